@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything (benchmarks included, so they
+# cannot rot) and runs every test. Exits non-zero on any failure.
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="${VEXA_BUILD_DIR:-$top/build}"
+"$top/scripts/build.sh"
+cmake --build "$build" -j "$(nproc)" --target bench
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
