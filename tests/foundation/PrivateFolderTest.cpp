@@ -1,0 +1,285 @@
+#include "foundation/ErrorMessages.h"
+#include "foundation/PrivateFileBundle.h"
+#include "foundation/PrivateFolder.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString ErrorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const EVexaError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+QStringList FilesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+// Points the per-user folders into a fresh temporary folder for each test.
+class PrivateFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        SaveEnv("XDG_CONFIG_HOME", dir.filePath("config"));
+        SaveEnv("XDG_CACHE_HOME", dir.filePath("cache"));
+        SetFallbackFolder(dir.filePath("fallback"));
+    }
+    void TearDown() override
+    {
+        SetFallbackFolder(QString());
+        for (auto it = saved.begin(); it != saved.end(); ++it) {
+            if (it.value().isNull())
+                qunsetenv(it.key().constData());
+            else
+                qputenv(it.key().constData(), it.value());
+        }
+    }
+    void SaveEnv(const char *name, const QString &value)
+    {
+        saved.insert(name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
+        qputenv(name, value.toUtf8());
+    }
+    // A regular file: no folder can be made below it.
+    QString Blocker()
+    {
+        const QString path = dir.filePath("blocker");
+        if (!QFileInfo::exists(path))
+            WriteAll(path, "x");
+        return path;
+    }
+    QString Root() { return dir.filePath("config") + "/VEXAX/VEXA10_10180807-x86_64/"; }
+
+    QTemporaryDir dir;
+    QHash<QByteArray, QByteArray> saved;
+};
+
+const char *const CodeTables = "Private\\Ini\\VCodetables.ini";
+
+} // namespace
+
+TEST_F(PrivateFolderTest, FirstRequestWritesTheBundleCopyAndLaterOnesKeepTheUsersFile)
+{
+    const QString path = GetPrivateFile(CodeTables, true);
+    EXPECT_EQ(path, Root() + "Private/Ini/VCodetables.ini");
+    const QByteArray bundled = EmbeddedFileBundle().Find("VCodetables", "INI")->Bytes();
+    ASSERT_FALSE(bundled.isEmpty());
+    EXPECT_EQ(ReadAll(path), bundled);
+
+    WriteAll(path, "Mine=edited by the user\n");
+    EXPECT_EQ(GetPrivateFile(CodeTables, true), path);
+    EXPECT_EQ(GetPrivateFile("private/ini/VCodetables.ini", true), Root() + "Private/ini/VCodetables.ini");
+    EXPECT_EQ(ReadAll(path), QByteArray("Mine=edited by the user\n"));
+    // Only the one file: no temporary file is left beside it.
+    EXPECT_EQ(FilesBelow(Root() + "Private/Ini"), QStringList{path});
+}
+
+TEST_F(PrivateFolderTest, FolderNamesAndUnextractedNamesCreateNoFile)
+{
+    EXPECT_EQ(GetPrivateFile("Private\\Templates\\", true), Root() + "Private/Templates/");
+    EXPECT_FALSE(QFileInfo::exists(Root() + "Private/Templates"));
+
+    const QString saved = GetPrivateFile("Private\\json\\muscle_dna_saved.json", false);
+    EXPECT_EQ(saved, Root() + "Private/json/muscle_dna_saved.json");
+    EXPECT_TRUE(QFileInfo(Root() + "Private/json").isDir());
+    EXPECT_FALSE(QFileInfo::exists(saved));
+}
+
+TEST_F(PrivateFolderTest, MissingBundleEntryIsReportedAndWritesNothing)
+{
+    EXPECT_EQ(ErrorOf([] { GetPrivateFile("Private\\json\\muscle_dna_saved.json", true); }),
+              "A needed application resource is missing (Private\\json\\muscle_dna_saved.json)");
+    EXPECT_TRUE(FilesBelow(Root()).isEmpty());
+}
+
+TEST_F(PrivateFolderTest, NamesThatLeaveThePrivateRootAreRefused)
+{
+    for (const char *name : {"Private/../../escape.ini", "/etc/passwd", "Private\\..\\..\\x.ini"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ErrorOf([&] { GetPrivateFile(name, true); }), QString("Invalid private file name: ") + name);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("config/VEXAX/escape.ini")));
+}
+
+TEST_F(PrivateFolderTest, UncreatableConfigurationFolderFallsBackThenFails)
+{
+    qputenv("XDG_CONFIG_HOME", (Blocker() + "/config").toUtf8());
+    const QString path = GetPrivateFile(CodeTables, true);
+    EXPECT_EQ(path, dir.filePath("fallback") + "/Private/Ini/VCodetables.ini");
+    EXPECT_FALSE(ReadAll(path).isEmpty());
+
+    SetFallbackFolder(Blocker() + "/fallback");
+    qputenv("XDG_CACHE_HOME", (Blocker() + "/cache").toUtf8());
+    EXPECT_EQ(ErrorOf([] { GetPrivateFile(CodeTables, true); }),
+              "Unable to extract necessary file Private\\Ini\\VCodetables.ini from RES file, "
+              "creation of %appdata% folders, and temp folders failed");
+}
+
+TEST_F(PrivateFolderTest, SaveResourceToFileReplacesButReportsAnUnwritableTarget)
+{
+    const QString target = dir.filePath("examples/VCodetables.ini");
+    WriteAll(target, "old");
+    SaveResourceToFile("Private/Ini/VCodetables.ini", target);
+    EXPECT_EQ(ReadAll(target), EmbeddedFileBundle().Find("VCodetables", "INI")->Bytes());
+
+    ExtractPrivateResource("Private/Ini/VCodetables.ini", dir.filePath("examples/none.ini"), false);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("examples/none.ini")));
+
+    const QString unwritable = Blocker() + "/VCodetables.ini";
+    const QString message = ErrorOf([&] { SaveResourceToFile("Private/Ini/VCodetables.ini", unwritable); });
+    EXPECT_TRUE(message.startsWith("Unable to write the file " + unwritable + ": ")) << message.toStdString();
+}
+
+TEST_F(PrivateFolderTest, GlobalFolderAndInstallationGuid)
+{
+    const QString global = GetGlobalPrivateFile(QString(), true);
+    EXPECT_EQ(global, dir.filePath("config") + "/VEXAX/VEXA_Global/");
+    EXPECT_TRUE(QFileInfo(global).isDir());
+
+    const QString guid = GetInstallationGuid();
+    EXPECT_TRUE(QRegularExpression("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$").match(guid).hasMatch())
+        << guid.toStdString();
+    EXPECT_EQ(GetInstallationGuid(), guid);
+
+    QFile::remove(global + "guid.txt");
+    const QString renewed = GetInstallationGuid();
+    EXPECT_NE(renewed, guid);
+
+    for (const QByteArray &damaged : {QByteArray(), QByteArray("not a guid\n")}) {
+        WriteAll(global + "guid.txt", damaged);
+        const QString fresh = GetInstallationGuid();
+        EXPECT_FALSE(QUuid::fromString(fresh).isNull());
+        EXPECT_EQ(GetInstallationGuid(), fresh);
+    }
+}
+
+TEST_F(PrivateFolderTest, NextAvailableFileNames)
+{
+    const QString folder = dir.filePath("files") + "/";
+    for (const char *name : {"tree.nwk", "tree-0.nwk", "a.txt", "a0.txt", "plain", "plain-0", "x.y.fas"})
+        WriteAll(folder + name, "");
+
+    struct Case {
+        const char *path;
+        const char *dashed;
+        const char *noDash;
+    };
+    const Case cases[] = {
+        {"tree.nwk", "tree-1.nwk", "0"},
+        {"a.txt", "a-0.txt", "1"},
+        {"plain", "plain-1", "0"},
+        {"x.y.fas", "x.y-0.fas", "0"},
+        {"free.txt", "free.txt", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(NextAvailableFileName(folder + c.path), folder + c.dashed);
+        EXPECT_EQ(NextAvailableFileNameNoDash(folder + c.path), c.noDash);
+    }
+    const QString missing = dir.filePath("nowhere/tree.nwk");
+    const QString expected = "Invalid file path provided to NextAvailableFileName().  Filename provided was: " + missing;
+    EXPECT_EQ(ErrorOf([&] { NextAvailableFileName(missing); }), expected);
+    EXPECT_EQ(ErrorOf([&] { NextAvailableFileNameNoDash(missing); }), expected);
+}
+
+TEST_F(PrivateFolderTest, FolderTexts)
+{
+    EXPECT_EQ(GetLocalAppDataDir(), dir.filePath("config") + "/VEXAX/");
+    EXPECT_EQ(PythonFolderPath(), Root() + "Python/");
+    EXPECT_TRUE(ExePrivateFolder().endsWith("/private/"));
+    EXPECT_TRUE(GetTempFolder().endsWith('/'));
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    EXPECT_EQ(SelectionFastaFileName(), "SelectedDataFromVexa.txt" + pid + ".fas");
+    EXPECT_EQ(MuscleResultFileName(), "MuscleResultForSelectedData.txt" + pid + ".fas");
+}
+
+TEST(PrivateFileBundle, EntryNamesAndTypesFollowTheFileName)
+{
+    struct Case {
+        const char *relative;
+        const char *name;
+        const char *type;
+    };
+    const Case cases[] = {
+        {"Private\\json\\muscle_dna.json", "muscle_dna", "JSON"},
+        {"Private/Examples/hsp20.fas", "hsp20", "FAS"},
+        {"archive.tar.gz", "archive", "GZ"},
+        {"Private/Ini/Settings.ini", "Settings", "INI"},
+        {"noextension", "noextension", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.relative);
+        EXPECT_EQ(BundleEntryName(c.relative), c.name);
+        EXPECT_EQ(BundleEntryType(c.relative), c.type);
+    }
+}
+
+TEST(PrivateFileBundle, AddJoinsPiecesAndFindFoldsOnlyTheNameCase)
+{
+    TPrivateFileBundle bundle;
+    bundle.Add("Settings", "ini", {QByteArray("a="), QByteArray("1\r\n")});
+    bundle.Add("Empty", "TXT", {});
+    bundle.Add("hsp20", "FAS", {QByteArray(">x")});
+    bundle.Add("hsp20", "VEX", {QByteArray("#vexa")});
+    EXPECT_EQ(bundle.Count(), 3);
+    ASSERT_NE(bundle.Find("SETTINGS", "INI"), nullptr);
+    EXPECT_EQ(bundle.Find("settings", "INI")->Bytes(), QByteArray("a=1\r\n"));
+    EXPECT_EQ(bundle.Find("Settings", "ini"), nullptr);
+    EXPECT_EQ(bundle.Find("Empty", "TXT"), nullptr);
+    EXPECT_EQ(bundle.Find("hsp20", "VEX")->Bytes(), QByteArray("#vexa"));
+}
+
+// Every file under resources/ must be reachable, byte for byte, and no two may
+// share an entry, or one of them could never be written out.
+TEST(PrivateFileBundle, HoldsEveryResourceFileUnderItsOwnEntry)
+{
+    const QString root = QDir(VEXA_TEST_DATA_DIR "/../../resources").canonicalPath();
+    const QStringList files = FilesBelow(root);
+    ASSERT_FALSE(files.isEmpty());
+    const TPrivateFileBundle &bundle = EmbeddedFileBundle();
+    EXPECT_EQ(bundle.Count(), files.size());
+    QSet<QString> keys;
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const QString key = BundleEntryName(file).toLower() + "|" + BundleEntryType(file);
+        EXPECT_FALSE(keys.contains(key)) << "two resource files share the entry " << key.toStdString();
+        keys.insert(key);
+        const TPrivateFileBundleEntry *entry = bundle.Find(BundleEntryName(file), BundleEntryType(file));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->Bytes(), ReadAll(file));
+    }
+}
