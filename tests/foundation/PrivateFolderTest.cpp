@@ -1,6 +1,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFileBundle.h"
 #include "foundation/PrivateFolder.h"
+#include "ScopedConfigFolder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -48,44 +49,11 @@ QStringList FilesBelow(const QString &folder)
     return files;
 }
 
-// Points the per-user folders into a fresh temporary folder for each test.
 class PrivateFolderTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        SaveEnv("XDG_CONFIG_HOME", dir.filePath("config"));
-        SaveEnv("XDG_CACHE_HOME", dir.filePath("cache"));
-        SetFallbackFolder(dir.filePath("fallback"));
-    }
-    void TearDown() override
-    {
-        SetFallbackFolder(QString());
-        for (auto it = saved.begin(); it != saved.end(); ++it) {
-            if (it.value().isNull())
-                qunsetenv(it.key().constData());
-            else
-                qputenv(it.key().constData(), it.value());
-        }
-    }
-    void SaveEnv(const char *name, const QString &value)
-    {
-        saved.insert(name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
-        qputenv(name, value.toUtf8());
-    }
-    // A regular file: no folder can be made below it.
-    QString Blocker()
-    {
-        const QString path = dir.filePath("blocker");
-        if (!QFileInfo::exists(path))
-            WriteAll(path, "x");
-        return path;
-    }
-    QString Root() { return dir.filePath("config") + "/VEXAX/VEXA10_10180807-x86_64/"; }
-
-    QTemporaryDir dir;
-    QHash<QByteArray, QByteArray> saved;
+    QString Root() { return folders.PrivateRoot(); }
+    ScopedConfigFolder folders;
 };
 
 const char *const CodeTables = "Private\\Ini\\VCodetables.ini";
@@ -132,18 +100,17 @@ TEST_F(PrivateFolderTest, NamesThatLeaveThePrivateRootAreRefused)
         SCOPED_TRACE(name);
         EXPECT_EQ(ErrorOf([&] { GetPrivateFile(name, true); }), QString("Invalid private file name: ") + name);
     }
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("config/VEXAX/escape.ini")));
+    EXPECT_FALSE(QFileInfo::exists(folders.Path("config/VEXAX/escape.ini")));
 }
 
 TEST_F(PrivateFolderTest, UncreatableConfigurationFolderFallsBackThenFails)
 {
-    qputenv("XDG_CONFIG_HOME", (Blocker() + "/config").toUtf8());
+    folders.Set("XDG_CONFIG_HOME", folders.Blocker() + "/config");
     const QString path = GetPrivateFile(CodeTables, true);
-    EXPECT_EQ(path, dir.filePath("fallback") + "/Private/Ini/VCodetables.ini");
+    EXPECT_EQ(path, folders.Path("fallback") + "/Private/Ini/VCodetables.ini");
     EXPECT_FALSE(ReadAll(path).isEmpty());
 
-    SetFallbackFolder(Blocker() + "/fallback");
-    qputenv("XDG_CACHE_HOME", (Blocker() + "/cache").toUtf8());
+    folders.BlockAllFolders();
     EXPECT_EQ(ErrorOf([] { GetPrivateFile(CodeTables, true); }),
               "Unable to extract necessary file Private\\Ini\\VCodetables.ini from RES file, "
               "creation of %appdata% folders, and temp folders failed");
@@ -151,15 +118,15 @@ TEST_F(PrivateFolderTest, UncreatableConfigurationFolderFallsBackThenFails)
 
 TEST_F(PrivateFolderTest, SaveResourceToFileReplacesButReportsAnUnwritableTarget)
 {
-    const QString target = dir.filePath("examples/VCodetables.ini");
+    const QString target = folders.Path("examples/VCodetables.ini");
     WriteAll(target, "old");
     SaveResourceToFile("Private/Ini/VCodetables.ini", target);
     EXPECT_EQ(ReadAll(target), EmbeddedFileBundle().Find("VCodetables", "INI")->Bytes());
 
-    ExtractPrivateResource("Private/Ini/VCodetables.ini", dir.filePath("examples/none.ini"), false);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("examples/none.ini")));
+    ExtractPrivateResource("Private/Ini/VCodetables.ini", folders.Path("examples/none.ini"), false);
+    EXPECT_FALSE(QFileInfo::exists(folders.Path("examples/none.ini")));
 
-    const QString unwritable = Blocker() + "/VCodetables.ini";
+    const QString unwritable = folders.Blocker() + "/VCodetables.ini";
     const QString message = ErrorOf([&] { SaveResourceToFile("Private/Ini/VCodetables.ini", unwritable); });
     EXPECT_TRUE(message.startsWith("Unable to write the file " + unwritable + ": ")) << message.toStdString();
 }
@@ -167,7 +134,7 @@ TEST_F(PrivateFolderTest, SaveResourceToFileReplacesButReportsAnUnwritableTarget
 TEST_F(PrivateFolderTest, GlobalFolderAndInstallationGuid)
 {
     const QString global = GetGlobalPrivateFile(QString(), true);
-    EXPECT_EQ(global, dir.filePath("config") + "/VEXAX/VEXA_Global/");
+    EXPECT_EQ(global, folders.Path("config") + "/VEXAX/VEXA_Global/");
     EXPECT_TRUE(QFileInfo(global).isDir());
 
     const QString guid = GetInstallationGuid();
@@ -189,7 +156,7 @@ TEST_F(PrivateFolderTest, GlobalFolderAndInstallationGuid)
 
 TEST_F(PrivateFolderTest, NextAvailableFileNames)
 {
-    const QString folder = dir.filePath("files") + "/";
+    const QString folder = folders.Path("files") + "/";
     for (const char *name : {"tree.nwk", "tree-0.nwk", "a.txt", "a0.txt", "plain", "plain-0", "x.y.fas"})
         WriteAll(folder + name, "");
 
@@ -210,7 +177,7 @@ TEST_F(PrivateFolderTest, NextAvailableFileNames)
         EXPECT_EQ(NextAvailableFileName(folder + c.path), folder + c.dashed);
         EXPECT_EQ(NextAvailableFileNameNoDash(folder + c.path), c.noDash);
     }
-    const QString missing = dir.filePath("nowhere/tree.nwk");
+    const QString missing = folders.Path("nowhere/tree.nwk");
     const QString expected = "Invalid file path provided to NextAvailableFileName().  Filename provided was: " + missing;
     EXPECT_EQ(ErrorOf([&] { NextAvailableFileName(missing); }), expected);
     EXPECT_EQ(ErrorOf([&] { NextAvailableFileNameNoDash(missing); }), expected);
@@ -218,7 +185,7 @@ TEST_F(PrivateFolderTest, NextAvailableFileNames)
 
 TEST_F(PrivateFolderTest, FolderTexts)
 {
-    EXPECT_EQ(GetLocalAppDataDir(), dir.filePath("config") + "/VEXAX/");
+    EXPECT_EQ(GetLocalAppDataDir(), folders.Path("config") + "/VEXAX/");
     EXPECT_EQ(PythonFolderPath(), Root() + "Python/");
     EXPECT_TRUE(ExePrivateFolder().endsWith("/private/"));
     EXPECT_TRUE(GetTempFolder().endsWith('/'));
