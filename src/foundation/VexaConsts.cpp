@@ -1,0 +1,6 @@
+#include "foundation/VexaConsts.h"
+
+QString MuscleExeName()
+{
+    return QStringLiteral("muscle3");
+}
