@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// Export kinds chosen in the output-options dialog: the format and whether the
+// result is displayed (a temporary file opened for viewing) or saved to the
+// file the user named.
+enum TExportType : std::uint8_t {
+    EXNone = 0,
+    EXNoChoice = 1, // the dialog was closed without a choice
+    EXTextDisplay = 2,
+    EXTextFile = 3,
+    EXCsvDisplay = 4,
+    EXCsvFile = 5,
+    EXXlsDisplay = 6,
+    EXXlsFile = 7,
+    EXXlsxDisplay = 8,
+    EXXlsxFile = 9,
+    EXFasta = 10,
+    EXOdsDisplay = 11,
+    EXOdsFile = 12,
+};
+
+// The output kinds of the tabular writer.
+enum TOutputFileKind : std::uint8_t {
+    ofkXlsx = 0,
+    ofkXls = 1,
+    ofkOds = 2,
+    ofkCsv = 3,
+    ofkText = 4,
+    ofkNativeData = 5,
+    ofkFasta = 6,
+    ofkCancelled = 7, // no file: the export was cancelled
+    ofkNone = 8,      // no file
+};
+
+// The writer kind of an export kind; codes above 12 give ofkNone.
+TOutputFileKind ExportTypeToOutputFileType(int AKind);
+// ".txt", ".csv", ".xls", ".xlsx", ".fas" or ".ods"; empty for 0, 1 and unknown codes.
+QString ExportTypeExtension(int AKind);
+// ".xlsx", ".xls", ".ods", ".csv", ".txt", ".vex", ".fas"; empty for the kinds without a file.
+QString OutputFileKindExtension(int AFileKind);
+
+bool IsSpreadsheetDisplayExport(int AKind); // 4, 6, 8 or 11
+bool IsXlsExport(int AKind);
+bool IsXlsxExport(int AKind);
+bool IsOdsExport(int AKind);
+bool IsCsvExport(int AKind);
+bool IsTextExport(int AKind);
+bool IsTextExportAlt(int AKind);
+// XLSX, XLS, ODS or CSV.
+bool IsWorkbookFileKind(int AFileKind);
+
+// The writer kind of a format name offered by the distance and matrix
+// explorers ("Text", "Fasta", ...), compared with case; others give ofkNone.
+TOutputFileKind ExportFormatFromName(const QString &AName);
+
+// Whether the installed spreadsheet program is newer than version 13. No such
+// version can be asked for on this platform, so the answer is always false.
+bool SpreadsheetAppVersionAbove13();
+// The suffix the browser window appends to a default result name:
+// 0 "model_selection", 1 "gamma_parameter_for_site_rates", others empty.
+QString ResultKindFileSuffix(std::uint8_t AKind);
+
+// Open-dialog filters, each "description|patterns" with patterns separated by "; ".
+QString NativeDataFileFilter();
+QString DataSessionFileFilter();
+QString FastaFileFilter();
+QString AllFilesFilter();
