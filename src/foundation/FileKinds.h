@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtCore/qcontainerfwd.h>
 
 #include <cstdint>
 
@@ -69,3 +70,8 @@ QString NativeDataFileFilter();
 QString DataSessionFileFilter();
 QString FastaFileFilter();
 QString AllFilesFilter();
+
+// Puts the four header lines of an analysis-options file at the top of
+// ALines: two comment lines, "[ VEXAinfo ]" and the version line, AFormat
+// (a text pattern such as "%-20s = %-20s") filled with "ver" and the build.
+void WriteAnalysisOptionsHeader(QStringList &ALines, const QString &AFormat);

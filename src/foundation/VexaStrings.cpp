@@ -485,6 +485,46 @@ QStringList RegexReplaceInLines(const QStringList &AList, const QString &APatter
     return result;
 }
 
+QString FormatTextPattern(const QString &APattern, const QStringList &AArgs)
+{
+    auto refuse = [&](const QString &why) {
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("Invalid text pattern \"") + APattern + QStringLiteral("\": ") + why, true);
+    };
+    QString result;
+    qsizetype next = 0;
+    const qsizetype n = APattern.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (APattern[i] != QLatin1Char('%')) {
+            result += APattern[i];
+            continue;
+        }
+        ++i;
+        if (i < n && APattern[i] == QLatin1Char('%')) {
+            result += QLatin1Char('%');
+            continue;
+        }
+        const bool left = i < n && APattern[i] == QLatin1Char('-');
+        if (left)
+            ++i;
+        int width = 0;
+        while (i < n && APattern[i].isDigit() && APattern[i].unicode() < 128) {
+            width = width * 10 + (APattern[i].unicode() - '0');
+            if (width > 4096)
+                refuse(QStringLiteral("a width above 4096"));
+            ++i;
+        }
+        if (i >= n || APattern[i] != QLatin1Char('s'))
+            refuse(QStringLiteral("only text directives (%s) are allowed"));
+        if (next >= AArgs.size())
+            refuse(QStringLiteral("too few values"));
+        const QString &arg = AArgs[next++];
+        const QString pad(std::max<qsizetype>(0, width - arg.size()), QLatin1Char(' '));
+        result += left ? arg + pad : pad + arg;
+    }
+    return result;
+}
+
 // ---- Newick text ----
 
 bool IsValidNewickText(const QString &AText)

@@ -122,6 +122,12 @@ QString JsEscapeText(const QString &AText);
 QStringList RegexReplaceInLines(const QStringList &AList, const QString &APattern,
                                 const QString &AReplacement);
 
+// Fills a text pattern: each "%s", "%Ns" or "%-Ns" takes the next of AArgs,
+// right- or (with "-") left-aligned in at least N characters; "%%" is a
+// percent sign. Any other directive, a width above 4096 or too few arguments
+// raise EVexaError; arguments left over are ignored.
+QString FormatTextPattern(const QString &APattern, const QStringList &AArgs);
+
 // ---- Newick text ----
 
 // Quick well-formedness check of Newick text: balanced parentheses over every

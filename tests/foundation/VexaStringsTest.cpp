@@ -444,3 +444,38 @@ TEST(VexaStrings, AddTaxonToNewick)
     }
     EXPECT_EQ(sink.warnings, QStringList{"Invalid Newick tree; no semi-colon found."});
 }
+
+TEST(VexaStrings, FormatTextPattern)
+{
+    struct Case {
+        QString pattern;
+        QStringList args;
+        QString expected; // empty: refused
+        const char *reason;
+    };
+    const std::vector<Case> cases = {
+        {"%-5s = %-5s|", {"ver", "1.0"}, "ver   = 1.0  |", ""},
+        {"%5s|%s", {"ab", "cd"}, "   ab|cd", ""},
+        {"%2s", {"long text"}, "long text", ""},
+        {"100%% %s", {"sure", "extra"}, "100% sure", ""},
+        {"plain", {}, "plain", ""},
+        {"%s and %s", {"one"}, "", "too few values"},
+        {"%d", {"1"}, "", "only text directives"},
+        {"%-10.3f", {"1"}, "", "only text directives"},
+        {"trailing %", {}, "", "only text directives"},
+        {"%99999s", {"x"}, "", "a width above 4096"},
+    };
+    for (const Case &c : cases) {
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(FormatTextPattern(c.pattern, c.args), c.expected) << qPrintable(c.pattern);
+            continue;
+        }
+        try {
+            FormatTextPattern(c.pattern, c.args);
+            ADD_FAILURE() << "no exception for " << qPrintable(c.pattern);
+        } catch (const EVexaError &e) {
+            EXPECT_TRUE(e.message().contains(c.pattern)) << qPrintable(e.message());
+            EXPECT_TRUE(e.message().contains(c.reason)) << qPrintable(e.message());
+        }
+    }
+}
