@@ -8,6 +8,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -100,7 +102,7 @@ TEST(HttpGetToFile, FailuresRaiseAndKeepThePreviousFile)
         f.write("previous");
     }
     THttpGetLimits small;
-    small.TimeoutMs = 300;
+    small.TimeoutMs = 1000;
     small.MaxBytes = 1000;
     struct Case {
         QString url;
@@ -111,7 +113,7 @@ TEST(HttpGetToFile, FailuresRaiseAndKeepThePreviousFile)
         {server.Url("/missing"), target, ""},
         {server.Url("/error"), target, ""},
         {server.Url("/big"), target, "larger than 1000 bytes"},
-        {server.Url("/silent"), target, "no reply within 300 ms"},
+        {server.Url("/silent"), target, "no reply within 1000 ms"},
         {"file:///etc/passwd", target, "only http and https"},
         {"ftp://127.0.0.1/x", target, "only http and https"},
         {"http:///nohost", target, "only http and https"},
@@ -143,4 +145,27 @@ TEST(HttpGetToFile, UnreachableServerRaises)
     const QString url = QStringLiteral("http://127.0.0.1:%1/x").arg(port);
     EXPECT_THROW(HttpGetToFile(url, dir.filePath("x")), EVexaError);
     EXPECT_FALSE(QFile::exists(dir.filePath("x")));
+}
+
+TEST(HttpGetToFile, WorksInAWorkerThreadWithoutItsOwnEventLoop)
+{
+    CannedServer server;
+    server.Replies["/data"] = CannedServer::Reply(200, "OK", "from a worker");
+    QTemporaryDir dir;
+    const QString target = dir.filePath("worker.txt");
+    const QString url = server.Url("/data");
+    QString failure;
+    std::unique_ptr<QThread> worker(QThread::create([&]() {
+        try {
+            HttpGetToFile(url, target);
+        } catch (const EVexaError &e) {
+            failure = e.message();
+        }
+    }));
+    worker->start();
+    // The server lives in this thread, so keep serving it until the worker is done.
+    while (!worker->wait(10))
+        QCoreApplication::processEvents();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(ReadAll(target), "from a worker");
 }
