@@ -1,5 +1,7 @@
 #include "foundation/PrivateFileBundle.h"
 
+#include "foundation/VexaStrings.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -12,21 +14,6 @@ QString FileNamePart(const QString &ARelativeName)
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
     return slash >= 0 ? name.mid(slash + 1) : name;
-}
-
-char16_t FoldAscii(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
-}
-
-bool EqualsIgnoringAsciiCase(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (FoldAscii(a.at(i).unicode()) != FoldAscii(b.at(i).unicode()))
-            return false;
-    return true;
 }
 
 } // namespace
@@ -56,7 +43,7 @@ void TPrivateFileBundle::Add(const QString &AName, const QString &AType, const Q
 const TPrivateFileBundleEntry *TPrivateFileBundle::Find(const QString &AName, const QString &AType) const
 {
     for (const TPrivateFileBundleEntry &entry : FEntries)
-        if (entry.Type == AType && EqualsIgnoringAsciiCase(entry.Name, AName))
+        if (entry.Type == AType && SameTextAscii(entry.Name, AName))
             return &entry;
     return nullptr;
 }

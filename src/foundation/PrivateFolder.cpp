@@ -2,6 +2,7 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFileBundle.h"
+#include "foundation/VexaVersion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,11 +17,6 @@
 #include <QUuid>
 
 namespace {
-
-QString VersionedFolder()
-{
-    return QStringLiteral("VEXA10_10180807-x86_64/");
-}
 
 QMutex FallbackMutex;
 QString FallbackOverride;
@@ -182,7 +178,7 @@ QString GetLocalAppDataDir()
 
 QString PrivateRootFolder()
 {
-    return GetLocalAppDataDir() + VersionedFolder();
+    return GetLocalAppDataDir() + VersionedFolderName();
 }
 
 QString GlobalFolder()
