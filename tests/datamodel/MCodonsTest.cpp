@@ -7,21 +7,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "ErrorMessageOf.h"
+
 namespace {
 
 std::uint8_t C(const char *bases)
 {
     return TCodons::StringToCodon(QString::fromLatin1(bases));
-}
-
-QString ErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const EVexaError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 QStringList DataLines(const QString &name)
@@ -55,10 +47,10 @@ TEST(TCodons, CodeTableIsCheckedAndNormalised)
     TCodons codons;
     EXPECT_FALSE(codons.IsTableSet());
     EXPECT_EQ(codons.CodeTable(), QString(64, '*'));
-    EXPECT_EQ(ErrorOf([&] { codons.GetAminoAcid(0); }), "");
+    EXPECT_EQ(ErrorMessageOf([&] { codons.GetAminoAcid(0); }), "");
     for (int length : {63, 65, 0}) {
         const QString text(length, 'A');
-        EXPECT_EQ(ErrorOf([&] { codons.SetCodeTable(text); }), "Invalid code table: " + text);
+        EXPECT_EQ(ErrorMessageOf([&] { codons.SetCodeTable(text); }), "Invalid code table: " + text);
     }
     QString table = QString::fromLatin1(StandardCodeTableText).toLower();
     table[0] = 'X';
@@ -68,8 +60,8 @@ TEST(TCodons, CodeTableIsCheckedAndNormalised)
     EXPECT_EQ(codons.CodeTable(), "***" + QString::fromLatin1(StandardCodeTableText).mid(3));
     EXPECT_EQ(codons.GetAminoAcid(35), 'M');
     EXPECT_EQ(codons.GetAminoAcid(std::uint8_t(63)), 'G');
-    EXPECT_EQ(ErrorOf([&] { codons.GetAminoAcid(64); }), "");
-    EXPECT_EQ(ErrorOf([&] { codons.GetAminoAcid(-1); }), "");
+    EXPECT_EQ(ErrorMessageOf([&] { codons.GetAminoAcid(64); }), "");
+    EXPECT_EQ(ErrorMessageOf([&] { codons.GetAminoAcid(-1); }), "");
 }
 
 TEST(TCodons, CodonTextsAndBaseChanges)
@@ -110,13 +102,13 @@ TEST(TCodons, CodonTextsAndBaseChanges)
 TEST(TCodons, RedundancyClassesAndSynonymousSites)
 {
     TCodons codons;
-    EXPECT_EQ(ErrorOf([&] { codons.GetRedundancy(0, 0); }), "Invalid argument in TCodons.GetRedundancy");
-    EXPECT_EQ(ErrorOf([&] { codons.GetNoOfSynSites(0, 1.0); }), "Codon table missing in TCodons.GetNoOfSynSites");
+    EXPECT_EQ(ErrorMessageOf([&] { codons.GetRedundancy(0, 0); }), "Invalid argument in TCodons.GetRedundancy");
+    EXPECT_EQ(ErrorMessageOf([&] { codons.GetNoOfSynSites(0, 1.0); }), "Codon table missing in TCodons.GetNoOfSynSites");
     codons.SetCodeTable(StandardCodeTableText);
-    EXPECT_EQ(ErrorOf([&] { codons.GetRedundancy(64, 0); }), "Invalid argument in TCodons.GetRedundancy");
-    EXPECT_EQ(ErrorOf([&] { codons.GetExtendedRedundancy(0, 3); }),
+    EXPECT_EQ(ErrorMessageOf([&] { codons.GetRedundancy(64, 0); }), "Invalid argument in TCodons.GetRedundancy");
+    EXPECT_EQ(ErrorMessageOf([&] { codons.GetExtendedRedundancy(0, 3); }),
               "Invalid argument in TCodons.GetExtendedRedundancy");
-    EXPECT_EQ(ErrorOf([&] { codons.GetExtendedRedundancy(0, -1); }),
+    EXPECT_EQ(ErrorMessageOf([&] { codons.GetExtendedRedundancy(0, -1); }),
               "Invalid argument in TCodons.GetExtendedRedundancy");
 
     struct Case {
@@ -160,9 +152,9 @@ TEST(TCodonInfo, SynonymousSitesAgreeWithBiopython)
     for (const auto &[file, id] : files) {
         SCOPED_TRACE(file);
         TCodonInfo info;
-        EXPECT_EQ(ErrorOf([&] { info.GetSynSitesOfCodon(0); }),
+        EXPECT_EQ(ErrorMessageOf([&] { info.GetSynSitesOfCodon(0); }),
                   "Caller function must issue GenerateSynSiteTable command");
-        EXPECT_EQ(ErrorOf([&] { info.GetNonsynSitesOfCodon(0); }), "TCodonInfo");
+        EXPECT_EQ(ErrorMessageOf([&] { info.GetNonsynSitesOfCodon(0); }), "TCodonInfo");
         info.SetCodeTable(NcbiTable(id));
         ASSERT_TRUE(info.GenerateSynSiteTable());
         const QStringList lines = DataLines(file);
@@ -173,8 +165,8 @@ TEST(TCodonInfo, SynonymousSitesAgreeWithBiopython)
             EXPECT_NEAR(info.GetSynSitesOfCodon(codon), f[1].toDouble(), 1e-9) << f[0].toStdString();
             EXPECT_NEAR(info.GetNonsynSitesOfCodon(codon), 3.0 - f[1].toDouble(), 1e-9) << f[0].toStdString();
         }
-        EXPECT_EQ(ErrorOf([&] { info.GetSynSitesOfCodon(64); }), "TCodonInfo");
-        EXPECT_EQ(ErrorOf([&] { info.GetNonsynSitesOfCodon(64); }), "TCodonInfo");
+        EXPECT_EQ(ErrorMessageOf([&] { info.GetSynSitesOfCodon(64); }), "TCodonInfo");
+        EXPECT_EQ(ErrorMessageOf([&] { info.GetNonsynSitesOfCodon(64); }), "TCodonInfo");
     }
 }
 
@@ -253,7 +245,7 @@ TEST(TCodonInfo, PathwayCountsOfStandardCodePairs)
     }
     EXPECT_EQ(info.GetNoOfSynDiffs(C("ANG"), C("TTT")), 0.0);
     EXPECT_EQ(info.GetNoOfNonsynTransversions(C("TTT"), 200), 0.0);
-    EXPECT_EQ(ErrorOf([&] { info.GetNoOfPathwayChanges(64, 0); }), "TCodonInfo");
+    EXPECT_EQ(ErrorMessageOf([&] { info.GetNoOfPathwayChanges(64, 0); }), "TCodonInfo");
 }
 
 TEST(TCodonInfo, PairQueriesBeforeGenerationGiveTheSameValues)

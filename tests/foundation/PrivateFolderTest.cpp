@@ -14,6 +14,8 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include "ErrorMessageOf.h"
+
 namespace {
 
 QByteArray ReadAll(const QString &path)
@@ -28,16 +30,6 @@ void WriteAll(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-QString ErrorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const EVexaError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
 }
 
 QStringList FilesBelow(const QString &folder)
@@ -89,7 +81,7 @@ TEST_F(PrivateFolderTest, FolderNamesAndUnextractedNamesCreateNoFile)
 
 TEST_F(PrivateFolderTest, MissingBundleEntryIsReportedAndWritesNothing)
 {
-    EXPECT_EQ(ErrorOf([] { GetPrivateFile("Private\\json\\muscle_dna_saved.json", true); }),
+    EXPECT_EQ(ErrorMessageOf([] { GetPrivateFile("Private\\json\\muscle_dna_saved.json", true); }),
               "A needed application resource is missing (Private\\json\\muscle_dna_saved.json)");
     EXPECT_TRUE(FilesBelow(Root()).isEmpty());
 }
@@ -98,7 +90,7 @@ TEST_F(PrivateFolderTest, NamesThatLeaveThePrivateRootAreRefused)
 {
     for (const char *name : {"Private/../../escape.ini", "/etc/passwd", "Private\\..\\..\\x.ini"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ErrorOf([&] { GetPrivateFile(name, true); }), QString("Invalid private file name: ") + name);
+        EXPECT_EQ(ErrorMessageOf([&] { GetPrivateFile(name, true); }), QString("Invalid private file name: ") + name);
     }
     EXPECT_FALSE(QFileInfo::exists(folders.Path("config/VEXAX/escape.ini")));
 }
@@ -111,7 +103,7 @@ TEST_F(PrivateFolderTest, UncreatableConfigurationFolderFallsBackThenFails)
     EXPECT_FALSE(ReadAll(path).isEmpty());
 
     folders.BlockAllFolders();
-    EXPECT_EQ(ErrorOf([] { GetPrivateFile(CodeTables, true); }),
+    EXPECT_EQ(ErrorMessageOf([] { GetPrivateFile(CodeTables, true); }),
               "Unable to extract necessary file Private\\Ini\\VCodetables.ini from RES file, "
               "creation of %appdata% folders, and temp folders failed");
 }
@@ -127,7 +119,7 @@ TEST_F(PrivateFolderTest, SaveResourceToFileReplacesButReportsAnUnwritableTarget
     EXPECT_FALSE(QFileInfo::exists(folders.Path("examples/none.ini")));
 
     const QString unwritable = folders.Blocker() + "/VCodetables.ini";
-    const QString message = ErrorOf([&] { SaveResourceToFile("Private/Ini/VCodetables.ini", unwritable); });
+    const QString message = ErrorMessageOf([&] { SaveResourceToFile("Private/Ini/VCodetables.ini", unwritable); });
     EXPECT_TRUE(message.startsWith("Unable to write the file " + unwritable + ": ")) << message.toStdString();
 }
 
@@ -179,8 +171,8 @@ TEST_F(PrivateFolderTest, NextAvailableFileNames)
     }
     const QString missing = folders.Path("nowhere/tree.nwk");
     const QString expected = "Invalid file path provided to NextAvailableFileName().  Filename provided was: " + missing;
-    EXPECT_EQ(ErrorOf([&] { NextAvailableFileName(missing); }), expected);
-    EXPECT_EQ(ErrorOf([&] { NextAvailableFileNameNoDash(missing); }), expected);
+    EXPECT_EQ(ErrorMessageOf([&] { NextAvailableFileName(missing); }), expected);
+    EXPECT_EQ(ErrorMessageOf([&] { NextAvailableFileNameNoDash(missing); }), expected);
 }
 
 TEST_F(PrivateFolderTest, FolderTexts)
