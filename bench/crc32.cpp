@@ -1,5 +1,5 @@
 // CRC-32 of session trailers over a 64 MiB buffer, fed as one block and in the
-// 64 KiB pieces a session writer produces.
+// 64 KiB fragments a session writer produces.
 #include "foundation/SessionChecks.h"
 
 #include <benchmark/benchmark.h>
@@ -29,11 +29,11 @@ const std::vector<unsigned char> &Buffer()
 void BM_Crc32(benchmark::State &state)
 {
     const std::vector<unsigned char> &data = Buffer();
-    const std::size_t piece = std::size_t(state.range(0));
+    const std::size_t fragment = std::size_t(state.range(0));
     for (auto _ : state) {
         std::uint32_t crc = 0xFFFFFFFFu;
-        for (std::size_t at = 0; at < data.size(); at += piece)
-            Crc32Update(data.data() + at, std::uint32_t(std::min(piece, data.size() - at)), crc);
+        for (std::size_t at = 0; at < data.size(); at += fragment)
+            Crc32Update(data.data() + at, std::uint32_t(std::min(fragment, data.size() - at)), crc);
         benchmark::DoNotOptimize(crc);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data.size()));

@@ -50,7 +50,7 @@ void Crc32Update(const QByteArray &AData, std::uint32_t &ACrc)
 {
     const char *p = AData.constData();
     qsizetype left = AData.size();
-    // Fed in pieces so that arrays beyond 4 GiB cannot overflow the count.
+    // Fed in fragments so that arrays beyond 4 GiB cannot overflow the count.
     while (left > 0) {
         const std::uint32_t n = std::uint32_t(std::min<qsizetype>(left, 1 << 30));
         Crc32Update(p, n, ACrc);

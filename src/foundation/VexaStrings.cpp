@@ -172,9 +172,9 @@ void SplitStringToList(const QString &AText, const QString &ADelimiter, QStringL
                        bool ASkipEmpty)
 {
     AList.clear();
-    auto add = [&](const QString &piece) {
-        if (!ASkipEmpty || !TrimBlanks(piece).isEmpty())
-            AList.append(piece);
+    auto add = [&](const QString &fragment) {
+        if (!ASkipEmpty || !TrimBlanks(fragment).isEmpty())
+            AList.append(fragment);
     };
     qsizetype start = 0;
     if (!ADelimiter.isEmpty()) {
@@ -203,7 +203,7 @@ bool SplitWithSeparators(const QString &AText, QChar ADelimiter, QStringList &AL
     qsizetype start = 0;
     qsizetype i = 0;
     // The last character is never looked at, so a separator there stays in
-    // the last piece; callers rely on that.
+    // the last fragment; callers rely on that.
     while (i < n - 1) {
         if (!isSeparator(s[i])) {
             ++i;

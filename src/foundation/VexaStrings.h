@@ -27,19 +27,19 @@ bool SameTextAscii(const QString &A, const QString &B);
 
 // ---- Splitting ----
 
-// Cuts AText at every occurrence of ADelimiter and puts the pieces, blanks
-// kept, into AList (cleared first). With ASkipEmpty a piece that is empty or
+// Cuts AText at every occurrence of ADelimiter and puts the fragments, blanks
+// kept, into AList (cleared first). With ASkipEmpty a fragment that is empty or
 // only blanks is left out. An empty delimiter never occurs: the whole text is
-// the one piece.
+// the one fragment.
 void SplitStringToList(const QString &AText, const QString &ADelimiter, QStringList &AList,
                        bool ASkipEmpty);
 QStringList SplitToNewStringList(const QString &AText, QChar ADelimiter, bool ASkipEmpty);
 
 // The splitter of CSS-like declarations and list-valued settings: runs of
-// separators count as one, a leading separator gives an empty first piece and
-// a separator that is the very last character stays in the last piece
+// separators count as one, a leading separator gives an empty first fragment and
+// a separator that is the very last character stays in the last fragment
 // ("a;b;" gives "a" and "b;"). With AAlsoBlanks every blank is a separator too
-// and the text is trimmed first. Pieces are trimmed.
+// and the text is trimmed first. Fragments are trimmed.
 bool SplitWithSeparators(const QString &AText, QChar ADelimiter, QStringList &AList, bool AAlsoBlanks);
 
 // The blank-separated words of AText (AList is cleared first); empty words are

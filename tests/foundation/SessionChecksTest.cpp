@@ -61,17 +61,17 @@ TEST(SessionChecks, Crc32CheckValueAndRegisterConvention)
 {
     const QByteArray check("123456789");
     struct Case {
-        std::vector<int> pieces; // lengths fed one call each
+        std::vector<int> fragments; // lengths fed one call each
     };
     const std::vector<Case> cases = {{{9}}, {{1, 8}}, {{4, 0, 5}}, {{1, 1, 1, 1, 1, 1, 1, 1, 1}}, {{0, 9, 0}}};
     for (const Case &c : cases) {
         std::uint32_t crc = 0xFFFFFFFFu;
         int at = 0;
-        for (int n : c.pieces) {
+        for (int n : c.fragments) {
             Crc32Update(check.constData() + at, std::uint32_t(n), crc);
             at += n;
         }
-        EXPECT_EQ(~crc, 0xCBF43926u) << c.pieces.size() << " pieces";
+        EXPECT_EQ(~crc, 0xCBF43926u) << c.fragments.size() << " fragments";
     }
     // The raw register: one byte 1 from 0 is the table's second entry.
     std::uint32_t crc = 0;

@@ -43,7 +43,7 @@ TEST(VexaStrings, Splitting)
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        // SplitStringToList keeps blanks; skipping drops pieces that are only blanks
+        // SplitStringToList keeps blanks; skipping drops fragments that are only blanks
         {"list", " a , ,b", ",", true, {" a ", "b"}},
         {"list", " a , ,b", ",", false, {" a ", " ", "b"}},
         {"list", "a,,b,", ",", false, {"a", "", "b", ""}},
@@ -53,7 +53,7 @@ TEST(VexaStrings, Splitting)
         {"list", "a::b::c", "::", false, {"a", "b", "c"}},
         {"list", "a:b", "", false, {"a:b"}},
         {"new", "x;y", ";", false, {"x", "y"}},
-        // SplitWithSeparators: runs count once, pieces trimmed, last character never a separator
+        // SplitWithSeparators: runs count once, fragments trimmed, last character never a separator
         {"sep", "a  b", ";", true, {"a", "b"}},
         {"sep", ";a;b", ";", false, {"", "a", "b"}},
         {"sep", "a;b;", ";", false, {"a", "b;"}},
