@@ -1,0 +1,57 @@
+#include "foundation/MTextFileIO.h"
+
+#include "foundation/ErrorMessages.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+QStringList ReadTextFileLines(const QString &AFileName)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EVexaError(QStringLiteral("Unable to read the file ") + AFileName + QStringLiteral(": ")
+                         + file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EVexaError(QStringLiteral("Unable to read the file ") + AFileName + QStringLiteral(": ")
+                         + file.errorString());
+    if (bytes.contains('\0'))
+        throw EVexaError(QStringLiteral("The file ") + AFileName
+                         + QStringLiteral(" is not a text file and could not be read."));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString &line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    return lines;
+}
+
+void WriteTextFileLines(const QString &AFileName, const QStringList &ALines)
+{
+    QSaveFile file(AFileName);
+    auto fail = [&]() {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw EVexaError(QStringLiteral("Unable to write the file ") + AFileName + QStringLiteral(": ") + reason);
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail();
+    QByteArray bytes;
+    for (const QString &line : ALines) {
+        bytes += line.toUtf8();
+        bytes += '\n';
+    }
+    if (file.write(bytes) != bytes.size())
+        fail();
+    if (!file.commit())
+        throw EVexaError(QStringLiteral("Unable to write the file ") + AFileName + QStringLiteral(": ")
+                         + file.errorString());
+}
