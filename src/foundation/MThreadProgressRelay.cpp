@@ -1,0 +1,106 @@
+#include "foundation/MThreadProgressRelay.h"
+
+#include "foundation/MRuntimeProgress.h"
+#include "foundation/MVexaThread.h"
+
+TThreadProgressRelay::TThreadProgressRelay(TRuntimeProgress *AProgress, TVexaThread *AThread, QObject *AParent)
+    : QObject(AParent), FProgress(AProgress), FThread(AThread)
+{
+}
+
+bool TThreadProgressRelay::Passed()
+{
+    const bool going = FThread ? FThread->PassPauseGate() : true;
+    return !going || (FProgress && FProgress->GetStopped());
+}
+
+void TThreadProgressRelay::Merge(std::vector<std::pair<QString, QString>> &AList, const QString &AName,
+                                 const QString &AValue)
+{
+    for (auto &row : AList)
+        if (row.first == AName) {
+            row.second = AValue;
+            return;
+        }
+    AList.emplace_back(AName, AValue);
+}
+
+void TThreadProgressRelay::Post()
+{
+    if (FPosted)
+        return;
+    FPosted = true;
+    QMetaObject::invokeMethod(this, &TThreadProgressRelay::Deliver, Qt::QueuedConnection);
+}
+
+bool TThreadProgressRelay::ReportPercent(int APercent)
+{
+    const bool stop = Passed();
+    std::lock_guard lock(FMutex);
+    FPending.Percent = APercent;
+    FPending.PercentWithStatus = false;
+    Post();
+    return stop;
+}
+
+bool TThreadProgressRelay::ReportPercentAndStatus(int APercent, const QString &AName, const QString &AValue)
+{
+    const bool stop = Passed();
+    std::lock_guard lock(FMutex);
+    FPending.Percent = APercent;
+    FPending.PercentWithStatus = true;
+    Merge(FPending.AddStatus, AName, AValue);
+    Post();
+    return stop;
+}
+
+bool TThreadProgressRelay::ReportStatus(const QString &AName, const QString &AValue)
+{
+    const bool stop = Passed();
+    std::lock_guard lock(FMutex);
+    Merge(FPending.Status, AName, AValue);
+    Post();
+    return stop;
+}
+
+bool TThreadProgressRelay::ReportCommandLine(const QString &ALine)
+{
+    const bool stop = Passed();
+    std::lock_guard lock(FMutex);
+    FPending.Lines.append(ALine);
+    Post();
+    return stop;
+}
+
+void TThreadProgressRelay::Deliver()
+{
+    // A repaint inside the delivery may run the event loop; the outer call
+    // picks up whatever arrives meanwhile.
+    if (FDelivering)
+        return;
+    FDelivering = true;
+    for (;;) {
+        Pending batch;
+        {
+            std::lock_guard lock(FMutex);
+            std::swap(batch, FPending);
+            FPosted = false;
+        }
+        if (batch.Empty() || !FProgress)
+            break;
+        for (const QString &line : std::as_const(batch.Lines))
+            FProgress->AddCommandLineOutput(line);
+        for (const auto &row : batch.Status)
+            FProgress->UpdateRunStatusInfo(row.first, row.second);
+        if (batch.Percent && batch.PercentWithStatus) {
+            for (const auto &row : batch.AddStatus)
+                FProgress->ProgressAndStatusCheckCancel(*batch.Percent, row.first, row.second);
+        } else {
+            for (const auto &row : batch.AddStatus)
+                FProgress->AddRunStatusInfo(row.first, row.second);
+            if (batch.Percent)
+                FProgress->UpdatePercentProgress(*batch.Percent);
+        }
+    }
+    FDelivering = false;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class TRuntimeProgress;
+class TVexaThread;
+
+// Carries a worker thread's reports to its progress object in the main thread.
+// The worker never blocks on the main thread: reports are collected here and
+// delivered by one queued call at a time, the newest percent and the newest
+// value of each status row replacing older ones that were not delivered yet.
+// Every report first passes the thread's pause gate.
+class TThreadProgressRelay : public QObject
+{
+    Q_OBJECT
+public:
+    // Create in the main thread; neither object is owned.
+    TThreadProgressRelay(TRuntimeProgress *AProgress, TVexaThread *AThread, QObject *AParent = nullptr);
+
+    // Worker side; each returns true once the worker should stop
+    // (termination requested or the progress's stop flag raised).
+    bool ReportPercent(int APercent);
+    bool ReportPercentAndStatus(int APercent, const QString &AName, const QString &AValue);
+    bool ReportStatus(const QString &AName, const QString &AValue);
+    bool ReportCommandLine(const QString &ALine);
+
+    // Main thread: applies whatever is waiting (also run by the queued call).
+    void Deliver();
+
+private:
+    struct Pending {
+        std::optional<int> Percent;
+        bool PercentWithStatus = false;
+        std::vector<std::pair<QString, QString>> Status;   // UpdateRunStatusInfo
+        std::vector<std::pair<QString, QString>> AddStatus; // add only when missing
+        QStringList Lines;
+        bool Empty() const { return !Percent && Status.empty() && AddStatus.empty() && Lines.isEmpty(); }
+    };
+    bool Passed();
+    void Post();
+    static void Merge(std::vector<std::pair<QString, QString>> &AList, const QString &AName, const QString &AValue);
+
+    TRuntimeProgress *FProgress;
+    TVexaThread *FThread;
+    std::mutex FMutex;
+    Pending FPending;
+    bool FPosted = false;
+    bool FDelivering = false;
+};

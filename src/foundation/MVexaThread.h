@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+// Base of the long-running worker threads. A thread is created without
+// running; its creator attaches what it needs and calls Start.
+//
+// Linux cannot suspend a thread, so pausing is cooperative: the worker passes
+// PassPauseGate at each progress report and waits there while paused.
+// Termination is a request the worker sees at its next gate or flag test.
+class TVexaThread : public QThread
+{
+    Q_OBJECT
+public:
+    static constexpr uint StackSizeBytes = 4194304;
+
+    explicit TVexaThread(QObject *AParent = nullptr);
+    // Asks a still running worker to end and waits for it.
+    ~TVexaThread() override;
+
+    // Starts the thread. When the system cannot create it, the failure is shown
+    // ("Oh no! An error has occurred: ...") and a quiet EVexaError is raised,
+    // so the launcher knows that nothing runs.
+    void Start();
+
+    // The terminated flag. Requesting it also opens the pause gate.
+    void RequestTermination();
+    bool Terminated() const { return FTerminated.load(); }
+
+    void Pause();
+    void Resume();
+    bool Paused() const;
+    // Called by the worker at each report: waits while paused; returns
+    // false once termination is requested.
+    bool PassPauseGate();
+    // Whether the worker is waiting at the gate right now.
+    bool WaitingAtGate() const;
+
+    // What the Stop handling of the progress window may ask of a thread.
+    // Threads whose completed bootstrap replicates can be kept report their
+    // count (-1: not such a thread) and keep them on request, setting the
+    // replicate count of their analysis's tree options to it.
+    virtual int CompletedReplicates() const { return -1; }
+    virtual void KeepCompletedReplicates() {}
+    // Threads that carry a cancelled flag of their own set it here.
+    virtual void CancelAnalysis() {}
+
+    // The exception that ended Execute: "none" when it ended normally.
+    QString ExceptionClass() const;
+    QString ExceptionMessage() const;
+
+protected:
+    // The work; the base does nothing.
+    virtual void Execute() {}
+
+private:
+    void run() final;
+
+    std::atomic<bool> FTerminated{false};
+    mutable std::mutex FGateMutex;
+    std::condition_variable FGateChanged;
+    bool FPaused = false;
+    bool FAtGate = false;
+    QString FExceptionClass = QStringLiteral("none");
+    QString FExceptionMessage;
+};
