@@ -2,6 +2,7 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/MTextFileIO.h"
+#include "foundation/VexaStrings.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,21 +12,6 @@
 #include <QTime>
 
 namespace {
-
-char16_t AsciiLower(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-}
-
-bool SameTextAscii(const QString &A, const QString &B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (qsizetype i = 0; i < A.size(); ++i)
-        if (AsciiLower(A[i].unicode()) != AsciiLower(B[i].unicode()))
-            return false;
-    return true;
-}
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 const QString TimeFormat = QStringLiteral("HH:mm:ss.zzz");
