@@ -1,6 +1,7 @@
 #include "foundation/VexaFormat.h"
 
 #include "foundation/ErrorMessages.h"
+#include "foundation/VexaStrings.h"
 #include "foundation/VexaVersion.h"
 
 #include <algorithm>
@@ -406,9 +407,7 @@ QString FileNameFromDialog(const QString &AFileName)
 
 QString SpacesToUnderscores(const QString &AText)
 {
-    QString text = AText.trimmed();
-    text.replace(QLatin1Char(' '), QLatin1Char('_'));
-    return text;
+    return ReplaceBlanks(AText, QLatin1Char('_'));
 }
 
 QStringList ExceptionReportLines(const std::exception *E)

@@ -3,6 +3,7 @@
 #include "foundation/ErrorMessages.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -240,6 +241,7 @@ TEST(VexaFormat, LaysOutLabels)
         CASE(AbbreviateMiddle(thirty, 2), "ab"),
         CASE(VexaCaption("  Datree Wizard "), "VX: Datree Wizard"),
         CASE(SpacesToUnderscores(" Homo sapiens  x "), "Homo_sapiens__x"),
+        CASE(SpacesToUnderscores("\tHomo\tsapiens\r\n"), "Homo_sapiens"),
         CASE(FileNameFromDialog("/tmp/a b.txt"), "/tmp/a b.txt"),
     });
 }
@@ -262,4 +264,28 @@ TEST(VexaFormat, ExceptionReportNamesClassMessageAndFrames)
     const QStringList bare = ExceptionReportLines(nullptr);
     ASSERT_GE(bare.size(), 4);
     EXPECT_FALSE(bare[3].startsWith("Exception class"));
+}
+
+// Random, tie and near-tie values against texts made with an independent decimal library.
+TEST(VexaFormat, AgreesWithDecimalReference)
+{
+    QFile file(QStringLiteral(VEXA_TEST_DATA_DIR "/format/format_cases.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    int checked = 0;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList f = line.split(QLatin1Char('\t'));
+        ASSERT_EQ(f.size(), 6) << line.toStdString();
+        bool ok = false;
+        const double value = f[0].toDouble(&ok);
+        ASSERT_TRUE(ok) << line.toStdString();
+        const int decimals = f[1].toInt();
+        EXPECT_EQ(FloatToStrFixed(value, 15, decimals), f[2]) << line.toStdString();
+        EXPECT_EQ(FloatToStrNumber(value, 15, decimals), f[3]) << line.toStdString();
+        EXPECT_EQ(FloatToStrExponent(value, 3), f[4]) << line.toStdString();
+        EXPECT_EQ(FloatToStr(value), f[5]) << line.toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 280);
 }
