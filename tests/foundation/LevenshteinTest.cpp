@@ -1,7 +1,8 @@
 #include "foundation/Levenshtein.h"
 
+#include "ReferenceTable.h"
+
 #include <gtest/gtest.h>
-#include <QFile>
 #include <QStringList>
 #include <vector>
 
@@ -28,17 +29,9 @@ TEST(Levenshtein, EdgeCases)
 // Distances of random and near-copy name pairs as an independent module gives them.
 TEST(Levenshtein, AgreesWithReferenceDistances)
 {
-    QFile file(QStringLiteral(VEXA_TEST_DATA_DIR "/levenshtein/levenshtein_cases.tsv"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    int checked = 0;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        ASSERT_EQ(fields.size(), 3) << line.toStdString();
-        EXPECT_EQ(Tdistance::LevenshteinDistance(fields[0], fields[1]), fields[2].toInt())
-            << line.toStdString();
-        ++checked;
-    }
-    EXPECT_GE(checked, 60);
+    const auto rows = ReadReferenceTable(QStringLiteral("levenshtein/levenshtein_cases.tsv"), 3);
+    EXPECT_GE(rows.size(), 60u);
+    for (const QStringList &f : rows)
+        EXPECT_EQ(Tdistance::LevenshteinDistance(f[0], f[1]), f[2].toInt())
+            << f.join(QLatin1Char('|')).toStdString();
 }

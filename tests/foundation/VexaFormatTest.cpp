@@ -1,9 +1,9 @@
 #include "foundation/VexaFormat.h"
 
 #include "foundation/ErrorMessages.h"
+#include "ReferenceTable.h"
 
 #include <gtest/gtest.h>
-#include <QFile>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -269,23 +269,17 @@ TEST(VexaFormat, ExceptionReportNamesClassMessageAndFrames)
 // Random, tie and near-tie values against texts made with an independent decimal library.
 TEST(VexaFormat, AgreesWithDecimalReference)
 {
-    QFile file(QStringLiteral(VEXA_TEST_DATA_DIR "/format/format_cases.tsv"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    int checked = 0;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList f = line.split(QLatin1Char('\t'));
-        ASSERT_EQ(f.size(), 6) << line.toStdString();
+    const auto rows = ReadReferenceTable(QStringLiteral("format/format_cases.tsv"), 6);
+    EXPECT_GE(rows.size(), 280u);
+    for (const QStringList &f : rows) {
+        const std::string line = f.join(QLatin1Char('|')).toStdString();
         bool ok = false;
         const double value = f[0].toDouble(&ok);
-        ASSERT_TRUE(ok) << line.toStdString();
+        ASSERT_TRUE(ok) << line;
         const int decimals = f[1].toInt();
-        EXPECT_EQ(FloatToStrFixed(value, 15, decimals), f[2]) << line.toStdString();
-        EXPECT_EQ(FloatToStrNumber(value, 15, decimals), f[3]) << line.toStdString();
-        EXPECT_EQ(FloatToStrExponent(value, 3), f[4]) << line.toStdString();
-        EXPECT_EQ(FloatToStr(value), f[5]) << line.toStdString();
-        ++checked;
+        EXPECT_EQ(FloatToStrFixed(value, 15, decimals), f[2]) << line;
+        EXPECT_EQ(FloatToStrNumber(value, 15, decimals), f[3]) << line;
+        EXPECT_EQ(FloatToStrExponent(value, 3), f[4]) << line;
+        EXPECT_EQ(FloatToStr(value), f[5]) << line;
     }
-    EXPECT_GE(checked, 280);
 }
