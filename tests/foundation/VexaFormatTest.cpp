@@ -1,6 +1,7 @@
 #include "foundation/VexaFormat.h"
 
 #include "foundation/ErrorMessages.h"
+#include "ErrorMessageOf.h"
 #include "ReferenceTable.h"
 
 #include <gtest/gtest.h>
@@ -27,18 +28,6 @@ void ExpectAll(const std::vector<TextCase> &cases)
 }
 
 #define CASE(expr, text) TextCase{__LINE__, (expr), QString(text)}
-
-// Raises through the error routine: silent, so the message travels in the exception.
-template <typename F>
-QString RaisedMessage(F call)
-{
-    try {
-        call();
-    } catch (const EVexaError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<nothing raised>");
-}
 
 } // namespace
 
@@ -174,16 +163,16 @@ TEST(VexaFormat, RoundsHalvesToEvenWhenRoundingToIntegers)
 
 TEST(VexaFormat, TooLongATextRaisesQuietly)
 {
-    EXPECT_EQ(RaisedMessage([] { IntToStrWidth(1, 4096); }),
+    EXPECT_EQ(ErrorMessageOf([] { IntToStrWidth(1, 4096); }),
               "IntToStrWidth asked to write too long a string.");
-    EXPECT_EQ(RaisedMessage([] { FloatToStrWidth(1.0, 4096, 2); }),
+    EXPECT_EQ(ErrorMessageOf([] { FloatToStrWidth(1.0, 4096, 2); }),
               "FloatToStrWidth asked to write too long a string.");
-    EXPECT_EQ(RaisedMessage([] { FormatDoubleSafe(1.0, 3, 5000, false); }),
+    EXPECT_EQ(ErrorMessageOf([] { FormatDoubleSafe(1.0, 3, 5000, false); }),
               "FormatDoubleSafe asked to write too long a string.");
-    EXPECT_EQ(RaisedMessage([] { FloatToStrFixed(1.0, 15, 100000); }),
+    EXPECT_EQ(ErrorMessageOf([] { FloatToStrFixed(1.0, 15, 100000); }),
               "FloatToStrFixed asked to write too long a string.");
     EXPECT_EQ(IntToStrWidth(1, 4095).size(), 4095);
-    EXPECT_EQ(RaisedMessage([] { FormatDoubleSafe(NaN, 3, 8, false); }),
+    EXPECT_EQ(ErrorMessageOf([] { FormatDoubleSafe(NaN, 3, 8, false); }),
               "A calculated value is NAN (Not a Number)");
 }
 
