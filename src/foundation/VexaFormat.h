@@ -95,13 +95,17 @@ QString PadRight(const QString &AText, int AWidth);
 QString PadRightAlt(const QString &AText, int AWidth);
 // Blanks appended up to AWidth, but the text never grows beyond 40 characters.
 QString PadRightMax40(const QString &AText, int AWidth);
-// Exactly AWidth characters: padded, or head + "[...]" + tail when too long.
+// Exactly AWidth characters: padded, or head + "[...]" + tail when too long
+// (the first AWidth characters when AWidth is narrower than the mark).
 QString FitStringWithEllipsis(const QString &AText, int AWidth);
-// AText when it fits in AMaxLength, otherwise head + "..." + tail.
+// AText when it fits in AMaxLength, otherwise head + "..." + tail; never longer
+// than AMaxLength.
 QString AbbreviateMiddle(const QString &AText, int AMaxLength);
 // Window title: the program's caption prefix, ": " and the trimmed text.
 QString VexaCaption(const QString &AText);
 QString FileNameFromDialog(const QString &AFileName);
+// AText trimmed, each remaining blank (space, TAB, CR, LF) made "_": names
+// written into exported files.
 QString SpacesToUnderscores(const QString &AText);
 
 // ---- Exception report -----------------------------------------------------
