@@ -1,0 +1,95 @@
+#include "datafiles/nexustokenizer.h"
+
+#include "datafiles/gtokenizer.h"
+
+namespace {
+
+struct TKeyword
+{
+    const char *Text;
+    TNexusTokenType Type;
+};
+
+const TKeyword Keywords[] = {
+    {"BEGIN", ntBlockBegin},     {"END", ntBlockEnd},       {"NEXUS", ntNexus},
+    {"TAXA", ntTaxa},            {"TITLE", ntTitle},        {"DIMENSIONS", ntDimensions},
+    {"NTAX", ntNTax},            {"TAXLABELS", ntTaxLabels}, {"DATA", ntData},
+    {"CHARACTERS", ntCharacters}, {"LINK", ntLink},         {"FORMAT", ntFormat},
+    {"DATATYPE", ntDataType},    {"SYMBOLS", ntSymbols},    {"MISSING", ntMissing},
+    {"GAP", ntGap},              {"NCHAR", ntNChar},        {"MATRIX", ntMatrix},
+    {"TRANSLATE", ntTranslate},  {"TREE", ntTree},          {"TREES", ntTrees},
+    {"TAXLABEL", ntTaxLabel},
+};
+
+} // namespace
+
+const TDelimiterSet &TNexusTokenizer::NexusDelimiters()
+{
+    static const TDelimiterSet set = [] {
+        TDelimiterSet s;
+        for (unsigned char c : {'\t', '\n', '\r', ' ', '"', '\'', ',', ';', '=', '[', ']'})
+            s.set(c);
+        return s;
+    }();
+    return set;
+}
+
+TNexusTokenizer::TNexusTokenizer(const QString &AFileName)
+    : FTokenizer(std::make_unique<TGTokenizer>(AFileName, NexusDelimiters()))
+{
+}
+
+TNexusTokenizer::TNexusTokenizer(const QByteArray &AText)
+    : FTokenizer(std::make_unique<TGTokenizer>(AText, NexusDelimiters()))
+{
+}
+
+TNexusTokenizer::~TNexusTokenizer() = default;
+
+bool TNexusTokenizer::HasMoreTokens() const
+{
+    return FTokenizer->HasMoreTokens();
+}
+
+void TNexusTokenizer::NextToken(TNexusToken &Token)
+{
+    FTokenizer->NextToken(Token);
+    Token.RawPattern = Token.Pattern;
+    ClassifyNexusType(Token);
+}
+
+void TNexusTokenizer::ClassifyNexusType(TNexusToken &Token) const
+{
+    switch (Token.TokenType) {
+    case ttInteger: Token.NexusType = ntInteger; return;
+    case ttReal: Token.NexusType = ntDouble; return;
+    case ttUnknown: Token.NexusType = ntUnknown; return;
+    case ttDelimiter: {
+        const QChar c = Token.Pattern.isEmpty() ? QChar() : Token.Pattern[0];
+        switch (c.unicode()) {
+        case ';': Token.NexusType = ntSemicolon; break;
+        case '[': Token.NexusType = ntCommentBegin; break;
+        case ']': Token.NexusType = ntCommentEnd; break;
+        case '=': Token.NexusType = ntEquals; break;
+        case ',': Token.NexusType = ntComma; break;
+        case '\'': Token.NexusType = ntSingleQuote; break;
+        case '"': Token.NexusType = ntDoubleQuote; break;
+        default: Token.NexusType = ntWhitespace; break;
+        }
+        return;
+    }
+    case ttString: break;
+    }
+    Token.NexusType = ntString;
+    for (const TKeyword &k : Keywords) {
+        const QLatin1String keyword(k.Text);
+        const bool match = FCaseSensitive ? Token.Pattern == keyword
+                                          : SameTextAscii(Token.Pattern, QString(keyword));
+        if (match) {
+            Token.NexusType = k.Type;
+            if (!FCaseSensitive)
+                Token.Pattern = keyword; // later comparisons are exact
+            return;
+        }
+    }
+}
