@@ -1,6 +1,7 @@
 #include "datafiles/nexusblock.h"
 
 #include "foundation/ErrorMessages.h"
+#include "foundation/VexaStrings.h"
 
 #include <QSet>
 
@@ -447,7 +448,7 @@ void TTaxaBlock::ParseTaxLabelsCommand()
         if (GetToken(i, true).NexusType == ntSingleQuote && FindClosingQuote(i, semi) < 0)
             RaiseParseError(GetToken(i + 1 < semi ? i + 1 : i, true), QStringLiteral("malformed quoted label"));
         i = ReadLabel(i, semi, label, last, QStringLiteral("malformed quoted label"), false);
-        const QString key = UpperCaseAscii(UnquotedLabel(label));
+        const QString key = AsciiLowerCase(UnquotedLabel(label));
         if (seen.contains(key))
             RaiseParseError(GetToken(first, true),
                             QStringLiteral("the taxon %1 is listed twice in TAXLABELS").arg(label));
@@ -558,14 +559,14 @@ void TCharactersBlock::ParseFormatCommand()
             if (!KeywordValue(i, value))
                 RaiseParseError(token, QStringLiteral("failed to parse the DATATYPE command"));
             const TNexusToken &valueToken = GetToken(value, true);
-            const QString kind = UpperCaseAscii(valueToken.RawPattern);
-            if (kind == QLatin1String("DNA") || kind == QLatin1String("RNA") ||
-                kind == QLatin1String("NUCLEOTIDE"))
-                FDataType = NexusDataNucleotide;
-            else if (kind == QLatin1String("PROTEIN"))
-                FDataType = NexusDataProtein;
-            else if (kind == QLatin1String("STANDARD"))
-                FDataType = NexusDataNone;
+            const QString &kind = valueToken.RawPattern;
+            if (SameTextAscii(kind, QStringLiteral("DNA")) || SameTextAscii(kind, QStringLiteral("RNA")) ||
+                SameTextAscii(kind, QStringLiteral("NUCLEOTIDE")))
+                FDataType = snNucleotide;
+            else if (SameTextAscii(kind, QStringLiteral("PROTEIN")))
+                FDataType = snProtein;
+            else if (SameTextAscii(kind, QStringLiteral("STANDARD")))
+                FDataType = snNoToken;
             else
                 RaiseParseError(valueToken, QStringLiteral("unsupported DATATYPE (must be one of (DNA, RNA, "
                                                            "NUCLEOTIDE, PROTEIN, STANDARD) but found ") +
@@ -583,12 +584,12 @@ void TCharactersBlock::ParseFormatCommand()
             const TNexusToken &next = GetToken(i + 1, true);
             if (next.NexusType == ntEquals && i + 2 < semi) {
                 const TNexusToken &answer = GetToken(i + 2, true);
-                const QString yesNo = UpperCaseAscii(answer.RawPattern);
-                if (yesNo == QLatin1String("NO"))
+                const QString &yesNo = answer.RawPattern;
+                if (SameTextAscii(yesNo, QStringLiteral("NO")))
                     on = false;
-                else if (yesNo != QLatin1String("YES"))
+                else if (!SameTextAscii(yesNo, QStringLiteral("YES")))
                     RaiseParseError(answer, QStringLiteral("expected YES or NO after %1= but found ")
-                                                    .arg(UpperCaseAscii(word)) +
+                                                    .arg(AsciiLowerCase(word).toUpper()) +
                                                 Quoted(answer.RawPattern));
             }
             if (SameTextAscii(word, QStringLiteral("INTERLEAVE")))
@@ -604,7 +605,7 @@ bool TCharactersBlock::IsDataChar(QChar c) const
     if (IsAsciiLetter(c) || c == FGapSymbol || c == FMissingSymbol || c == FIdenticalSymbol)
         return true;
     // Stop codons and the states of standard data are no nucleotides.
-    return FDataType != NexusDataNucleotide && (c == QLatin1Char('*') || IsAsciiDigit(c));
+    return FDataType != snNucleotide && (c == QLatin1Char('*') || IsAsciiDigit(c));
 }
 
 void TCharactersBlock::AppendRowData(QString &ARow, const QString &ALabel, const TNexusToken &AToken)
@@ -649,7 +650,7 @@ void TCharactersBlock::ParseMatrixCommand(bool AInterleaved)
         const int labelRow = GetToken(last, true).Row;
         if (i >= semi)
             throw EVexaError(mismatch);
-        const QString key = UpperCaseAscii(label);
+        const QString key = AsciiLowerCase(label);
         int row = rowOfLabel.value(key, -1);
         if (row >= 0 && !AInterleaved)
             RaiseParseError(GetToken(labelIndex, true),
@@ -715,11 +716,8 @@ QString TCharactersBlock::ResolvedSequence(int Index) const
 QStringList TCharactersBlock::GetPropertyStrings() const
 {
     QStringList lines = TNexusBlock::GetPropertyStrings();
-    const char *kind = FDataType == NexusDataNucleotide ? "nucleotide"
-                       : FDataType == NexusDataProtein  ? "protein"
-                                                        : "none";
     lines << PropertyLine(QStringLiteral("FContainsCodingNuc"), BoolText(FContainsCodingNuc))
-          << PropertyLine(QStringLiteral("FDataType"), QLatin1String(kind))
+          << PropertyLine(QStringLiteral("FDataType"), TokenCodeToKeyword(FDataType))
           << PropertyLine(QStringLiteral("FGapSymbol"), FGapSymbol)
           << PropertyLine(QStringLiteral("FIdenticalSymbol"), FIdenticalSymbol)
           << PropertyLine(QStringLiteral("FIsInterleaved"), BoolText(FIsInterleaved))
@@ -814,7 +812,7 @@ bool TTreeBlock::ParseTranslateCommand()
         if (FTranslationMap.contains(key))
             RaiseParseError(GetToken(labelIndex, true),
                             QStringLiteral("the label %1 is translated twice in the TRANSLATE command").arg(label));
-        const QString taxonKey = UpperCaseAscii(UnquotedLabel(taxon));
+        const QString taxonKey = AsciiLowerCase(UnquotedLabel(taxon));
         if (taxaSeen.contains(taxonKey))
             RaiseParseError(GetToken(taxonIndex, true),
                             QStringLiteral("the taxon %1 appears twice in the TRANSLATE command").arg(taxon));
@@ -853,10 +851,10 @@ void TTreeBlock::ParseTrees()
         // The rooting comment stands between TREE and the tree's first word.
         const int rawEnd = RawIndex(equals + 1);
         for (int r = RawIndex(t); r < rawEnd; ++r) {
-            const QString comment = UpperCaseAscii(GetToken(r, false).RawPattern);
-            if (comment == QLatin1String("&R"))
+            const QString &comment = GetToken(r, false).RawPattern;
+            if (SameTextAscii(comment, QStringLiteral("&R")))
                 tree.Rooting = TNexusRooting::Rooted;
-            else if (comment == QLatin1String("&U"))
+            else if (SameTextAscii(comment, QStringLiteral("&U")))
                 tree.Rooting = TNexusRooting::Unrooted;
         }
         QString newick;
@@ -938,12 +936,12 @@ bool TTreeBlock::CheckTranslatedTaxa(const QStringList &ATaxa)
         return true;
     QSet<QString> known;
     for (const QString &taxon : ATaxa)
-        known.insert(UpperCaseAscii(UnquotedLabel(taxon)));
+        known.insert(AsciiLowerCase(UnquotedLabel(taxon)));
     for (int index : FTranslatedTaxonTokens) {
         QString taxon;
         int last = index;
         ReadLabel(index, NumTokens(true), taxon, last, QString(), false);
-        if (known.contains(UpperCaseAscii(UnquotedLabel(taxon))))
+        if (known.contains(AsciiLowerCase(UnquotedLabel(taxon))))
             continue;
         try {
             RaiseParseError(GetToken(index, true),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/nexustokens.h"
+#include "foundation/KeywordConsts.h"
 
 #include <QHash>
 #include <QStringList>
@@ -22,14 +23,6 @@ enum TNexusBlockType {
 };
 
 QString BlockTypeString(TNexusBlockType AType);
-
-// The data type of a CHARACTERS block, as the native-format token code
-// (none 0, nucleotide 2, protein 3) that the data-set builder expects.
-enum TNexusDataTypeCode : int {
-    NexusDataNone = 0,
-    NexusDataNucleotide = 2,
-    NexusDataProtein = 3,
-};
 
 using TNexusTokenList = std::vector<TNexusToken>;
 
@@ -138,7 +131,8 @@ public:
     QStringList GetPropertyStrings() const override;
 
     bool ContainsCodingNuc() const { return FContainsCodingNuc; }
-    TNexusDataTypeCode DataType() const { return FDataType; }
+    // snNucleotide, snProtein, or snNoToken (none read, or STANDARD).
+    TSnTokenCode DataType() const { return FDataType; }
     QChar GapSymbol() const { return FGapSymbol; }
     QChar IdenticalSymbol() const { return FIdenticalSymbol; }
     QChar MissingSymbol() const { return FMissingSymbol; }
@@ -167,7 +161,7 @@ private:
     void SetSequences(const QStringList &ALabels, const QStringList &AData);
 
     bool FContainsCodingNuc = false;
-    TNexusDataTypeCode FDataType = NexusDataNone;
+    TSnTokenCode FDataType = snNoToken;
     QChar FGapSymbol = QLatin1Char('-');
     QChar FIdenticalSymbol = QLatin1Char('.');
     bool FIsInterleaved = false;

@@ -2,10 +2,21 @@
 
 #include "datafiles/nexustokenizer.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/VexaStrings.h"
 
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
+
+// Block names are known with their ASCII letters folded; a name with any
+// other character is a private block's.
+QString BlockNameKey(const QString &AName)
+{
+    for (QChar c : AName)
+        if (c.unicode() > 127)
+            return AName;
+    return AsciiLowerCase(AName).toUpper();
+}
 
 // Frees the tokenizer when Parse ends, also through an exception.
 struct TTokenizerRelease
@@ -195,7 +206,7 @@ void TNexusFile::ProcessBlock(TNexusTokenList &ATokens)
             break;
         }
     }
-    const TNexusBlockType kind = TNexusBlockFactory::BlockTypeFromName(UpperCaseAscii(name));
+    const TNexusBlockType kind = TNexusBlockFactory::BlockTypeFromName(BlockNameKey(name));
     std::unique_ptr<TNexusBlock> owned = TNexusBlockFactory::CreateBlock(kind);
     TNexusBlock *block = owned.get();
     block->SetTokens(std::move(ATokens));

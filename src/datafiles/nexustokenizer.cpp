@@ -1,6 +1,7 @@
 #include "datafiles/nexustokenizer.h"
 
 #include "datafiles/gtokenizer.h"
+#include "foundation/VexaStrings.h"
 
 namespace {
 

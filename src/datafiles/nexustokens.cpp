@@ -1,5 +1,7 @@
 #include "datafiles/nexustokens.h"
 
+#include "foundation/VexaStrings.h"
+
 QString NexusTokenTypeText(TNexusTokenType AType)
 {
     switch (AType) {
@@ -46,27 +48,9 @@ bool IsNexusKeywordType(TNexusTokenType AType)
     return (AType >= ntBlockBegin && AType <= ntNexus) || (AType >= ntTaxa && AType <= ntTaxLabel);
 }
 
-static char16_t FoldAscii(char16_t c)
+bool TNexusToken::Matches(const QString &AName) const
 {
-    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-}
-
-bool SameTextAscii(const QString &A, const QString &B)
-{
-    if (A.length() != B.length())
-        return false;
-    for (qsizetype i = 0; i < A.length(); ++i)
-        if (FoldAscii(A[i].unicode()) != FoldAscii(B[i].unicode()))
-            return false;
-    return true;
-}
-
-QString UpperCaseAscii(const QString &AText)
-{
-    QString result = AText;
-    for (qsizetype i = 0; i < result.length(); ++i)
-        result[i] = QChar(FoldAscii(result[i].unicode()));
-    return result;
+    return SameTextAscii(Pattern, AName);
 }
 
 QString TNexusToken::ToString() const

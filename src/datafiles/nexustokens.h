@@ -42,10 +42,6 @@ enum TNexusTokenType {
 QString NexusTokenTypeText(TNexusTokenType AType);
 bool IsNexusKeywordType(TNexusTokenType AType);
 
-// Keyword comparison folds ASCII letters only.
-bool SameTextAscii(const QString &A, const QString &B);
-QString UpperCaseAscii(const QString &AText);
-
 class TNexusToken : public TTokenBase
 {
 public:
@@ -56,7 +52,8 @@ public:
     QString RawPattern;
 
     QString ToString() const override;
-    bool Matches(const QString &AName) const { return SameTextAscii(Pattern, AName); }
+    // The pattern equals AName, ASCII letters folded.
+    bool Matches(const QString &AName) const;
     int PatternLength() const { return int(Pattern.length()); }
     bool Is(const char *AText) const { return Pattern == QLatin1String(AText); }
 };

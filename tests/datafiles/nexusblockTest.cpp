@@ -98,17 +98,17 @@ TEST(NexusBlock, FormatCommandSetsTypeSymbolsAndLayout)
     const struct
     {
         const char *Format;
-        TNexusDataTypeCode Type;
+        TSnTokenCode Type;
         const char *Symbols; // gap, missing, match
         bool Interleaved;
     } cases[] = {
-        {"", NexusDataNone, "-?.", false},
-        {"FORMAT datatype=dna missing=N gap=~ interleave;", NexusDataNucleotide, "~N.", true},
-        {"FORMAT DATATYPE=RNA INTERLEAVE=YES;", NexusDataNucleotide, "-?.", true},
-        {"FORMAT DATATYPE=DNA INTERLEAVE=NO;", NexusDataNucleotide, "-?.", false},
-        {"FORMAT datatype=Protein matchchar=.. ;", NexusDataProtein, "-?.", false},
-        {"FORMAT DATATYPE=NUCLEOTIDE MATCHCHAR=%;", NexusDataNucleotide, "-?%", false},
-        {"FORMAT DATATYPE=STANDARD SYMBOLS=\"01\" TRANSPOSE=NO;", NexusDataNone, "-?.", false},
+        {"", snNoToken, "-?.", false},
+        {"FORMAT datatype=dna missing=N gap=~ interleave;", snNucleotide, "~N.", true},
+        {"FORMAT DATATYPE=RNA INTERLEAVE=YES;", snNucleotide, "-?.", true},
+        {"FORMAT DATATYPE=DNA INTERLEAVE=NO;", snNucleotide, "-?.", false},
+        {"FORMAT datatype=Protein matchchar=.. ;", snProtein, "-?.", false},
+        {"FORMAT DATATYPE=NUCLEOTIDE MATCHCHAR=%;", snNucleotide, "-?%", false},
+        {"FORMAT DATATYPE=STANDARD SYMBOLS=\"01\" TRANSPOSE=NO;", snNoToken, "-?.", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Format);

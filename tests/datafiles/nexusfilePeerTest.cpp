@@ -123,7 +123,7 @@ TEST(NexusPeerFiles, SequencesAndTreesEqualWhatThePeersWereGiven)
             const TCharactersBlock *block = file.CurrentCharactersBlock();
             ASSERT_NE(block, nullptr);
             EXPECT_EQ(block->DataType(),
-                      peer.Fasta.startsWith(QLatin1String("dna")) ? NexusDataNucleotide : NexusDataProtein);
+                      peer.Fasta.startsWith(QLatin1String("dna")) ? snNucleotide : snProtein);
             EXPECT_EQ(block->NumSites(), fasta.Sequences[0].length());
             ASSERT_EQ(block->Taxa().size(), fasta.Names.size());
             for (qsizetype t = 0; t < fasta.Names.size(); ++t) {
