@@ -1,0 +1,123 @@
+#include "foundation/ui/MMessageDialogs.h"
+
+#include "foundation/VexaFormat.h"
+#include "foundation/ui/MPleaseWaitDlg.h"
+#include "foundation/ui/MRuntimeProgressDlg.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+
+namespace {
+
+THelpContextHandler &HelpHandler()
+{
+    static THelpContextHandler handler;
+    return handler;
+}
+
+QWidget *ActiveWindow()
+{
+    return QApplication::activeWindow();
+}
+
+// A box with [OK], or [OK, Help] for a positive help context.
+void ShowBox(QMessageBox::Icon AIcon, const QString &ACaption, const QString &AMessage, int AHelpContext)
+{
+    QMessageBox box(AIcon, ACaption, AMessage, QMessageBox::Ok, ActiveWindow());
+    if (AHelpContext > 0)
+        box.addButton(QMessageBox::Help);
+    if (box.exec() == QMessageBox::Help && HelpHandler())
+        HelpHandler()(AHelpContext);
+}
+
+TQuestionAnswer ToAnswer(int AButton)
+{
+    switch (AButton) {
+    case QMessageBox::Yes:
+        return TQuestionAnswer::Yes;
+    case QMessageBox::No:
+        return TQuestionAnswer::No;
+    default:
+        return TQuestionAnswer::Cancel;
+    }
+}
+
+} // namespace
+
+void SetHelpContextHandler(THelpContextHandler AHandler)
+{
+    HelpHandler() = std::move(AHandler);
+}
+
+int MessageDlgWithCheckBox(QWidget *AOwner, const QString &AMessage, const QString &ACaption,
+                           const QString &ACheckCaption, bool &AChecked, QMessageBox::Icon ADlgType,
+                           QMessageBox::StandardButtons AButtons, int AHelpContext)
+{
+    QMessageBox box(ADlgType, ACaption, AMessage, AButtons, AOwner);
+    if (AHelpContext > 0)
+        box.addButton(QMessageBox::Help);
+    // The box goes on its own row under the message text, above the buttons.
+    auto *check = new QCheckBox(ACheckCaption, &box);
+    check->setChecked(AChecked);
+    box.setCheckBox(check);
+    const int checkWidth = check->fontMetrics().horizontalAdvance(ACheckCaption) + 30;
+    check->setMinimumWidth(checkWidth);
+    box.setMinimumWidth(checkWidth + 100);
+    int result = box.exec();
+    while (result == QMessageBox::Help) {
+        if (HelpHandler())
+            HelpHandler()(AHelpContext);
+        result = box.exec();
+    }
+    AChecked = check->isChecked();
+    return result;
+}
+
+void TMessageBoxSink::ShowWarning(const QString &AMessage, int AHelpContext)
+{
+    ShowBox(QMessageBox::Warning, VexaCaption(QStringLiteral("Warning")), AMessage, AHelpContext);
+}
+
+void TMessageBoxSink::ShowError(const QString &AMessage, int AHelpContext)
+{
+    ShowBox(QMessageBox::Critical, VexaCaption(QStringLiteral("Error")), AMessage, AHelpContext);
+}
+
+void TMessageBoxSink::ShowInformation(const QString &ACaption, const QString &AMessage)
+{
+    ShowBox(QMessageBox::Information, ACaption, AMessage, 0);
+}
+
+TQuestionAnswer TMessageBoxSink::AskYesNo(const QString &AMessage)
+{
+    QMessageBox box(QMessageBox::Question, VexaCaption(QStringLiteral("Confirm")), AMessage,
+                    QMessageBox::Yes | QMessageBox::No, ActiveWindow());
+    return ToAnswer(box.exec());
+}
+
+TQuestionAnswer TMessageBoxSink::AskYesNoCancel(const QString &AMessage)
+{
+    QMessageBox box(QMessageBox::Question, VexaCaption(QStringLiteral("Confirm")), AMessage,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, ActiveWindow());
+    return ToAnswer(box.exec());
+}
+
+TQuestionAnswer TMessageBoxSink::AskWithCheckBox(const QString &AMessage, const QString &ACaption,
+                                                 const QString &ACheckCaption, bool &AChecked, bool AWithCancel)
+{
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+    if (AWithCancel)
+        buttons |= QMessageBox::Cancel;
+    return ToAnswer(MessageDlgWithCheckBox(ActiveWindow(), AMessage, ACaption, ACheckCaption, AChecked,
+                                           QMessageBox::Question, buttons));
+}
+
+void InstallFoundationWindows()
+{
+    static TMessageBoxSink boxes;
+    SetMessageSink(&boxes);
+    SetUserQuestions(&boxes);
+    InstallRuntimeProgressWindow();
+    InstallPleaseWaitWindow();
+}
