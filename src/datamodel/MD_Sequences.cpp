@@ -467,11 +467,11 @@ bool IsFastaResidueLine(const QString &ALine)
     return true;
 }
 
-// The piece after the piece ATag, or "undefined" when there is none.
+// The piece after the piece ATag, or "undefined" when there is none (or it is empty).
 QString PieceAfter(const QStringList &APieces, const QString &ATag)
 {
     const qsizetype i = APieces.indexOf(ATag);
-    return i >= 0 && i + 1 < APieces.size() ? APieces.at(i + 1) : Undefined;
+    return i >= 0 && i + 1 < APieces.size() && !APieces.at(i + 1).isEmpty() ? APieces.at(i + 1) : Undefined;
 }
 
 QString QuotedText(const QString &AText)
