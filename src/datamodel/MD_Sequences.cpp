@@ -1,5 +1,6 @@
 #include "datamodel/MD_Sequences.h"
 
+#include "datamodel/MCodons.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaStrings.h"
 
@@ -26,18 +27,6 @@ QChar ComplementOf(QChar AUpper)
     case u'H': return QLatin1Char('D');
     case u'S': case u'W': case u'N': case u'-': return AUpper;
     default: return QLatin1Char('?');
-    }
-}
-
-// T/U 0, C 1, A 2, G 3; -1 for any other character.
-int CodonBase(QChar C)
-{
-    switch (C.toUpper().unicode()) {
-    case u'T': case u'U': return 0;
-    case u'C': return 1;
-    case u'A': return 2;
-    case u'G': return 3;
-    default: return -1;
     }
 }
 
@@ -95,10 +84,9 @@ void TSequence::Translate()
             result[j] = QLatin1Char('-');
             continue;
         }
-        const int x = CodonBase(a), y = CodonBase(b), z = CodonBase(c);
-        const int index = 16 * x + 4 * y + z;
-        if (x >= 0 && y >= 0 && z >= 0 && index < CodeTable.size())
-            result[j] = CodeTable.at(index);
+        const std::uint8_t codon = TCodons::StringToCodon(QStringView(text).mid(3 * j, 3));
+        if (!TCodons::IsInvalidCodon(codon) && codon < CodeTable.size())
+            result[j] = CodeTable.at(codon);
     }
     FTranslated = result;
     IsTranslated = true;

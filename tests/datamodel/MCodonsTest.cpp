@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ErrorMessageOf.h"
+#include "TestDataFiles.h"
 
 namespace {
 
@@ -18,15 +19,11 @@ std::uint8_t C(const char *bases)
 
 QStringList DataLines(const QString &name)
 {
-    QFile f(QStringLiteral(VEXA_TEST_DATA_DIR "/geneticcodes/") + name);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << name.toStdString();
     QStringList lines;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
+    for (const QString &line : ReadTestDataLines("geneticcodes/" + name))
         if (!line.isEmpty() && !line.startsWith('#'))
             lines << line;
-    }
+    EXPECT_FALSE(lines.isEmpty()) << name.toStdString();
     return lines;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ErrorMessageOf.h"
+#include "TestDataFiles.h"
 
 namespace {
 
@@ -37,12 +38,8 @@ QString Texts(const List &list)
 
 QStringList DataLines(const QString &relative)
 {
-    QFile f(QStringLiteral(VEXA_TEST_DATA_DIR "/") + relative);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << relative.toStdString();
-    QStringList lines;
-    QTextStream in(&f);
-    while (!in.atEnd())
-        lines << in.readLine();
+    const QStringList lines = ReadTestDataLines(relative);
+    EXPECT_FALSE(lines.isEmpty()) << relative.toStdString();
     return lines;
 }
 

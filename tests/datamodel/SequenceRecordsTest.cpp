@@ -5,17 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "ErrorMessageOf.h"
+#include "TestDataFiles.h"
 
 namespace {
 
 QStringList ReadLines(const QString &relative)
 {
-    QFile f(QStringLiteral(VEXA_TEST_DATA_DIR "/seqrecords/") + relative);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << relative.toStdString();
-    QStringList lines;
-    QTextStream in(&f);
-    while (!in.atEnd())
-        lines << in.readLine();
+    const QStringList lines = ReadTestDataLines("seqrecords/" + relative);
+    EXPECT_FALSE(lines.isEmpty()) << relative.toStdString();
     return lines;
 }
 
