@@ -212,6 +212,44 @@ inline constexpr std::array AlleleFreqDistances = {C::AlleleDisparityDistance, C
                                                    C::AlleleDisparityIndex,    C::ProvostiDistance};
 inline constexpr std::array CompPairwisePartialDel = {C::CompleteDeletion, C::PairwiseDeletion, C::PartialDeletion};
 inline constexpr std::array CompAllPartialDel = {C::CompleteDeletion, C::UseAllSites, C::PartialDeletion};
+inline constexpr std::array DistNucComponents = {C::TransitionsPlusTransversions, C::TransitionsOnly,
+                                                 C::TransversionsOnly, C::RatioTsTv};
+inline constexpr std::array TreeNucComponents = {C::TransitionsPlusTransversions, C::TransitionsOnly,
+                                                 C::TransversionsOnly};
+inline constexpr std::array TajimaNucComponents = {C::All, C::TransitionsOnly, C::TransversionsOnly, C::SeparateTsTv};
+inline constexpr std::array AllOnly = {C::All};
+inline constexpr std::array SynonymousTwo = {C::SynonymousOnly, C::NonsynonymousOnly};
+inline constexpr std::array SynonymousWithDifferences = {C::SynonymousOnly, C::NonsynonymousOnly, C::DiffSynNonsyn,
+                                                         C::DiffNonsynSyn};
+inline constexpr std::array SynonymousWithDegenerateSites = {C::SynonymousOnly, C::NonsynonymousOnly,
+                                                             C::FourFoldSitesOnly, C::ZeroFoldSitesOnly};
+inline constexpr std::array SynonymousFull = {C::SynonymousOnly,    C::NonsynonymousOnly, C::FourFoldSitesOnly,
+                                              C::ZeroFoldSitesOnly, C::DiffSynNonsyn,     C::DiffNonsynSyn};
+inline constexpr std::array NucSynAmino = {C::Nucleotide, C::SynNonsynonymous, C::AminoAcid};
+inline constexpr std::array NucAmino = {C::Nucleotide, C::AminoAcid};
+inline constexpr std::array SelWithGp = {C::InSequencePairs, C::AverageWithinGroups, C::OverallAverage};
+inline constexpr std::array SelWithNoGp = {C::InSequencePairs, C::OverallAverage};
+inline constexpr std::array SelTestHypo = {C::HypoNeutrality, C::HypoPositive, C::HypoPurifying};
+inline constexpr std::array RateAmongSites = {C::UniformRates, C::GammaRates};
+inline constexpr std::array RateAmongSitesGamma = {C::UniformRates, C::GammaRates, C::InvariantSites, C::GammaInvariant};
+inline constexpr std::array RateAmongSitesNoUniform = {C::GammaRates, C::InvariantSites, C::GammaInvariant};
+inline constexpr std::array PatternAmongLineages = {C::SamePattern, C::DifferentPattern};
+// The variance list the dialog builds first; its update replaces it with one of the two after it.
+inline constexpr std::array StdErrComputation = {C::Bootstrap, C::Analytical};
+inline constexpr std::array VarianceWithAnalytical = {C::None, C::BootstrapMethod, C::AnalyticalMethod};
+inline constexpr std::array TestBoot = {C::None, C::BootstrapMethod};
+inline constexpr std::array TestBootIntBranch = {C::None, C::BootstrapMethod, C::InteriorBranchTest};
+inline constexpr std::array TreeToUsePrototyper = {C::AutomaticNJTree, C::UseTreeFromFile};
+inline constexpr std::array TreeToUse = {C::AutomaticNJTree, C::UseTreeFromFile, C::UseTopologyEditor};
+inline constexpr std::array UserTreeSources = {C::UseTreeFromFile, C::UseTopologyEditor};
+inline constexpr std::array KeepUserTreeBLens = {C::Yes, C::No};
+inline constexpr std::array MolClock = {C::No, C::Yes};
+inline constexpr std::array MPSearch = {C::SPRSearch, C::TBRSearch, C::MinMiniSearch, C::MaxMiniBranchBound};
+inline constexpr std::array MLSearch = {C::NNISearch, C::SPRFastSearch, C::SPRExtensiveSearch};
+inline constexpr std::array MLInitialTreesPrototyper = {C::MLInitialDefault, C::MLInitialMP, C::MLInitialNJ,
+                                                        C::MLInitialBioNJ, C::UseTreeFromFile};
+inline constexpr std::array MLInitialTrees = {C::MLInitialDefault, C::MLInitialMP,     C::MLInitialNJ,
+                                              C::MLInitialBioNJ,   C::UseTreeFromFile, C::UseTopologyEditor};
 } // namespace AnalysisPickList
 
 // The items joined by "," without blanks: the form in which the settings

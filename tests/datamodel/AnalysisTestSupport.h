@@ -47,3 +47,8 @@ public:
 private:
     IMessageSink *FPrevious;
 };
+
+#include <ostream>
+
+// Readable test failures for texts.
+inline void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }
