@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QRegularExpression>
 
 namespace {
 
@@ -39,25 +38,60 @@ QString TokenTypeText(TTokenType AType)
     return QStringLiteral("Unknown");
 }
 
+namespace {
+
+bool IsDigitChar(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Length of the run of digits from APos.
+qsizetype DigitRun(const QString &AText, qsizetype APos)
+{
+    qsizetype end = APos;
+    while (end < AText.length() && IsDigitChar(AText[end]))
+        ++end;
+    return end - APos;
+}
+
+} // namespace
+
 TTokenType ClassifyPattern(const QString &APattern)
 {
-    const QString trimmed = APattern.trimmed();
-    if (trimmed.isEmpty())
+    if (APattern.trimmed().isEmpty())
         return ttString;
     if (APattern.startsWith(QLatin1Char('.')) || APattern.endsWith(QLatin1Char('.')))
         return ttString;
-    static const QRegularExpression integerForm(QStringLiteral("^[+-]?[0-9]+$"));
-    static const QRegularExpression realForm(
-        QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    if (integerForm.match(APattern).hasMatch()) {
+    // [+-] digits [. digits] [(e|E) [+-] digits], "." as the decimal separator.
+    const qsizetype n = APattern.length();
+    qsizetype p = (APattern[0] == QLatin1Char('+') || APattern[0] == QLatin1Char('-')) ? 1 : 0;
+    const qsizetype whole = DigitRun(APattern, p);
+    p += whole;
+    if (p == n) {
+        if (whole == 0)
+            return ttString;
         bool ok = false;
         APattern.toInt(&ok);
-        if (ok)
-            return ttInteger;
+        return ok ? ttInteger : ttReal;
     }
-    if (realForm.match(APattern).hasMatch())
-        return ttReal;
-    return ttString;
+    qsizetype fraction = 0;
+    if (APattern[p] == QLatin1Char('.')) {
+        ++p;
+        fraction = DigitRun(APattern, p);
+        p += fraction;
+    }
+    if (whole + fraction == 0)
+        return ttString;
+    if (p < n && (APattern[p] == QLatin1Char('e') || APattern[p] == QLatin1Char('E'))) {
+        ++p;
+        if (p < n && (APattern[p] == QLatin1Char('+') || APattern[p] == QLatin1Char('-')))
+            ++p;
+        const qsizetype exponent = DigitRun(APattern, p);
+        if (exponent == 0)
+            return ttString;
+        p += exponent;
+    }
+    return p == n ? ttReal : ttString;
 }
 
 void TTokenBase::Clear()

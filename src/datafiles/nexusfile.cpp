@@ -76,6 +76,13 @@ bool TNexusFile::Parse()
     FErrorRow = -1;
     FErrorCol = -1;
     FErrorMsg.clear();
+    FTaxaBlocks.clear();
+    FCharactersBlocks.clear();
+    FTreeBlocks.clear();
+    FBlocks.clear();
+    FCommentTokens.clear();
+    FCurrentCharactersIndex = -1;
+    FCurrentTreesIndex = -1;
     FTokenizer = FHasText ? std::make_unique<TNexusTokenizer>(FText)
                           : std::make_unique<TNexusTokenizer>(FFileName);
     TTokenizerRelease release{FTokenizer};

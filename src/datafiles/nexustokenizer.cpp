@@ -3,6 +3,8 @@
 #include "datafiles/gtokenizer.h"
 #include "foundation/VexaStrings.h"
 
+#include <QHash>
+
 namespace {
 
 struct TKeyword
@@ -82,15 +84,23 @@ void TNexusTokenizer::ClassifyNexusType(TNexusToken &Token) const
     case ttString: break;
     }
     Token.NexusType = ntString;
-    for (const TKeyword &k : Keywords) {
-        const QLatin1String keyword(k.Text);
-        const bool match = FCaseSensitive ? Token.Pattern == keyword
-                                          : SameTextAscii(Token.Pattern, QString(keyword));
-        if (match) {
-            Token.NexusType = k.Type;
-            if (!FCaseSensitive)
-                Token.Pattern = keyword; // later comparisons are exact
+    // Keywords are 3 to 10 ASCII letters; other words need no lookup.
+    const QString &word = Token.Pattern;
+    if (word.length() < 3 || word.length() > 10)
+        return;
+    for (QChar c : word)
+        if (!((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))))
             return;
-        }
-    }
+    static const QHash<QString, const TKeyword *> byFoldedText = [] {
+        QHash<QString, const TKeyword *> table;
+        for (const TKeyword &k : Keywords)
+            table.insert(AsciiLowerCase(QLatin1String(k.Text)), &k);
+        return table;
+    }();
+    const TKeyword *keyword = byFoldedText.value(AsciiLowerCase(word), nullptr);
+    if (!keyword || (FCaseSensitive && word != QLatin1String(keyword->Text)))
+        return;
+    Token.NexusType = keyword->Type;
+    if (!FCaseSensitive)
+        Token.Pattern = QLatin1String(keyword->Text); // later comparisons are exact
 }

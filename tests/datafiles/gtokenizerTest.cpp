@@ -43,6 +43,9 @@ TEST(ClassifyPattern, GivesTheBaseTypeOfAWord)
         {"5.", ttString},         {"", ttString},          {"  ", ttString},
         {"12a", ttString},        {"inf", ttString},       {"nan", ttString},
         {"0x1F", ttString},       {"1,5", ttString},       {"ACGT", ttString},
+        {"1e", ttString},         {"e5", ttString},        {"+", ttString},
+        {"-", ttString},          {"1.5e+", ttString},     {"1.2.3", ttString},
+        {"-.5", ttReal},          {"12.5e3", ttReal},      {"-0", ttInteger},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ClassifyPattern(QString::fromLatin1(c.Pattern)), c.Type) << c.Pattern;

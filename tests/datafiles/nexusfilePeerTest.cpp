@@ -1,5 +1,6 @@
 #include "NexusTestSupport.h"
 
+#include "ReferenceTable.h"
 #include "datafiles/nexusblock.h"
 
 #include <gtest/gtest.h>
@@ -89,11 +90,8 @@ struct TPeerFile
 std::vector<TPeerFile> PeerFiles()
 {
     std::vector<TPeerFile> files;
-    for (const QByteArray &line : ReadPeerFile(QStringLiteral("expected.tsv")).split('\n')) {
-        const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
-        if (fields.size() == 4)
-            files.push_back({fields[0], fields[1], fields[2], fields[3]});
-    }
+    for (const QStringList &row : ReadReferenceTable(QStringLiteral("nexus/expected.tsv"), 4))
+        files.push_back({row[0], row[1], row[2], row[3]});
     return files;
 }
 

@@ -139,16 +139,20 @@ TEST(NexusFile, FilesBlocksByKindWithDefaultTitles)
 TEST(NexusFile, ReportsTheLaterFailingBlockFirstAndTheEarlierPosition)
 {
     const QByteArray text = "#NEXUS\n"
-                            "BEGIN DATA; DIMENSIONS NCHAR=0; MATRIX t1 A; END;\n"
+                            "BEGIN DATA; DIMENSIONS NCHAR=1; FORMAT GAP=*; MATRIX t1 A; END;\n"
+                            "BEGIN TAXA; DIMENSIONS NTAX=1; TAXLABELS t1 t2; END;\n"
                             "BEGIN DATA; DIMENSIONS NCHAR=1; FORMAT DATATYPE=MIXED; MATRIX t1 A; END;\n";
     const TNexusOutcome outcome = ParseNexusText(text);
     ASSERT_FALSE(outcome.Ok);
     const QStringList lines = outcome.Message.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 3) << outcome.Message.toStdString();
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("unsupported DATATYPE"))) << lines[0].toStdString();
-    EXPECT_EQ(lines[1], QStringLiteral("failed to parse the required NCHAR command."));
+    EXPECT_EQ(lines[0], QStringLiteral("unsupported DATATYPE (must be one of (DNA, RNA, NUCLEOTIDE, PROTEIN, "
+                                       "STANDARD) but found \"MIXED\"(row: 4, column: 49)"));
+    EXPECT_EQ(lines[1], QStringLiteral("unsupported GAP symbol - found \"*\"(row: 2, column: 44)"));
     EXPECT_TRUE(lines[2].isEmpty());
-    EXPECT_EQ(outcome.Row, 0) << "the first block raised no positioned error";
+    EXPECT_EQ(outcome.Row, 2);
+    EXPECT_EQ(outcome.Col, 44);
+    EXPECT_FALSE(outcome.File->GetTaxaBlock(0)->ErrorMsg().isEmpty()) << "the TAXA block fails on its own only";
 }
 
 TEST(NexusFile, ReadsFromDiskAndRefusesMissingFiles)

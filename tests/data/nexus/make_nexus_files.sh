@@ -12,8 +12,8 @@ for kind in dna protein; do
   seqret -sequence $kind.fasta -osformat nexus -outseq emboss_$kind.nex -auto
 done
 /usr/bin/python3 write_python_peers.py
-# file, FASTA it must equal ("-" for none), Newick it must equal ("-"), rooting comment (R, U or -)
 cat > expected.tsv <<'TSV'
+# NEXUS file, FASTA its matrix must equal ("-": none), Newick its tree must equal ("-": none), rooting comment (R, U or -)
 clustalw_dna.nex	dna.fasta	-	-
 clustalw_protein.nex	protein.fasta	-	-
 emboss_dna.nex	dna.fasta	-	-
