@@ -1,6 +1,8 @@
 #include "NexusTestSupport.h"
 
+#include "datafiles/NexusSequences.h"
 #include "datafiles/nexusblock.h"
+#include "datamodel/MD_Sequences.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,20 @@ TEST(NexusBlock, MatchSymbolsResolveAgainstTheFirstRow)
     EXPECT_EQ(block->ResolvedSequence(1), QStringLiteral("AC-A"));
     EXPECT_EQ(block->ResolvedSequence(2), QStringLiteral("TCGT"));
     EXPECT_TRUE(block->ResolvedSequence(3).isEmpty());
+}
+
+TEST(NexusSequences, HandsTheMatrixOverAsASequenceList)
+{
+    const TNexusOutcome outcome = ParseBlock(
+        "DATA", "TITLE genes; DIMENSIONS NCHAR=3; FORMAT DATATYPE=PROTEIN; MATRIX 'Homo sapiens' MK- 'Pan' .R.;");
+    ASSERT_TRUE(outcome.Ok) << Text(outcome).toStdString();
+    const std::unique_ptr<TSequenceList> list = NexusBlockToSequenceList(*outcome.File->CurrentCharactersBlock());
+    EXPECT_EQ(list->Title, QStringLiteral("genes"));
+    EXPECT_FALSE(list->IsNuc);
+    ASSERT_EQ(list->Count(), 2);
+    EXPECT_EQ(list->Items(0)->SeqName, QStringLiteral("Homo sapiens"));
+    EXPECT_EQ(list->Items(1)->SeqName, QStringLiteral("Pan"));
+    EXPECT_EQ(list->Items(1)->SeqData(), QStringLiteral("MR-"));
 }
 
 TEST(NexusTreeBlock, ReadsTreesTranslationAndRooting)

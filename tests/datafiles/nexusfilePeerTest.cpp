@@ -1,7 +1,9 @@
 #include "NexusTestSupport.h"
 
 #include "ReferenceTable.h"
+#include "datafiles/NexusSequences.h"
 #include "datafiles/nexusblock.h"
+#include "datamodel/MD_Sequences.h"
 
 #include <gtest/gtest.h>
 
@@ -124,10 +126,13 @@ TEST(NexusPeerFiles, SequencesAndTreesEqualWhatThePeersWereGiven)
                       peer.Fasta.startsWith(QLatin1String("dna")) ? snNucleotide : snProtein);
             EXPECT_EQ(block->NumSites(), fasta.Sequences[0].length());
             ASSERT_EQ(block->Taxa().size(), fasta.Names.size());
-            for (qsizetype t = 0; t < fasta.Names.size(); ++t) {
-                EXPECT_EQ(UnquotedLabel(block->Taxa()[t]), fasta.Names[t]);
+            const std::unique_ptr<TSequenceList> list = NexusBlockToSequenceList(*block);
+            ASSERT_EQ(list->Count(), fasta.Names.size());
+            EXPECT_EQ(list->IsNuc, block->DataType() == snNucleotide);
+            for (int t = 0; t < list->Count(); ++t) {
+                EXPECT_EQ(list->Items(t)->SeqName, fasta.Names[t]);
                 // NEXUS sequence letters carry no case.
-                EXPECT_EQ(block->ResolvedSequence(int(t)).toUpper(), fasta.Sequences[t]) << t;
+                EXPECT_EQ(list->Items(t)->SeqData().toUpper(), fasta.Sequences[t]) << t;
             }
         }
         if (peer.Newick != QLatin1String("-")) {
