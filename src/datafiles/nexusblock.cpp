@@ -352,6 +352,41 @@ bool TNexusBlock::CommonValidate()
     return FErrors.isEmpty();
 }
 
+bool TNexusBlock::TooFewTokens(size_t AMost, const QString &AMessage)
+{
+    if (FTokens.size() > AMost)
+        return false;
+    FErrors.clear();
+    AddError(AMessage);
+    return true;
+}
+
+void TNexusBlock::CheckShape(const char *AName, std::initializer_list<const char *> ACommands, const char *AWord)
+{
+    if (CleanPattern(1) != QLatin1String(AName))
+        AddError(QStringLiteral("missing %1 command").arg(QLatin1String(AName)));
+    if (GetToken(2, true).NexusType != ntSemicolon)
+        AddError(QStringLiteral("missing semicolon"));
+    for (const char *command : ACommands)
+        if (FindCommand(command) < 0)
+            AddError(QStringLiteral("missing %1 command").arg(QLatin1String(command)));
+    if (AWord && !HasToken(QLatin1String(AWord), true))
+        AddError(QStringLiteral("missing %1 command").arg(QLatin1String(AWord)));
+}
+
+int TNexusBlock::RequiredCommand(const char *AName, int &AEnd)
+{
+    const QLatin1String name(AName);
+    const int k = FindCommand(AName);
+    if (k < 0)
+        throw EVexaError(QStringLiteral("missing required %1 command").arg(name));
+    AEnd = FindCommandEnd(k);
+    if (AEnd < 0)
+        RaiseParseError(GetToken(k, true),
+                        QStringLiteral("invalid %1 command, did not find a terminating semicolon").arg(name));
+    return k;
+}
+
 bool TNexusBlock::Validate()
 {
     return CommonValidate();
@@ -381,22 +416,10 @@ bool TTaxaBlock::Validate()
 {
     const bool ok = CommonValidate();
     if (Tokens().size() <= 5) {
-        if (Tokens().size() <= 4) {
-            FErrors.clear();
-            AddError(QStringLiteral("Taxa block requires at least 5 tokens"));
-        }
+        TooFewTokens(4, QStringLiteral("Taxa block requires at least 5 tokens"));
         return ok;
     }
-    if (CleanPattern(1) != QLatin1String("TAXA"))
-        AddError(QStringLiteral("missing TAXA command"));
-    if (GetToken(2, true).NexusType != ntSemicolon)
-        AddError(QStringLiteral("missing semicolon"));
-    if (FindCommand("TAXLABELS") < 0)
-        AddError(QStringLiteral("missing TAXLABELS command"));
-    if (FindCommand("DIMENSIONS") < 0)
-        AddError(QStringLiteral("missing DIMENSIONS command"));
-    if (!HasToken(QStringLiteral("NTAX"), true))
-        AddError(QStringLiteral("missing NTAX command"));
+    CheckShape("TAXA", {"TAXLABELS", "DIMENSIONS"}, "NTAX");
     try {
         ParseDimensionsCommand();
         ParseTaxLabelsCommand();
@@ -409,13 +432,8 @@ bool TTaxaBlock::Validate()
 
 void TTaxaBlock::ParseDimensionsCommand()
 {
-    const int k = FindCommand("DIMENSIONS");
-    if (k < 0)
-        throw EVexaError(QStringLiteral("missing required DIMENSIONS command"));
-    const int semi = FindCommandEnd(k);
-    if (semi < 0)
-        RaiseParseError(GetToken(k, true),
-                        QStringLiteral("invalid DIMENSIONS command, did not find a terminating semicolon"));
+    int semi = -1;
+    const int k = RequiredCommand("DIMENSIONS", semi);
     for (int i = k; i <= semi; ++i) {
         if (CleanPattern(i) != QLatin1String("NTAX"))
             continue;
@@ -430,13 +448,8 @@ void TTaxaBlock::ParseDimensionsCommand()
 
 void TTaxaBlock::ParseTaxLabelsCommand()
 {
-    const int k = FindCommand("TAXLABELS");
-    if (k < 0)
-        throw EVexaError(QStringLiteral("missing required TAXLABELS command"));
-    const int semi = FindCommandEnd(k);
-    if (semi < 0)
-        RaiseParseError(GetToken(k, true),
-                        QStringLiteral("invalid TAXLABELS command, did not find a terminating semicolon"));
+    int semi = -1;
+    const int k = RequiredCommand("TAXLABELS", semi);
     FTaxLabels.clear();
     QHash<QString, int> seen;
     int i = k + 1;
@@ -471,22 +484,9 @@ bool TCharactersBlock::Validate()
 bool TCharactersBlock::ValidateCharacters()
 {
     CommonValidate();
-    if (Tokens().size() <= 7) {
-        FErrors.clear();
-        AddError(QStringLiteral("Characters block requires at least 8 tokens"));
+    if (TooFewTokens(7, QStringLiteral("Characters block requires at least 8 tokens")))
         return false;
-    }
-    const QLatin1String name(BlockName());
-    if (CleanPattern(1) != name)
-        AddError(QStringLiteral("missing %1 command").arg(name));
-    if (GetToken(2, true).NexusType != ntSemicolon)
-        AddError(QStringLiteral("missing semicolon"));
-    if (FindCommand("MATRIX") < 0)
-        AddError(QStringLiteral("missing MATRIX command"));
-    if (FindCommand("DIMENSIONS") < 0)
-        AddError(QStringLiteral("missing DIMENSIONS command"));
-    if (!HasToken(QStringLiteral("NCHAR"), true))
-        AddError(QStringLiteral("missing NCHAR command"));
+    CheckShape(BlockName(), {"MATRIX", "DIMENSIONS"}, "NCHAR");
     try {
         ParseDimensionsCommand();
         if (FindCommand("FORMAT") >= 0)
@@ -500,13 +500,8 @@ bool TCharactersBlock::ValidateCharacters()
 
 void TCharactersBlock::ParseDimensionsCommand()
 {
-    const int k = FindCommand("DIMENSIONS");
-    if (k < 0)
-        throw EVexaError(QStringLiteral("missing required DIMENSIONS command"));
-    const int semi = FindCommandEnd(k);
-    if (semi < 0)
-        RaiseParseError(GetToken(k, true),
-                        QStringLiteral("invalid DIMENSIONS command, did not find a terminating semicolon"));
+    int semi = -1;
+    const int k = RequiredCommand("DIMENSIONS", semi);
     for (int i = k; i <= semi; ++i) {
         const TNexusToken &token = GetToken(i, true);
         int value = -1;
@@ -752,17 +747,9 @@ bool TTreeBlock::Validate()
     CommonValidate();
     FTrees.clear();
     FHasTranslation = false;
-    if (Tokens().size() <= 7) {
-        FErrors.clear();
-        AddError(QStringLiteral("Tree block requires at least 8 tokens"));
+    if (TooFewTokens(7, QStringLiteral("Tree block requires at least 8 tokens")))
         return false;
-    }
-    if (CleanPattern(1) != QLatin1String("TREES"))
-        AddError(QStringLiteral("missing TREES command"));
-    if (GetToken(2, true).NexusType != ntSemicolon)
-        AddError(QStringLiteral("missing semicolon"));
-    if (FindCommand("TREE") < 0)
-        AddError(QStringLiteral("missing TREE command"));
+    CheckShape("TREES", {"TREE"}, nullptr);
     try {
         FHasTranslation = ParseTranslateCommand();
         ParseTrees();

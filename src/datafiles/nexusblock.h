@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,13 @@ protected:
     int IntegerValue(int AIndex);
     [[noreturn]] void RaiseParseErrorAt(int ARow, int AColumn, const QString &AMessage);
     bool CommonValidate();
+    // The block's complaint when it has AMost tokens or fewer; true then.
+    bool TooFewTokens(size_t AMost, const QString &AMessage);
+    // Complaints about a block whose second word is not AName or whose third
+    // is not a semicolon, and about each missing command and missing word.
+    void CheckShape(const char *AName, std::initializer_list<const char *> ACommands, const char *AWord);
+    // The clean index of the required command AName, AEnd at its semicolon.
+    int RequiredCommand(const char *AName, int &AEnd);
     void AddError(const QString &AMessage);
     void ClearErrors();
     void RemoveError(const QString &AMessage);
