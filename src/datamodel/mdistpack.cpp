@@ -6,6 +6,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/VexaStrings.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -759,4 +760,57 @@ QString TDistPack::MethodCitation() const
         key = KeyOrReport(DistCorrectionCitationKey(DistCorrection()), CorrectionKeyLookup, DistCorrection());
     }
     return key.isEmpty() ? QStringLiteral("None") : key;
+}
+
+// ---- Published properties -------------------------------------------------------
+
+namespace {
+
+struct TDistProperty {
+    const char *Name;
+    QVariant (*Get)(const TDistPack &);
+};
+
+const TDistProperty DistProperties[] = {
+    {"IsValid", [](const TDistPack &p) { return QVariant(p.IsValid()); }},
+    {"BasicAnalysisType", [](const TDistPack &p) { return QVariant(DistTypeName(p.BasicAnalysisType())); }},
+    {"ComputationType", [](const TDistPack &p) { return QVariant(DistTypeName(p.ComputationType())); }},
+    {"DistModel", [](const TDistPack &p) { return QVariant(DistTypeName(p.DistModel())); }},
+    {"DistCorrection", [](const TDistPack &p) { return QVariant(DistTypeName(p.DistCorrection())); }},
+    {"DistComponent", [](const TDistPack &p) { return QVariant(DistTypeName(p.DistComponent())); }},
+    {"SelectionTestType", [](const TDistPack &p) { return QVariant(DistTypeName(p.SelectionTestType())); }},
+    {"VarType", [](const TDistPack &p) { return QVariant(DistTypeName(p.VarType())); }},
+    {"ComputeGammaParameter", [](const TDistPack &p) { return QVariant(p.ComputeGammaParameter()); }},
+    {"ComputeInvarParameter", [](const TDistPack &p) { return QVariant(p.ComputeInvarParameter()); }},
+    {"NoOfGammaCategories", [](const TDistPack &p) { return QVariant(p.NoOfGammaCategories()); }},
+    {"GammaParameter", [](const TDistPack &p) { return QVariant(p.GammaParameter()); }},
+    {"InaRValue", [](const TDistPack &p) { return QVariant(p.InaRValue()); }},
+    {"BootReps", [](const TDistPack &p) { return QVariant(p.BootReps()); }},
+    {"RandSeed", [](const TDistPack &p) { return QVariant(p.RandSeed()); }},
+    {"GeneticCode", [](const TDistPack &p) { return QVariant(p.GeneticCode()); }},
+    {"Acronym", [](const TDistPack &p) { return QVariant(p.Acronym()); }},
+    {"Name", [](const TDistPack &p) { return QVariant(p.Name()); }},
+    {"NameWithoutDistComponent", [](const TDistPack &p) { return QVariant(p.NameWithoutDistComponent()); }},
+    {"SimpleName", [](const TDistPack &p) { return QVariant(p.SimpleName()); }},
+    {"FullDescription", [](const TDistPack &p) { return QVariant(p.FullDescription()); }},
+    {"MethodCitation", [](const TDistPack &p) { return QVariant(p.MethodCitation()); }},
+    {"PatternAssumption", [](const TDistPack &p) { return QVariant(p.PatternAssumption()); }},
+};
+
+} // namespace
+
+QStringList TDistPack::PublishedPropertyNames()
+{
+    QStringList names;
+    for (const TDistProperty &p : DistProperties)
+        names << QString::fromLatin1(p.Name);
+    return names;
+}
+
+std::optional<QVariant> TDistPack::PublishedProperty(const QString &AName) const
+{
+    for (const TDistProperty &p : DistProperties)
+        if (SameTextAscii(AName, QString::fromLatin1(p.Name)))
+            return p.Get(*this);
+    return std::nullopt;
 }

@@ -3,9 +3,11 @@
 #include "foundation/ProcessTypes.h"
 
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <initializer_list>
 
 class TSessionReader;
@@ -198,6 +200,12 @@ public:
     bool OffersRatesForOperation(TDistTreeDlgOption AOperation) const;
     bool IsVarianceApplicable() const;
     bool HasAnalyticalVariance() const;
+
+    // The published properties by name, as caption templates name them
+    // ("MethodCitation"); the name is compared ignoring ASCII letter case.
+    // Flags are given by their value names, numbers and texts as they are.
+    static QStringList PublishedPropertyNames();
+    std::optional<QVariant> PublishedProperty(const QString &AName) const;
 
 private:
     TDistType FirstPresent(std::initializer_list<TDistType> ATypes) const;

@@ -5,6 +5,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/VexaStrings.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -520,4 +521,61 @@ QString TTreePack::InitialTreeCaption(bool AIsAminoAcid) const
     default:
         return QString();
     }
+}
+
+// ---- Published properties -------------------------------------------------------
+
+namespace {
+
+struct TTreeProperty {
+    const char *Name;
+    QVariant (*Get)(const TTreePack &);
+};
+
+const TTreeProperty TreeProperties[] = {
+    {"IsValid", [](const TTreePack &p) { return QVariant(p.IsValid()); }},
+    {"IsInfered", [](const TTreePack &p) { return QVariant(p.IsInfered()); }},
+    {"IsAncesteral", [](const TTreePack &p) { return QVariant(p.IsAncesteral()); }},
+    {"IsDoubleOptimized", [](const TTreePack &p) { return QVariant(p.IsDoubleOptimized()); }},
+    {"KeepUserTreeBLens", [](const TTreePack &p) { return QVariant(p.KeepUserTreeBLens()); }},
+    {"MaxTrees", [](const TTreePack &p) { return QVariant(p.MaxTrees()); }},
+    {"SearchLevel", [](const TTreePack &p) { return QVariant(p.SearchLevel()); }},
+    {"RandomAddReps", [](const TTreePack &p) { return QVariant(p.RandomAddReps()); }},
+    {"BootReps", [](const TTreePack &p) { return QVariant(p.BootReps()); }},
+    {"RandSeed", [](const TTreePack &p) { return QVariant(p.RandSeed()); }},
+    {"TvWeight", [](const TTreePack &p) { return QVariant(p.TvWeight()); }},
+    {"SearchFactor", [](const TTreePack &p) { return QVariant(p.SearchFactor()); }},
+    {"TreeFile", [](const TTreePack &p) { return QVariant(p.TreeFile()); }},
+    {"MLInitialTreesMethod", [](const TTreePack &p) { return QVariant(p.MLInitialTreesMethod()); }},
+    {"GlobalClock", [](const TTreePack &p) { return QVariant(p.GlobalClock()); }},
+    {"GlobalClockLevel", [](const TTreePack &p) { return QVariant(p.GlobalClockLevel()); }},
+    {"TestType", [](const TTreePack &p) { return QVariant(TreeTypeName(p.TestType())); }},
+    {"NameAcronym", [](const TTreePack &p) { return QVariant(p.NameAcronym()); }},
+    {"TreeMethodName", [](const TTreePack &p) { return QVariant(p.TreeMethodName()); }},
+    {"TreeMethodCitation", [](const TTreePack &p) { return QVariant(p.TreeMethodCitation()); }},
+    {"DrovaTreeMethodCitation", [](const TTreePack &p) { return QVariant(p.DrovaTreeMethodCitation()); }},
+    {"SearchName", [](const TTreePack &p) { return QVariant(p.SearchName()); }},
+    {"HeuristicMethod", [](const TTreePack &p) { return QVariant(p.HeuristicMethod()); }},
+    {"FullName", [](const TTreePack &p) { return QVariant(p.FullName()); }},
+    {"TestAttributes", [](const TTreePack &p) { return QVariant(p.TestAttributes()); }},
+    {"MPInitialTreesMethod", [](const TTreePack &p) { return QVariant(p.MPInitialTreesMethod()); }},
+    {"MPSearchName", [](const TTreePack &p) { return QVariant(p.MPSearchName()); }},
+};
+
+} // namespace
+
+QStringList TTreePack::PublishedPropertyNames()
+{
+    QStringList names;
+    for (const TTreeProperty &p : TreeProperties)
+        names << QString::fromLatin1(p.Name);
+    return names;
+}
+
+std::optional<QVariant> TTreePack::PublishedProperty(const QString &AName) const
+{
+    for (const TTreeProperty &p : TreeProperties)
+        if (SameTextAscii(AName, QString::fromLatin1(p.Name)))
+            return p.Get(*this);
+    return std::nullopt;
 }

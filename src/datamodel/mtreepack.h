@@ -3,9 +3,11 @@
 #include "foundation/ProcessTypes.h"
 
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class TSessionReader;
 class TSessionWriter;
@@ -140,6 +142,12 @@ public:
     QString MPSearchName() const;
     // The figure-legend sentence on the initial trees of an ML search.
     QString InitialTreeCaption(bool AIsAminoAcid) const;
+
+    // The published properties by name, as caption templates name them
+    // ("MethodCitation"); the name is compared ignoring ASCII letter case.
+    // Flags are given by their value names, numbers and texts as they are.
+    static QStringList PublishedPropertyNames();
+    std::optional<QVariant> PublishedProperty(const QString &AName) const;
 
 private:
     std::array<TTreeType, SlotCount> FTypes;

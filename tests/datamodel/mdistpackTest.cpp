@@ -403,3 +403,18 @@ TEST(DistPack, DamagedStreamsAreRefusedAndChangeNothing)
         EXPECT_TRUE(refused(bytes)) << d.what;
     }
 }
+
+TEST(DistPack, PublishedPropertiesByName)
+{
+    const TDistPack pack = PackFrom(dtdoPairwiseDist, {"Substitutions Type=Nucleotide", "Model/Method=Tamura-Nei model",
+                                                       "Rates among Sites=Gamma Distributed (G)", "Gamma Parameter=0.5"});
+    EXPECT_EQ(TDistPack::PublishedPropertyNames().size(), 23);
+    for (const QString &name : TDistPack::PublishedPropertyNames())
+        EXPECT_TRUE(pack.PublishedProperty(name).has_value()) << name.toStdString();
+    EXPECT_EQ(pack.PublishedProperty("MethodCitation")->toString(), "Tamura_Nei_1993");
+    EXPECT_EQ(pack.PublishedProperty("fulldescription")->toString(), pack.FullDescription());
+    EXPECT_EQ(pack.PublishedProperty("DistModel")->toString(), "gdTamuraNei");
+    EXPECT_EQ(pack.PublishedProperty("GammaParameter")->toDouble(), 0.5);
+    EXPECT_TRUE(pack.PublishedProperty("ComputeGammaParameter")->toBool());
+    EXPECT_FALSE(pack.PublishedProperty("Citation").has_value());
+}

@@ -362,3 +362,17 @@ TEST(TreePack, DamagedStreamsAreRefusedAndChangeNothing)
         EXPECT_TRUE(refused(bytes)) << d.what;
     }
 }
+
+TEST(TreePack, PublishedPropertiesByName)
+{
+    const TTreePack pack = PackFrom(dtdoMPTree, {"MP Search Method=Tree-Bisection-Reconnection (TBR)",
+                                                 "Test of Phylogeny=Bootstrap method", "No. of Bootstrap Replications=100"});
+    EXPECT_EQ(TTreePack::PublishedPropertyNames().size(), 27);
+    for (const QString &name : TTreePack::PublishedPropertyNames())
+        EXPECT_TRUE(pack.PublishedProperty(name).has_value()) << name.toStdString();
+    EXPECT_EQ(pack.PublishedProperty("TreeMethodCitation")->toString(), "Eck_Dayhoff_1966");
+    EXPECT_EQ(pack.PublishedProperty("testattributes")->toString(), "Felsenstein's Bootstrap (100 replications)");
+    EXPECT_EQ(pack.PublishedProperty("TestType")->toString(), "ttBootstrap");
+    EXPECT_EQ(pack.PublishedProperty("BootReps")->toInt(), 100);
+    EXPECT_FALSE(pack.PublishedProperty("Method").has_value());
+}
