@@ -974,8 +974,10 @@ QStringList TTreeBlock::GetPropertyStrings() const
     if (FHasTranslation)
         for (qsizetype e = 0; e < FTranslation.size(); ++e)
             lines << PropertyLine(QString::number(e), FTranslation[e]);
-    for (size_t t = 0; t < FTrees.size(); ++t)
-        lines << PropertyLine(QStringLiteral("NEWICK-") + QString::number(t), FTrees[t].Newick);
+    for (int t = 0; t < NumTrees(); ++t)
+        lines << PropertyLine(QStringLiteral("NEWICK-") + QString::number(t),
+                              t < int(FTrees.size()) ? FTrees[size_t(t)].Newick
+                                                     : QStringLiteral("FAILED TO RETRIEVE NEWICK STRING"));
     return lines;
 }
 

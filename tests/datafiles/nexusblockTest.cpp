@@ -365,6 +365,46 @@ TEST(NexusTreeBlock, TranslatedTaxaMustBeTaxaOfTheFile)
     EXPECT_TRUE(Text(fromMatrix).startsWith(QStringLiteral("the taxon gamma"))) << Text(fromMatrix).toStdString();
 }
 
+TEST(NexusBlock, DiagnosticTextForms)
+{
+    const TNexusOutcome data = ParseBlock("DATA", "DIMENSIONS NCHAR=2; FORMAT DATATYPE=DNA INTERLEAVE; MATRIX t1 AC\n;");
+    ASSERT_TRUE(data.Ok) << Text(data).toStdString();
+    const QStringList lines = data.File->CurrentCharactersBlock()->GetPropertyStrings();
+    const QStringList expected = {
+        QString(),
+        QStringLiteral("--------- BEGIN NEW BLOCK ----------"),
+        QStringLiteral("TITLE                                    = Data Block - 1"),
+        QStringLiteral("LINK                                     = "),
+        QStringLiteral("FContainsCodingNuc                       = False"),
+        QStringLiteral("FDataType                                = nucleotide"),
+        QStringLiteral("FGapSymbol                               = -"),
+        QStringLiteral("FIdenticalSymbol                         = ."),
+        QStringLiteral("FIsInterleaved                           = True"),
+        QStringLiteral("FMissingSymbol                           = ?"),
+        QStringLiteral("FNumSites                                = 2"),
+        QStringLiteral("FHasNewTaxa                              = False"),
+        QStringLiteral("t1                                       AC"),
+    };
+    EXPECT_EQ(lines, expected);
+    const QStringList tokens = data.File->CurrentCharactersBlock()->GetTokenStrings();
+    EXPECT_EQ(tokens.first(), QStringLiteral("*** BEGIN-BLOCK - CharactersBlock"));
+    EXPECT_EQ(tokens.last(), QStringLiteral("*** END-BLOCK - CharactersBlock"));
+
+    const TNexusOutcome trees = ParseBlock("TREES", "TRANSLATE 1 a, 2 b; TREE t = (1,2); TREE u (1,2);");
+    ASSERT_FALSE(trees.Ok);
+    const QStringList treeLines = trees.File->CurrentTreesBlock()->GetPropertyStrings();
+    const QStringList treeTail = treeLines.mid(4);
+    const QStringList expectedTail = {
+        QStringLiteral("HAS_TRANSLATION                          = True"),
+        QStringLiteral("NUM_TREES                                = 2"),
+        QStringLiteral("0                                        = 1=a"),
+        QStringLiteral("1                                        = 2=b"),
+        QStringLiteral("NEWICK-0                                 = (1,2);"),
+        QStringLiteral("NEWICK-1                                 = FAILED TO RETRIEVE NEWICK STRING"),
+    };
+    EXPECT_EQ(treeTail, expectedTail);
+}
+
 TEST(NexusBlockFactory, MakesABlockOfEveryKind)
 {
     const struct
