@@ -157,7 +157,7 @@ std::optional<QString> DistCorrectionCitationKey(TDistType AType)
     case gdKimura2para: return QStringLiteral("Kimura_1980");
     case gdTamura: return QStringLiteral("Tamura_1992");
     case gdLogDet: return QStringLiteral("Lockhart_Steel_Hendy_Penny_1994");
-    case gdMCL: return QStringLiteral("Tamura_Nei_Kumar_2004");
+    case gdMCL: return QStringLiteral("Maximum_Composite_Likelihood_2004");
     case gdGlobalPara:
     case gdTestRandom:
     case gdAlleleFreqDist: return QString();

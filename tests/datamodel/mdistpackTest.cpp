@@ -87,7 +87,7 @@ TEST(DistPack, SetupFromOptionLines)
          {"Substitutions Type=Nucleotide", "Model/Method=Maximum Composite Likelihood",
           "Substitutions to Include=d: Transitions + Transversions"},
          false, {gdPairwise, gdOneNuc, gdMCL, gdAll}, "Nucleotide: Maximum Composite Likelihood ", "d",
-         "Tamura_Nei_Kumar_2004"},
+         "Maximum_Composite_Likelihood_2004"},
         {"synonymous Nei-Gojobori", dtdoPairwiseDist,
          {"Substitutions Type=Syn-Nonsynonymous", "Model/Method=Nei-Gojobori method (Jukes-Cantor)",
           "Substitutions to Include=s: Synonymous only"},
