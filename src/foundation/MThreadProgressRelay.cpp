@@ -72,6 +72,20 @@ bool TThreadProgressRelay::ReportCommandLine(const QString &ALine)
     return stop;
 }
 
+bool TThreadProgressRelay::ReportPanel(TProgressPanel *APanel, int APercent, const QString &AStatus)
+{
+    const bool stop = Passed();
+    std::lock_guard lock(FMutex);
+    auto it = std::find_if(FPending.Panels.begin(), FPending.Panels.end(),
+                           [&](const auto &p) { return p.first == APanel; });
+    if (it == FPending.Panels.end())
+        FPending.Panels.push_back({APanel, {APercent, AStatus}});
+    else
+        it->second = {APercent, AStatus};
+    Post();
+    return stop || APanel->Cancelled();
+}
+
 void TThreadProgressRelay::Deliver()
 {
     // A repaint inside the delivery may run the event loop; the outer call
@@ -90,6 +104,8 @@ void TThreadProgressRelay::Deliver()
             break;
         for (const QString &line : std::as_const(batch.Lines))
             FProgress->AddCommandLineOutput(line);
+        for (const auto &panel : batch.Panels)
+            panel.first->ProgressCheckCancel(panel.second.first, panel.second.second);
         for (const auto &row : batch.Status)
             FProgress->UpdateRunStatusInfo(row.first, row.second);
         if (batch.Percent && batch.PercentWithStatus) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class TProgressPanel;
 class TRuntimeProgress;
 class TVexaThread;
 
@@ -30,6 +31,8 @@ public:
     bool ReportPercentAndStatus(int APercent, const QString &AName, const QString &AValue);
     bool ReportStatus(const QString &AName, const QString &AValue);
     bool ReportCommandLine(const QString &ALine);
+    // A secondary bar of the progress object; true once it is cancelled.
+    bool ReportPanel(TProgressPanel *APanel, int APercent, const QString &AStatus);
 
     // Main thread: applies whatever is waiting (also run by the queued call).
     void Deliver();
@@ -41,7 +44,11 @@ private:
         std::vector<std::pair<QString, QString>> Status;   // UpdateRunStatusInfo
         std::vector<std::pair<QString, QString>> AddStatus; // add only when missing
         QStringList Lines;
-        bool Empty() const { return !Percent && Status.empty() && AddStatus.empty() && Lines.isEmpty(); }
+        std::vector<std::pair<TProgressPanel *, std::pair<int, QString>>> Panels;
+        bool Empty() const
+        {
+            return !Percent && Status.empty() && AddStatus.empty() && Lines.isEmpty() && Panels.empty();
+        }
     };
     bool Passed();
     void Post();

@@ -8,6 +8,7 @@
 #include "foundation/ui/MPleaseWaitDlg.h"
 #include "foundation/ui/MRuntimeProgressDlg.h"
 #include "foundation/ui/mgridcolumnresizer.h"
+#include "FoundationTestHelpers.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -28,18 +29,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool WaitFor(const std::function<bool()> &condition, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::yieldCurrentThread();
-    }
-    return true;
-}
 
 // Runs AAnswer on the next modal box once it is open; a box that nobody
 // answers within the bound is rejected so that a failing test cannot hang.

@@ -2,6 +2,7 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/MTextFileIO.h"
+#include "FoundationTestHelpers.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -13,15 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return path;
-}
 
 QByteArray ReadBytes(const QString &path)
 {
@@ -61,7 +53,7 @@ TEST(IniFileSyntax, FileIsReadIntoSectionsAndWrittenBackInPlace)
     };
     QTemporaryDir dir;
     for (const SyntaxCase &c : cases) {
-        const QString path = WriteFile(dir, "case.ini", c.input);
+        const QString path = WriteTestFile(dir, "case.ini", c.input);
         TVexaIniFile ini(path, c.escapeLineFeeds);
         EXPECT_EQ(ini.FileLines(), c.written) << c.what;
         ini.UpdateFile();
@@ -73,7 +65,7 @@ TEST(IniFileSyntax, FileIsReadIntoSectionsAndWrittenBackInPlace)
 TEST(IniFileSyntax, ReadsFollowTheFirstMatchIgnoringAsciiCase)
 {
     QTemporaryDir dir;
-    const QString path = WriteFile(dir, "r.ini",
+    const QString path = WriteTestFile(dir, "r.ini",
                                    "[Main]\nKey=first\nkey=second\nsq='single'\ndq=\"double\"\nhalf='open\n"
                                    "one='\nmixed=\"odd'\n[MAIN]\nKey=other section\n[Übung]\nx=1\n");
     struct ReadCase {
@@ -102,7 +94,7 @@ TEST(IniFileSyntax, ReadsFollowTheFirstMatchIgnoringAsciiCase)
 TEST(IniFileSyntax, TypedReadsFallBackToTheDefault)
 {
     QTemporaryDir dir;
-    const QString path = WriteFile(dir, "t.ini",
+    const QString path = WriteTestFile(dir, "t.ini",
                                    "[s]\nb1=1\nbTrue=true\nb10=10\nbEmpty=\nb0=0\ni=42\niNeg= -7 \niBad=12a\n"
                                    "f=0.25\nfComma=0,25\nd=2024-02-29\ndBad=29.02.2024\nt=13:45:07.250\n");
     TVexaIniFile ini(path);
@@ -156,7 +148,7 @@ TEST(IniFileSyntax, TypedValuesRoundTrip)
 TEST(IniFileSections, ListsSkipCommentsWhereTheyShould)
 {
     QTemporaryDir dir;
-    const QString path = WriteFile(dir, "s.ini", "; head\n[a]\nk=v\n; note\n[b]\n; only a comment\n[c]\nno key\n");
+    const QString path = WriteTestFile(dir, "s.ini", "; head\n[a]\nk=v\n; note\n[b]\n; only a comment\n[c]\nno key\n");
     TVexaIniFile ini(path);
     QStringList list{"left over"};
     ini.ReadSection("a", list);
@@ -228,7 +220,7 @@ TEST(IniFileWriting, AFailedSaveLeavesTheOldFileWhole)
     EXPECT_THROW(nowhere.WriteString("settings", "k", "v"), EVexaError);
     const QString sub = dir.filePath("ro");
     ASSERT_TRUE(QDir().mkpath(sub));
-    const QString path = WriteFile(dir, "ro/Settings.ini", "[settings]\nk=old\n");
+    const QString path = WriteTestFile(dir, "ro/Settings.ini", "[settings]\nk=old\n");
     QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     if (QFileInfo(sub).isWritable())
         GTEST_SKIP() << "running with rights that ignore folder permissions";
@@ -241,14 +233,14 @@ TEST(IniFileWriting, AFailedSaveLeavesTheOldFileWhole)
 TEST(IniFileReading, BinaryFilesAreRefusedWithAMessage)
 {
     QTemporaryDir dir;
-    const QString path = WriteFile(dir, "bin.ini", QByteArray("[s]\nk=v\n\0\x01\x02", 11));
+    const QString path = WriteTestFile(dir, "bin.ini", QByteArray("[s]\nk=v\n\0\x01\x02", 11));
     try {
         TVexaIniFile ini(path);
         FAIL() << "a binary file was read";
     } catch (const EVexaError &e) {
         EXPECT_TRUE(e.message().contains("bin.ini")) << e.message().toStdString();
     }
-    const QString latin1 = WriteFile(dir, "latin1.ini", "[s]\nname=Se\xf1or\n");
+    const QString latin1 = WriteTestFile(dir, "latin1.ini", "[s]\nname=Se\xf1or\n");
     EXPECT_EQ(TVexaIniFile(latin1).ReadString("s", "name", ""), QString::fromUtf8("Se\xc3\xb1or"));
     EXPECT_TRUE(TVexaIniFile(dir.filePath("missing.ini")).Sections().empty());
 }

@@ -4,6 +4,7 @@
 #include "foundation/MThreadProgressRelay.h"
 #include "foundation/MUserQuestions.h"
 #include "foundation/MVexaThread.h"
+#include "FoundationTestHelpers.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -79,18 +80,6 @@ struct Harness {
             time.clock());
     }
 };
-
-bool WaitFor(const std::function<bool()> &condition, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::yieldCurrentThread();
-    }
-    return true;
-}
 
 } // namespace
 
@@ -318,6 +307,14 @@ TEST(ThreadProgressRelay, ReportsWaitingForTheMainThreadAreMergedNewestFirst)
     EXPECT_EQ(h.view->gauge, std::vector<int>{40});
     EXPECT_EQ(h.progress->RunStatusInfo("Status"), "two");
     EXPECT_EQ(h.view->lines, QStringList({"first", "second"}));
+    TProgressPanel *panel = h.progress->AddProgressPanel("Sub-task", 0);
+    relay.ReportPanel(panel, 10, "first");
+    EXPECT_FALSE(relay.ReportPanel(panel, 20, "second"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->BarPosition(), 20);
+    EXPECT_EQ(panel->LabelText(), "second");
+    panel->SetCancelled(true);
+    EXPECT_TRUE(relay.ReportPanel(panel, 30, "cancelled"));
     h.progress->SetStopped(true);
     EXPECT_TRUE(relay.ReportPercent(41));
 }
@@ -325,18 +322,6 @@ TEST(ThreadProgressRelay, ReportsWaitingForTheMainThreadAreMergedNewestFirst)
 // ---------------------------------------------------------------------------
 
 namespace {
-
-class RecordingSink : public IMessageSink
-{
-public:
-    RecordingSink() { previous = SetMessageSink(this); }
-    ~RecordingSink() override { SetMessageSink(previous); }
-    void ShowWarning(const QString &m, int) override { shown.append(m); }
-    void ShowError(const QString &m, int) override { shown.append(m); }
-    void ShowInformation(const QString &, const QString &m) override { shown.append(m); }
-    QStringList shown;
-    IMessageSink *previous;
-};
 
 class CountingThread : public TVexaThread
 {
@@ -452,7 +437,7 @@ TEST(VexaThread, RecordsTheExceptionThatEndedIt)
 
 TEST(VexaThread, AThreadTheSystemCannotCreateIsReportedToTheLauncher)
 {
-    RecordingSink sink;
+    RecordingMessageSink sink;
     CountingThread t;
     t.setStackSize(1); // no system accepts a one-byte stack
     try {

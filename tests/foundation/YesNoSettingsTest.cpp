@@ -3,6 +3,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/MTextFileIO.h"
 #include "foundation/MUsageStatistics.h"
+#include "FoundationTestHelpers.h"
 #include "foundation/ui/MYesNoSettingsMenu.h"
 
 #include <QAction>
@@ -14,28 +15,7 @@
 
 namespace {
 
-class RecordingSink : public IMessageSink
-{
-public:
-    RecordingSink() { previous = SetMessageSink(this); }
-    ~RecordingSink() override { SetMessageSink(previous); }
-    void ShowWarning(const QString &m, int) override { shown.append(m); }
-    void ShowError(const QString &m, int) override { shown.append(m); }
-    void ShowInformation(const QString &, const QString &m) override { shown.append(m); }
-    QStringList shown;
-    IMessageSink *previous;
-};
-
 const QString ExitText = "Main Form: Don't ask for confirmation that I want to exit.";
-
-QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    return path;
-}
 
 // The default file as the bundle ships it: 0 is false and -1 is true.
 const QByteArray DefaultFile = "[settings]\n"
@@ -62,7 +42,7 @@ TEST(YesNoSettings, LoadsTheCheckedSectionAsItemsInFileOrder)
 {
     QTemporaryDir dir;
     TYesNoSettings settings;
-    settings.Load(WriteFile(dir, "Settings.ini", DefaultFile));
+    settings.Load(WriteTestFile(dir, "Settings.ini", DefaultFile));
     ASSERT_EQ(settings.Count(), 3);
     EXPECT_EQ(settings.Item(0).Caption, ExitText);
     EXPECT_FALSE(settings.Item(0).Checked);
@@ -71,14 +51,14 @@ TEST(YesNoSettings, LoadsTheCheckedSectionAsItemsInFileOrder)
     EXPECT_FALSE(settings.UsageDataCollectionAllowed());
 
     TYesNoSettings oneSection;
-    oneSection.Load(WriteFile(dir, "half.ini", "[checked]\nk=True\n"));
+    oneSection.Load(WriteTestFile(dir, "half.ini", "[checked]\nk=True\n"));
     EXPECT_EQ(oneSection.Count(), 0) << "both sections are needed";
 }
 
 TEST(YesNoSettings, AnswersAndCheckedStatesRoundTrip)
 {
     QTemporaryDir dir;
-    const QString path = WriteFile(dir, "Settings.ini", DefaultFile);
+    const QString path = WriteTestFile(dir, "Settings.ini", DefaultFile);
     {
         TYesNoSettings settings;
         settings.Load(path);
@@ -116,7 +96,7 @@ TEST(YesNoSettings, AnswersAndCheckedStatesRoundTrip)
 TEST(YesNoSettings, UsageDataIsCollectedOnlyAfterTheUserTicksIt)
 {
     QTemporaryDir dir;
-    const QString path = WriteFile(dir, "Settings.ini", DefaultFile);
+    const QString path = WriteTestFile(dir, "Settings.ini", DefaultFile);
     TYesNoSettings settings;
     settings.Load(path);
     const int usage = settings.IndexOf(TYesNoSettings::UsageDataText);
@@ -139,7 +119,7 @@ TEST(YesNoSettings, PrototyperNoticeIsFalseWhenMissingAndEnablesItsItem)
 {
     TYesNoSettings settings;
     QTemporaryDir dir;
-    settings.Load(WriteFile(dir, "Settings.ini", DefaultFile));
+    settings.Load(WriteTestFile(dir, "Settings.ini", DefaultFile));
     EXPECT_FALSE(settings.IsPrototyperNoticeSuppressed());
     settings.Set(TYesNoSettings::PrototyperNoticeText, true, "True");
     EXPECT_TRUE(settings.IsPrototyperNoticeSuppressed());
@@ -149,8 +129,8 @@ TEST(YesNoSettings, UnreadableOrUnwritableFilesAreReportedAndLeftAlone)
 {
     QTemporaryDir dir;
     const QByteArray binary("\x7f" "ELF\0\0\x01", 7);
-    const QString path = WriteFile(dir, "Settings.ini", binary);
-    RecordingSink sink;
+    const QString path = WriteTestFile(dir, "Settings.ini", binary);
+    RecordingMessageSink sink;
     TYesNoSettings settings;
     settings.Load(path);
     EXPECT_EQ(settings.Count(), 0);
@@ -180,7 +160,7 @@ TEST(YesNoSettingsMenu, ShowsTheItemsAndHandsTicksBack)
 {
     QTemporaryDir dir;
     TYesNoSettings settings;
-    settings.Load(WriteFile(dir, "Settings.ini", DefaultFile));
+    settings.Load(WriteTestFile(dir, "Settings.ini", DefaultFile));
     QMenu menu;
     TYesNoSettingsMenu binder(settings, &menu);
     ASSERT_EQ(menu.actions().size(), 3);
@@ -262,7 +242,7 @@ TEST(UsageStatistics, CountsStartAtOneAndGrowSorted)
 TEST(UsageStatistics, ADamagedCountStartsAgainAndAnUnreadableFileIsLeftAlone)
 {
     QTemporaryDir dir;
-    RecordingSink sink;
+    RecordingMessageSink sink;
     TUsageStatistics stats(TestIdentity(dir), true);
     WriteTextFileLines(stats.FileName(), {"Method;;NJ=lots", "Other;;x=4"});
     stats.AddAnalysisOptions({"Method=NJ", "Other=x"});
