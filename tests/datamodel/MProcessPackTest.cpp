@@ -197,6 +197,7 @@ TEST(ProcessPackDispatch, EachRequestReachesItsLauncherOrIsRefused)
 
 TEST(ProcessPackDispatch, FirstTypesThatNameNoAnalysisAreReportedAsBugs)
 {
+    const QString previousAddress = BugReportSiteAddress();
     SetBugReportSiteAddress("https://vexa.example/bugs");
     for (TProcessType first : {ppNone, ppNJ, ppML, ppPairTaxa, ppPorportionInterDiversity, ppLeastSquares, ppAlign,
                                ppBuildTumorTree, ppSkipMinMax, ppEpML, ppSarvik}) {
@@ -210,6 +211,7 @@ TEST(ProcessPackDispatch, FirstTypesThatNameNoAnalysisAreReportedAsBugs)
                   "error: Unable to recognize type of Analysis. Please report this bug at https://vexa.example/bugs")
             << ProcessTypeName(first).toStdString();
     }
+    SetBugReportSiteAddress(previousAddress);
 }
 
 TEST(ProcessPackDispatch, OverallMeanOfDistanceDataIsShownWithoutALauncher)
