@@ -121,7 +121,7 @@ TRuntimeProgress::TRuntimeProgress(QObject *AOwner, const TRuntimeProgressViewFa
 {
     FLastRedraw = FClock();
     if (AFactory)
-        FView = AFactory(*this, AOwner);
+        FView.reset(AFactory(*this, AOwner).release());
     const QLocale locale = QLocale::system();
     AddRunStatusInfo(QStringLiteral("Start time"),
                      locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ')
@@ -130,6 +130,7 @@ TRuntimeProgress::TRuntimeProgress(QObject *AOwner, const TRuntimeProgressViewFa
 
 TRuntimeProgress::~TRuntimeProgress()
 {
+    *FAlive = false;
     FPanels.clear();
     FView.reset();
 }
@@ -407,13 +408,14 @@ void TRuntimeProgress::StopBitBtnClick()
     if (FView)
         FView->SetStopEnabled(false);
     FThread->Pause();
+    const std::shared_ptr<bool> alive = FAlive;
     const int completed = FThread->CompletedReplicates();
     if (completed >= 50) {
         const TQuestionAnswer answer = UserQuestions().AskYesNoCancel(
             QString::number(completed)
             + QStringLiteral(" reps completed. Use only completed reps for bootstrap tree construction?"));
-        if (!FThread)
-            return; // the worker ended while the question was open
+        if (!*alive || !FThread)
+            return; // the task ended while the question was open
         if (answer == TQuestionAnswer::Cancel) {
             ResumeAfterStop();
             return;
@@ -422,7 +424,7 @@ void TRuntimeProgress::StopBitBtnClick()
             FThread->KeepCompletedReplicates();
     } else {
         const TQuestionAnswer answer = UserQuestions().AskYesNo(QStringLiteral("Do you want to abort the process?"));
-        if (!FThread)
+        if (!*alive || !FThread)
             return;
         if (answer != TQuestionAnswer::Yes) {
             ResumeAfterStop();

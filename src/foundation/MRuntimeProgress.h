@@ -88,6 +88,10 @@ public:
     // The bar and label of a new secondary bar, owned by the window.
     virtual IProgressPanelView *AddProgressPanel(const QString &ACaption, int APosition) = 0;
     virtual void ProcessMessages() = 0;
+    // Called instead of delete when the progress object ends. A window may be
+    // inside one of its own handlers (the Stop question) at that moment, so it
+    // can let go of the progress object now and delete itself later.
+    virtual void Release() { delete this; }
 };
 
 using TRuntimeProgressViewFactory =
@@ -188,8 +192,15 @@ private:
     void MoveGauge(int APosition);
     void ResumeAfterStop();
 
+    struct ViewRelease {
+        void operator()(IRuntimeProgressView *AView) const { AView->Release(); }
+    };
+
     TProgressClock FClock;
-    std::unique_ptr<IRuntimeProgressView> FView;
+    std::unique_ptr<IRuntimeProgressView, ViewRelease> FView;
+    // False once the object is destroyed; Stop checks it after its question,
+    // since the task's end may free the object while the question is open.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     std::vector<std::unique_ptr<TProgressPanel>> FPanels;
     std::vector<std::pair<QString, QString>> FRunStatus;
     QStringList FAnalysisOptions;

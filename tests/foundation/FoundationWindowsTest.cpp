@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -143,6 +144,34 @@ TEST(RuntimeProgressWindow, StopAsksWhileTheWorkerWaitsAndNoKeepsItRunning)
         }
         QCoreApplication::processEvents();
     }
+}
+
+TEST(RuntimeProgressWindow, TheTaskMayEndAndFreeItsProgressWhileTheStopQuestionIsOpen)
+{
+    InstalledBoxes boxes;
+    Window w;
+    ReportingWorker worker;
+    worker.relay = std::make_unique<TThreadProgressRelay>(w.progress.get(), &worker);
+    w.progress->SetThread(&worker);
+    w.progress->Show();
+    worker.Start();
+    ASSERT_TRUE(WaitFor([&] { return worker.reports > 10; }));
+    QPointer<TRuntimeProgressDlg> dlg = w.dlg;
+    AnswerNextBox([&](QMessageBox *box) {
+        // What a thread's terminator does when the work ends meanwhile.
+        worker.RequestTermination();
+        worker.wait(10000);
+        worker.relay.reset();
+        w.progress.reset();
+        box->button(QMessageBox::Yes)->click();
+    });
+    dlg->StopBitBtn()->click();
+    EXPECT_FALSE(w.progress);
+    EXPECT_TRUE(worker.isFinished());
+    EXPECT_TRUE(WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return dlg.isNull();
+    })) << "the window deletes itself once it is out of its own handler";
 }
 
 TEST(RuntimeProgressWindow, StopWithoutAThreadHidesTheWindowAndRaisesTheFlag)

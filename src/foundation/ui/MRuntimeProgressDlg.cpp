@@ -65,7 +65,7 @@ public:
 
 TRuntimeProgressDlg::TRuntimeProgressDlg(TRuntimeProgress &AProgress, QWidget *AOwner)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint),
-      FProgress(AProgress), FLastTableRepaint(std::numeric_limits<qint64>::min() / 4)
+      FProgress(&AProgress), FLastTableRepaint(std::numeric_limits<qint64>::min() / 4)
 {
     Q_UNUSED(AOwner);
     setObjectName(QStringLiteral("RuntimeProgressDlg"));
@@ -163,21 +163,37 @@ TRuntimeProgressDlg::TRuntimeProgressDlg(TRuntimeProgress &AProgress, QWidget *A
     FStatusUpdateTimer = new QTimer(this);
     FStatusUpdateTimer->setObjectName(QStringLiteral("StatusUpdateTimer"));
 
-    connect(FStopBitBtn, &QPushButton::clicked, this, [this] { FProgress.StopBitBtnClick(); });
-    connect(FStatusUpdateTimer, &QTimer::timeout, this, [this] { FProgress.MarqueeTick(); });
+    connect(FStopBitBtn, &QPushButton::clicked, this, [this] {
+        if (FProgress)
+            FProgress->StopBitBtnClick();
+    });
+    connect(FStatusUpdateTimer, &QTimer::timeout, this, [this] {
+        if (FProgress)
+            FProgress->MarqueeTick();
+    });
     connect(FShowOptions, &QAction::triggered, this, [this](bool AOn) {
+        if (!FProgress)
+            return;
         if (AOn)
-            FProgress.ShowAnalysisOptions();
+            FProgress->ShowAnalysisOptions();
         else
-            FProgress.HideAnalysisOptions();
+            FProgress->HideAnalysisOptions();
     });
     connect(FShowRunStatus, &QAction::triggered, this, [this](bool AOn) { SetRunStatusShown(AOn); });
 
-    for (int i = 0; i < FProgress.RunStatusCount(); ++i)
+    for (int i = 0; i < FProgress->RunStatusCount(); ++i)
         StatusRowChanged(i, true);
 }
 
 TRuntimeProgressDlg::~TRuntimeProgressDlg() = default;
+
+void TRuntimeProgressDlg::Release()
+{
+    FProgress = nullptr;
+    FStatusUpdateTimer->stop();
+    hide();
+    deleteLater();
+}
 
 QProgressBar *TRuntimeProgressDlg::ProgressPanelBar(int AIndex) const
 {
@@ -203,8 +219,8 @@ void TRuntimeProgressDlg::ShowWindow()
     FTabs->setTabVisible(1, FCommandLineShown);
     FTabs->setCurrentIndex(0);
     FormatOptions();
-    if (FProgress.AnalysisOptions().isEmpty())
-        FProgress.HideAnalysisOptions();
+    if (FProgress->AnalysisOptions().isEmpty())
+        FProgress->HideAnalysisOptions();
     if (!isVisible()) {
         if (const QScreen *screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
@@ -240,8 +256,8 @@ void TRuntimeProgressDlg::Refresh()
 void TRuntimeProgressDlg::FillStatusRow(int ARow)
 {
     const auto item = [](const QString &AText) { return new QTableWidgetItem(AText); };
-    FRunStatusStrGrid->setItem(ARow, 0, item(FProgress.RunStatusName(ARow)));
-    FRunStatusStrGrid->setItem(ARow, 1, item(FProgress.RunStatusValue(ARow)));
+    FRunStatusStrGrid->setItem(ARow, 0, item(FProgress->RunStatusName(ARow)));
+    FRunStatusStrGrid->setItem(ARow, 1, item(FProgress->RunStatusValue(ARow)));
 }
 
 void TRuntimeProgressDlg::StatusRowChanged(int ARow, bool AAdded)
@@ -249,15 +265,15 @@ void TRuntimeProgressDlg::StatusRowChanged(int ARow, bool AAdded)
     if (FRunStatusStrGrid->rowCount() < ARow + 1)
         FRunStatusStrGrid->setRowCount(ARow + 1);
     FillStatusRow(ARow);
-    const QString &name = FProgress.RunStatusName(ARow);
+    const QString &name = FProgress->RunStatusName(ARow);
     const int width = TextWidth(name);
     bool longest = true;
-    for (int i = 0; i < FProgress.RunStatusCount(); ++i)
-        if (i != ARow && TextWidth(FProgress.RunStatusName(i)) > width)
+    for (int i = 0; i < FProgress->RunStatusCount(); ++i)
+        if (i != ARow && TextWidth(FProgress->RunStatusName(i)) > width)
             longest = false;
     if (AAdded && longest)
         FRunStatusStrGrid->setColumnWidth(0, width + 10);
-    const qint64 now = FProgress.Now();
+    const qint64 now = FProgress->Now();
     if (now - FLastTableRepaint > 999) {
         if (longest)
             FRunStatusStrGrid->setColumnWidth(0, width + 10);
@@ -268,15 +284,15 @@ void TRuntimeProgressDlg::StatusRowChanged(int ARow, bool AAdded)
 
 void TRuntimeProgressDlg::StatusRowsRebuilt()
 {
-    FRunStatusStrGrid->setRowCount(std::max(1, FProgress.RunStatusCount()));
+    FRunStatusStrGrid->setRowCount(std::max(1, FProgress->RunStatusCount()));
     FRunStatusStrGrid->clearContents();
-    for (int i = 0; i < FProgress.RunStatusCount(); ++i)
+    for (int i = 0; i < FProgress->RunStatusCount(); ++i)
         FillStatusRow(i);
 }
 
 void TRuntimeProgressDlg::FormatOptions()
 {
-    FAnalysisOptRichEdit->setPlainText(FormatAnalysisOptions(FProgress.AnalysisOptions()).join(QLatin1Char('\n')));
+    FAnalysisOptRichEdit->setPlainText(FormatAnalysisOptions(FProgress->AnalysisOptions()).join(QLatin1Char('\n')));
 }
 
 void TRuntimeProgressDlg::SetHalfShown(QWidget *AHalf, bool AShown, int &ARememberedHeight)

@@ -47,6 +47,7 @@ public:
     void SetStopEnabled(bool AEnabled) override;
     IProgressPanelView *AddProgressPanel(const QString &ACaption, int APosition) override;
     void ProcessMessages() override;
+    void Release() override;
 
     void SetRunStatusShown(bool AShown);
 
@@ -78,7 +79,7 @@ private:
     void SetHalfShown(QWidget *AHalf, bool AShown, int &ARememberedHeight);
     int TextWidth(const QString &AText) const;
 
-    TRuntimeProgress &FProgress;
+    TRuntimeProgress *FProgress; // null once the progress object has ended
     QWidget *FGaugePanel;
     QScrollArea *FScrollBox;
     QWidget *FScrollContent;
