@@ -36,6 +36,14 @@ inline QString ReadText(const QString &AName)
     return QString::fromUtf8(file.readAll());
 }
 
+inline QString ReadTextFile(const QString &APath)
+{
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
 // The TAB-separated lines of a reference file.
 inline std::vector<QStringList> ReadRows(const QString &AName)
 {
