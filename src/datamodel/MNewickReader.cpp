@@ -3,6 +3,7 @@
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/VexaFormat.h"
 
 #include <QFile>
 #include <QHash>
@@ -121,9 +122,7 @@ QString RemoveBlanksOutsideQuotes(const QString &AText)
 
 bool ParseNumber(const QString &AText, double &AValue)
 {
-    bool ok = false;
-    AValue = AText.toDouble(&ok);
-    return ok && std::isfinite(AValue);
+    return TryStrToFloat(AText, AValue);
 }
 
 // The text between "[" at AOpen and the next "]" is a number.

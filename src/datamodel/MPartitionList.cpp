@@ -2,6 +2,7 @@
 
 #include "datamodel/MPartition.h"
 #include "datamodel/MTreeList.h"
+#include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
 
 #include <array>
@@ -128,8 +129,8 @@ void SortByDescendingFreq(std::vector<int> &AOrder, const std::vector<double> &A
 
 QString PercentText(double AValue)
 {
-    // Halves go to the even neighbour, as a C "%.0f" does.
-    return QString::number(qint64(std::nearbyint(AValue))) + QLatin1Char('%');
+    // "%.0f%%": halves go to the even neighbour.
+    return QString::number(RoundHalfToEven(AValue)) + QLatin1Char('%');
 }
 
 } // namespace

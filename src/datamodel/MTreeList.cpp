@@ -3,6 +3,7 @@
 #include "datamodel/MTreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
+#include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
 
 #include <QFile>
@@ -11,28 +12,10 @@
 
 namespace {
 
-// Fixed-point text with ADecimals decimals ("." always).
-QString FixedText(double AValue, int ADecimals)
-{
-    return QString::number(AValue, 'f', ADecimals);
-}
-
+// Branch lengths: fixed point with 8 decimals, 15 significant digits.
 QString LengthText(double AValue)
 {
-    return FixedText(AValue, 8);
-}
-
-// The fixed text with "," between groups of three integer digits.
-QString ThousandsText(double AValue, int ADecimals)
-{
-    QString text = FixedText(AValue, ADecimals);
-    int point = text.indexOf(QLatin1Char('.'));
-    if (point < 0)
-        point = text.size();
-    const int firstDigit = text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    for (int i = point - 3; i > firstDigit; i -= 3)
-        text.insert(i, QLatin1Char(','));
-    return text;
+    return FloatToStrFixed(AValue, 15, 8);
 }
 
 // A name as it appears in Newick text: quoted when it holds a character
@@ -421,7 +404,7 @@ QString TTreeList::WriteNewick(const TTreeData &T, bool AShowLengths, bool AShow
     auto statText = [&](int v, double AExtra) {
         if (std::fabs(MaxStats) < 1e-12)
             return QString::number(qint64(std::trunc(T.Stats(v) + AExtra)));
-        return FixedText(T.Stats(v) / MaxStats, 4);
+        return FloatToStrFixed(T.Stats(v) / MaxStats, 8, 4);
     };
     auto markText = [&](int v) {
         if (Options.GeneDuplications && T.IsGeneDupEvent(v))
@@ -591,7 +574,7 @@ bool TTreeList::ExportToNewickFile(const QString &AFileName, bool AWithBranchLen
         if (text.isEmpty())
             return false;
         if (APlacementMode)
-            lengths.append(ThousandsText(FTrees[size_t(i)]->SBL(), 12));
+            lengths.append(FloatToStrNumber(FTrees[size_t(i)]->SBL(), 15, 12));
         lines.append(text);
     }
     QSaveFile file(AFileName);
