@@ -665,14 +665,10 @@ bool TPartitionList::HasBranchLengths() const
 
 QString TPartitionList::OTUName(int i) const
 {
-    return i >= 0 && i < OTUNames.size() ? OTUNames[i] : QString();
+    return NameAt(OTUNames, i);
 }
 
 void TPartitionList::SetOTUName(int i, const QString &AName)
 {
-    if (i < 0)
-        return;
-    while (OTUNames.size() <= i)
-        OTUNames.append(QString());
-    OTUNames[i] = AName;
+    SetNameAt(OTUNames, i, AName);
 }

@@ -203,18 +203,28 @@ void TTreeList::SetIsStats(bool AValue)
     MaxStats = AValue ? 0.0 : -1.0;
 }
 
+QString NameAt(const QStringList &AList, int i)
+{
+    return i >= 0 && i < AList.size() ? AList[i] : QString();
+}
+
+void SetNameAt(QStringList &AList, int i, const QString &AName)
+{
+    if (i < 0)
+        return;
+    while (AList.size() <= i)
+        AList.append(QString());
+    AList[i] = AName;
+}
+
 QString TTreeList::OTUName(int i) const
 {
-    return i >= 0 && i < OTUNames.size() ? OTUNames[i] : QString();
+    return NameAt(OTUNames, i);
 }
 
 void TTreeList::SetOTUName(int i, const QString &AName)
 {
-    if (i < 0)
-        return;
-    while (OTUNames.size() <= i)
-        OTUNames.append(QString());
-    OTUNames[i] = AName;
+    SetNameAt(OTUNames, i, AName);
 }
 
 int TTreeList::IndexOfOtuName(const QString &AName) const
@@ -278,16 +288,12 @@ bool TTreeList::HasNameMissingFrom(const QStringList &AList) const
 
 QString TTreeList::InternalNodeLbl(int k) const
 {
-    return k >= 0 && k < InternalNodeLbls.size() ? InternalNodeLbls[k] : QString();
+    return NameAt(InternalNodeLbls, k);
 }
 
 void TTreeList::SetInternalNodeLbl(int k, const QString &ALabel)
 {
-    if (k < 0)
-        return;
-    while (InternalNodeLbls.size() <= k)
-        InternalNodeLbls.append(QString());
-    InternalNodeLbls[k] = ALabel;
+    SetNameAt(InternalNodeLbls, k, ALabel);
 }
 
 bool TTreeList::HasInternalNodeLbls() const

@@ -23,6 +23,11 @@ struct TNewickExportOptions {
     bool DivergenceTimes = false;
 };
 
+// Name lists grow on demand: a missing position reads as an empty text, and
+// storing past the end first fills the gap with empty texts.
+QString NameAt(const QStringList &AList, int i);
+void SetNameAt(QStringList &AList, int i, const QString &AName);
+
 struct TOutgroupNameValuePair {
     QString TaxonName;
     bool IsOutgroup = false;

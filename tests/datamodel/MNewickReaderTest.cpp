@@ -286,13 +286,13 @@ TEST(NewickReader, AgreesWithDendropyOnTreeProgramsFiles)
         const UnrootedTree ours = Describe(list, 0);
         std::map<QString, SplitInfo> theirs;
         std::map<QString, double> tips;
-        for (const QStringList &row : ReadRows(QString::fromLatin1(name) + QStringLiteral(".ref"))) {
+        for (const QStringList &row : ReadRows(QString::fromLatin1(name) + QStringLiteral(".ref"), 4)) {
             if (row[0] == QLatin1String("taxa"))
                 EXPECT_EQ(list.NoOfOTUs(), row[1].toInt());
             else if (row[0] == QLatin1String("tip"))
                 tips[row[1]] = row[2].toDouble();
             else if (row[0] == QLatin1String("split"))
-                theirs[row[1]] = {row[2].toDouble(), row.size() > 3 ? row[3].toDouble() : 0.0};
+                theirs[row[1]] = {row[2].toDouble(), row[3].toDouble()};
         }
         ASSERT_EQ(ours.splits.size(), theirs.size()) << "Robinson-Foulds distance is not 0";
         for (const auto &[key, info] : theirs) {

@@ -270,7 +270,7 @@ TEST(PartitionList, AgreesWithApeAndDendropyOnSplitsAndConsensus)
         std::map<QString, double> theirs;
         std::set<QString> majority;
         std::set<QString> strict;
-        for (const QStringList &row : ReadRows(QString::fromLatin1(s.reference))) {
+        for (const QStringList &row : ReadRows(QString::fromLatin1(s.reference), 3)) {
             if (row[0] == QLatin1String("split"))
                 theirs[row[1]] = row[2].toDouble();
             else if (row[0] == QLatin1String("majority"))
@@ -309,7 +309,7 @@ TEST(PartitionList, SplitsGiveTheRobinsonFouldsDistancesOfPhangorn)
         splits.push_back(keys);
     }
     int compared = 0;
-    for (const QStringList &row : ReadRows(QStringLiteral("nni_set_rf.txt"))) {
+    for (const QStringList &row : ReadRows(QStringLiteral("nni_set_rf.txt"), 4)) {
         const auto &a = splits[size_t(row[1].toInt())];
         const auto &b = splits[size_t(row[2].toInt())];
         std::vector<QString> difference;

@@ -1,6 +1,7 @@
 #include "datamodel/MTreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
+#include "TreeTestSupport.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -39,12 +40,7 @@ std::vector<double> Lengths(const TTreeData &t)
 
 QByteArray Written(const TTreeData &t)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    TSessionWriter writer(buffer);
-    t.WriteToFile(writer);
-    return bytes;
+    return treetest::SessionBytes([&](TSessionWriter &F) { t.WriteToFile(F); });
 }
 
 } // namespace

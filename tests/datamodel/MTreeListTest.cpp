@@ -271,12 +271,7 @@ namespace {
 
 QByteArray SessionOf(const TTreeList &AList)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    TSessionWriter writer(buffer);
-    AList.WriteToSessionFile(writer);
-    return bytes;
+    return treetest::SessionBytes([&](TSessionWriter &F) { AList.WriteToSessionFile(F); });
 }
 
 } // namespace

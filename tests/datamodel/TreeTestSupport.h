@@ -5,21 +5,18 @@
 // the way the peer programs describe them (unrooted, each split named by
 // the side without the first taxon in sorted order).
 
+#include "AnalysisTestSupport.h"
+#include "ReferenceTable.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
+#include "foundation/SessionStream.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <map>
 #include <vector>
-
-#include <ostream>
-
-inline void PrintTo(const QString &AText, std::ostream *AOut)
-{
-    *AOut << '"' << AText.toStdString() << '"';
-}
 
 namespace treetest {
 
@@ -44,13 +41,21 @@ inline QString ReadTextFile(const QString &APath)
     return QString::fromUtf8(file.readAll());
 }
 
-// The TAB-separated lines of a reference file.
-inline std::vector<QStringList> ReadRows(const QString &AName)
+// The rows of a reference file of the tree fixtures.
+inline std::vector<QStringList> ReadRows(const QString &AName, int AFieldCount)
 {
-    std::vector<QStringList> rows;
-    for (const QString &line : ReadText(AName).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        rows.push_back(line.split(QLatin1Char('\t')));
-    return rows;
+    return ReadReferenceTable(QStringLiteral("trees/") + AName, AFieldCount);
+}
+
+// The bytes that AWrite puts into a session stream.
+inline QByteArray SessionBytes(const std::function<void(TSessionWriter &)> &AWrite)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    TSessionWriter writer(buffer);
+    AWrite(writer);
+    return bytes;
 }
 
 inline QString SplitKey(QStringList AMembers, const QStringList &AAll)

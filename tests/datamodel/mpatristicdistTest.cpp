@@ -21,7 +21,7 @@ void ExpectDistances(const QStringList &ATreeTexts, const QString &AReference)
         distances.push_back(ComputePatristicDistances(*lists.back()->Items(0)));
     }
     int compared = 0;
-    for (const QStringList &row : ReadRows(AReference)) {
+    for (const QStringList &row : ReadRows(AReference, 5)) {
         const size_t tree = size_t(row[1].toInt());
         const TTreeList &list = *lists[tree];
         const int n = list.NoOfOTUs();

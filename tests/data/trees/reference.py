@@ -17,10 +17,10 @@ def describe(path, out_path):
                              rooting="force-unrooted")
     tree.encode_bipartitions()
     all_names = [t.label for t in tree.taxon_namespace]
-    lines = ["taxa\t%d" % len(all_names)]
+    lines = ["taxa\t%d\t\t" % len(all_names)]
     for node in tree.postorder_node_iter():
         if node.is_leaf():
-            lines.append("tip\t%s\t%.12g" % (node.taxon.label, node.edge.length or 0.0))
+            lines.append("tip\t%s\t%.12g\t" % (node.taxon.label, node.edge.length or 0.0))
             continue
         if node.parent_node is None:
             continue
@@ -48,7 +48,7 @@ def split_frequencies(path, out_path):
                 continue
             key = split_key(names, all_names)
             counts[key] = counts.get(key, 0) + 1
-    lines = ["trees\t%d" % len(trees)]
+    lines = ["trees\t%d\t" % len(trees)]
     lines += ["split\t%s\t%d" % (k, v) for k, v in sorted(counts.items())]
     con = trees.consensus(min_freq=0.5)
     for node in con.postorder_node_iter():
@@ -56,7 +56,7 @@ def split_frequencies(path, out_path):
             continue
         names = [leaf.taxon.label for leaf in node.leaf_iter()]
         if 2 <= len(names) <= len(all_names) - 2:
-            lines.append("majority\t%s" % split_key(names, all_names))
+            lines.append("majority\t%s\t" % split_key(names, all_names))
     with open(out_path, "w") as f:
         f.write("\n".join(lines) + "\n")
 

@@ -61,7 +61,7 @@ for (p in c(0.5, 1)) {
   for (k in seq_along(csp)) {
     members <- clab[csp[[k]]]
     if (length(members) < 2 || length(members) > length(all) - 2) next
-    out <- c(out, sprintf("%s\t%s", kind, split_key(members, all)))
+    out <- c(out, sprintf("%s\t%s\t", kind, split_key(members, all)))
   }
 }
 writeLines(out, "nni_set_splits.txt")
