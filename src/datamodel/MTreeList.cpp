@@ -2,6 +2,7 @@
 
 #include "datamodel/MTreeData.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ProgramFlags.h"
 #include "foundation/SessionStream.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
@@ -75,11 +76,10 @@ void TTreeList::Assign(const TTreeList &ASource)
     Information = ASource.Information;
     OTUNames = ASource.OTUNames;
     InternalNodeLbls = ASource.InternalNodeLbls;
-    if (ASource.FSpeciesNames) {
-        if (!FSpeciesNames)
-            FSpeciesNames = std::make_unique<QStringList>();
-        FSpeciesNames->append(*ASource.FSpeciesNames);
-    }
+    // The source's species replace ours: appending them to a list that Clear
+    // kept would shift every species name off its taxon.
+    if (ASource.FSpeciesNames)
+        FSpeciesNames = std::make_unique<QStringList>(*ASource.FSpeciesNames);
     FreqName = ASource.FreqName;
     ValueName = ASource.ValueName;
     Value2Name = ASource.Value2Name;
@@ -567,10 +567,11 @@ bool TTreeList::ExportTreeToNewickFile(int AIndex, const QString &AFileName, boo
 }
 
 bool TTreeList::ExportToNewickFile(const QString &AFileName, bool AWithBranchLengths, bool AWithStats,
-                                   double ACutoff, int AMaxTrees, bool APlacementMode)
+                                   double ACutoff, int AMaxTrees)
 {
+    const bool placement = IsSarvikMode;
     int count = NoOfTrees();
-    if (APlacementMode && AMaxTrees > 0 && AMaxTrees < count)
+    if (placement && AMaxTrees > 0 && AMaxTrees < count)
         count = AMaxTrees;
     QStringList lines;
     QStringList lengths;
@@ -579,14 +580,14 @@ bool TTreeList::ExportToNewickFile(const QString &AFileName, bool AWithBranchLen
         // A tree that cannot be written fails the export: nothing is half-written.
         if (text.isEmpty())
             return false;
-        if (APlacementMode)
+        if (placement)
             lengths.append(FloatToStrNumber(FTrees[size_t(i)]->SBL(), 15, 12));
         lines.append(text);
     }
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (APlacementMode) {
+    if (placement) {
         QString sideName = AFileName;
         if (sideName.contains(QStringLiteral(".nwk")))
             sideName.replace(QStringLiteral(".nwk"), QStringLiteral(".txt"));

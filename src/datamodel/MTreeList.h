@@ -117,10 +117,10 @@ public:
     QString NewickOfTree(TTreeData &ATree, const QStringList &ANames);
     bool ExportTreeToNewickFile(int AIndex, const QString &AFileName, bool AWithBranchLengths,
                                 bool AWithStats, double ACutoff);
-    // APlacementMode is the program-wide sequence-placement flag: it adds the
-    // side file of tree lengths and honours AMaxTrees.
+    // In sequence-placement mode (IsSarvikMode) a side file gets the tree
+    // lengths and at most AMaxTrees trees are written.
     bool ExportToNewickFile(const QString &AFileName, bool AWithBranchLengths, bool AWithStats,
-                            double ACutoff, int AMaxTrees, bool APlacementMode = false);
+                            double ACutoff, int AMaxTrees);
 
     // Newick input (the reader's unit); false with the list cleared on bad text.
     // AAsk answers the question about a missing ";" (no answer means No);

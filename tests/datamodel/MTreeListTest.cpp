@@ -1,6 +1,7 @@
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ProgramFlags.h"
 #include "foundation/SessionStream.h"
 #include "TreeTestSupport.h"
 
@@ -262,6 +263,8 @@ TEST(TreeList, AssignCopiesEverything)
     EXPECT_EQ(copy.Items(0)->Freq, 7.0);
     EXPECT_EQ(copy.OTUNames, ABCD);
     EXPECT_EQ(copy.SpeciesName(2), QStringLiteral("s3"));
+    copy.Assign(source);
+    EXPECT_EQ(copy.SpeciesNames()->size(), 3) << "a second copy does not repeat the species";
     copy.Clear();
     EXPECT_EQ(copy.MaxStats, -1.0);
     EXPECT_TRUE(copy.HasSpeciesNames()) << "Clear keeps the species list";
@@ -279,13 +282,16 @@ QByteArray SessionOf(const TTreeList &AList)
 TEST(TreeList, SessionPartRoundTrip)
 {
     TTreeList list;
-    list.Information = {QStringLiteral("first line"), QStringLiteral("second line")};
+    list.Information = {QStringLiteral("first line"), QString(9000, QLatin1Char('i'))};
     list.FreqName = QStringLiteral("Frequency");
     list.ValueName = QStringLiteral("Tree length");
     list.StatsName = QStringLiteral("Bootstrap");
     list.MaxStats = 100.0;
     list.isRooted = true;
-    Name(list, {QStringLiteral("A"), QStringLiteral("Bé"), QStringLiteral("C"), QStringLiteral("D")});
+    // Texts are not limited to the 8192 bytes that older files kept to; the
+    // name cleaner then keeps 1024 characters of a taxon name.
+    const QString longName = QString(10000, QLatin1Char('n'));
+    Name(list, {QStringLiteral("A"), QStringLiteral("Bé"), QStringLiteral("C"), longName});
     auto first = Balanced();
     first->SetStats(4, 95);
     list.Add(std::move(first));
@@ -310,6 +316,7 @@ TEST(TreeList, SessionPartRoundTrip)
         EXPECT_TRUE(back.isRooted);
         EXPECT_EQ(back.OTUNames.size(), 4);
         EXPECT_EQ(back.OTUName(0), QStringLiteral("A"));
+        EXPECT_TRUE(back.OTUName(3) == longName.left(1024));
         ASSERT_EQ(back.NoOfTrees(), 2);
         EXPECT_TRUE(back.Items(0)->Identical(*list.Items(0)));
         EXPECT_EQ(back.Items(0)->Stats(4), 95.0);
@@ -367,11 +374,15 @@ TEST(TreeList, NewickFiles)
     EXPECT_EQ(treetest::ReadTextFile(all), QStringLiteral("(A,B,(C,D));\n(A,B,(C,D));\n"));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("trees.txt"))));
 
-    ASSERT_TRUE(list.ExportToNewickFile(all, false, false, 0, 1, true));
+    struct PlacementMode {
+        PlacementMode() { IsSarvikMode = true; }
+        ~PlacementMode() { IsSarvikMode = false; }
+    } placement;
+    ASSERT_TRUE(list.ExportToNewickFile(all, false, false, 0, 1));
     EXPECT_EQ(treetest::ReadTextFile(all), QStringLiteral("(A,B,(C,D));\n"));
     EXPECT_EQ(treetest::ReadTextFile(dir.filePath(QStringLiteral("trees.txt"))), QStringLiteral("10.750000000000\n"));
     const QString bare = dir.filePath(QStringLiteral("bare"));
-    ASSERT_TRUE(list.ExportToNewickFile(bare, false, false, 0, 0, true));
+    ASSERT_TRUE(list.ExportToNewickFile(bare, false, false, 0, 0));
     EXPECT_EQ(treetest::ReadTextFile(bare + QStringLiteral(".txt")), QStringLiteral("10.750000000000\n1,244.250000000000\n"));
     EXPECT_FALSE(list.ExportToNewickFile(dir.filePath(QStringLiteral("no/such/folder.nwk")), false, false, 0, 0));
 }
