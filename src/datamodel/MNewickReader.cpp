@@ -318,6 +318,8 @@ bool TNewickReader::Import(const QString &ANewickText)
         return Fail(E.message());
     } catch (const std::bad_alloc &) {
         return Fail(QStringLiteral("There is not enough memory to read the tree."));
+    } catch (const std::exception &E) {
+        return Fail(QStringLiteral("The tree could not be read: %1").arg(QString::fromUtf8(E.what())));
     }
 }
 
