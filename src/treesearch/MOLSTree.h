@@ -1,0 +1,137 @@
+#pragma once
+
+#include "foundation/VexaMatrix.h"
+#include "treesearch/MDistTreeRoutines.h"
+
+#include <vector>
+
+// One node of the working tree of the least-squares fit and the
+// minimum-evolution search. Links are node numbers, -1 where absent.
+struct TOLSNode {
+    int Index = 0;
+    double BLen = 0.0;   // branch to the parent
+    double CutSum = 0.0; // distances between the taxa below and all others
+    double NNIDelta[2] = {0.0, 0.0};
+    int Anc = -1;
+    int Sib = -1;
+    int Des1 = -1;
+    int Des2 = -1;
+    bool Settled = false;
+    bool IsOTU = false;
+    bool Stale = false; // taxa set changed by a rearrangement, not yet recomputed
+    std::vector<int> Taxa; // the taxa below the node
+};
+
+// The local rearrangements, in the order their candidates can be told apart.
+enum class TRearrangement { OneEdge, TwoEdgesDown, TwoEdgesUp, ThreeEdgesFirst, ThreeEdgesSecond };
+
+class TOLSTree;
+
+// Told about every evaluated candidate while it is in place in the tree.
+// AOldSum is the best sum of the listed branch lengths so far, ANewSum the
+// candidate's; the tree length changes by ANewSum - AOldSum.
+class IRearrangementObserver
+{
+public:
+    virtual ~IRearrangementObserver() = default;
+    virtual void CandidateAccepted(TOLSTree &ATree, TRearrangement AKind, int u, double AOldSum, double ANewSum) = 0;
+    virtual void CandidateRejected(TOLSTree &ATree, TRearrangement AKind, int u, int ACandidate, double AOldSum,
+                                   double ANewSum) = 0;
+};
+
+// The working tree: loaded from a node array, re-rooted at the last taxon
+// (its branch 0, the whole terminal edge on the root's other child), with
+// the taxa below every node, the cut sums and the ordinary least-squares
+// branch lengths computed in closed form from the cut sums.
+class TOLSTree
+{
+public:
+    // Refuses a node array that is not one rooted binary tree of n taxa
+    // with its root at node 2n - 2, or a matrix too small for n taxa.
+    TOLSTree(const TTreePairs &ANodes, int n, const TDoubleMatrix &D);
+
+    int NoOfOTUs() const { return FN; }
+    int Root() const { return FRoot; }
+    const TOLSNode &Node(int v) const { return FNodes[size_t(v)]; }
+    TOLSNode &Node(int v) { return FNodes[size_t(v)]; }
+
+    // The parents before re-rooting, for every node on the path from the
+    // last taxon up to the root (-1 elsewhere).
+    const std::vector<int> &FormerParents() const { return FFormerParents; }
+
+    // Loads the node array again into the same records (same taxa count).
+    void Reload(const TTreePairs &ANodes);
+    // Re-roots at taxon ATaxon: the root becomes the parent of ATaxon (Des1)
+    // and of ATaxon's former parent (Des2).
+    void Reroot(int ATaxon);
+    void SetSibs();
+    // Taxa lists and cut sums of every node below the root.
+    void BuildTaxaAndCutSums();
+    // Every branch length; returns their sum.
+    double ComputeAllBLen();
+    double ComputeBLen(int x) const;
+    double TreeLength() const;
+
+    void ClearSettled();
+    // Moves AMoved and its parent out; the sibling takes the parent's place.
+    // Returns the freed parent.
+    int PruneSubtree(int AMoved);
+    // The free node F becomes the parent of X (Des1) and Y (Des2), in Y's place.
+    void GraftSubtree(int F, int X, int Y);
+    // Marks the nodes stale and recomputes their taxa lists and cut sums
+    // below AAnchor, whose taxa set the rearrangement did not change.
+    void RecomputeStale(const std::vector<int> &AStale, int AAnchor);
+
+    // One call of each rearrangement on internal node u; true when at least
+    // one candidate was accepted. With AObserver each candidate is reported.
+    bool RearrangeOneEdge(int u, IRearrangementObserver *AObserver = nullptr);
+    bool RearrangeTwoEdgesDown(int u, IRearrangementObserver *AObserver = nullptr);
+    bool RearrangeTwoEdgesUp(int u, IRearrangementObserver *AObserver = nullptr);
+    bool RearrangeThreeEdges(int u, IRearrangementObserver *AObserver = nullptr);
+
+    // Nearest-neighbour interchange ACandidate (0 or 1) at u: u's sibling
+    // with u's parent moved above u's descendant; undone by UndoInterchange.
+    struct TInterchange {
+        int u, p, s;
+    };
+    TInterchange ApplyInterchange(int u, int ACandidate);
+    void UndoInterchange(const TInterchange &AMove);
+
+    // The topology as a node array (from nodes n .. 2n - 2) and the branch
+    // lengths of nodes 0 .. 2n - 3, in the working rooting.
+    void WriteTo(TTreePairs &ANodes, std::vector<double> &ABLen) const;
+
+private:
+    struct TPart;
+    // A node's relations up to its great-great-grandparent; -1 where absent.
+    struct TNeighbourhood {
+        int u = -1, p = -1, s = -1, c1 = -1, c2 = -1, g = -1, uncle = -1, gg = -1, sg = -1, ggg = -1;
+    };
+    TNeighbourhood Around(int u) const;
+    bool RunPart(const TPart &APart, int u, IRearrangementObserver *AObserver);
+    void RecomputeNode(int x);
+    int Count(int v) const { return int(FNodes[size_t(v)].Taxa.size()); }
+    double S(int v) const { return FNodes[size_t(v)].CutSum; }
+    void ReplaceChild(int AParent, int AOld, int ANew);
+
+    int FN;
+    int FRoot;
+    const TDoubleMatrix &FD;
+    std::vector<TOLSNode> FNodes;
+    std::vector<int> FFormerParents;
+};
+
+// Ordinary least-squares branch lengths for the topology of ANodes: writes
+// ABLen (2n - 2 values) on the input rooting, where the edge through the
+// root is carried by the root's child that does not hold taxon n - 1, and
+// returns the tree length. Sets the diagonal of D to 0.
+double FitBranchLengthsToDistances(const TTreePairs &ANodes, std::vector<double> &ABLen, int n, TDoubleMatrix &D);
+
+// Improves the tree under minimum evolution by local rearrangements; the
+// arrays are changed in place to the improved tree rooted at taxon n - 1.
+// Returns the tree length.
+double ImproveMETree(TTreePairs &ANodes, std::vector<double> &ABLen, int n, TDoubleMatrix &D,
+                     IRearrangementObserver *AObserver = nullptr);
+
+// Neighbor joining followed by the improvement above.
+void MakeNJMETree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n, bool ARandomOrder);
