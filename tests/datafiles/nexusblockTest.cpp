@@ -1,8 +1,10 @@
 #include "NexusTestSupport.h"
 
 #include "datafiles/NexusSequences.h"
+#include "datafiles/NexusTrees.h"
 #include "datafiles/nexusblock.h"
 #include "datamodel/MD_Sequences.h"
+#include "datamodel/MTreeList.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +298,50 @@ TEST(NexusTreeBlock, ReadsTreesTranslationAndRooting)
     ASSERT_TRUE(block->GetTranslatedNewickString(2, newick));
     EXPECT_EQ(newick, QStringLiteral("((alpha,'beta gamma'),'it''s');"));
     EXPECT_FALSE(block->GetNewickString(3, newick));
+}
+
+TEST(NexusTrees, HandsTheTreesOverAsATreeList)
+{
+    const struct
+    {
+        const char *Name;
+        QByteArray Body;
+        bool Ok;
+        bool Rooted;
+        const char *Newick; // what the first tree must read as, or the start of the error
+    } cases[] = {
+        {"translated, rooted comment", "TRANSLATE 1 a, 2 'b c', 3 c, 4 d; TREE t = [&R] ((1:1,2:2):1,(3:1,4:4):1);",
+         true, true, "((a:1,'b c':2):1,(c:1,d:4):1);"},
+        {"unrooted comment on a binary root", "TREE t = [&U] ((a,'b c'),(c,d));", true, false, "((a,'b c'),(c,d));"},
+        {"rooting comments disagree", "TREE t = [&R] ((a,'b c'),(c,d)); TREE u = [&U] ((a,c),('b c',d));", true,
+         true, "((a,'b c'),(c,d));"},
+        {"taxon outside the TAXA block", "TREE t = ((a,'b c'),(c,x));", false, false, "The taxon x of the tree"},
+        {"unreadable tree", "TREE t = ((a,'b c'),(c,d);", false, false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TNexusOutcome outcome = ParseBlock("TREES", c.Body);
+        ASSERT_TRUE(outcome.Ok) << Text(outcome).toStdString();
+        const QStringList taxa{QStringLiteral("a"), QStringLiteral("'b c'"), QStringLiteral("c"),
+                               QStringLiteral("d")};
+        TTreeList trees;
+        QString error;
+        const bool ok = NexusBlockToTreeList(*outcome.File->CurrentTreesBlock(), trees, &taxa, error);
+        ASSERT_EQ(ok, c.Ok) << error.toStdString();
+        if (!ok) {
+            EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.Newick))) << error.toStdString();
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(trees.NoOfTrees(), 0);
+            continue;
+        }
+        EXPECT_EQ(trees.isRooted, c.Rooted);
+        EXPECT_EQ(trees.OTUName(1), QStringLiteral("b c"));
+        TTreeList expected;
+        ASSERT_TRUE(expected.ImportFromNewick(QString::fromUtf8(c.Newick), &trees.OTUNames, false));
+        expected.isRooted = trees.isRooted;
+        EXPECT_EQ(trees.OutputNewickTree(0, trees.isBLen(), false, 0.0),
+                  expected.OutputNewickTree(0, expected.isBLen(), false, 0.0));
+    }
 }
 
 TEST(NexusTreeBlock, KeepsQuotedNewickLabelsWithTheirBlanks)

@@ -2,8 +2,10 @@
 
 #include "ReferenceTable.h"
 #include "datafiles/NexusSequences.h"
+#include "datafiles/NexusTrees.h"
 #include "datafiles/nexusblock.h"
 #include "datamodel/MD_Sequences.h"
+#include "datamodel/MTreeList.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,18 @@ TEST(NexusPeerFiles, SequencesAndTreesEqualWhatThePeersWereGiven)
             EXPECT_EQ(NewickItems(tree.TranslatedNewick), NewickItems(expected))
                 << tree.TranslatedNewick.toStdString();
             EXPECT_EQ(tree.Rooting, RootingOf(peer.Rooting));
+
+            // Handed to the tree list, the trees read as the Newick file itself does.
+            TTreeList fromNexus;
+            QString error;
+            const TTaxaBlock *taxa = file.GetTaxaBlock(0);
+            ASSERT_TRUE(NexusBlockToTreeList(*block, fromNexus, taxa ? &taxa->TaxLabels() : nullptr, error))
+                << error.toStdString();
+            TTreeList fromNewick;
+            ASSERT_TRUE(fromNewick.ImportFromNewick(expected, nullptr, false));
+            ASSERT_EQ(fromNexus.NoOfTrees(), 1);
+            EXPECT_EQ(fromNexus.OutputNewickTree(0, true, false, 0.0), fromNewick.OutputNewickTree(0, true, false, 0.0));
+            EXPECT_EQ(fromNexus.isRooted, peer.Rooting == QLatin1String("R") || fromNewick.isRooted);
         }
     }
 }
