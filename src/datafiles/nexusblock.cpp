@@ -658,7 +658,7 @@ void TCharactersBlock::ParseMatrixCommand(bool AInterleaved)
             firstLabelToken.push_back(labelIndex);
         }
         QString &sequence = data[row];
-        // The first piece is always taken. An interleaved piece runs to the
+        // The first word is always taken. An interleaved stretch runs to the
         // end of the label's line; a sequential row may wrap over several
         // lines, or share one with the next row, and ends at NCHAR.
         const bool sameLine = GetToken(i, true).Row == labelRow;

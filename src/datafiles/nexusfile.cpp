@@ -144,7 +144,7 @@ bool TNexusFile::ReadBlocks()
             pending.push_back(token);
 
         // END closes a block only where a command may begin, so a taxon
-        // called "End" or a protein piece reading END is data.
+        // called "End" or a protein stretch reading END is data.
         if (structural && token.NexusType == ntBlockEnd && (!inBlock || atCommandStart)) {
             const TNexusToken end = token;
             const QString missing = QStringLiteral("missing semicolon after block END command. Line ");

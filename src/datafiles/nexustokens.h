@@ -48,7 +48,7 @@ public:
     TNexusTokenType NexusType = ntUnknown;
     // The text as written in the file. Pattern is upper-cased for keywords
     // read without regard to case; labels and sequence data use this one,
-    // so that a taxon called "Data" or a protein piece "TREE" keeps its case.
+    // so that a taxon called "Data" or a protein stretch "TREE" keeps its case.
     QString RawPattern;
 
     QString ToString() const override;

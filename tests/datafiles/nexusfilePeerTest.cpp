@@ -166,7 +166,7 @@ TEST(NexusPeerFiles, DamagedFilesGiveACleanResultOrACleanError)
 {
     // Random damage to real files: every outcome is true or false or an
     // EVexaError, and a matrix that is accepted always holds NCHAR columns.
-    const QByteArray pieces[] = {";", "[", "]", "'", "=", ",", "\n", " ", "A", "END;", "BEGIN ", "\r\n", "''", "x"};
+    const QByteArray insertions[] = {";", "[", "]", "'", "=", ",", "\n", " ", "A", "END;", "BEGIN ", "\r\n", "''", "x"};
     std::mt19937 random(1215);
     int accepted = 0;
     for (const TPeerFile &peer : PeerFiles()) {
@@ -179,7 +179,7 @@ TEST(NexusPeerFiles, DamagedFilesGiveACleanResultOrACleanError)
                 const qsizetype at = qsizetype(random() % quint32(text.size()));
                 switch (random() % 4) {
                 case 0: text.remove(at, 1 + qsizetype(random() % 6)); break;
-                case 1: text.insert(at, pieces[random() % std::size(pieces)]); break;
+                case 1: text.insert(at, insertions[random() % std::size(insertions)]); break;
                 case 2: text[at] = char(random() % 256); break;
                 default: text.truncate(at); break;
                 }
