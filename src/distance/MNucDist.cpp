@@ -1,0 +1,143 @@
+#include "distance/MNucDist.h"
+
+#include "distance/CompositionMeasures.h"
+#include "distance/NucDistFormulas.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/ResidueCodes.h"
+#include "foundation/VexaRandom.h"
+
+TNucDist::TNucDist() = default;
+TNucDist::~TNucDist() = default;
+
+void TNucDist::ComputeDistanceMatrix(TDoubleMatrix &, bool)
+{
+    RaiseErrorMessage(ErrorCodeUnexpected,
+                      QStringLiteral("The maximum composite likelihood estimation is not available."), true);
+}
+
+bool TNucDist::UsesPairRandom() const
+{
+    return Options().DistModel == gdNoOfDiff && Options().DisparityIndexTest;
+}
+
+void TNucDist::PrepareComputation()
+{
+    // The bit planes serve the unweighted counts; weighted passes (the
+    // bootstrap) count the codes directly.
+    FPlanes.Clear();
+    std::vector<const std::uint8_t *> seqs;
+    for (int i = 0; i < NoOfSeqs(); ++i)
+        seqs.push_back(Sequence(i));
+    FPlanes.Build(seqs, NoOfSites());
+}
+
+void TNucDist::ReleaseComputation()
+{
+    FPlanes.Clear();
+}
+
+bool TNucDist::CountPair(int I, int J, TNucPairCounts &ACounts) const
+{
+    const int *weights = Weights();
+    if (!weights && !FPlanes.IsEmpty()) {
+        FPlanes.Count(I, J, ACounts);
+        return true;
+    }
+    return CountNucPairs(Sequence(I), Sequence(J), weights, NoOfScannedSites(), ACounts);
+}
+
+bool TNucDist::ComputePair(int I, int J, TPairResult &AResult) const
+{
+    const TDistOptions &o = Options();
+    auto fail = [&](TNucPairFailure AFailure) {
+        AResult.ErrorCode = NucPairFailureCode(AFailure);
+        AResult.ErrorMessage = NucPairFailureMessage(AFailure, I, J);
+        AResult.D = InvalidDist;
+        return false;
+    };
+    TNucPairCounts counts;
+    if (!CountPair(I, J, counts))
+        return fail(TNucPairFailure::BadCode);
+    if (o.DistComponent == gdCommonSites) {
+        AResult.D = counts.L;
+        return true;
+    }
+    if (counts.L < 1.0)
+        return fail(TNucPairFailure::NoCommonSites);
+
+    const TDistType model = o.DistModel;
+    const bool composition = model == gdAlleleFreqDist ||
+                             (model == gdNoOfDiff && (o.DisparityIndexTest || o.DisparityIndex || o.CompositionDistance));
+    if (composition) {
+        TCompositionScratch scratch;
+        if (model == gdNoOfDiff && o.DisparityIndexTest) {
+            if (Weights())
+                return fail(TNucPairFailure::DisparityWithWeights);
+            AResult.D = 1.0;
+            AResult.V = 0.0;
+            if (counts.Nd == 0.0)
+                return true;
+            const double C = CompositionDistance(4, Sequence(I), Sequence(J), NucCodeOther, scratch);
+            TRan1Generator fallback(o.RandSeed);
+            const TDisparityTestResult t = DisparityIndexTestOf(
+                static_cast<int>(counts.Nd), static_cast<int>(counts.L), 4, C - counts.Nd, Sequence(I), Sequence(J),
+                NoOfScannedSites(), NucCodeOther, o.BootReps, AResult.Random ? *AResult.Random : fallback, scratch);
+            if (t.SiteMismatch)
+                return fail(TNucPairFailure::DisparitySiteMismatch);
+            AResult.D = t.Probability;
+            AResult.V = t.Statistic;
+            return true;
+        }
+        AResult.D = 0.0;
+        AResult.V = 0.0;
+        if (counts.Nd != 0.0) {
+            const double C = CompositionDistance(4, Sequence(I), Sequence(J), NucCodeOther, scratch);
+            if (model == gdNoOfDiff && o.DisparityIndex)
+                AResult.D = std::max(0.0, (C - counts.Nd) / counts.L);
+            else
+                AResult.D = C / counts.L;
+        }
+        return true;
+    }
+    if (model == gdTestRandom) {
+        // Base counts over every scanned site of both sequences, unweighted.
+        double b[4] = {};
+        const std::uint8_t *s1 = Sequence(I);
+        const std::uint8_t *s2 = Sequence(J);
+        const int sites = NoOfScannedSites();
+        for (int k = 0; k < sites; ++k) {
+            if (s1[k] < 4)
+                b[s1[k]] += 1.0;
+            if (s2[k] < 4)
+                b[s2[k]] += 1.0;
+        }
+        const double S = b[0] + b[1] + b[2] + b[3];
+        double sumSq = 0.0;
+        for (double x : b)
+            sumSq += (x / S) * (x / S);
+        AResult.D = (counts.L - counts.Nd) / counts.L - sumSq;
+        return true;
+    }
+
+    TNucFormulaOptions f;
+    f.Model = model;
+    f.Component = o.DistComponent;
+    f.AnalyticalVar = o.VarType == gdAnalyticalVar;
+    f.IsGamma = o.IsGamma;
+    f.IsHetero = o.IsHetero;
+    f.Alpha = GammaPara();
+    f.InvAlpha = InvGammaPara();
+    const TNucPairFailure failure = NucPairDistance(counts, f, AResult.D, AResult.V);
+    if (failure != TNucPairFailure::None)
+        return fail(failure);
+    return true;
+}
+
+std::vector<std::uint8_t> NucleotideCodesOf(const QString &ALetters)
+{
+    std::vector<std::uint8_t> codes;
+    codes.reserve(static_cast<std::size_t>(ALetters.size()));
+    for (QChar c : ALetters)
+        codes.push_back(NucleotideCharToCode(c));
+    return codes;
+}

@@ -1,0 +1,749 @@
+#include "distance/MSeqDistBase.h"
+
+#include "distance/CompositionMeasures.h"
+#include "distance/DistProgress.h"
+#include "distance/NucDistFormulas.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/VexaRandom.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+[[noreturn]] void RaiseUnexpected(const char *AText)
+{
+    RaiseErrorMessage(ErrorCodeUnexpected, QString::fromLatin1(AText), true);
+}
+
+bool IsValid(double AValue)
+{
+    return AValue > TSeqDistBase::InvalidDist;
+}
+
+long long PairIndex(int I, int J)
+{
+    return static_cast<long long>(I) * (I - 1) / 2 + J;
+}
+
+bool IsDiversity(TDistType AType)
+{
+    return AType == gdAvgDiversityWithinSubPops || AType == gdInterPopDiversity ||
+           AType == gdPropOfInterPopDiversity;
+}
+
+bool IsOverallKind(TDistType AType)
+{
+    return AType == gdOverallMean || AType == gdAvgDiversityForEntirePop || IsDiversity(AType);
+}
+
+bool LowerTriangleFits(const TDoubleMatrix *M, int N)
+{
+    if (!M || static_cast<int>(M->size()) < N)
+        return false;
+    for (int i = 1; i < N; ++i)
+        if (static_cast<int>((*M)[static_cast<std::size_t>(i)].size()) < i)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TDistOptions DistOptionsFromPack(const TDistPack &APack)
+{
+    TDistOptions o;
+    o.ComputationType = APack.ComputationType();
+    o.DistModel = APack.DistModel();
+    o.DistCorrection = APack.DistCorrection();
+    o.DistComponent = APack.DistComponent();
+    o.VarType = APack.VarType();
+    o.IsGamma = APack.DoesContain(gdGamma);
+    o.IsHetero = APack.DoesContain(gdHetero);
+    o.GammaParameter = APack.GammaParameter();
+    o.BootReps = APack.BootReps();
+    o.RandSeed = APack.RandSeed();
+    o.DisparityIndexTest = APack.DoesContain(gdDisparityIndexTest);
+    o.DisparityIndex = APack.DoesContain(gdDisparityIndex);
+    o.CompositionDistance = APack.DoesContain(gdCompositionDistance);
+    return o;
+}
+
+// How a pass reports: the plain pair loop moves the gauge by rows at most
+// every 150 ms; the final pass of the group path counts pairs as work units.
+struct TSeqDistBase::TPassProgress {
+    enum TKind { None, Rows, Units } Kind = None;
+    long long NoOfPairs = 1;
+    TClock::time_point Last = TClock::now();
+    long long UnitsReported = 0;
+};
+
+// Prepares the subclass's data for the passes and releases it however the
+// computation ends.
+struct TSeqDistBase::TComputationScope {
+    explicit TComputationScope(TSeqDistBase &AEngine) : Engine(AEngine) { Engine.PrepareComputation(); }
+    ~TComputationScope() { Engine.ReleaseComputation(); }
+    TComputationScope(const TComputationScope &) = delete;
+    TComputationScope &operator=(const TComputationScope &) = delete;
+    TSeqDistBase &Engine;
+};
+
+TSeqDistBase::TSeqDistBase() = default;
+TSeqDistBase::~TSeqDistBase() = default;
+
+void TSeqDistBase::SetDistPack(const TDistPack *APack)
+{
+    FDistPack = APack;
+    if (APack)
+        ApplyOptions(DistOptionsFromPack(*APack));
+}
+
+void TSeqDistBase::SetDistOptions(const TDistOptions &AOptions)
+{
+    FDistPack = nullptr;
+    ApplyOptions(AOptions);
+}
+
+void TSeqDistBase::ApplyOptions(const TDistOptions &AOptions)
+{
+    FOptions = AOptions;
+    if (FOptions.IsGamma) {
+        FGammaPara = FOptions.GammaParameter == 0.0 ? 5000.0 : FOptions.GammaParameter;
+        FInvGammaPara = 1.0 / FGammaPara;
+    }
+}
+
+void TSeqDistBase::SetRuntimeProgress(IDistProgress *AProgress)
+{
+    FRuntimeProgress = AProgress;
+    FPercent = 0;
+    if (FRuntimeProgress && FRuntimeProgress->Progress(0))
+        FStopAnswered = true;
+}
+
+void TSeqDistBase::SetGroups(int ANoOfGps, const std::vector<int> *AGpId)
+{
+    FNoOfGps = ANoOfGps;
+    FGpId = AGpId;
+}
+
+void TSeqDistBase::SetFreqTable(std::vector<int> ATable)
+{
+    FFreqTable = std::move(ATable);
+    FFreqTableLength = static_cast<int>(FFreqTable.size());
+}
+
+void TSeqDistBase::Assign(const TSeqDistBase &ASource)
+{
+    FSequences = ASource.FSequences;
+    FNoOfSites = ASource.FNoOfSites;
+    FDistPack = ASource.FDistPack;
+    FOptions = ASource.FOptions;
+    FNoOfGps = ASource.FNoOfGps;
+    FGpId = ASource.FGpId;
+    FGpSize = ASource.FGpSize;
+    FFreqTableLength = ASource.FFreqTableLength;
+    FFreqTable.assign(static_cast<std::size_t>(std::max(0, FFreqTableLength)), 0);
+    FGammaPara = ASource.FGammaPara;
+    FInvGammaPara = ASource.FInvGammaPara;
+    Fk1 = ASource.Fk1;
+    Fk2 = ASource.Fk2;
+    FPiA = ASource.FPiA;
+    FPiG = ASource.FPiG;
+    FPiC = ASource.FPiC;
+    FPiT = ASource.FPiT;
+    FPiR = ASource.FPiR;
+    FPiY = ASource.FPiY;
+    FParamMeans = ASource.FParamMeans;
+    FParamVars = ASource.FParamVars;
+    FAbortOnFailure = ASource.FAbortOnFailure;
+    FFailedSeqA = ASource.FFailedSeqA;
+    FFailedSeqB = ASource.FFailedSeqB;
+    FProgressStep = ASource.FProgressStep;
+    FProgressCount = ASource.FProgressCount;
+    FShowProgress = ASource.FShowProgress;
+    FNoOfThreads = ASource.FNoOfThreads;
+}
+
+void TSeqDistBase::CheckBasicInfo() const
+{
+    bool ok = FSequences && FSequences->size() >= 2 && FNoOfSites >= 1;
+    if (ok)
+        for (const TCodeSequence &s : *FSequences)
+            ok = ok && static_cast<int>(s.size()) == FNoOfSites;
+    if (!ok)
+        RaiseUnexpected("Invalid basic information in distance computation.");
+}
+
+void TSeqDistBase::CheckFreqTable() const
+{
+    CheckBasicInfo();
+    if (!FFreqTable.empty() && (FFreqTableLength < 1 || FFreqTableLength > FNoOfSites))
+        RaiseUnexpected("Invalid bootstrap resample/site frequency information in distance computation.");
+}
+
+void TSeqDistBase::CheckGroupInfo()
+{
+    if (FNoOfGps <= 0)
+        return;
+    const int n = NoOfSeqs();
+    if (!FGpId || static_cast<int>(FGpId->size()) < n || FNoOfGps > n)
+        RaiseUnexpected("Group/cluster designation missing for sequences");
+    FGpSize.assign(static_cast<std::size_t>(FNoOfGps), 0);
+    for (int i = 0; i < n; ++i) {
+        const int g = (*FGpId)[static_cast<std::size_t>(i)];
+        if (g < 0 || g >= FNoOfGps)
+            RaiseUnexpected("Group/cluster designation missing for sequences");
+        ++FGpSize[static_cast<std::size_t>(g)];
+    }
+    int multi = 0;
+    for (int size : FGpSize) {
+        if (size == 0)
+            RaiseUnexpected("At least one group/cluster contains 0 sequences.");
+        if (size > 1)
+            ++multi;
+    }
+    const TDistType type = FOptions.ComputationType;
+    if (type == gdWithinGroupMean && multi < 1)
+        RaiseErrorMessage(ErrorCodeTooFewGroups, QStringLiteral("No multi-sequence groups found."), true);
+    if (type == gdNetGroupMean && multi < 2)
+        RaiseErrorMessage(ErrorCodeTooFewGroups, QStringLiteral("At least two groups with two or more sequences needed."),
+                          true);
+    if (IsDiversity(type) && multi < 2)
+        RaiseErrorMessage(ErrorCodeTooFewGroups,
+                          QStringLiteral("At least two populations with two or more sequences needed."), true);
+}
+
+void TSeqDistBase::CheckOutputArrays() const
+{
+    const int n = NoOfSeqs();
+    const bool var = FOptions.VarType != gdNone;
+    const TDistType type = FOptions.ComputationType;
+    bool ok = true;
+    if (type == gdPairwise) {
+        ok = LowerTriangleFits(FDistMat, n) && (!var || LowerTriangleFits(FVarMat, n));
+    } else if (IsOverallKind(type)) {
+        ok = FOverallMean && (!var || FOverallVar);
+    } else if (type == gdWithinGroupMean) {
+        auto fits = [&](const std::vector<double> *A) { return A && static_cast<int>(A->size()) >= FNoOfGps; };
+        ok = fits(FWithinGpMeans) && (!var || fits(FWithinGpVars));
+    } else if (type == gdBetweenGroupMean || type == gdNetGroupMean) {
+        ok = LowerTriangleFits(FBetweenGpMeans, FNoOfGps) && (!var || LowerTriangleFits(FBetweenGpVars, FNoOfGps));
+    }
+    if (!ok)
+        RaiseUnexpected("Distance computer doesn't have (was not provided with) enough memory.");
+}
+
+void TSeqDistBase::CheckAll()
+{
+    CheckBasicInfo();
+    CheckFreqTable();
+    CheckGroupInfo();
+    CheckOutputArrays();
+}
+
+double TSeqDistBase::DeltaVariance(const std::vector<double> &AValues) const
+{
+    return DeltaVarianceOf(AValues.data(), static_cast<int>(AValues.size()));
+}
+
+double TSeqDistBase::CompositionDistance(int K, const std::uint8_t *ASeq1, const std::uint8_t *ASeq2,
+                                         std::uint8_t AGapCode, TCompositionScratch &AScratch) const
+{
+    return CompositionMeasure(K, ASeq1, ASeq2, Weights(), NoOfScannedSites(), AGapCode, FOptions.DistComponent,
+                              AScratch);
+}
+
+bool TSeqDistBase::StopRequested() const
+{
+    return FStopAnswered.load(std::memory_order_relaxed) ||
+           (FStopButton && FStopButton->load(std::memory_order_relaxed));
+}
+
+void TSeqDistBase::RaiseUserStop() const
+{
+    RaiseErrorMessage(ErrorCodeUserStopped, QStringLiteral("User stopped the computation."), true);
+}
+
+void TSeqDistBase::ReportProgress(int APercent)
+{
+    FPercent = std::clamp(APercent, 0, 100);
+    if (FRuntimeProgress && FRuntimeProgress->Progress(FPercent))
+        FStopAnswered = true;
+}
+
+void TSeqDistBase::IncrementProgress(double AUnits)
+{
+    FProgressCount += AUnits;
+    if (FProgressCount > FProgressStep) {
+        const double steps = std::trunc(FProgressCount / FProgressStep);
+        if (FShowProgress)
+            ReportProgress(std::min(100, FPercent + static_cast<int>(steps)));
+        FProgressCount -= steps * FProgressStep;
+        if (StopRequested())
+            RaiseUserStop();
+    }
+}
+
+int TSeqDistBase::EffectiveThreads() const
+{
+    int threads = FNoOfThreads > 0 ? FNoOfThreads : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(threads, 1, std::max(1, NoOfSeqs() - 1));
+}
+
+void TSeqDistBase::ComputeDistanceOfPair(int I, int J)
+{
+    TPairResult r;
+    TRan1Generator random;
+    if (UsesPairRandom()) {
+        random.SetSeed(FOptions.RandSeed);
+        r.Random = &random;
+    }
+    const bool ok = ComputePair(I, J, r);
+    FPairDist = ok ? r.D : InvalidDist;
+    FPairVar = ok ? r.V : InvalidDist;
+    if (!ok)
+        RaiseErrorMessage(r.ErrorCode, r.ErrorMessage, true);
+}
+
+void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPassProgress &AProgress)
+{
+    const int n = NoOfSeqs();
+    const int threads = EffectiveThreads();
+    std::atomic<int> nextRow{1};
+    std::atomic<long long> pairsDone{0};
+    std::atomic<long long> firstFailure{LLONG_MAX};
+    std::atomic<bool> stopped{false};
+
+    // What each worker saw fail: the earliest and the latest pair in loop order.
+    struct TFailures {
+        long long First = LLONG_MAX;
+        int FirstCode = 0;
+        QString FirstMessage;
+        long long Last = -1;
+        int LastI = -1, LastJ = -1;
+    };
+    std::vector<TFailures> failures(static_cast<std::size_t>(threads));
+
+    auto worker = [&](int AThread) {
+        TFailures &mine = failures[static_cast<std::size_t>(AThread)];
+        TPairResult r;
+        TRan1Generator random;
+        for (;;) {
+            if (AThread == 0 && AProgress.Kind != TPassProgress::None) {
+                const long long done = pairsDone.load(std::memory_order_relaxed);
+                if (AProgress.Kind == TPassProgress::Rows) {
+                    const auto now = TClock::now();
+                    if (FShowProgress && now - AProgress.Last > std::chrono::milliseconds(150)) {
+                        ReportProgress(static_cast<int>(std::lround(100.0 * done / AProgress.NoOfPairs)));
+                        AProgress.Last = now;
+                    }
+                } else {
+                    try {
+                        IncrementProgress(static_cast<double>(done - AProgress.UnitsReported));
+                    } catch (const EVexaError &) {
+                        stopped = true;
+                    }
+                    AProgress.UnitsReported = done;
+                }
+            }
+            const int i = nextRow.fetch_add(1);
+            if (i >= n || stopped.load(std::memory_order_relaxed))
+                break;
+            // Rows are taken in increasing order, so once a pair failed
+            // every earlier pair is being or has been computed.
+            if (FAbortOnFailure && PairIndex(i, 0) > firstFailure.load())
+                continue;
+            std::vector<double> &row = AOut[static_cast<std::size_t>(i)];
+            for (int j = 0; j < i; ++j) {
+                if (StopRequested()) {
+                    stopped = true;
+                    break;
+                }
+                const long long k = PairIndex(i, j);
+                if (FAbortOnFailure && k > firstFailure.load(std::memory_order_relaxed))
+                    break;
+                r.D = InvalidDist;
+                r.V = InvalidDist;
+                r.ErrorCode = 0;
+                if (!FPairSeeds.empty()) {
+                    random.SetSeed(FPairSeeds[static_cast<std::size_t>(k)]);
+                    r.Random = &random;
+                }
+                bool ok;
+                try {
+                    ok = ComputePair(i, j, r);
+                } catch (const EVexaError &e) {
+                    ok = false;
+                    r.ErrorCode = e.helpContext() > 0 ? e.helpContext() : ErrorCodeUnexpected;
+                    r.ErrorMessage = e.message();
+                } catch (const std::exception &e) {
+                    ok = false;
+                    r.ErrorCode = ErrorCodeUnexpected;
+                    r.ErrorMessage = QString::fromLocal8Bit(e.what());
+                }
+                if (!ok) {
+                    r.D = InvalidDist;
+                    r.V = InvalidDist;
+                    if (k < mine.First) {
+                        mine.First = k;
+                        mine.FirstCode = r.ErrorCode;
+                        mine.FirstMessage = r.ErrorMessage;
+                    }
+                    if (k > mine.Last) {
+                        mine.Last = k;
+                        mine.LastI = i;
+                        mine.LastJ = j;
+                    }
+                    if (FAbortOnFailure) {
+                        long long seen = firstFailure.load();
+                        while (k < seen && !firstFailure.compare_exchange_weak(seen, k)) {
+                        }
+                    }
+                }
+                row[static_cast<std::size_t>(j)] = r.D;
+                if (AVarOut)
+                    (*AVarOut)[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = r.V;
+            }
+            pairsDone.fetch_add(i, std::memory_order_relaxed);
+        }
+    };
+
+    if (threads == 1) {
+        worker(0);
+    } else {
+        std::vector<std::thread> pool;
+        pool.reserve(static_cast<std::size_t>(threads - 1));
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back(worker, t);
+        worker(0);
+        for (std::thread &t : pool)
+            t.join();
+    }
+
+    if (stopped || StopRequested())
+        RaiseUserStop();
+    const TFailures *first = nullptr;
+    const TFailures *last = nullptr;
+    for (const TFailures &f : failures) {
+        if (f.First != LLONG_MAX && (!first || f.First < first->First))
+            first = &f;
+        if (f.Last >= 0 && (!last || f.Last > last->Last))
+            last = &f;
+    }
+    if (FAbortOnFailure && first) {
+        // The pair reported is the first in loop order, whatever the thread count.
+        long long k = first->First;
+        int i = 1;
+        while (PairIndex(i + 1, 0) <= k)
+            ++i;
+        FFailedSeqA = i;
+        FFailedSeqB = static_cast<int>(k - PairIndex(i, 0));
+        RaiseErrorMessage(first->FirstCode, first->FirstMessage, true);
+    }
+    if (last) {
+        FFailedSeqA = last->LastI;
+        FFailedSeqB = last->LastJ;
+    }
+}
+
+bool TSeqDistBase::ComputeDistances()
+{
+    CheckAll();
+    FStopAnswered = false;
+    if (UsesPairRandom()) {
+        const int n = NoOfSeqs();
+        TRan1Generator master(FOptions.RandSeed);
+        FPairSeeds.resize(static_cast<std::size_t>(PairIndex(n, 0)));
+        for (int &seed : FPairSeeds)
+            seed = 1 + master.URan(INT_MAX - 1);
+    } else {
+        FPairSeeds.clear();
+    }
+    const TComputationScope scope(*this);
+    if (FOptions.ComputationType == gdPairwise && FOptions.VarType != gdBootstrapVar)
+        RunPairLoop();
+    else
+        RunGroupOrBootstrap(false);
+    return true;
+}
+
+void TSeqDistBase::RunPairLoop()
+{
+    TPassProgress progress;
+    progress.Kind = TPassProgress::Rows;
+    progress.NoOfPairs = std::max<long long>(1, PairIndex(NoOfSeqs(), 0));
+    if (FShowProgress) {
+        ReportProgress(0);
+        if (FRuntimeProgress)
+            FRuntimeProgress->SetStatus(QStringLiteral("Status"), QStringLiteral("Computing distances"));
+    }
+    const bool storeVar = FOptions.VarType == gdAnalyticalVar || FOptions.VarType == gdMonteCarloTest;
+    RunPairPass(*FDistMat, storeVar ? FVarMat : nullptr, progress);
+}
+
+bool TSeqDistBase::ComputeDistancesSE()
+{
+    CheckAll();
+    FStopAnswered = false;
+    FPairSeeds.clear();
+    const TComputationScope scope(*this);
+    if (FOptions.ComputationType == gdPairwise && FOptions.VarType != gdBootstrapVar) {
+        FProgressStep = 1.0;
+        FProgressCount = 0.0;
+        ComputeDistanceMatrix(*FDistMat, true);
+        return true;
+    }
+    RunGroupOrBootstrap(true);
+    return true;
+}
+
+int TSeqDistBase::NoOfOutputCells() const
+{
+    const TDistType type = FOptions.ComputationType;
+    if (type == gdPairwise)
+        return static_cast<int>(PairIndex(NoOfSeqs(), 0));
+    if (type == gdWithinGroupMean)
+        return std::max(0, FNoOfGps);
+    if (type == gdBetweenGroupMean || type == gdNetGroupMean)
+        return FNoOfGps > 0 ? FNoOfGps * (FNoOfGps - 1) / 2 : 0;
+    return 1;
+}
+
+void TSeqDistBase::RunGroupOrBootstrap(bool AByMatrix)
+{
+    const int n = NoOfSeqs();
+    FRepDistMat = NewDistMatrix(n, false);
+    const int cells = NoOfOutputCells();
+    std::vector<double> values;
+    const std::vector<int> callerTable = FFreqTable;
+
+    auto onePass = [&](bool AFinal, TPassProgress &AProgress) {
+        if (AByMatrix) {
+            ComputeDistanceMatrix(FRepDistMat, AFinal);
+        } else {
+            RunPairPass(FRepDistMat, nullptr, AProgress);
+        }
+        ComputeGroupAverages(FRepDistMat, values);
+    };
+
+    if (FOptions.VarType == gdBootstrapVar) {
+        const int B = FDistPack ? FDistPack->BootReps() : FOptions.BootReps;
+        const int seed = FDistPack ? FDistPack->RandSeed() : FOptions.RandSeed;
+        FFreqTable.assign(static_cast<std::size_t>(FNoOfSites), 1);
+        FFreqTableLength = FNoOfSites;
+        // One stream per replicate, all drawn in replicate order from one
+        // generator seeded with the options' seed: a run depends on the
+        // seed alone, never on the thread count.
+        TRan1Generator master(seed);
+        std::vector<TRan1Generator> streams(static_cast<std::size_t>(std::max(0, B)));
+        for (TRan1Generator &s : streams)
+            s.SeedFrom(master);
+        std::vector<double> sum(static_cast<std::size_t>(cells), 0.0);
+        std::vector<double> sumSq(static_cast<std::size_t>(cells), 0.0);
+        std::vector<int> valid(static_cast<std::size_t>(cells), 0);
+        std::array<double, 6> paramSum{}, paramSumSq{};
+        FProgressStep = B / 100.0;
+        FProgressCount = 0.0;
+        try {
+            for (int r = 0; r < B; ++r) {
+                streams[static_cast<std::size_t>(r)].BootstrapResampleCounts(FFreqTable, FNoOfSites);
+                TPassProgress none;
+                onePass(false, none);
+                if (AByMatrix) {
+                    const double params[6] = {Fk1, Fk2, FPiA, FPiT, FPiC, FPiG};
+                    for (int p = 0; p < 6; ++p) {
+                        paramSum[static_cast<std::size_t>(p)] += params[p];
+                        paramSumSq[static_cast<std::size_t>(p)] += params[p] * params[p];
+                    }
+                }
+                for (int c = 0; c < cells; ++c) {
+                    const double x = values[static_cast<std::size_t>(c)];
+                    if (IsValid(x)) {
+                        sum[static_cast<std::size_t>(c)] += x;
+                        sumSq[static_cast<std::size_t>(c)] += x * x;
+                        ++valid[static_cast<std::size_t>(c)];
+                    }
+                }
+                IncrementProgress(1.0);
+                if (FRuntimeProgress)
+                    FRuntimeProgress->SetStatus(QStringLiteral("Bootstrap Rep #"),
+                                                QString::number(r + 1) + QLatin1Char('/') + QString::number(B));
+            }
+        } catch (...) {
+            FFreqTable = callerTable;
+            FFreqTableLength = static_cast<int>(callerTable.size());
+            throw;
+        }
+        if (AByMatrix && B > 0)
+            for (std::size_t p = 0; p < 6; ++p) {
+                FParamMeans[p] = paramSum[p] / B;
+                FParamVars[p] = paramSumSq[p] / B - FParamMeans[p] * FParamMeans[p];
+            }
+        // Moments over the replicates that gave a value: a replicate in which
+        // the cell could not be computed takes no part in its variance.
+        std::vector<double> vars(static_cast<std::size_t>(cells), InvalidDist);
+        for (std::size_t c = 0; c < vars.size(); ++c) {
+            const int count = valid[c];
+            if (count >= 25) {
+                const double mean = sum[c] / count;
+                const double meanSq = sumSq[c] / count;
+                vars[c] = std::max(0.0, meanSq - mean * mean) * count / (count - 1);
+            }
+        }
+        StoreVariances(vars);
+        FFreqTable.clear();
+    }
+    TPassProgress finalProgress;
+    finalProgress.Kind = TPassProgress::Units;
+    FProgressStep = std::max(1.0, PairIndex(n, 0) / 100.0);
+    FProgressCount = 0.0;
+    onePass(true, finalProgress);
+    FFreqTable = callerTable;
+    FFreqTableLength = static_cast<int>(callerTable.size());
+    StoreMeans(values);
+}
+
+void TSeqDistBase::ComputeGroupAverages(const TDoubleMatrix &APass, std::vector<double> &AValues) const
+{
+    const int n = NoOfSeqs();
+    const int g = FNoOfGps;
+    const TDistType type = FOptions.ComputationType;
+    AValues.assign(static_cast<std::size_t>(NoOfOutputCells()), InvalidDist);
+    auto group = [&](int i) { return (*FGpId)[static_cast<std::size_t>(i)]; };
+    auto cell = [&](int i, int j) { return APass[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]; };
+
+    if (type == gdPairwise) {
+        std::size_t k = 0;
+        for (int i = 1; i < n; ++i)
+            for (int j = 0; j < i; ++j)
+                AValues[k++] = cell(i, j);
+        return;
+    }
+    auto overall = [&] {
+        double s = 0.0;
+        long long c = 0;
+        for (int i = 1; i < n; ++i)
+            for (int j = 0; j < i; ++j)
+                if (IsValid(cell(i, j))) {
+                    s += cell(i, j);
+                    ++c;
+                }
+        return c > 0 ? s / c : InvalidDist;
+    };
+    if (type == gdOverallMean || type == gdAvgDiversityForEntirePop) {
+        AValues[0] = overall();
+        return;
+    }
+    if (g <= 0 || !FGpId)
+        return;
+    // Sums and counts of valid pairs within each group (diagonal) and
+    // between each pair of groups, the larger group index first.
+    std::vector<double> sums(static_cast<std::size_t>(g) * g, 0.0);
+    std::vector<long long> counts(static_cast<std::size_t>(g) * g, 0);
+    for (int i = 1; i < n; ++i)
+        for (int j = 0; j < i; ++j) {
+            const double d = cell(i, j);
+            if (!IsValid(d))
+                continue;
+            const int a = std::max(group(i), group(j)), b = std::min(group(i), group(j));
+            sums[static_cast<std::size_t>(a) * g + b] += d;
+            ++counts[static_cast<std::size_t>(a) * g + b];
+        }
+    auto mean = [&](int a, int b) {
+        const std::size_t at = static_cast<std::size_t>(a) * g + b;
+        return counts[at] > 0 ? sums[at] / counts[at] : InvalidDist;
+    };
+    if (type == gdWithinGroupMean) {
+        for (int a = 0; a < g; ++a)
+            AValues[static_cast<std::size_t>(a)] = mean(a, a);
+        return;
+    }
+    if (type == gdBetweenGroupMean || type == gdNetGroupMean) {
+        std::size_t k = 0;
+        for (int a = 1; a < g; ++a)
+            for (int b = 0; b < a; ++b, ++k) {
+                const double between = mean(a, b);
+                if (type == gdBetweenGroupMean || !IsValid(between)) {
+                    AValues[k] = between;
+                    continue;
+                }
+                const bool multiA = FGpSize[static_cast<std::size_t>(a)] > 1;
+                const bool multiB = FGpSize[static_cast<std::size_t>(b)] > 1;
+                const double wa = mean(a, a), wb = mean(b, b);
+                if ((multiA && !IsValid(wa)) || (multiB && !IsValid(wb)))
+                    AValues[k] = InvalidDist;
+                else
+                    AValues[k] = between - (multiA ? wa / 2.0 : 0.0) - (multiB ? wb / 2.0 : 0.0);
+            }
+        return;
+    }
+    // The diversity measures of subdivided populations.
+    double within = 0.0;
+    for (int a = 0; a < g && IsValid(within); ++a) {
+        const double w = mean(a, a);
+        within = IsValid(w) ? within + w / g : InvalidDist;
+    }
+    if (type == gdAvgDiversityWithinSubPops) {
+        AValues[0] = within;
+        return;
+    }
+    const double all = overall();
+    if (!IsValid(all) || !IsValid(within)) {
+        AValues[0] = InvalidDist;
+    } else if (type == gdInterPopDiversity) {
+        AValues[0] = all - within;
+    } else {
+        // 0/0 when every pair is identical: not computable.
+        AValues[0] = all != 0.0 ? (all - within) / all : InvalidDist;
+    }
+}
+
+void TSeqDistBase::StoreMeans(const std::vector<double> &AValues)
+{
+    const TDistType type = FOptions.ComputationType;
+    const int n = NoOfSeqs();
+    if (type == gdPairwise) {
+        std::size_t k = 0;
+        for (int i = 1; i < n; ++i)
+            for (int j = 0; j < i; ++j)
+                (*FDistMat)[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = AValues[k++];
+    } else if (type == gdWithinGroupMean) {
+        for (int a = 0; a < FNoOfGps; ++a)
+            (*FWithinGpMeans)[static_cast<std::size_t>(a)] = AValues[static_cast<std::size_t>(a)];
+    } else if (type == gdBetweenGroupMean || type == gdNetGroupMean) {
+        std::size_t k = 0;
+        for (int a = 1; a < FNoOfGps; ++a)
+            for (int b = 0; b < a; ++b)
+                (*FBetweenGpMeans)[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = AValues[k++];
+    } else if (!AValues.empty()) {
+        *FOverallMean = AValues[0];
+    }
+}
+
+void TSeqDistBase::StoreVariances(const std::vector<double> &AVars)
+{
+    const TDistType type = FOptions.ComputationType;
+    const int n = NoOfSeqs();
+    if (type == gdPairwise) {
+        std::size_t k = 0;
+        for (int i = 1; i < n; ++i)
+            for (int j = 0; j < i; ++j)
+                (*FVarMat)[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = AVars[k++];
+    } else if (type == gdWithinGroupMean) {
+        for (int a = 0; a < FNoOfGps; ++a)
+            (*FWithinGpVars)[static_cast<std::size_t>(a)] = AVars[static_cast<std::size_t>(a)];
+    } else if (type == gdBetweenGroupMean || type == gdNetGroupMean) {
+        std::size_t k = 0;
+        for (int a = 1; a < FNoOfGps; ++a)
+            for (int b = 0; b < a; ++b)
+                (*FBetweenGpVars)[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = AVars[k++];
+    } else if (!AVars.empty()) {
+        *FOverallVar = AVars[0];
+    }
+}

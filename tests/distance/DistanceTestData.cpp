@@ -1,0 +1,55 @@
+#include "DistanceTestData.h"
+
+#include "distance/MNucDist.h"
+
+#include <QFile>
+#include <QTextStream>
+#include <stdexcept>
+
+QString DistanceDataPath(const QString &AName)
+{
+    return QStringLiteral(VEXA_TEST_DATA_DIR "/distance/") + AName;
+}
+
+namespace {
+
+QStringList ReadLines(const QString &AName)
+{
+    QFile file(DistanceDataPath(AName));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw std::runtime_error("missing test file " + AName.toStdString());
+    QStringList lines;
+    QTextStream in(&file);
+    while (!in.atEnd())
+        lines << in.readLine().trimmed();
+    return lines;
+}
+
+} // namespace
+
+TTestAlignment ReadTestAlignment(const QString &AName)
+{
+    TTestAlignment a;
+    QStringList seqs;
+    for (const QString &line : ReadLines(AName)) {
+        if (line.startsWith(QLatin1Char('>'))) {
+            a.Names << line.mid(1);
+            seqs << QString();
+        } else if (!seqs.isEmpty()) {
+            seqs.last() += line;
+        }
+    }
+    for (const QString &s : seqs)
+        a.Codes.push_back(NucleotideCodesOf(s));
+    return a;
+}
+
+std::vector<QStringList> ReadCsvRows(const QString &AName)
+{
+    std::vector<QStringList> rows;
+    const QStringList lines = ReadLines(AName);
+    for (int k = 1; k < lines.size(); ++k)
+        if (!lines[k].isEmpty())
+            rows.push_back(lines[k].split(QLatin1Char(',')));
+    return rows;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+// Alignments and peer values of tests/data/distance.
+struct TTestAlignment {
+    QStringList Names;
+    std::vector<std::vector<std::uint8_t>> Codes;
+};
+
+QString DistanceDataPath(const QString &AName);
+// Reads a FASTA alignment of tests/data/distance and codes it for the nucleotide engine.
+TTestAlignment ReadTestAlignment(const QString &AName);
+// Rows of a comma-separated file with a header line, as text cells.
+std::vector<QStringList> ReadCsvRows(const QString &AName);
