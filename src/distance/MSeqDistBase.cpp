@@ -706,44 +706,32 @@ void TSeqDistBase::ComputeGroupAverages(const TDoubleMatrix &APass, std::vector<
 
 void TSeqDistBase::StoreMeans(const std::vector<double> &AValues)
 {
-    const TDistType type = FOptions.ComputationType;
-    const int n = NoOfSeqs();
-    if (type == gdPairwise) {
-        std::size_t k = 0;
-        for (int i = 1; i < n; ++i)
-            for (int j = 0; j < i; ++j)
-                (*FDistMat)[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = AValues[k++];
-    } else if (type == gdWithinGroupMean) {
-        for (int a = 0; a < FNoOfGps; ++a)
-            (*FWithinGpMeans)[static_cast<std::size_t>(a)] = AValues[static_cast<std::size_t>(a)];
-    } else if (type == gdBetweenGroupMean || type == gdNetGroupMean) {
-        std::size_t k = 0;
-        for (int a = 1; a < FNoOfGps; ++a)
-            for (int b = 0; b < a; ++b)
-                (*FBetweenGpMeans)[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = AValues[k++];
-    } else if (!AValues.empty()) {
-        *FOverallMean = AValues[0];
-    }
+    StoreCells(AValues, FDistMat, FWithinGpMeans, FBetweenGpMeans, FOverallMean);
 }
 
 void TSeqDistBase::StoreVariances(const std::vector<double> &AVars)
 {
+    StoreCells(AVars, FVarMat, FWithinGpVars, FBetweenGpVars, FOverallVar);
+}
+
+void TSeqDistBase::StoreCells(const std::vector<double> &AValues, TDoubleMatrix *APairs,
+                              std::vector<double> *AWithin, TDoubleMatrix *ABetween, double *AOverall) const
+{
     const TDistType type = FOptions.ComputationType;
-    const int n = NoOfSeqs();
-    if (type == gdPairwise) {
+    auto lower = [&](TDoubleMatrix &M, int N) {
         std::size_t k = 0;
-        for (int i = 1; i < n; ++i)
+        for (int i = 1; i < N; ++i)
             for (int j = 0; j < i; ++j)
-                (*FVarMat)[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = AVars[k++];
+                M[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = AValues[k++];
+    };
+    if (type == gdPairwise) {
+        lower(*APairs, NoOfSeqs());
     } else if (type == gdWithinGroupMean) {
         for (int a = 0; a < FNoOfGps; ++a)
-            (*FWithinGpVars)[static_cast<std::size_t>(a)] = AVars[static_cast<std::size_t>(a)];
+            (*AWithin)[static_cast<std::size_t>(a)] = AValues[static_cast<std::size_t>(a)];
     } else if (type == gdBetweenGroupMean || type == gdNetGroupMean) {
-        std::size_t k = 0;
-        for (int a = 1; a < FNoOfGps; ++a)
-            for (int b = 0; b < a; ++b)
-                (*FBetweenGpVars)[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = AVars[k++];
-    } else if (!AVars.empty()) {
-        *FOverallVar = AVars[0];
+        lower(*ABetween, FNoOfGps);
+    } else if (!AValues.empty()) {
+        *AOverall = AValues[0];
     }
 }

@@ -166,6 +166,8 @@ private:
     int NoOfOutputCells() const;
     void StoreMeans(const std::vector<double> &AValues);
     void StoreVariances(const std::vector<double> &AVars);
+    void StoreCells(const std::vector<double> &AValues, TDoubleMatrix *APairs, std::vector<double> *AWithin,
+                    TDoubleMatrix *ABetween, double *AOverall) const;
     int EffectiveThreads() const;
 
     const std::vector<TCodeSequence> *FSequences = nullptr;
