@@ -354,10 +354,20 @@ TEST(SeqDistBase, GroupsOfOneSequence)
 
 // Pair value: the weighted share of sites where the two sequences differ;
 // pair (1, 0) cannot be computed in a replicate that draws site 0 twice or more.
+// Its all-pairs estimation fills every pair with the share and reports the
+// share of pair (1, 0) as its first parameter.
 class TShareEngine : public TSeqDistBase
 {
 public:
-    void ComputeDistanceMatrix(TDoubleMatrix &, bool) override {}
+    void ComputeDistanceMatrix(TDoubleMatrix &M, bool) override
+    {
+        const int *w = Weights();
+        const std::vector<int> weights(w ? w : nullptr, w ? w + NoOfSites() : nullptr);
+        for (int i = 1; i < NoOfSeqs(); ++i)
+            for (int j = 0; j < i; ++j)
+                M[i][j] = Share(weights, Sequence(i), Sequence(j), NoOfSites());
+        Fk1 = M[1][0];
+    }
     static double Share(const std::vector<int> &AWeights, const std::uint8_t *A, const std::uint8_t *B, int ASites)
     {
         double diff = 0, all = 0;
@@ -430,6 +440,49 @@ TEST(SeqDistBase, BootstrapVariancesUseTheReplicatesThatGaveAValue)
     // The means are the estimates of the real data.
     EXPECT_DOUBLE_EQ(d[1][0], TShareEngine::Share({}, seqs[1].data(), seqs[0].data(), sites));
     EXPECT_DOUBLE_EQ(d[2][1], TShareEngine::Share({}, seqs[2].data(), seqs[1].data(), sites));
+}
+
+TEST(SeqDistBase, AllPairsEstimationWithBootstrapVariances)
+{
+    const auto seqs = Codes({QStringLiteral("ACGTACGTACGTACGTACGT"), QStringLiteral("ACGAACGTTCGTACCTACGT"),
+                             QStringLiteral("TCGAACGTTCGAACCTACGA")});
+    const int sites = 20, reps = 60, seed = 99;
+    auto setUp = [&](TShareEngine &AEngine, TDoubleMatrix &D, TDoubleMatrix &V, TDistType AVar) {
+        TDistOptions o = Model(gdNone, gdPairwise, AVar);
+        o.BootReps = reps;
+        o.RandSeed = seed;
+        AEngine.SetDistOptions(o);
+        AEngine.SetSequences(&seqs);
+        AEngine.SetNoOfSites(sites);
+        AEngine.SetDistMatrix(&D);
+        AEngine.SetVarMatrix(&V);
+    };
+    TShareEngine plain;
+    TDoubleMatrix d0 = NewDistMatrix(3, false), v0 = NewDistMatrix(3, false);
+    setUp(plain, d0, v0, gdNone);
+    plain.ComputeDistancesSE();
+    EXPECT_DOUBLE_EQ(d0[2][1], TShareEngine::Share({}, seqs[2].data(), seqs[1].data(), sites));
+
+    TShareEngine boot;
+    TDoubleMatrix d = NewDistMatrix(3, false), v = NewDistMatrix(3, false);
+    setUp(boot, d, v, gdBootstrapVar);
+    boot.ComputeDistancesSE();
+    TRan1Generator master(seed);
+    std::vector<int> w;
+    double sum = 0, sumSq = 0;
+    for (int r = 0; r < reps; ++r) {
+        TRan1Generator stream;
+        stream.SeedFrom(master);
+        stream.BootstrapResampleCounts(w, sites);
+        const double x = TShareEngine::Share(w, seqs[1].data(), seqs[0].data(), sites);
+        sum += x;
+        sumSq += x * x;
+    }
+    const double mean = sum / reps;
+    EXPECT_NEAR(boot.ParamMeans()[0], mean, 1e-12);
+    EXPECT_NEAR(boot.ParamVars()[0], sumSq / reps - mean * mean, 1e-12);          // population form
+    EXPECT_NEAR(v[1][0], (sumSq / reps - mean * mean) * reps / (reps - 1), 1e-12); // sample form
+    EXPECT_DOUBLE_EQ(d[1][0], d0[1][0]);
 }
 
 TEST(SeqDistBase, BootstrapSeedsAndReplicateCounts)

@@ -65,7 +65,7 @@ TEST(NucDistFormulas, TamuraAtHalfGCContentIsKimura)
     ASSERT_DOUBLE_EQ(gc / (2 * c.L), 0.5);
     for (double alpha : Alphas)
         for (TDistType component : Components) {
-            SCOPED_TRACE(testing::Message() << "alpha " << alpha << " component " << component);
+            SCOPED_TRACE(testing::Message() << "alpha " << alpha << " component " << int(component));
             const TOutcome k = Formula(c, gdKimura2para, component, alpha);
             const TOutcome t = Formula(c, gdTamura, component, alpha);
             ASSERT_EQ(k.Failure, TNucPairFailure::None);
@@ -92,6 +92,42 @@ TEST(NucDistFormulas, TamuraNeiWithEqualFrequenciesIsKimura)
             EXPECT_NEAR(Formula(c, gdTajimaNei, gdNone, alpha).D, Formula(c, gdJukesCantor, gdNone, alpha).D, 1e-12);
         }
     }
+}
+
+TEST(NucDistFormulas, HeterogeneousFormsOfTwoEqualCompositions)
+{
+    // A table symmetric in its two sequences: both have the same composition,
+    // so the forms that take the two compositions apart give the plain values.
+    TNucPairCounts even;
+    const double cells[4][4] = {{200, 12, 9, 30}, {12, 180, 40, 7}, {9, 40, 150, 11}, {30, 7, 11, 220}};
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            even.N[x][y] = cells[x][y];
+    even.Finish();
+    TNucPairCounts uneven = even;
+    uneven.N[A][G] += 25; // the first sequence richer in A, the second in G
+    uneven.Finish();
+    struct TCase {
+        TDistType Model;
+        double Alpha;
+    } cases[] = {{gdTamuraNei, 0}, {gdTamuraNei, 0.8}, {gdTamura, 0}, {gdTamura, 0.8}, {gdTajimaNei, 0.8}};
+    for (const TCase &c : cases)
+        for (TDistType component : Components) {
+            if (c.Model == gdTajimaNei && component != gdNone)
+                continue;
+            SCOPED_TRACE(testing::Message() << int(c.Model) << " alpha " << c.Alpha << " component " << int(component));
+            const TOutcome plain = Formula(even, c.Model, component, c.Alpha);
+            const TOutcome hetero = Formula(even, c.Model, component, c.Alpha, true);
+            ASSERT_EQ(hetero.Failure, TNucPairFailure::None);
+            EXPECT_NEAR(hetero.D, plain.D, 1e-12);
+            EXPECT_TRUE(std::isnan(hetero.V)); // no analytical variance for these forms
+            // Purine and pyrimidine contents stay equal, so only the transversional part may agree.
+            if (component != gdNucTvOnly) {
+                EXPECT_GT(std::fabs(Formula(uneven, c.Model, component, c.Alpha, true).D -
+                                    Formula(uneven, c.Model, component, c.Alpha).D),
+                          1e-6);
+            }
+        }
 }
 
 TEST(NucDistFormulas, IdenticalSequencesAreAtDistanceZero)
