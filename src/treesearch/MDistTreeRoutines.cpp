@@ -220,6 +220,36 @@ void MakeBIONJTree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix
     JoinNeighbors(D, n, TJoinReduction::BIONJType, ARandomOrder, ANodes, ABLen);
 }
 
+TTreePairs NodeArrayOf(const TTreeData &ATree)
+{
+    return ATree.Nodes();
+}
+
+void StoreTree(TTreeData &ATree, const TTreePairs &ANodes, const std::vector<double> &ABLen)
+{
+    const int n = ATree.NoOfOTUs();
+    for (int k = 0; k < n - 1 && k < int(ANodes.size()); ++k)
+        ATree.NodeArray(k) = ANodes[size_t(k)];
+    for (int v = 0; v < 2 * n - 2 && v < int(ABLen.size()); ++v)
+        ATree.SetBLen(v, ABLen[size_t(v)]);
+}
+
+void MakeNJTree(TTreeData &Tree, TDoubleMatrix &D, bool ARandomOrder)
+{
+    TTreePairs pairs;
+    std::vector<double> blen;
+    MakeNJTree(pairs, blen, D, Tree.NoOfOTUs(), ARandomOrder);
+    StoreTree(Tree, pairs, blen);
+}
+
+void MakeBIONJTree(TTreeData &Tree, TDoubleMatrix &D, bool ARandomOrder)
+{
+    TTreePairs pairs;
+    std::vector<double> blen;
+    MakeBIONJTree(pairs, blen, D, Tree.NoOfOTUs(), ARandomOrder);
+    StoreTree(Tree, pairs, blen);
+}
+
 void JoinUPGMA(TDoubleMatrix &D, int n, TTreePairs &ANodes, std::vector<double> &ABLen, const TJoinStep &AStep)
 {
     if (!StartJoining(D, n, ANodes, ABLen))

@@ -1,18 +1,21 @@
 #pragma once
 
+#include "datamodel/MTreeData.h"
 #include "foundation/VexaMatrix.h"
 
 #include <functional>
 #include <vector>
 
-// One internal node's two children by node number. Taxa are nodes
-// 0 .. n-1, internal node n + k holds pair k, node 2n - 2 is the root; the
-// branch above node v has slot v of a branch-length array of 2n - 2 values.
-struct TTreePair {
-    int des1 = 0;
-    int des2 = 0;
-};
+// The node array of a tree: taxa are nodes 0 .. n-1, internal node n + k
+// holds pair k, node 2n - 2 is the root; the branch above node v has slot v
+// of a branch-length array of 2n - 2 values.
+using TTreePair = TNodeInfo;
 using TTreePairs = std::vector<TTreePair>;
+
+TTreePairs NodeArrayOf(const TTreeData &ATree);
+// Writes the pairs and the branch lengths into the tree, which must have
+// been created with branch lengths for as many taxa.
+void StoreTree(TTreeData &ATree, const TTreePairs &ANodes, const std::vector<double> &ABLen);
 
 // Called after each join with the number of clusters left; true stops
 // joining (the tree is then incomplete).
@@ -40,6 +43,9 @@ void MakeNJTree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D
                 bool ARandomOrder);
 void MakeBIONJTree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n,
                    bool ARandomOrder);
+// The same on a tree of NoOfOTUs taxa with branch lengths.
+void MakeNJTree(TTreeData &Tree, TDoubleMatrix &D, bool ARandomOrder);
+void MakeBIONJTree(TTreeData &Tree, TDoubleMatrix &D, bool ARandomOrder);
 
 // UPGMA with size-weighted averages; the same array conventions and the same
 // restoring of the lower triangle as JoinNeighbors.

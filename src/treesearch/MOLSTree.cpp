@@ -454,6 +454,17 @@ bool TOLSTree::RearrangeThreeEdges(int u, IRearrangementObserver *AObserver)
     return RunPart(part, u, AObserver) || accepted;
 }
 
+bool TOLSTree::ImproveAt(int u, IRearrangementObserver *AObserver)
+{
+    bool changed = RearrangeThreeEdges(u, AObserver);
+    changed = RearrangeTwoEdgesDown(u, AObserver) || changed;
+    changed = RearrangeTwoEdgesUp(u, AObserver) || changed;
+    changed = RearrangeOneEdge(u, AObserver) || changed;
+    if (!changed)
+        FNodes[size_t(u)].Settled = true;
+    return changed;
+}
+
 TOLSTree::TInterchange TOLSTree::ApplyInterchange(int u, int ACandidate)
 {
     const TOLSNode &un = FNodes[size_t(u)];
@@ -481,6 +492,17 @@ void TOLSTree::WriteTo(TTreePairs &ANodes, std::vector<double> &ABLen) const
         ABLen[size_t(v)] = FNodes[size_t(v)].BLen;
 }
 
+std::unique_ptr<TOLSTree> PrepareOLSTree(const TTreePairs &ANodes, int n, const TDoubleMatrix &D, int ARootTaxon)
+{
+    auto tree = std::make_unique<TOLSTree>(ANodes, n, D);
+    tree->ClearSettled();
+    tree->Reroot(ARootTaxon);
+    tree->SetSibs();
+    tree->BuildTaxaAndCutSums();
+    tree->ComputeAllBLen();
+    return tree;
+}
+
 double FitBranchLengthsToDistances(const TTreePairs &ANodes, std::vector<double> &ABLen, int n, TDoubleMatrix &D)
 {
     CheckDistancesForTree(D, n);
@@ -489,11 +511,9 @@ double FitBranchLengthsToDistances(const TTreePairs &ANodes, std::vector<double>
     ABLen.assign(size_t(std::max(2 * n - 2, 0)), 0.0);
     if (n < 2)
         return 0.0;
-    TOLSTree tree(ANodes, n, D);
-    tree.Reroot(n - 1);
-    tree.SetSibs();
-    tree.BuildTaxaAndCutSums();
-    const double length = tree.ComputeAllBLen();
+    const auto work = PrepareOLSTree(ANodes, n, D, n - 1);
+    const TOLSTree &tree = *work;
+    const double length = tree.TreeLength();
     const std::vector<int> &former = tree.FormerParents();
     for (int v = 0; v < 2 * n - 2; ++v) {
         const int fp = former[size_t(v)];
@@ -513,28 +533,16 @@ double ImproveMETree(TTreePairs &ANodes, std::vector<double> &ABLen, int n, TDou
         ABLen.assign(0, 0.0);
         return 0.0;
     }
-    TOLSTree tree(ANodes, n, D);
-    tree.ClearSettled();
-    tree.Reroot(n - 1);
-    tree.SetSibs();
-    tree.BuildTaxaAndCutSums();
-    tree.ComputeAllBLen();
+    const auto work = PrepareOLSTree(ANodes, n, D, n - 1);
+    TOLSTree &tree = *work;
     // Every accepted candidate shortens the tree, so passes end; the cap only
     // guards against rounding that lets two arrangements undercut each other.
     const int maxPasses = 100 * n + 100;
     for (int pass = 0; pass < maxPasses; ++pass) {
         bool improved = false;
         for (int u = n; u <= 2 * n - 3; ++u) {
-            if (tree.Node(u).Settled)
-                continue;
-            bool changed = tree.RearrangeThreeEdges(u, AObserver);
-            changed = tree.RearrangeTwoEdgesDown(u, AObserver) || changed;
-            changed = tree.RearrangeTwoEdgesUp(u, AObserver) || changed;
-            changed = tree.RearrangeOneEdge(u, AObserver) || changed;
-            if (changed)
+            if (!tree.Node(u).Settled && tree.ImproveAt(u, AObserver))
                 improved = true;
-            else
-                tree.Node(u).Settled = true;
         }
         if (!improved)
             break;
@@ -550,4 +558,21 @@ void MakeNJMETree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix 
 {
     MakeNJTree(ANodes, ABLen, D, n, ARandomOrder);
     ImproveMETree(ANodes, ABLen, n, D);
+}
+
+double FitBranchLengthsToDistances(TTreeData &Tree, TDoubleMatrix &D)
+{
+    std::vector<double> blen;
+    const TTreePairs pairs = NodeArrayOf(Tree);
+    const double length = FitBranchLengthsToDistances(pairs, blen, Tree.NoOfOTUs(), D);
+    StoreTree(Tree, pairs, blen);
+    return length;
+}
+
+void MakeNJMETree(TTreeData &Tree, TDoubleMatrix &D, bool ARandomOrder)
+{
+    TTreePairs pairs;
+    std::vector<double> blen;
+    MakeNJMETree(pairs, blen, D, Tree.NoOfOTUs(), ARandomOrder);
+    StoreTree(Tree, pairs, blen);
 }

@@ -3,6 +3,7 @@
 #include "foundation/VexaMatrix.h"
 #include "treesearch/MDistTreeRoutines.h"
 
+#include <memory>
 #include <vector>
 
 // One node of the working tree of the least-squares fit and the
@@ -89,6 +90,10 @@ public:
     bool RearrangeTwoEdgesUp(int u, IRearrangementObserver *AObserver = nullptr);
     bool RearrangeThreeEdges(int u, IRearrangementObserver *AObserver = nullptr);
 
+    // The four rearrangements on u (three edges, two edges down and up, one
+    // edge); sets u's Settled flag when none of them changed the tree.
+    bool ImproveAt(int u, IRearrangementObserver *AObserver);
+
     // Nearest-neighbour interchange ACandidate (0 or 1) at u: u's sibling
     // with u's parent moved above u's descendant; undone by UndoInterchange.
     struct TInterchange {
@@ -121,6 +126,10 @@ private:
     std::vector<int> FFormerParents;
 };
 
+// The working tree of ATree's topology, with its lengths computed: flags
+// cleared, re-rooted at ARootTaxon, siblings, taxa lists and cut sums set.
+std::unique_ptr<TOLSTree> PrepareOLSTree(const TTreePairs &ANodes, int n, const TDoubleMatrix &D, int ARootTaxon);
+
 // Ordinary least-squares branch lengths for the topology of ANodes: writes
 // ABLen (2n - 2 values) on the input rooting, where the edge through the
 // root is carried by the root's child that does not hold taxon n - 1, and
@@ -133,5 +142,9 @@ double FitBranchLengthsToDistances(const TTreePairs &ANodes, std::vector<double>
 double ImproveMETree(TTreePairs &ANodes, std::vector<double> &ABLen, int n, TDoubleMatrix &D,
                      IRearrangementObserver *AObserver = nullptr);
 
+// The same for a tree with branch lengths: sets them through SetBLen.
+double FitBranchLengthsToDistances(TTreeData &Tree, TDoubleMatrix &D);
+
 // Neighbor joining followed by the improvement above.
 void MakeNJMETree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n, bool ARandomOrder);
+void MakeNJMETree(TTreeData &Tree, TDoubleMatrix &D, bool ARandomOrder);
