@@ -26,6 +26,17 @@ int BaseIndex(unsigned char c)
     }
 }
 
+// BaseIndex of every character, -1 for the rest: one load in the loops.
+struct TBaseTable {
+    std::array<std::int8_t, 256> Index;
+    TBaseTable()
+    {
+        for (int ch = 0; ch < 256; ++ch)
+            Index[std::size_t(ch)] = std::int8_t(BaseIndex(static_cast<unsigned char>(ch)));
+    }
+};
+const TBaseTable BaseTable;
+
 } // namespace
 
 TCharClasses NucleotideClasses(char AGapSym)
@@ -139,9 +150,10 @@ void CountDinucleotides(const std::vector<const char *> &ARows, int ANoOfSites, 
         std::int32_t *ca = ACounts.CpA.data() + b;
         for (const char *row : ARows) {
             const auto *p = reinterpret_cast<const unsigned char *>(row) + b;
+            const std::int8_t *index = BaseTable.Index.data();
             for (int s = 0; s < n; ++s) {
-                const int x = BaseIndex(p[s]);
-                const int y = BaseIndex(p[s + 1]);
+                const int x = index[p[s]];
+                const int y = index[p[s + 1]];
                 cg[s] += (x == 1) & (y == 3);
                 tg[s] += (x == 0) & (y == 3);
                 ca[s] += (x == 1) & (y == 2);
@@ -174,9 +186,10 @@ void ComputeDegeneracy(const std::vector<const char *> &ARows, const std::vector
         bool open[3] = {true, true, true};
         int stillOpen = 3;
         for (const char *row : ARows) {
-            const int a = BaseIndex(static_cast<unsigned char>(row[site[0]]));
-            const int b = BaseIndex(static_cast<unsigned char>(row[site[1]]));
-            const int c = BaseIndex(static_cast<unsigned char>(row[site[2]]));
+            const auto *r = reinterpret_cast<const unsigned char *>(row);
+            const int a = BaseTable.Index[r[site[0]]];
+            const int b = BaseTable.Index[r[site[1]]];
+            const int c = BaseTable.Index[r[site[2]]];
             if ((a | b | c) < 0)
                 continue; // not a codon of four bases
             const int codon = 16 * a + 4 * b + c;
