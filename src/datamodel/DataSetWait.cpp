@@ -1,35 +1,17 @@
 #include "datamodel/DataSetWait.h"
 
+#include "foundation/MPleaseWait.h"
 #include "foundation/VexaVersion.h"
 
 #include <algorithm>
 
-namespace {
-
-TWaitIndicatorFactory &Factory()
-{
-    static TWaitIndicatorFactory factory;
-    return factory;
-}
-
-} // namespace
-
-TWaitIndicatorFactory SetWaitIndicatorFactory(TWaitIndicatorFactory AFactory)
-{
-    TWaitIndicatorFactory previous = std::move(Factory());
-    Factory() = std::move(AFactory);
-    return previous;
-}
-
 TPassWait::TPassWait(const QString &ACaption, const QString &AAction, std::int64_t ASteps, std::int64_t AThreshold)
 {
     const std::int64_t perPercent = ASteps / 100;
-    if (perPercent <= AThreshold || !Factory())
+    if (perPercent <= AThreshold)
         return;
     FStepsPerPercent = perPercent;
-    FWait = Factory()();
-    if (!FWait)
-        return;
+    FWait = std::make_unique<TPleaseWait>();
     if (!ACaption.isEmpty()) // else the window keeps its own caption
         FWait->SetCaption(ACaption);
     FWait->SetAction(AAction);

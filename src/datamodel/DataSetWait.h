@@ -2,30 +2,14 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
-// The small wait window that the data set's passes show around long work,
-// as the data set sees it. The ui library registers a factory that makes the
-// real window; without one the passes run without a window.
-class IWaitIndicator
-{
-public:
-    virtual ~IWaitIndicator() = default;
-    virtual void SetCaption(const QString &ACaption) = 0;
-    virtual void SetAction(const QString &AText) = 0;
-    virtual void SetPercentDone(int APercent) = 0;
-    virtual void Show() = 0;
-    virtual void Hide() = 0;
-};
+class TPleaseWait;
 
-using TWaitIndicatorFactory = std::function<std::unique_ptr<IWaitIndicator>()>;
-// Returns the previous factory.
-TWaitIndicatorFactory SetWaitIndicatorFactory(TWaitIndicatorFactory AFactory);
-
-// One pass's wait window: shown (at 0 %) only when ASteps div 100 exceeds
-// AThreshold; it moves one percent every ASteps div 100 steps and closes when
-// the object goes.
+// One pass's wait window (the foundation's TPleaseWait, which shows nothing
+// until the ui library registers its window): opened at 0 % only when ASteps
+// div 100 exceeds AThreshold; it moves one percent every ASteps div 100 steps
+// and closes when the object goes.
 class TPassWait
 {
 public:
@@ -38,7 +22,7 @@ public:
     void StepsDone(std::int64_t ADone);
 
 private:
-    std::unique_ptr<IWaitIndicator> FWait;
+    std::unique_ptr<TPleaseWait> FWait;
     std::int64_t FStepsPerPercent = 1;
     int FPercent = 0;
 };

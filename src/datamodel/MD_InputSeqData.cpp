@@ -628,6 +628,7 @@ void TD_InputSeqData::UpdateCoverage()
             }
         }
     }
+    progress(NoOfSites);
     if (kind < NoOfAttrCounts)
         AttrCounts[std::size_t(kind)] = CountSitesWithAttribute(kind);
     AttrCounts[saCpG] = CountSitesWithAttribute(saCpG);

@@ -6,6 +6,7 @@
 #include "datamodel/MLongintList.h"
 #include "datamodel/MOtuInfo.h"
 #include "datamodel/MVS_SeqDataExplorer.h"
+#include "foundation/MPleaseWait.h"
 #include "foundation/MRuntimeProgress.h"
 #include "foundation/ResidueCodes.h"
 
@@ -48,29 +49,35 @@ constexpr TSiteAttrMask AminoVariabilityMembers = AttrRange(saAminoConserved, sa
 struct TWaitLog {
     struct TWindow {
         QString Caption, Action;
-        std::vector<int> Percents;
+        std::vector<int> Percents; // when shown and when hidden
         bool Hidden = false;
     };
     std::vector<TWindow> Windows;
 };
 
-class TRecordingWait : public IWaitIndicator
+class TRecordingWait : public IPleaseWaitView
 {
 public:
-    explicit TRecordingWait(TWaitLog &ALog) : FLog(ALog)
+    TRecordingWait(TWaitLog &ALog, TPleaseWait &AWait) : FLog(ALog), FWait(AWait)
     {
         FLog.Windows.emplace_back();
         FIndex = FLog.Windows.size() - 1;
     }
+    void ShowWindow() override { W().Percents.push_back(FWait.PercentDone()); }
+    void HideWindow() override
+    {
+        W().Percents.push_back(FWait.PercentDone());
+        W().Hidden = true;
+    }
     void SetCaption(const QString &ACaption) override { W().Caption = ACaption; }
     void SetAction(const QString &AText) override { W().Action = AText; }
-    void SetPercentDone(int APercent) override { W().Percents.push_back(APercent); }
-    void Show() override {}
-    void Hide() override { W().Hidden = true; }
+    void SetCancelShown(bool) override {}
+    void ProcessMessages() override {}
 
 private:
     TWaitLog::TWindow &W() { return FLog.Windows[FIndex]; }
     TWaitLog &FLog;
+    TPleaseWait &FWait;
     std::size_t FIndex;
 };
 
@@ -79,13 +86,11 @@ class ScopedWaitLog
 public:
     ScopedWaitLog()
     {
-        FPrevious = SetWaitIndicatorFactory([this] { return std::make_unique<TRecordingWait>(Log); });
+        SetPleaseWaitViewFactory(
+            [this](TPleaseWait &AWait, QObject *) { return std::make_unique<TRecordingWait>(Log, AWait); });
     }
-    ~ScopedWaitLog() { SetWaitIndicatorFactory(FPrevious); }
+    ~ScopedWaitLog() { SetPleaseWaitViewFactory(nullptr); }
     TWaitLog Log;
-
-private:
-    TWaitIndicatorFactory FPrevious;
 };
 
 } // namespace
@@ -659,9 +664,9 @@ TEST(TD_InputSeqData, PassesShowWaitWindowsAboveTheirThresholds)
             EXPECT_EQ(w.Caption, "VX: Updating site attributes") << w.Action.toStdString();
         }
         EXPECT_TRUE(w.Hidden);
-        ASSERT_FALSE(w.Percents.empty());
+        ASSERT_EQ(w.Percents.size(), 2u);
         EXPECT_EQ(w.Percents.front(), 0);
-        EXPECT_TRUE(std::is_sorted(w.Percents.begin(), w.Percents.end()));
+        EXPECT_GE(w.Percents.back(), 99) << w.Action.toStdString();
         EXPECT_LE(w.Percents.back(), 100);
     }
 }
