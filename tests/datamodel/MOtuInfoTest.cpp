@@ -1,3 +1,4 @@
+#include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MLongintList.h"
 #include "datamodel/MOtuInfo.h"
 #include "datamodel/MVS_DistDataExplorer.h"
@@ -283,4 +284,19 @@ TEST(TAllOtuInfo, DamagedSessionBlockIsRefused)
         TAllOtuInfo back;
         EXPECT_NE(ErrorMessageOf([&] { back.ReadFromSessionFile(r, 1001); }), "<no error>") << cut;
     }
+}
+
+TEST(TAllOtuInfo, CurrentTaxaComeFromTheOpenDataSet)
+{
+    EXPECT_EQ(GetCurrentAllOtuInfo(), nullptr);
+    TAllOtuInfo distanceTaxa;
+    SetDistanceDataOtuInfoAccessor([&distanceTaxa] { return &distanceTaxa; });
+    EXPECT_EQ(GetCurrentAllOtuInfo(), &distanceTaxa);
+    TD_InputSeqData seq;
+    seq.OtuInfos = std::make_unique<TAllOtuInfo>();
+    D_InputSeqData = &seq;
+    EXPECT_EQ(GetCurrentAllOtuInfo(), seq.OtuInfos.get());
+    D_InputSeqData = nullptr;
+    SetDistanceDataOtuInfoAccessor(nullptr);
+    EXPECT_EQ(GetCurrentAllOtuInfo(), nullptr);
 }
