@@ -1,0 +1,105 @@
+#include "treesearch/MSequencePlacement.h"
+
+#include "datamodel/MD_Sequences.h"
+#include "datamodel/mdistpack.h"
+#include "distance/MNucDist.h"
+#include "foundation/ErrorMessages.h"
+#include "treesearch/MDistTreeRoutines.h"
+
+#include <QString>
+
+namespace {
+
+bool IsNucleotideLetter(QChar c)
+{
+    switch (c.toUpper().unicode()) {
+    case 'A':
+    case 'C':
+    case 'G':
+    case 'T':
+    case 'U':
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::vector<std::vector<std::uint8_t>> MakePairSequences(const TSequence &ASeqA, const TSequence &ASeqB,
+                                                         int AOptionFlags, int &ANoOfSites)
+{
+    const QString &a = ASeqA.SeqData();
+    const QString &b = ASeqB.SeqData();
+    QString keptA, keptB;
+    if (AOptionFlags & (PlacementCompleteDeletion | PlacementPairwiseDeletion)) {
+        const qsizetype sites = std::min(a.size(), b.size());
+        for (qsizetype k = 0; k < sites; ++k)
+            if (IsNucleotideLetter(a[k]) && IsNucleotideLetter(b[k])) {
+                keptA += a[k];
+                keptB += b[k];
+            }
+    } else {
+        // Whole sequences are compared site by site; a shorter second one
+        // would be read past its end.
+        if (a.size() != b.size())
+            throw EVexaError(QStringLiteral("The aligned sequences %1 and %2 differ in length (%3 and %4 sites).")
+                                 .arg(ASeqA.SeqName, ASeqB.SeqName)
+                                 .arg(a.size())
+                                 .arg(b.size()),
+                             ErrorCodeUnexpected);
+        keptA = a;
+        keptB = b;
+    }
+    ANoOfSites = int(keptA.size());
+    return {NucleotideCodesOf(keptA), NucleotideCodesOf(keptB)};
+}
+
+std::vector<double> ComputeNeighbourDistances(const TSequenceList &APairs, const TDistPack &ADistPack,
+                                              int AOptionFlags)
+{
+    if (APairs.Count() % 2 != 0)
+        throw EVexaError(QStringLiteral("The pairwise alignments hold %1 sequences; each pair needs two.")
+                             .arg(APairs.Count()),
+                         ErrorCodeUnexpected);
+    if (!ADistPack.DoesContain(gdOneNuc))
+        throw EVexaError(ADistPack.DoesContain(gdAmino)
+                             ? QStringLiteral("Placing a sequence by amino-acid distances is not available.")
+                             : QStringLiteral("The distance options name no nucleotide or amino-acid method; the "
+                                              "distances to the placed sequence cannot be computed."),
+                         ErrorCodeUnexpected);
+    TNucDist engine;
+    engine.SetDistPack(&ADistPack);
+    engine.SetAbortOnFailure(true);
+    engine.SetShowProgress(false);
+    TDoubleMatrix pairMatrix = NewDistMatrix(2, true);
+    engine.SetDistMatrix(&pairMatrix);
+    const bool composite = ADistPack.DoesContain(gdMCL);
+    std::vector<double> result;
+    for (int k = 0; 2 * k < APairs.Count(); ++k) {
+        int sites = 0;
+        const auto codes = MakePairSequences(*APairs.Items(2 * k), *APairs.Items(2 * k + 1), AOptionFlags, sites);
+        engine.SetSequences(&codes);
+        engine.SetNoOfSites(sites);
+        if (composite)
+            engine.ComputeDistancesSE();
+        else
+            engine.ComputeDistances();
+        result.push_back(pairMatrix[1][0]);
+        engine.SetSequences(nullptr);
+    }
+    return result;
+}
+
+TDoubleMatrix ExtendDistanceMatrix(const TDoubleMatrix &AD, const std::vector<double> &ANewDistances)
+{
+    const int n = int(ANewDistances.size());
+    CheckDistanceMatrixSize(AD, n);
+    TDoubleMatrix M = NewSquareMatrix(n + 1);
+    for (int i = 0; i < n; ++i) {
+        M[size_t(i + 1)][0] = M[0][size_t(i + 1)] = ANewDistances[size_t(i)];
+        for (int j = 0; j < n; ++j)
+            M[size_t(j + 1)][size_t(i + 1)] = AD[size_t(j)][size_t(i)];
+    }
+    return M;
+}
