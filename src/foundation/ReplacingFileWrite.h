@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Writes a file under a temporary name in the target's folder and renames it
+// over the target only once it is complete, so that a failed write (missing
+// folder, no permission, full disk) never leaves a half-written file in place
+// of the old one. For writers that want a path of their own to write to.
+class TReplacingFileWrite
+{
+public:
+    // Raises EVexaError when the target's folder is missing or cannot be
+    // written to, or the target is a folder.
+    explicit TReplacingFileWrite(const QString &ATarget);
+    ~TReplacingFileWrite(); // removes the temporary file unless committed
+    TReplacingFileWrite(const TReplacingFileWrite &) = delete;
+    TReplacingFileWrite &operator=(const TReplacingFileWrite &) = delete;
+
+    const QString &Target() const { return FTarget; }
+    // The temporary file, already created and empty.
+    const QString &TempPath() const { return FTempPath; }
+
+    // Writes ABytes to the temporary file; raises on a failed write.
+    void WriteAll(const QByteArray &ABytes);
+    // Flushes the temporary file to disk and renames it over the target;
+    // raises when that fails (the old target then stays as it was).
+    void Commit();
+
+private:
+    QString FTarget;
+    QString FTempPath;
+    bool FCommitted = false;
+};
