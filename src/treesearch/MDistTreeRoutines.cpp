@@ -115,6 +115,19 @@ void CheckDistancesForTree(const TDoubleMatrix &D, int n)
         }
 }
 
+void CheckSymmetricDistances(const TDoubleMatrix &D, int n)
+{
+    CheckDistancesForTree(D, n);
+    for (int i = 1; i < n; ++i)
+        for (int j = 0; j < i; ++j)
+            if (D[size_t(i)][size_t(j)] != D[size_t(j)][size_t(i)])
+                throw EVexaError(QStringLiteral("The distance matrix is not symmetric: taxa %1 and %2 have two "
+                                                "different distances.")
+                                     .arg(j + 1)
+                                     .arg(i + 1),
+                                 ErrorCodeInvalidDistances);
+}
+
 void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, bool ARandomOrder, TTreePairs &ANodes,
                    std::vector<double> &ABLen, const TJoinStep &AStep)
 {

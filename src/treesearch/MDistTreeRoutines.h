@@ -32,6 +32,10 @@ void CheckDistanceMatrixSize(const TDoubleMatrix &D, int n);
 // would carry it silently into every branch length.
 void CheckDistancesForTree(const TDoubleMatrix &D, int n);
 
+// Refuses, beyond CheckDistancesForTree, a matrix whose two triangles
+// differ: the least-squares fit reads both and would mix two matrices.
+void CheckSymmetricDistances(const TDoubleMatrix &D, int n);
+
 // Neighbor joining on the n x n matrix D: writes the n - 1 pairs and the
 // 2n - 2 branch lengths (both resized). The lower triangle is the working
 // space; on return it is restored from the upper triangle. AStep, when set,

@@ -505,7 +505,7 @@ std::unique_ptr<TOLSTree> PrepareOLSTree(const TTreePairs &ANodes, int n, const 
 
 double FitBranchLengthsToDistances(const TTreePairs &ANodes, std::vector<double> &ABLen, int n, TDoubleMatrix &D)
 {
-    CheckDistancesForTree(D, n);
+    CheckSymmetricDistances(D, n);
     for (int i = 0; i < n; ++i)
         D[size_t(i)][size_t(i)] = 0.0;
     ABLen.assign(size_t(std::max(2 * n - 2, 0)), 0.0);
@@ -528,7 +528,7 @@ double FitBranchLengthsToDistances(const TTreePairs &ANodes, std::vector<double>
 double ImproveMETree(TTreePairs &ANodes, std::vector<double> &ABLen, int n, TDoubleMatrix &D,
                      IRearrangementObserver *AObserver)
 {
-    CheckDistancesForTree(D, n);
+    CheckSymmetricDistances(D, n);
     if (n < 2) {
         ABLen.assign(0, 0.0);
         return 0.0;

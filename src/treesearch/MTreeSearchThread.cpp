@@ -98,7 +98,7 @@ void TMETreeComputer::Prepare(int ARootTaxon)
     if (!Tree)
         throw EVexaError(QStringLiteral("The tree list holds no tree to start from."), ErrorCodeUnexpected);
     const int n = NoOfOTUs();
-    CheckDistancesForTree(*D, n);
+    CheckSymmetricDistances(*D, n);
     FNodes = PrepareOLSTree(NodeArrayOf(*Tree), n, *D, ARootTaxon);
 }
 

@@ -239,6 +239,18 @@ TEST(MOLSTree, FourTaxaTakeTheBetterInterchange)
     EXPECT_TRUE(result.count(QStringLiteral("0101")));
 }
 
+TEST(MOLSTree, RefusesMatricesWhoseTrianglesDiffer)
+{
+    TDoubleMatrix D = {{0, 3, 8, 9}, {3, 0, 9, 10}, {8, 9, 0, 9}, {9, 10, 9, 0}};
+    D[3][1] = 11.0;
+    TTreePairs pairs = {{0, 1}, {2, 3}, {4, 5}};
+    std::vector<double> blen;
+    const QString message =
+        QStringLiteral("The distance matrix is not symmetric: taxa 2 and 4 have two different distances.");
+    EXPECT_EQ(ErrorMessageOf([&] { FitBranchLengthsToDistances(pairs, blen, 4, D); }), message);
+    EXPECT_EQ(ErrorMessageOf([&] { ImproveMETree(pairs, blen, 4, D); }), message);
+}
+
 TEST(MOLSTree, RefusesNodeArraysThatAreNoTree)
 {
     TDoubleMatrix D = {{0, 3, 8, 9}, {3, 0, 9, 10}, {8, 9, 0, 9}, {9, 10, 9, 0}};

@@ -275,6 +275,20 @@ TEST(MTreeSearchThread, SearchFailuresNameTheirCause)
               QStringLiteral("ME tree making failed.\nThe distance between taxa 2 and 3 is missing or not a finite "
                              "number; a tree cannot be built from it."));
 
+    // Without the joining start (which copies the upper triangle down) a
+    // matrix with two different triangles is refused.
+    TDoubleMatrix asymmetric = {{0, 3, 6, 8}, {3, 0, 7, 9}, {6, 7, 0, 5}, {8, 9, 4, 0}};
+    auto start = ListWithStartTree(4);
+    StoreTree(*start->Items(0), {{0, 1}, {2, 3}, {4, 5}}, std::vector<double>(6, 0.0));
+    TMETreeComputer fixedStart(start.get(), &asymmetric);
+    fixedStart.IsNJInitialTree = false;
+    EXPECT_EQ(ErrorMessageOf([&] { fixedStart.ComputeTree(); }),
+              QStringLiteral("ME tree making failed.\nThe distance matrix is not symmetric: taxa 3 and 4 have two "
+                             "different distances."));
+    fixedStart.IsNJInitialTree = true;
+    fixedStart.ComputeTree();
+    EXPECT_EQ(asymmetric[3][2], 5.0);
+
     TDoubleMatrix two = {{0, 1}, {1, 0}};
     auto small = ListWithStartTree(2);
     TMETreeComputer placing(small.get(), &two);
