@@ -293,7 +293,8 @@ void TLexSeq::ReadSeqRow()
 {
     ReadOtuName();
     if (FFirstBlock) {
-        if (IndexOfTextInArray(FOtuName, FOtuNames) >= 0) {
+        const QString key = AsciiLowerCase(FOtuName);
+        if (FNameKeys.contains(key)) {
             if (!SameTextAscii(FOtuName, FOtuNames[0]))
                 Error(QStringLiteral("VEXA has detected two sequences with the same name, but the data does not "
                                      "appear to be in proper interleaved format.  Check for duplicate names."));
@@ -307,6 +308,7 @@ void TLexSeq::ReadSeqRow()
             FSitesDone += FCurWidth;
             FCurWidth = 0;
         } else {
+            FNameKeys.insert(key);
             FOtuNames << FOtuName;
             FGroupNames << (FOtuIsOutgroup ? QStringLiteral("outgroup") : FGroupName);
             FSpeciesNames << FSpeciesName;
@@ -331,7 +333,7 @@ void TLexSeq::ReadSeqRow()
                   FGroupName + QStringLiteral(" for Sequence ") + FOtuName + QLatin1Char('.'));
     }
     QByteArray row;
-    row.reserve(std::max(FFirstRowWidth, 64));
+    row.reserve(FFirstRowWidth + 1);
     ReadRowSymbols(row);
     const int length = static_cast<int>(row.size());
     FCurWidth = std::max(FCurWidth, length);
@@ -344,31 +346,47 @@ void TLexSeq::ReadSeqRow()
     FValueMode = 0;
 }
 
-// The symbols of one row, read straight from the buffer: runs of valid
-// symbols are appended in one piece, blanks and line ends skipped, comments
-// and quoted text passed over; the character that ends the row becomes the
-// pending token.
+// The symbols of one row, read straight from the buffer into the row: one
+// table look-up and at most one store per byte; blanks and line ends are
+// skipped, comments and quoted text passed over; the character that ends the
+// row becomes the pending token.
 void TLexSeq::ReadRowSymbols(QByteArray &ARow)
 {
     if (!FClassesValid)
         BuildSymbolClasses();
     const bool firstRow = FCurSeqs == 0;
+    const std::uint8_t *classes = FClasses.data();
+    qsizetype length = 0;
+    char *out = nullptr;
     const unsigned char *p = ReadPosition();
+    // Room for every byte left in the buffer, so that the inner loop stores
+    // without checking; renewed whenever the read position jumps.
+    const auto reserveRest = [&] {
+        const qsizetype need = length + (LoadedEnd() - p) + 1;
+        if (ARow.size() < need)
+            ARow.resize(std::max(need, ARow.size() * 2));
+        out = ARow.data();
+    };
+    reserveRest();
+    // Short rows give back the room they did not use.
+    const auto finish = [&] {
+        ARow.resize(length);
+        if (ARow.capacity() > length + length / 2 + 64)
+            ARow.squeeze();
+    };
     for (;;) {
-        const unsigned char *run = p;
-        while (FClasses[*p] == scBase)
+        std::uint8_t kind;
+        unsigned char c;
+        while ((kind = classes[c = *p]) == scBase) {
+            out[length++] = static_cast<char>(c);
             ++p;
-        if (p > run)
-            ARow.append(reinterpret_cast<const char *>(run), p - run);
-        switch (FClasses[*p]) {
-        case scIdentical:
-            if (firstRow) {
-                SetReadPosition(p);
-                Error(QStringLiteral("Cannot use identical symbol in the first sequence"));
-            }
-            ARow.append(static_cast<char>(*p));
+        }
+        if (kind == scIdentical && !firstRow) {
+            out[length++] = static_cast<char>(c);
             ++p;
-            break;
+            continue;
+        }
+        switch (kind) {
         case scBlank:
             ++p;
             break;
@@ -381,21 +399,28 @@ void TLexSeq::ReadRowSymbols(QByteArray &ARow)
         case scComment:
         case scQuote:
             SetReadPosition(p + 1);
-            ReadCommandText(*p == '[' ? ']' : '"');
+            ReadCommandText(c == '[' ? ']' : '"');
             p = ReadPosition();
+            reserveRest();
             break;
         case scRowEnd:
             SetReadPosition(p + 1);
-            SetPendingToken(static_cast<char>(*p), p);
+            SetPendingToken(static_cast<char>(c), p);
+            finish();
             return;
         case scZero:
             SetReadPosition(p);
             if (!LoadMore()) {
                 SetPendingToken(EndOfInput, ReadPosition());
+                finish();
                 return;
             }
             p = ReadPosition();
+            reserveRest();
             break;
+        case scIdentical:
+            SetReadPosition(p);
+            Error(QStringLiteral("Cannot use identical symbol in the first sequence"));
         default:
             SetReadPosition(p);
             Error(QStringLiteral("Invalid base found: ") + QString::fromLatin1(reinterpret_cast<const char *>(p), 1));

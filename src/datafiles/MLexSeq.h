@@ -4,6 +4,7 @@
 #include "foundation/VexaStrings.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -79,6 +80,7 @@ private:
     int FNSites = 0;
     QString FCodeTableName;
     std::vector<QByteArray> FSeqRows;
+    QSet<QString> FNameKeys; // the names of the first block, lower case
     std::vector<TNativeDomain> FDomains;
     std::vector<int> FLabelSites;
     QByteArray FLabelChars;

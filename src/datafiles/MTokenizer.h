@@ -141,6 +141,8 @@ protected:
     // the byte at the read position; 0 at the end of the loaded part.
     const unsigned char *ReadPosition() const { return FSourcePtr; }
     void SetReadPosition(const unsigned char *APtr) { FSourcePtr = APtr; }
+    // End of the usable part of the buffer, where the 0 end mark stands.
+    const unsigned char *LoadedEnd() const { return FSourceEnd; }
     // At a 0 byte: loads the next part and returns true, or returns false at
     // the end of the input. A 0 byte inside the data is refused.
     bool LoadMore();
