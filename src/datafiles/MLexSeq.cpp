@@ -1,5 +1,6 @@
 #include "datafiles/MLexSeq.h"
 
+#include "datamodel/MDomainInfo.h"
 #include "foundation/ResidueCodes.h"
 
 #include <QSet>
@@ -45,6 +46,7 @@ QString Num(int AValue) { return QString::number(AValue); }
 } // namespace
 
 TLexSeq::TLexSeq() = default;
+TLexSeq::~TLexSeq() = default;
 
 void TLexSeq::SetSymbols(char AGap, char AMissing, char AIdentical)
 {
@@ -540,4 +542,43 @@ std::vector<TNativeDomain> TLexSeq::SiteDomains() const
     all.FromSite = 0;
     all.ToSite = FNSites - 1;
     return {all};
+}
+
+void TLexSeq::BuildSiteMarks()
+{
+    if (FSiteMarksBuilt)
+        return;
+    FSiteMarksBuilt = true;
+    FDomainList = std::make_unique<TAllDomainInfo>();
+    FSiteMarks = std::make_unique<TAllSiteDomainMark>();
+    FSiteMarks->SetNoOfSites(FNSites);
+    for (const TNativeDomain &read : SiteDomains()) {
+        auto domain = std::make_unique<TDomainInfo>();
+        domain->Name = read.Name;
+        domain->GeneName = read.GeneName;
+        domain->IsCoding = read.IsCoding;
+        domain->CodonStart = read.CodonStart;
+        domain->FromSite = read.FromSite;
+        domain->ToSite = read.ToSite;
+        TDomainInfo *stored = FDomainList->Add(std::move(domain));
+        if (!stored->IsDomain() || read.FromSite < 0)
+            continue;
+        for (int site = read.FromSite; site <= std::min(read.ToSite, FNSites - 1); ++site)
+            FSiteMarks->SetItems(site, stored);
+    }
+    for (size_t i = 0; i < FLabelSites.size(); ++i)
+        if (FLabelSites[i] >= 0 && FLabelSites[i] < FNSites)
+            FSiteMarks->SetSiteLabel(FLabelSites[i], QChar::fromLatin1(FLabelChars[static_cast<qsizetype>(i)]));
+}
+
+std::unique_ptr<TAllDomainInfo> TLexSeq::TakeDomains()
+{
+    BuildSiteMarks();
+    return std::move(FDomainList);
+}
+
+std::unique_ptr<TAllSiteDomainMark> TLexSeq::TakeSiteMarks()
+{
+    BuildSiteMarks();
+    return std::move(FSiteMarks);
 }

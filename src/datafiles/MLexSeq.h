@@ -7,7 +7,11 @@
 #include <QSet>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class TAllDomainInfo;
+class TAllSiteDomainMark;
 
 // One gene or domain as the gene and domain commands of a native file give
 // it: sites from 0, both ends included (ToSite < FromSite for an empty one).
@@ -28,6 +32,7 @@ class TLexSeq : public TTokenizer
 {
 public:
     TLexSeq();
+    ~TLexSeq() override;
 
     // Asked when a declared count differs from the one found; true goes on
     // with what was read. Without one the answer is No and reading fails.
@@ -54,6 +59,13 @@ public:
     // The domains that mark sites: those read, or one "Data" domain over all
     // sites when the file has none.
     std::vector<TNativeDomain> SiteDomains() const;
+    // Once: the domains of SiteDomains as data-set domains and the per-site
+    // marks that point at them, with the labels set. The caller takes both
+    // (the marks refer to the domains, so they go together).
+    void BuildSiteMarks();
+    std::unique_ptr<TAllDomainInfo> TakeDomains();
+    std::unique_ptr<TAllSiteDomainMark> TakeSiteMarks();
+
     const std::vector<int> &LabelSites() const { return FLabelSites; }
     const QByteArray &LabelChars() const { return FLabelChars; }
 
@@ -82,6 +94,9 @@ private:
     std::vector<QByteArray> FSeqRows;
     QSet<QString> FNameKeys; // the names of the first block, lower case
     std::vector<TNativeDomain> FDomains;
+    std::unique_ptr<TAllDomainInfo> FDomainList;
+    std::unique_ptr<TAllSiteDomainMark> FSiteMarks;
+    bool FSiteMarksBuilt = false;
     std::vector<int> FLabelSites;
     QByteArray FLabelChars;
 

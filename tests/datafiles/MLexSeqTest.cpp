@@ -5,6 +5,7 @@
 
 #include "ErrorMessageOf.h"
 #include "datamodel/MD_Sequences.h"
+#include "datamodel/MDomainInfo.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -215,6 +216,23 @@ TEST(NativeSeq, GenesDomainsAndLabels)
     EXPECT_FALSE(d[2].IsCoding);
     EXPECT_EQ(r.LabelSites(), (std::vector<int>{0, 1, 4, 5, 9}));
     EXPECT_EQ(r.LabelChars(), "++-a1");
+
+    TLexSeq &reader = *outcome.Reader;
+    const auto domains = reader.TakeDomains();
+    const auto marks = reader.TakeSiteMarks();
+    ASSERT_EQ(domains->NoOfDomains(), 3);
+    ASSERT_EQ(marks->NoOfSites(), 13);
+    EXPECT_EQ(marks->Items(0), domains->Items(0));
+    EXPECT_EQ(marks->Items(5), domains->Items(0));
+    EXPECT_EQ(marks->Items(6), domains->Items(1));
+    EXPECT_EQ(marks->Items(10), domains->Items(2));
+    EXPECT_EQ(marks->Items(11), nullptr); // after the domain end
+    EXPECT_TRUE(domains->Items(1)->IsCoding);
+    EXPECT_EQ(domains->Items(1)->CodonStart, 1);
+    QString labels;
+    for (int s = 0; s < 13; ++s)
+        labels += marks->SiteLabel(s);
+    EXPECT_EQ(labels, "++__-a___1___");
 }
 
 TEST(NativeSeq, WithoutDomainsOneDataDomainCoversAllSites)
@@ -227,6 +245,13 @@ TEST(NativeSeq, WithoutDomainsOneDataDomainCoversAllSites)
     EXPECT_EQ(domains[0].Name, "Data");
     EXPECT_EQ(domains[0].FromSite, 0);
     EXPECT_EQ(domains[0].ToSite, 3);
+    const auto marks = outcome.Reader->TakeSiteMarks();
+    const auto list = outcome.Reader->TakeDomains();
+    ASSERT_EQ(list->NoOfDomains(), 1);
+    EXPECT_EQ(list->Items(0)->Name, "Data");
+    EXPECT_EQ(marks->Items(0), list->Items(0));
+    EXPECT_EQ(marks->Items(3), list->Items(0));
+    EXPECT_EQ(marks->NoOfLabelledSites(), 0);
 }
 
 TEST(NativeSeq, CountQuestionsDecideWhetherToGoOn)
