@@ -388,18 +388,28 @@ char TTokenizer::NextToken()
     return FToken;
 }
 
+const char *TTokenizer::TokenData(qsizetype &ALength) const
+{
+    if (FTokenCached) {
+        ALength = FTokenCache.size();
+        return FTokenCache.constData();
+    }
+    ALength = FTokenEnd - FTokenPtr;
+    return reinterpret_cast<const char *>(FTokenPtr);
+}
+
 QString TTokenizer::TokenString() const
 {
-    if (FTokenCached)
-        return QString::fromUtf8(FTokenCache);
-    return QString::fromUtf8(reinterpret_cast<const char *>(FTokenPtr), FTokenEnd - FTokenPtr);
+    qsizetype length = 0;
+    const char *data = TokenData(length);
+    return QString::fromUtf8(data, length);
 }
 
 bool TTokenizer::TokenSymbolIs(const char *AText) const
 {
     const size_t length = std::strlen(AText);
-    const char *data = FTokenCached ? FTokenCache.constData() : reinterpret_cast<const char *>(FTokenPtr);
-    const qsizetype tokenLength = FTokenCached ? FTokenCache.size() : FTokenEnd - FTokenPtr;
+    qsizetype tokenLength = 0;
+    const char *data = TokenData(tokenLength);
     if (tokenLength != static_cast<qsizetype>(length))
         return false;
     return qstrnicmp(data, AText, length) == 0;
@@ -413,35 +423,33 @@ void TTokenizer::CheckSymbol(const char *AText)
 
 bool TTokenizer::IsNumber(const QString &AText)
 {
-    if (AText.isEmpty())
-        return false;
-    for (QChar c : AText)
-        if (c != QLatin1Char('-') && c != QLatin1Char('.') && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
-            return false;
-    const QByteArray bytes = AText.toLatin1();
-    double value = 0;
-    const auto result = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), value);
-    return result.ec == std::errc() && result.ptr == bytes.constData() + bytes.size();
+    const QByteArray bytes = AText.toUtf8();
+    return IsNumberText(bytes.constData(), bytes.size());
 }
 
 bool TTokenizer::TokenIsNumber() const
 {
-    const char *data = FTokenCached ? FTokenCache.constData() : reinterpret_cast<const char *>(FTokenPtr);
-    const qsizetype length = FTokenCached ? FTokenCache.size() : FTokenEnd - FTokenPtr;
-    if (length == 0)
+    qsizetype length = 0;
+    const char *data = TokenData(length);
+    return IsNumberText(data, length);
+}
+
+bool TTokenizer::IsNumberText(const char *AData, qsizetype ALength)
+{
+    if (ALength == 0)
         return false;
-    for (qsizetype i = 0; i < length; ++i)
-        if (data[i] != '-' && data[i] != '.' && !IsDigit(static_cast<unsigned char>(data[i])))
+    for (qsizetype i = 0; i < ALength; ++i)
+        if (AData[i] != '-' && AData[i] != '.' && !IsDigit(static_cast<unsigned char>(AData[i])))
             return false;
     double value = 0;
-    const auto result = std::from_chars(data, data + length, value);
-    return result.ec == std::errc() && result.ptr == data + length;
+    const auto result = std::from_chars(AData, AData + ALength, value);
+    return result.ec == std::errc() && result.ptr == AData + ALength;
 }
 
 double TTokenizer::TokenFloat() const
 {
-    const char *data = FTokenCached ? FTokenCache.constData() : reinterpret_cast<const char *>(FTokenPtr);
-    const qsizetype length = FTokenCached ? FTokenCache.size() : FTokenEnd - FTokenPtr;
+    qsizetype length = 0;
+    const char *data = TokenData(length);
     double value = 0;
     std::from_chars(data, data + length, value);
     return value;

@@ -195,6 +195,9 @@ protected:
     std::vector<bool> FOutgroupFlags;
 
 private:
+    const char *TokenData(qsizetype &ALength) const;
+    // Every byte is "-", "." or a digit, and the whole text is a number.
+    static bool IsNumberText(const char *AData, qsizetype ALength);
     void OpenDevice(std::unique_ptr<QIODevice> ADevice, const QString &AFileName, qint64 ASize);
     void ReadBuffer();
     void SkipBlanks();

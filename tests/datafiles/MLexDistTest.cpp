@@ -65,13 +65,6 @@ TEST(NativeDist, ShippedFormatLineAndDefaultLayout)
     EXPECT_EQ(outcome.Reader->GetDistance(0, 2), 2.0);
 }
 
-struct TRefusedCase
-{
-    const char *Name;
-    QByteArray Text;
-    QString Message;
-};
-
 class RefusedDistFiles : public ::testing::TestWithParam<TRefusedCase>
 {
 };
@@ -175,42 +168,12 @@ TEST(NativeDist, RandomlyDamagedFilesReadOrAreRefused)
         "#vexa\n!Title U;\n!Format datatype=distance dataformat=upperright ntaxa=4;\n#a{x|y|z}\n#b\n#c\n#d\n"
         "0.1 0.2 0.4\n0.3 0.5\n0.6\n",
     };
-    const char alphabet[] = "#!;=[]{}\"|.-?0123456789e \n\r\x01\xff";
-    std::mt19937 random(7);
-    int accepted = 0;
-    int refused = 0;
-    for (const QByteArray &source : valid)
-        for (int round = 0; round < 1500; ++round) {
-            QByteArray text = source;
-            const int edits = 1 + static_cast<int>(random() % 4);
-            for (int e = 0; e < edits && !text.isEmpty(); ++e) {
-                const int at = static_cast<int>(random() % text.size());
-                switch (random() % 4) {
-                case 0: text[at] = alphabet[random() % (sizeof(alphabet) - 1)]; break;
-                case 1: text.remove(at, 1 + static_cast<int>(random() % 5)); break;
-                case 2: text.insert(at, alphabet[random() % (sizeof(alphabet) - 1)]); break;
-                default: text.truncate(at); break;
-                }
-            }
-            bool clean = true;
-            try {
-                const auto outcome = ReadDistText(text);
-                if (outcome.Ok) {
-                    ++accepted;
-                    const int n = outcome.Reader->NTaxa();
-                    clean = n >= 3 && outcome.Reader->NoOfOtuNames() == n &&
-                            static_cast<int>(outcome.Reader->Matrix().size()) == n;
-                } else {
-                    ++refused;
-                    clean = !outcome.Message.isEmpty();
-                }
-            } catch (...) {
-                clean = false;
-            }
-            ASSERT_TRUE(clean) << "damaged text:\n" << text.toStdString();
-        }
-    EXPECT_GT(accepted, 0);
-    EXPECT_GT(refused, 0);
+    const QByteArray alphabet("#!;=[]{}\"|.-?0123456789e \n\r\x01\xff\0", 30);
+    ExpectDamagedCopiesReadOrRefused<TLexDist>(
+        {std::begin(valid), std::end(valid)}, alphabet, 7, 1500, ReadDistText, [](const TLexDist &AReader) {
+            const int n = AReader.NTaxa();
+            return n >= 3 && AReader.NoOfOtuNames() == n && static_cast<int>(AReader.Matrix().size()) == n;
+        });
 }
 
 } // namespace

@@ -22,6 +22,8 @@ struct TAcceptedCase
     QList<QByteArray> Sequences;
 };
 
+void PrintTo(const TAcceptedCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class AcceptedSeqFiles : public ::testing::TestWithParam<TAcceptedCase>
 {
 };
@@ -65,13 +67,6 @@ const TAcceptedCase AcceptedTable[] = {
 
 INSTANTIATE_TEST_SUITE_P(NativeSeq, AcceptedSeqFiles, ::testing::ValuesIn(AcceptedTable),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
-
-struct TRefusedCase
-{
-    const char *Name;
-    QByteArray Text;
-    QString Message;
-};
 
 class RefusedSeqFiles : public ::testing::TestWithParam<TRefusedCase>
 {
@@ -346,43 +341,14 @@ TEST(NativeSeq, RandomlyDamagedFilesReadOrAreRefused)
         "#vexa\n!Title Old;\n!Description some text;\n!Format datatype=protein identical=. indel=-;\n"
         "#x MKV*\n#y M.-X\n#z MK--\n",
     };
-    const char alphabet[] = "#!;=[]{}\"|._-?ACGTZ0 \n\r\x01\xff";
-    std::mt19937 random(20261215);
-    int accepted = 0;
-    int refused = 0;
-    for (const QByteArray &source : valid) {
-        for (int round = 0; round < 1500; ++round) {
-            QByteArray text = source;
-            const int edits = 1 + static_cast<int>(random() % 4);
-            for (int e = 0; e < edits && !text.isEmpty(); ++e) {
-                const int at = static_cast<int>(random() % text.size());
-                switch (random() % 4) {
-                case 0: text[at] = alphabet[random() % (sizeof(alphabet) - 1)]; break;
-                case 1: text.remove(at, 1 + static_cast<int>(random() % 5)); break;
-                case 2: text.insert(at, alphabet[random() % (sizeof(alphabet) - 1)]); break;
-                default: text.truncate(at); break;
-                }
-            }
-            bool clean = true;
-            try {
-                const auto outcome = ReadSeqText(text);
-                if (outcome.Ok) {
-                    ++accepted;
-                    for (int t = 0; t < outcome.Reader->NTaxa(); ++t)
-                        if (outcome.Reader->GetSequence(t).size() != outcome.Reader->NSites())
-                            clean = false;
-                } else {
-                    ++refused;
-                    clean = !outcome.Message.isEmpty();
-                }
-            } catch (...) {
-                clean = false;
-            }
-            ASSERT_TRUE(clean) << "damaged text:\n" << text.toStdString();
-        }
-    }
-    EXPECT_GT(accepted, 0);
-    EXPECT_GT(refused, 0);
+    const QByteArray alphabet("#!;=[]{}\"|._-?ACGTZ0 \n\r\x01\xff\0", 26);
+    ExpectDamagedCopiesReadOrRefused<TLexSeq>(
+        {std::begin(valid), std::end(valid)}, alphabet, 20261215, 1500, ReadSeqText, [](const TLexSeq &AReader) {
+            for (int t = 0; t < AReader.NTaxa(); ++t)
+                if (AReader.GetSequence(t).size() != AReader.NSites())
+                    return false;
+            return AReader.NoOfOtuNames() == AReader.NTaxa();
+        });
 }
 
 TEST(NativeSeq, TruncatedAndBinaryFilesAreRefused)

@@ -21,6 +21,8 @@ struct THeaderCase
     QString Message; // the whole error text
 };
 
+void PrintTo(const THeaderCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 class HeaderCases : public ::testing::TestWithParam<THeaderCase>
 {
 };
@@ -144,6 +146,8 @@ struct TTaxonCase
     bool Outgroup;
     QString Message;
 };
+
+void PrintTo(const TTaxonCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 
 class TaxonCases : public ::testing::TestWithParam<TTaxonCase>
 {

@@ -4,7 +4,10 @@
 #include "datafiles/MLexSeq.h"
 
 #include <QByteArray>
+#include <gtest/gtest.h>
 #include <ostream>
+#include <random>
+#include <vector>
 #include <QString>
 #include <memory>
 
@@ -55,5 +58,65 @@ inline TNativeOutcome<TLexDist> ReadDistText(const QByteArray &AText)
     return ReadNativeText<TLexDist>(AText, [](TLexDist &) {});
 }
 
+// A text that a reader must refuse, with the whole message it gives.
+struct TRefusedCase
+{
+    const char *Name;
+    QByteArray Text;
+    QString Message;
+};
+inline void PrintTo(const TRefusedCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
 // Readable QString values in failure reports.
 inline void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }
+
+// A copy of ASource with one to four random edits: a byte replaced by or
+// inserted from AAlphabet, a few bytes removed, or the text cut short.
+inline QByteArray DamagedCopy(const QByteArray &ASource, const QByteArray &AAlphabet, std::mt19937 &ARandom)
+{
+    QByteArray text = ASource;
+    const int edits = 1 + static_cast<int>(ARandom() % 4);
+    for (int e = 0; e < edits && !text.isEmpty(); ++e) {
+        const int at = static_cast<int>(ARandom() % text.size());
+        const char byte = AAlphabet[static_cast<int>(ARandom() % AAlphabet.size())];
+        switch (ARandom() % 4) {
+        case 0: text[at] = byte; break;
+        case 1: text.remove(at, 1 + static_cast<int>(ARandom() % 5)); break;
+        case 2: text.insert(at, byte); break;
+        default: text.truncate(at); break;
+        }
+    }
+    return text;
+}
+
+// Reads ARounds damaged copies of every source with AReader, which returns
+// the outcome of reading one text. Each copy must either read, and then pass
+// AIsSound, or be refused with a message; anything else fails the test.
+template <typename TReaderClass, typename TRead, typename TSound>
+void ExpectDamagedCopiesReadOrRefused(const std::vector<QByteArray> &ASources, const QByteArray &AAlphabet,
+                                      unsigned ASeed, int ARounds, TRead ARead, TSound AIsSound)
+{
+    std::mt19937 random(ASeed);
+    int accepted = 0;
+    int refused = 0;
+    for (const QByteArray &source : ASources)
+        for (int round = 0; round < ARounds; ++round) {
+            const QByteArray text = DamagedCopy(source, AAlphabet, random);
+            bool clean = false;
+            try {
+                const TNativeOutcome<TReaderClass> outcome = ARead(text);
+                if (outcome.Ok) {
+                    ++accepted;
+                    clean = AIsSound(*outcome.Reader);
+                } else {
+                    ++refused;
+                    clean = !outcome.Message.isEmpty();
+                }
+            } catch (...) {
+                clean = false;
+            }
+            ASSERT_TRUE(clean) << "damaged text:\n" << text.toStdString();
+        }
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
+}
