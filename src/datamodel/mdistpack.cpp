@@ -3,6 +3,7 @@
 #include "datamodel/ActiveDataInfo.h"
 #include "datamodel/AnalysisOptionTexts.h"
 #include "datamodel/DistMethodNames.h"
+#include "datamodel/PublishedProperties.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 #include "foundation/VexaFormat.h"
@@ -10,6 +11,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -583,12 +585,23 @@ bool TDistPack::HasAnalyticalVariance() const
 
 namespace {
 
+// A type without a name or key is reported and leaves the text empty.
+QString NameOrReport(std::optional<QString> AName, const char *ALookupPrefix, TDistType AType, bool ACitationLookup)
+{
+    if (AName)
+        return *AName;
+    ReportUnknownDistType(ALookupPrefix, AType, ACitationLookup);
+    return QString();
+}
+
 QString CorrectionNameOrReport(TDistType AType)
 {
-    if (const std::optional<QString> name = DistCorrectionName(AType))
-        return *name;
-    ReportUnknownDistType(CorrectionNameLookup, AType, false);
-    return QString();
+    return NameOrReport(DistCorrectionName(AType), CorrectionNameLookup, AType, false);
+}
+
+QString KeyOrReport(std::optional<QString> AKey, const char *ALookupPrefix, TDistType AType)
+{
+    return NameOrReport(std::move(AKey), ALookupPrefix, AType, true);
 }
 
 } // namespace
@@ -729,18 +742,6 @@ QString TDistPack::PatternAssumption() const
     return DoesContain(gdHetero) ? QStringLiteral("heterogeneous") : QStringLiteral("homogeneous");
 }
 
-namespace {
-
-QString KeyOrReport(std::optional<QString> AKey, const char *APrefix, TDistType AType)
-{
-    if (AKey)
-        return *AKey;
-    ReportUnknownDistType(APrefix, AType, true);
-    return QString();
-}
-
-} // namespace
-
 QString TDistPack::MethodCitation() const
 {
     QString key;
@@ -766,12 +767,7 @@ QString TDistPack::MethodCitation() const
 
 namespace {
 
-struct TDistProperty {
-    const char *Name;
-    QVariant (*Get)(const TDistPack &);
-};
-
-const TDistProperty DistProperties[] = {
+const TPublishedProperty<TDistPack> DistProperties[] = {
     {"IsValid", [](const TDistPack &p) { return QVariant(p.IsValid()); }},
     {"BasicAnalysisType", [](const TDistPack &p) { return QVariant(DistTypeName(p.BasicAnalysisType())); }},
     {"ComputationType", [](const TDistPack &p) { return QVariant(DistTypeName(p.ComputationType())); }},
@@ -801,16 +797,10 @@ const TDistProperty DistProperties[] = {
 
 QStringList TDistPack::PublishedPropertyNames()
 {
-    QStringList names;
-    for (const TDistProperty &p : DistProperties)
-        names << QString::fromLatin1(p.Name);
-    return names;
+    return PublishedNames(DistProperties);
 }
 
 std::optional<QVariant> TDistPack::PublishedProperty(const QString &AName) const
 {
-    for (const TDistProperty &p : DistProperties)
-        if (SameTextAscii(AName, QString::fromLatin1(p.Name)))
-            return p.Get(*this);
-    return std::nullopt;
+    return PublishedValue(DistProperties, *this, AName);
 }

@@ -2,6 +2,7 @@
 
 #include "datamodel/AnalysisOptionTexts.h"
 #include "datamodel/DistMethodNames.h"
+#include "datamodel/PublishedProperties.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 #include "foundation/VexaFormat.h"
@@ -527,12 +528,7 @@ QString TTreePack::InitialTreeCaption(bool AIsAminoAcid) const
 
 namespace {
 
-struct TTreeProperty {
-    const char *Name;
-    QVariant (*Get)(const TTreePack &);
-};
-
-const TTreeProperty TreeProperties[] = {
+const TPublishedProperty<TTreePack> TreeProperties[] = {
     {"IsValid", [](const TTreePack &p) { return QVariant(p.IsValid()); }},
     {"IsInfered", [](const TTreePack &p) { return QVariant(p.IsInfered()); }},
     {"IsAncesteral", [](const TTreePack &p) { return QVariant(p.IsAncesteral()); }},
@@ -566,16 +562,10 @@ const TTreeProperty TreeProperties[] = {
 
 QStringList TTreePack::PublishedPropertyNames()
 {
-    QStringList names;
-    for (const TTreeProperty &p : TreeProperties)
-        names << QString::fromLatin1(p.Name);
-    return names;
+    return PublishedNames(TreeProperties);
 }
 
 std::optional<QVariant> TTreePack::PublishedProperty(const QString &AName) const
 {
-    for (const TTreeProperty &p : TreeProperties)
-        if (SameTextAscii(AName, QString::fromLatin1(p.Name)))
-            return p.Get(*this);
-    return std::nullopt;
+    return PublishedValue(TreeProperties, *this, AName);
 }
