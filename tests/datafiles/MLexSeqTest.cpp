@@ -62,6 +62,7 @@ const TAcceptedCase AcceptedTable[] = {
     {"ambiguityLetters", Dna + "#a ACGTUNRYKMSWBDHV\n#b acgtunrykmswbdhv\n", {"a", "b"},
      {"ACGTUNRYKMSWBDHV", "acgtunrykmswbdhv"}},
     {"geneFirst", "#vexa\n!Format datatype=dna;\n!Gene=psbAx;\n#a ACGT\n#b ACGA\n", {"a", "b"}, {"ACGT", "ACGA"}},
+    {"geneAfterLabel", Dna + "#a AC\n#b AG\n!Label +-;\n!Gene=g2;\n#a T\n#b C\n", {"a", "b"}, {"ACT", "AGC"}},
     {"noFormatCommand", "#vexa\n!Title Only special symbols;\n#a --??\n#b ?-?-\n", {"a", "b"}, {"--??", "?-?-"}},
 };
 
@@ -315,10 +316,12 @@ TEST(NativeSeq, SequenceListTextReadsBack)
             seq->SetSeqData(text);
             list.Add(std::move(seq));
         }
-        const auto outcome = ReadNativeText<TLexSeq>(
-            list.ToNativeFormat("written by the list", '-', '.', '?').join("\n").toUtf8(), [](TLexSeq &) {});
-        ASSERT_TRUE(outcome.Ok) << outcome.Message.toStdString();
-        const TLexSeq &r = *outcome.Reader;
+        TLexSeq r;
+        r.SetKeywordsFile(QString::fromLatin1(ShippedKeywordsPath()));
+        r.OpenStrings(list.ToNativeFormat("written by the list", '-', '.', '?'));
+        ASSERT_NO_THROW(r.ReadHeader());
+        ASSERT_NO_THROW(r.ReadSeqData());
+        EXPECT_EQ(r.Info().first(), "Filename=none");
         EXPECT_EQ(r.Title(), list.Title);
         EXPECT_EQ(r.Description(), "- written by the list");
         EXPECT_EQ(r.DataType(), nucleotide ? snNucleotide : snProtein);

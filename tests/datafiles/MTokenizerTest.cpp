@@ -3,6 +3,7 @@
 // group annotations, buffering, progress and the stop request.
 #include "NativeTestSupport.h"
 
+#include "../foundation/ScopedConfigFolder.h"
 #include "foundation/MRuntimeProgress.h"
 
 #include <QFile>
@@ -131,11 +132,25 @@ TEST(NativeKeywords, ShippedListHasEveryKeywordInOrder)
     EXPECT_EQ(file.readAll().count("\r\n"), 34);
 }
 
+TEST(NativeKeywords, ShippedListIsWrittenIntoThePrivateFolder)
+{
+    ScopedConfigFolder folder;
+    const QString path = GetPrivateFile(QString::fromLatin1(NativeKeywordsFileName), false);
+    EXPECT_FALSE(QFile::exists(path));
+    TLexSeq reader;
+    reader.UseDefaultKeywords();
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(reader.Keywords().size(), 34);
+    EXPECT_TRUE(path.endsWith("Private/Ini/Keywords.ini")) << path.toStdString();
+}
+
 TEST(NativeKeywords, MissingFileIsRefused)
 {
     TLexSeq reader;
     EXPECT_THROW(reader.SetKeywordsFile("/nonexistent/Keywords.ini"), EVexaError);
     EXPECT_THROW(reader.OpenFile("/nonexistent/data.vexa"), EVexaError);
+    QTemporaryDir dir;
+    EXPECT_THROW(reader.OpenFile(dir.path()), EVexaError);
 }
 
 struct TTaxonCase
@@ -225,6 +240,7 @@ TEST(NativeBuffer, ErrorLineCountsEveryLineBefore)
     const auto outcome = ReadSeqText(text);
     EXPECT_EQ(outcome.Message, "Invalid base found: Z (in line 20003)");
     EXPECT_EQ(outcome.Line, 20003);
+    EXPECT_EQ(outcome.Column, 8); // at the "Z"
 }
 
 TEST(NativeBuffer, ZeroByteIsRefusedNotTakenAsTheEnd)

@@ -15,7 +15,8 @@
 inline const char *ShippedKeywordsPath() { return ":/bundle/Private/Ini/Keywords.ini"; }
 
 // What reading one native text ended in: the reader, or the message of the
-// EVexaError it raised (with the line of a parser error, 0 for others).
+// EVexaError it raised (with the line and column of a parser error, 0 for
+// others).
 template <typename TReader>
 struct TNativeOutcome
 {
@@ -23,6 +24,7 @@ struct TNativeOutcome
     bool Ok = false;
     QString Message;
     int Line = 0;
+    int Column = 0;
 };
 
 template <typename TReader, typename TSetup>
@@ -42,6 +44,7 @@ TNativeOutcome<TReader> ReadNativeText(const QByteArray &AText, TSetup ASetup)
     } catch (const EParserError &e) {
         outcome.Message = e.message();
         outcome.Line = e.Line();
+        outcome.Column = e.Column();
     } catch (const EVexaError &e) {
         outcome.Message = e.message();
     }
