@@ -67,6 +67,21 @@ bool SiteSkipped(const TStatsInput &I, int ASite)
     return I.HighlightedOnly && !I.SiteHighlighted[size_t(ASite)];
 }
 
+// The domain and codon position (0 outside coding domains) of a site that the
+// nucleotide reports count; false for a site they skip, which includes a
+// site of a coding domain without a codon position.
+bool CountedNucleotideSite(const TStatsInput &I, int ASite, int &ADomain, int &APosition)
+{
+    if (SiteSkipped(I, ASite))
+        return false;
+    ADomain = I.SiteDomain[size_t(ASite)];
+    APosition = 0;
+    if (ADomain < 0 || !I.Domains[size_t(ADomain)].IsCoding)
+        return true;
+    APosition = I.SiteCodonPosition[size_t(ASite)];
+    return APosition >= 1 && APosition <= 3;
+}
+
 QString SitesUsedText(const TStatsInput &I)
 {
     return I.HighlightedOnly ? I.HighlightSummary : QStringLiteral("All selected");
@@ -181,13 +196,11 @@ void BuildNucCompositionReport(const TStatsInput &I, TStatsReport &R)
     TDomainList domains;
     std::vector<std::vector<TNucGroups>> counts; // per domain slot, per used taxon
     for (int s = 0; s < nSites; ++s) {
-        if (SiteSkipped(I, s))
+        int d = -1;
+        int pos = 0;
+        if (!CountedNucleotideSite(I, s, d, pos))
             continue;
-        const int d = I.SiteDomain[size_t(s)];
-        const bool coding = d >= 0 && I.Domains[size_t(d)].IsCoding;
-        const int pos = I.SiteCodonPosition[size_t(s)];
-        if (coding && (pos < 1 || pos > 3))
-            continue;
+        const bool coding = pos > 0;
         const size_t slot = domains.SlotOf(d);
         if (slot >= counts.size())
             counts.emplace_back(used.size(), TNucGroups{});
@@ -599,13 +612,11 @@ void BuildNucPairFrequencyReport(const TStatsInput &I, bool ADirectional, TStats
     TDomainList domains;
     std::vector<std::array<double, 48>> counts;
     for (int s = 0; s < nSites; ++s) {
-        if (SiteSkipped(I, s))
+        int d = -1;
+        int pos = 0;
+        if (!CountedNucleotideSite(I, s, d, pos))
             continue;
-        const int d = I.SiteDomain[size_t(s)];
-        const bool coding = d >= 0 && I.Domains[size_t(d)].IsCoding;
-        const int pos = I.SiteCodonPosition[size_t(s)];
-        if (coding && (pos < 1 || pos > 3))
-            continue;
+        const bool coding = pos > 0;
         const size_t slot = domains.SlotOf(d);
         if (slot >= counts.size())
             counts.emplace_back();
