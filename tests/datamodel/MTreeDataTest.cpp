@@ -40,7 +40,7 @@ std::vector<double> Lengths(const TTreeData &t)
 
 QByteArray Written(const TTreeData &t)
 {
-    return treetest::SessionBytes([&](TSessionWriter &F) { t.WriteToFile(F); });
+    return SessionBytes([&](TSessionWriter &F) { t.WriteToFile(F); });
 }
 
 } // namespace

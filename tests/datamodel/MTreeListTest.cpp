@@ -274,7 +274,7 @@ namespace {
 
 QByteArray SessionOf(const TTreeList &AList)
 {
-    return treetest::SessionBytes([&](TSessionWriter &F) { AList.WriteToSessionFile(F); });
+    return SessionBytes([&](TSessionWriter &F) { AList.WriteToSessionFile(F); });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "AnalysisTestSupport.h"
 #include "ReferenceTable.h"
+#include "SessionBytes.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "foundation/SessionStream.h"
@@ -45,17 +46,6 @@ inline QString ReadTextFile(const QString &APath)
 inline std::vector<QStringList> ReadRows(const QString &AName, int AFieldCount)
 {
     return ReadReferenceTable(QStringLiteral("trees/") + AName, AFieldCount);
-}
-
-// The bytes that AWrite puts into a session stream.
-inline QByteArray SessionBytes(const std::function<void(TSessionWriter &)> &AWrite)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    TSessionWriter writer(buffer);
-    AWrite(writer);
-    return bytes;
 }
 
 inline QString SplitKey(QStringList AMembers, const QStringList &AAll)

@@ -1,40 +1,17 @@
 #include "datamodel/mdistpack.h"
 
 #include "AnalysisTestSupport.h"
+#include "PackTestSupport.h"
 #include "datamodel/AnalysisOptionTexts.h"
 #include "foundation/ProgramFlags.h"
-#include "foundation/SessionStream.h"
 
-#include <QBuffer>
 #include <gtest/gtest.h>
 
 namespace {
 
-std::vector<TDistType> Flags(const TDistPack &APack)
-{
-    std::vector<TDistType> flags;
-    for (int i = 0; i < APack.Count(); ++i)
-        flags.push_back(APack.TypeAt(i));
-    return flags;
-}
-
-QByteArray Written(const TDistPack &APack)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    TSessionWriter writer(buffer);
-    APack.WriteToFile(writer);
-    return bytes;
-}
-
-void ReadInto(TDistPack &APack, QByteArray ABytes)
-{
-    QBuffer buffer(&ABytes);
-    buffer.open(QIODevice::ReadOnly);
-    TSessionReader reader(buffer);
-    APack.ReadFromFile(reader);
-}
+using packtest::Flags;
+using packtest::ReadInto;
+using packtest::Written;
 
 TDistPack PackFrom(TDistTreeDlgOption AOperation, const QStringList &ALines, bool ACoding = false)
 {

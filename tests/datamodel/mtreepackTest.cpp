@@ -1,38 +1,16 @@
 #include "datamodel/mtreepack.h"
 
+#include "PackTestSupport.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/SessionStream.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
 
 namespace {
 
-std::vector<TTreeType> Flags(const TTreePack &APack)
-{
-    std::vector<TTreeType> flags;
-    for (int i = 0; i < APack.Count(); ++i)
-        flags.push_back(APack.TypeAt(i));
-    return flags;
-}
-
-QByteArray Written(const TTreePack &APack)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    TSessionWriter writer(buffer);
-    APack.WriteToFile(writer);
-    return bytes;
-}
-
-void ReadInto(TTreePack &APack, QByteArray ABytes)
-{
-    QBuffer buffer(&ABytes);
-    buffer.open(QIODevice::ReadOnly);
-    TSessionReader reader(buffer);
-    APack.ReadFromFile(reader);
-}
+using packtest::Flags;
+using packtest::ReadInto;
+using packtest::Written;
 
 TTreePack PackFrom(TDistTreeDlgOption AOperation, const QStringList &ALines)
 {

@@ -1,27 +1,14 @@
 #include "foundation/SessionStream.h"
 
+#include "SessionBytes.h"
 #include "foundation/ErrorMessages.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
 
-namespace {
-
-QByteArray Written(const std::function<void(TSessionWriter &)> &AWrite)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    TSessionWriter writer(buffer);
-    AWrite(writer);
-    return bytes;
-}
-
-} // namespace
-
 TEST(SessionStream, WritesLittleEndianWithoutPadding)
 {
-    const QByteArray bytes = Written([](TSessionWriter &w) {
+    const QByteArray bytes = SessionBytes([](TSessionWriter &w) {
         w.WriteInt32(-2);
         w.WriteDouble(1.0);
         w.WriteBool(true);
@@ -32,7 +19,7 @@ TEST(SessionStream, WritesLittleEndianWithoutPadding)
 
 TEST(SessionStream, ReadsBackWhatWasWritten)
 {
-    QByteArray bytes = Written([](TSessionWriter &w) {
+    QByteArray bytes = SessionBytes([](TSessionWriter &w) {
         w.WriteInt32(123456789);
         w.WriteDouble(-0.25);
         w.WriteBool(false);
