@@ -1,6 +1,11 @@
 #include "datamodel/MD_InputSeqDataPrepare.h"
 
 #include "datamodel/MCodons.h"
+#include "datamodel/MD_InputSeqData.h"
+#include "datamodel/MDomainInfo.h"
+#include "datamodel/MLongintList.h"
+#include "datamodel/MOtuInfo.h"
+#include "datamodel/SiteAttributes.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/MRuntimeProgress.h"
 #include "foundation/ResidueCodes.h"
@@ -292,4 +297,89 @@ QStringList PrepareDataForMLAnalysis(IAnalysisSiteSource &AData, const std::vect
     if (AIncludedSites)
         *AIncludedSites = plain.IncludedSites;
     return lines;
+}
+
+// ---- the open data set as a site source -------------------------------------
+
+TSeqDataSiteSource::TSeqDataSiteSource(TD_InputSeqData &AData) : FData(AData)
+{
+    if (FData.IsNuc && FData.IsCoding)
+        FData.UpdateSitePositionTypes();
+}
+
+bool TSeqDataSiteSource::IsNuc() const { return FData.IsNuc; }
+bool TSeqDataSiteSource::IsCoding() const { return FData.IsCoding; }
+int TSeqDataSiteSource::SiteCount() const { return std::max(0, FData.IsNuc ? FData.NoOfNucSites : FData.NoOfSites); }
+
+int TSeqDataSiteSource::CodonCount()
+{
+    FData.IdentifyCodons();
+    return FData.NoOfCodons();
+}
+
+void TSeqDataSiteSource::CodonSites(int ACodon, int &ASite1, int &ASite2, int &ASite3) const
+{
+    ASite1 = FData.FirstPosSites->Items(ACodon);
+    ASite2 = FData.SecondPosSites->Items(ACodon);
+    ASite3 = FData.ThirdPosSites->Items(ACodon);
+}
+
+TSiteCodonPosition TSeqDataSiteSource::CodonPosition(int ASite) const
+{
+    if (FData.HasSiteAttribute(ASite, saFirstPos))
+        return TSiteCodonPosition::First;
+    if (FData.HasSiteAttribute(ASite, saSecondPos))
+        return TSiteCodonPosition::Second;
+    if (FData.HasSiteAttribute(ASite, saThirdPos))
+        return TSiteCodonPosition::Third;
+    return TSiteCodonPosition::NonCoding;
+}
+
+bool TSeqDataSiteSource::IsSiteIncluded(int ASite) const
+{
+    return FData.DomainMarks && FData.DomainMarks->IsSiteIncluded(ASite);
+}
+
+bool TSeqDataSiteSource::IsLabelledSiteIncluded(int ASite, bool ALabelsChosen) const
+{
+    return FData.DomainMarks && FData.DomainMarks->IsLabelledSiteIncluded(ASite, ALabelsChosen);
+}
+
+bool TSeqDataSiteSource::IsUnlabelledSiteIncluded(int ASite) const
+{
+    return FData.DomainMarks && FData.DomainMarks->IsUnlabelledSiteIncluded(ASite);
+}
+
+void TSeqDataSiteSource::SetUsedLabels(const QStringList *ALabels)
+{
+    if (FData.DomainMarks)
+        FData.DomainMarks->SetUsedLabels(ALabels);
+}
+
+QString TSeqDataSiteSource::CodeTable() const { return FData.GetCodeTable(); }
+
+std::vector<QByteArrayView> SequencesOf(const TD_InputSeqData &AData, const std::vector<TOtuInfo *> &AUsedOtus)
+{
+    const int length = std::max(0, AData.IsNuc ? AData.NoOfNucSites : AData.NoOfSites);
+    std::vector<QByteArrayView> seqs;
+    seqs.reserve(AUsedOtus.size());
+    for (const TOtuInfo *otu : AUsedOtus)
+        seqs.emplace_back(otu && otu->SeqData() ? QByteArrayView(otu->SeqData(), length) : QByteArrayView());
+    return seqs;
+}
+
+TPreparedSites PrepareDataForDistAnalysis(TD_InputSeqData &AData, const std::vector<TOtuInfo *> &AUsedOtus,
+                                          TSitePrepRequest ARequest)
+{
+    struct TClearProgress {
+        TD_InputSeqData &Data;
+        ~TClearProgress() { Data.Progress = nullptr; }
+    } clearProgress{AData};
+    if (!ARequest.Progress)
+        ARequest.Progress = AData.Progress;
+    AData.IncludedSites.clear();
+    TSeqDataSiteSource source(AData);
+    TPreparedSites result = PrepareDataForDistAnalysis(source, SequencesOf(AData, AUsedOtus), ARequest);
+    AData.IncludedSites = result.IncludedSites;
+    return result;
 }

@@ -112,3 +112,36 @@ using TMLDataCheck = bool (*)(const QStringList &ASequences, QString &AMessage);
 QStringList PrepareDataForMLAnalysis(IAnalysisSiteSource &AData, const std::vector<QByteArrayView> &ATaxa,
                                      const TSitePrepRequest &ARequest, TMLDataCheck ACheck,
                                      std::vector<std::int32_t> *AIncludedSites = nullptr);
+
+class TD_InputSeqData;
+class TOtuInfo;
+
+// The open sequence data set as a site source (nucleotide sites, codon
+// lists, site positions and the label and domain marks of the data set).
+class TSeqDataSiteSource : public IAnalysisSiteSource
+{
+public:
+    explicit TSeqDataSiteSource(TD_InputSeqData &AData);
+    bool IsNuc() const override;
+    bool IsCoding() const override;
+    int SiteCount() const override;
+    int CodonCount() override;
+    void CodonSites(int ACodon, int &ASite1, int &ASite2, int &ASite3) const override;
+    TSiteCodonPosition CodonPosition(int ASite) const override;
+    bool IsSiteIncluded(int ASite) const override;
+    bool IsLabelledSiteIncluded(int ASite, bool ALabelsChosen) const override;
+    bool IsUnlabelledSiteIncluded(int ASite) const override;
+    void SetUsedLabels(const QStringList *ALabels) override;
+    QString CodeTable() const override;
+
+private:
+    TD_InputSeqData &FData;
+};
+
+// The nucleotide (or protein) text of each used taxon, in list order.
+std::vector<QByteArrayView> SequencesOf(const TD_InputSeqData &AData, const std::vector<TOtuInfo *> &AUsedOtus);
+
+// Prepares the used taxa of AData: the data set's IncludedSites receive the
+// sites taken, and its Progress is cleared afterwards, also after an error.
+TPreparedSites PrepareDataForDistAnalysis(TD_InputSeqData &AData, const std::vector<TOtuInfo *> &AUsedOtus,
+                                          TSitePrepRequest ARequest);

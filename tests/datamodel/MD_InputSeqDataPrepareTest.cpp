@@ -1,7 +1,10 @@
 #include "ErrorMessageOf.h"
 #include "ReferenceTable.h"
+#include "SeqDataBuilder.h"
 #include "TestDataFiles.h"
+#include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MD_InputSeqDataPrepare.h"
+#include "datamodel/MOtuInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -354,4 +357,49 @@ TEST(SitePreparation, LikelihoodCheckRefusesTooFewSequences)
     EXPECT_EQ(ErrorMessageOf([&] { PrepareDataForMLAnalysis(data, data.Taxa(), request, TestMLCheck); }),
               QStringLiteral("at least 3 sequences are needed for ML analysis"));
     EXPECT_FALSE(data.LabelsChosen);
+}
+
+namespace {
+
+std::vector<TOtuInfo *> UsedOtus(const TD_InputSeqData &AData)
+{
+    std::vector<TOtuInfo *> used;
+    for (int i = 0; i < AData.OtuInfos->NoOfOtus(); ++i)
+        if (AData.OtuInfos->Otu(i)->IsUsed)
+            used.push_back(AData.OtuInfos->Otu(i));
+    return used;
+}
+
+} // namespace
+
+TEST(SitePreparation, OpenDataSetRecordsTheSitesTaken)
+{
+    struct Case {
+        TSeqDataBuilder::TKind Kind;
+        std::vector<QByteArray> Seqs;
+        std::uint32_t Flags;
+        std::vector<std::int32_t> Sites;
+    } cases[] = {
+        {TSeqDataBuilder::Nucleotide, {"ACGT-", "ACG?A", "ACGTA"}, Nucleotide | CompleteDeletion, {1, 2, 3}},
+        {TSeqDataBuilder::Nucleotide, {"ACGT-", "ACG?A", "ACGTA"}, Nucleotide | PairwiseDeletion, {1, 2, 3, 4, 5}},
+        {TSeqDataBuilder::Coding, {"ATGTAAAAA", "ATGAAAAAG"}, CodonBased | PairwiseDeletion, {1, 2, 3, 7, 8, 9}},
+        {TSeqDataBuilder::Coding, {"ATGTAAAAA", "ATGAAAAAG"}, Nucleotide | ThirdPos | PairwiseDeletion, {3, 6, 9}},
+        {TSeqDataBuilder::Protein, {"MK*V", "MKLV"}, AminoAcid | PairwiseDeletion, {1, 2, 4}},
+    };
+    for (const Case &c : cases) {
+        TSeqDataBuilder builder(c.Kind);
+        int i = 0;
+        for (const QByteArray &seq : c.Seqs)
+            builder.Taxon(QStringLiteral("t%1").arg(++i), seq);
+        if (c.Kind == TSeqDataBuilder::Coding)
+            builder.Domain(QStringLiteral("g"), 0, int(c.Seqs[0].size()) - 1, true);
+        auto data = builder.Build();
+        TSitePrepRequest request;
+        request.Flags = c.Flags;
+        const TPreparedSites result = PrepareDataForDistAnalysis(*data, UsedOtus(*data), request);
+        EXPECT_EQ(result.IncludedSites, c.Sites) << c.Flags;
+        EXPECT_EQ(data->IncludedSites, c.Sites) << c.Flags;
+        EXPECT_EQ(result.NoOfSeqs, int(c.Seqs.size()));
+        EXPECT_EQ(data->Progress, nullptr);
+    }
 }
