@@ -126,7 +126,7 @@ void TAnalysisInfo::Assign(const TAnalysisInfo &ASource)
     AuxArray = ASource.AuxArray;
     Flags |= ASource.Flags & CopiedBits;
 
-    MyUsedTaxa = ASource.MyUsedTaxa;
+    MyUsedOtuInfos = ASource.MyUsedOtuInfos;
     MyTaxaNames = (ASource.MyTaxaNames && !ASource.MyTaxaNames->isEmpty())
                       ? std::make_unique<QStringList>(*ASource.MyTaxaNames)
                       : std::make_unique<QStringList>();
@@ -191,9 +191,9 @@ void TAnalysisInfo::SetMyOriTreeList(std::unique_ptr<TTreeList> AList)
 {
     // The record owns the list; the one held before goes with it.
     FMyOriTreeList = std::move(AList);
-    if (FMyOriTreeList && FMyOriTreeList->NoOfOTUs() > 0 && !MyUsedTaxa.empty()) {
+    if (FMyOriTreeList && FMyOriTreeList->NoOfOTUs() > 0 && !MyUsedOtuInfos.empty()) {
         QStringList species;
-        for (const TUsedTaxon &taxon : MyUsedTaxa)
+        for (const TOtuInfo &taxon : MyUsedOtuInfos)
             species << taxon.SpeciesName;
         FMyOriTreeList->SetSpeciesNames(species);
     }
@@ -220,7 +220,7 @@ void TAnalysisInfo::SetIsGeneDupsTree(bool AValue)
 
 bool TAnalysisInfo::AllTaxaHaveSpeciesNames() const
 {
-    for (const TUsedTaxon &taxon : MyUsedTaxa)
+    for (const TOtuInfo &taxon : MyUsedOtuInfos)
         if (taxon.SpeciesName.trimmed().isEmpty())
             return false;
     return true;
@@ -262,8 +262,8 @@ bool TAnalysisInfo::UseBuiltInSpeciesTree()
 
 int TAnalysisInfo::NoOfTaxa() const
 {
-    if (!MyUsedTaxa.empty())
-        return int(MyUsedTaxa.size());
+    if (!MyUsedOtuInfos.empty())
+        return int(MyUsedOtuInfos.size());
     if (MyTaxaNames && !MyTaxaNames->isEmpty())
         return int(MyTaxaNames->size());
     if (FMyOriTreeList && FMyOriTreeList->NoOfOTUs() > 0)
@@ -273,7 +273,7 @@ int TAnalysisInfo::NoOfTaxa() const
 
 bool TAnalysisInfo::OutgroupDefined() const
 {
-    for (const TUsedTaxon &taxon : MyUsedTaxa)
+    for (const TOtuInfo &taxon : MyUsedOtuInfos)
         if (taxon.IsOutgroup)
             return true;
     return false;
@@ -281,7 +281,7 @@ bool TAnalysisInfo::OutgroupDefined() const
 
 bool TAnalysisInfo::IngroupDefined() const
 {
-    for (const TUsedTaxon &taxon : MyUsedTaxa)
+    for (const TOtuInfo &taxon : MyUsedOtuInfos)
         if (!taxon.IsOutgroup)
             return true;
     return false;
@@ -577,7 +577,7 @@ bool ConvertDouble(const QVariant &AValue, double &AOut)
 QStringList TaxaNamesOf(const TAnalysisInfo &r)
 {
     QStringList names;
-    for (const TUsedTaxon &taxon : r.MyUsedTaxa)
+    for (const TOtuInfo &taxon : r.MyUsedOtuInfos)
         names << taxon.Name;
     return names;
 }
@@ -750,29 +750,28 @@ bool TAnalysisInfo::SetPublishedProperty(const QString &AName, const QVariant &A
 
 // ---- options and taxa ------------------------------------------------------
 
-void TAnalysisInfo::PrepareTaxaAndGroups(TDistTreeDlgOption AOperation, const std::vector<TUsedTaxon> &ATaxa)
+void TAnalysisInfo::PrepareTaxaAndGroups(TDistTreeDlgOption AOperation, const std::vector<TOtuInfo *> &ATaxa)
 {
     NoOfSeqs = 0;
     NoOfGps = 0;
     NoOfSites = 0;
     MyGroupIndices.clear();
     const bool needsGroups = OperationNeedsGroups(AOperation);
-    MyUsedTaxa.clear();
-    for (const TUsedTaxon &taxon : ATaxa)
-        if (!needsGroups || !taxon.GroupName.isEmpty())
-            MyUsedTaxa.push_back(taxon);
+    MyUsedOtuInfos.clear();
+    std::vector<TOtuInfo *> used;
+    for (TOtuInfo *taxon : ATaxa)
+        if (taxon && (!needsGroups || !taxon->GroupName.isEmpty())) {
+            MyUsedOtuInfos.push_back(*taxon);
+            used.push_back(taxon);
+        }
     MyTaxaNames = std::make_unique<QStringList>();
-    for (const TUsedTaxon &taxon : MyUsedTaxa)
+    for (const TOtuInfo &taxon : MyUsedOtuInfos)
         MyTaxaNames->append(taxon.Name);
     FGroupNames.clear();
     UpdateGroupsFromOtuInfos();
 
-    NoOfSeqs = int(MyUsedTaxa.size());
-    QStringList groups;
-    for (const TUsedTaxon &taxon : MyUsedTaxa)
-        if (!taxon.GroupName.isEmpty() && !groups.contains(taxon.GroupName, Qt::CaseInsensitive))
-            groups << taxon.GroupName;
-    NoOfGps = int(groups.size());
+    NoOfSeqs = int(MyUsedOtuInfos.size());
+    NoOfGps = CountGroups(used);
 
     auto needGroups = [&](int ANeeded, const QString &AMessage) {
         if (NoOfGps < ANeeded)
@@ -807,13 +806,8 @@ void TAnalysisInfo::PrepareTaxaAndGroups(TDistTreeDlgOption AOperation, const st
     }
 
     if (needsGroups) {
-        for (const TUsedTaxon &taxon : MyUsedTaxa) {
-            int index = -1;
-            for (int g = 0; g < groups.size(); ++g)
-                if (SameTextAscii(groups[g], taxon.GroupName))
-                    index = g;
-            MyGroupIndices.push_back(index);
-        }
+        MyGroupIndices.assign(used.size(), 0);
+        NumberGroups(used, MyGroupIndices);
     }
     if (MyProgress) {
         MyProgress->AddAnalysisOptions(QStringLiteral("No. of Taxa"), QString::number(NoOfSeqs));
@@ -822,10 +816,20 @@ void TAnalysisInfo::PrepareTaxaAndGroups(TDistTreeDlgOption AOperation, const st
     }
 }
 
+void TAnalysisInfo::PrepareTaxaAndGroups(TDistTreeDlgOption AOperation)
+{
+    std::vector<TOtuInfo *> taxa;
+    if (TAllOtuInfo *all = GetCurrentAllOtuInfo())
+        for (int i = 0; i < all->NoOfOtus(); ++i)
+            if (all->Otu(i) && all->Otu(i)->IsUsed)
+                taxa.push_back(all->Otu(i));
+    PrepareTaxaAndGroups(AOperation, taxa);
+}
+
 void TAnalysisInfo::UpdateGroupsFromOtuInfos()
 {
     FGroupNames.clear();
-    for (const TUsedTaxon &taxon : MyUsedTaxa) {
+    for (const TOtuInfo &taxon : MyUsedOtuInfos) {
         const QString group = taxon.IsOutgroup ? QStringLiteral("outgroup") : taxon.GroupName;
         if (!group.isEmpty())
             FGroupNames << taxon.Name + QLatin1Char('=') + group;
@@ -876,8 +880,14 @@ bool TAnalysisInfo::GetAnalysisOptions(TDistTreeDlgOption AOperation)
     if ((AOperation == dtdoSelectionZTest || AOperation == dtdoSelectionExactTest)
         && !(facts && facts->IsNuc() && facts->IsCoding()))
         RaiseErrorMessage(ErrorCodeNotCodingData, QStringLiteral("Codon-based tests Of selection require coding sequences."), true);
-    if (!IsPrototyper)
+    // Without any open taxa list the dispatcher has refused the request
+    // already; the prototyper's template data choose their own taxa.
+    const bool haveTaxa = GetCurrentAllOtuInfo() != nullptr;
+    if (!IsPrototyper) {
+        if (haveTaxa)
+            PrepareTaxaAndGroups(AOperation);
         prefs->SetNoOfTaxa(NoOfSeqs);
+    }
     prefs->SetOperation(AOperation, FMyProcessPack.get());
     if (facts) {
         prefs->SetIsNuc(facts->IsNuc());
@@ -910,6 +920,9 @@ bool TAnalysisInfo::GetAnalysisOptions(TDistTreeDlgOption AOperation)
     const QStringList chosen = prefs->GetAnalysisPrefsChosen();
     if (MyProgress)
         MyProgress->AddAnalysisOptionsFromStrings(nullptr, chosen);
+
+    if (AOperation == dtdoSelectionZTest && haveTaxa && prefs->DistPack().DoesContain(gdWithinGroupMean))
+        PrepareTaxaAndGroups(dtdoSelectionZGpTest);
 
     if (AOperation == dtdoMLClockTest) {
         ClockType = ctGlobal;

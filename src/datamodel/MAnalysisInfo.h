@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datamodel/MOtuInfo.h"
 #include "foundation/ProcessTypes.h"
 #include "foundation/VexaConsts.h"
 
@@ -98,14 +99,6 @@ public:
 IAnalysisDataFacts *SetAnalysisDataFacts(IAnalysisDataFacts *AFacts);
 IAnalysisDataFacts *AnalysisDataFacts();
 
-// One taxon taking part in an analysis.
-struct TUsedTaxon {
-    QString Name;
-    QString GroupName;
-    QString SpeciesName;
-    bool IsOutgroup = false;
-};
-
 class TGeneDupsInfo
 {
 public:
@@ -140,7 +133,11 @@ public:
     bool GetAnalysisOptions(TDistTreeDlgOption AOperation);
     // Sets the taxa of the run and refuses an operation without enough taxa
     // or groups (with the messages the user sees).
-    void PrepareTaxaAndGroups(TDistTreeDlgOption AOperation, const std::vector<TUsedTaxon> &ATaxa);
+    // ATaxa are the used taxa of the open data, in data order; the record
+    // keeps copies of its own (their sequence buffers stay the data set's).
+    void PrepareTaxaAndGroups(TDistTreeDlgOption AOperation, const std::vector<TOtuInfo *> &ATaxa);
+    // The same for the used taxa of the open data set.
+    void PrepareTaxaAndGroups(TDistTreeDlgOption AOperation);
     void UpdateGroupsFromOtuInfos();
 
     bool UseBuiltInSpeciesTree();
@@ -205,8 +202,8 @@ public:
     bool MergeRates = false;
     QString DegreesOfFreedom;
     bool IsDrovaAnalysis = false;
-    // The taxa that take part, in data order.
-    std::vector<TUsedTaxon> MyUsedTaxa;
+    // The taxa that take part, in data order; copies the record owns.
+    std::vector<TOtuInfo> MyUsedOtuInfos;
     bool UseMinMax = true;
     std::unique_ptr<QStringList> AuxStrings;
     QString SarvikTargetSequence, SarvikTargetName;

@@ -1,8 +1,10 @@
 #include "AnalysisTestSupport.h"
 #include "ErrorMessageOf.h"
 #include "ReferenceTable.h"
+#include "SeqDataBuilder.h"
 #include "TestDataFiles.h"
 #include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MD_InputSeqDataPrepare.h"
 #include "datamodel/MPartitionList.h"
 #include "datamodel/MProcessPack.h"
@@ -112,12 +114,24 @@ private:
     bool FOld;
 };
 
-std::vector<TUsedTaxon> Taxa(std::initializer_list<const char *> AGroups)
+// Taxa t1, t2, ... with the given groups, owned by the returned list.
+struct TTaxa {
+    std::vector<std::unique_ptr<TOtuInfo>> Owned;
+    std::vector<TOtuInfo *> List;
+};
+
+TTaxa Taxa(std::initializer_list<const char *> AGroups)
 {
-    std::vector<TUsedTaxon> taxa;
+    TTaxa taxa;
     int i = 0;
-    for (const char *group : AGroups)
-        taxa.push_back({QStringLiteral("t%1").arg(++i), QString::fromLatin1(group), QString(), false});
+    for (const char *group : AGroups) {
+        auto otu = std::make_unique<TOtuInfo>();
+        otu->Name = QStringLiteral("t%1").arg(++i);
+        otu->GroupName = QString::fromLatin1(group);
+        otu->IsUsed = true;
+        taxa.List.push_back(otu.get());
+        taxa.Owned.push_back(std::move(otu));
+    }
     return taxa;
 }
 
@@ -224,7 +238,7 @@ TEST(AnalysisInfoProperties, NoOfTaxaFallsBackToNamesThenTrees)
     EXPECT_EQ(record.NoOfTaxa(), 5);
     record.MyTaxaNames = std::make_unique<QStringList>(QStringList{"x", "y", "z"});
     EXPECT_EQ(record.NoOfTaxa(), 3);
-    record.MyUsedTaxa = Taxa({"", ""});
+    record.MyUsedOtuInfos.resize(2);
     EXPECT_EQ(record.NoOfTaxa(), 2);
 }
 
@@ -435,7 +449,7 @@ TEST(AnalysisInfoTaxa, TooFewTaxaOrGroupsAreRefusedWithTheirMessages)
 {
     struct Case {
         TDistTreeDlgOption Operation;
-        std::vector<TUsedTaxon> Taxa;
+        TTaxa Taxa;
         const char *Shown;   // the box the user sees, or empty
         const char *Raised;  // the exception's own text
     } cases[] = {
@@ -448,7 +462,7 @@ TEST(AnalysisInfoTaxa, TooFewTaxaOrGroupsAreRefusedWithTheirMessages)
     for (const Case &c : cases) {
         TRecordingSink sink;
         TAnalysisInfo record;
-        const QString raised = ErrorMessageOf([&] { record.PrepareTaxaAndGroups(c.Operation, c.Taxa); });
+        const QString raised = ErrorMessageOf([&] { record.PrepareTaxaAndGroups(c.Operation, c.Taxa.List); });
         EXPECT_EQ(raised, QString::fromLatin1(c.Raised)) << DistTreeDlgOptionName(c.Operation).toStdString();
         if (*c.Shown) {
             ASSERT_EQ(sink.Shown.size(), 1u) << DistTreeDlgOptionName(c.Operation).toStdString();
@@ -462,16 +476,16 @@ TEST(AnalysisInfoTaxa, TooFewTaxaOrGroupsAreRefusedWithTheirMessages)
 TEST(AnalysisInfoTaxa, GroupsOfTheUsedTaxa)
 {
     TAnalysisInfo record;
-    std::vector<TUsedTaxon> taxa = Taxa({"apes", "", "Apes", "mice"});
-    taxa[1].IsOutgroup = true;
-    record.PrepareTaxaAndGroups(dtdoBetweenGroupMean, taxa);
+    TTaxa taxa = Taxa({"apes", "", "Apes", "mice"});
+    taxa.List[1]->IsOutgroup = true;
+    record.PrepareTaxaAndGroups(dtdoBetweenGroupMean, taxa.List);
     EXPECT_EQ(record.NoOfSeqs, 3) << "only taxa with a group take part in group analyses";
     EXPECT_EQ(record.NoOfGps, 2) << "group names compare ignoring case";
     EXPECT_EQ(record.MyGroupIndices, (TIntArray{0, 0, 1}));
     EXPECT_EQ(*record.MyTaxaNames, (QStringList{"t1", "t3", "t4"}));
 
     TAnalysisInfo all;
-    all.PrepareTaxaAndGroups(dtdoNJTree, taxa);
+    all.PrepareTaxaAndGroups(dtdoNJTree, taxa.List);
     EXPECT_EQ(all.NoOfSeqs, 4);
     EXPECT_TRUE(all.MyGroupIndices.empty());
     EXPECT_EQ(all.MyGpNames(), (QStringList{"t1=apes", "t2=outgroup", "t3=Apes", "t4=mice"}));
@@ -632,4 +646,29 @@ TEST(SarvikAnalysisInfo, QueryJoinsTheDistanceMatrixLast)
     wrong.MyD = {{0}};
     wrong.QueryDistances = {1, 2};
     EXPECT_NE(ErrorMessageOf([&] { wrong.AddQueryToDistanceMatrix(); }), QStringLiteral("<no error>"));
+}
+
+TEST(AnalysisInfoOptions, TaxaOfTheOpenDataAreCheckedBeforeTheDialog)
+{
+    auto data = TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                    .Taxon(QStringLiteral("a"), "ACGT")
+                    .Taxon(QStringLiteral("b"), "ACGA")
+                    .Taxon(QStringLiteral("c"), "ACGG")
+                    .Taxon(QStringLiteral("d"), "ACGG", QString(), false)
+                    .Build();
+    TD_InputSeqData *previous = D_InputSeqData;
+    D_InputSeqData = data.get();
+    TTestFacts facts;
+    TTestPrefs prefs;
+    TRecordingSink sink;
+    TAnalysisInfo parsimony;
+    EXPECT_EQ(ErrorMessageOf([&] { parsimony.GetAnalysisOptions(dtdoMPTree); }), QString());
+    EXPECT_EQ(sink.Shown, (std::vector<QString>{QStringLiteral("At least 4 taxa are required")}));
+    EXPECT_EQ(prefs.Shown, 0) << "refused before the options are asked for";
+
+    TAnalysisInfo distance;
+    EXPECT_TRUE(distance.GetAnalysisOptions(dtdoNJTree));
+    EXPECT_EQ(prefs.NoOfTaxa, 3) << "only used taxa take part";
+    EXPECT_EQ(*distance.MyTaxaNames, (QStringList{"a", "b", "c"}));
+    D_InputSeqData = previous;
 }
