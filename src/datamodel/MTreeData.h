@@ -6,6 +6,7 @@
 
 class TSessionReader;
 class TSessionWriter;
+class TCalibrations;
 
 // The two children of an internal node, by node number.
 struct TNodeInfo {
@@ -65,6 +66,9 @@ public:
     bool GetNodeDefiningTaxa(int k, int &ATaxonA, int &ATaxonB) const;
     int MRCA(int A, int B) const;
     bool Identical(const TTreeData &AOther) const;
+    // Gives every calibration without a node the MRCA of its two taxa; true
+    // when at least one calibration then has a node.
+    bool FindCalibrationNodes(TCalibrations &ACalibrations) const;
 
     int NoOfGeneDupEvents() const;
     int NoOfSpeciationEvents() const;

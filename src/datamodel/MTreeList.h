@@ -11,6 +11,8 @@
 class TTreeData;
 class TSessionReader;
 class TSessionWriter;
+class TCalibrations;
+class TCalibrationTime;
 
 // The choices of a Newick export, in the order the export dialog fills them.
 struct TNewickExportOptions {
@@ -141,9 +143,18 @@ public:
     int MRCAOfNames(const QString &ANameA, const QString &ANameB) const;
     bool GetNodeDefiningTaxa(int k, int &A, int &B) const;
 
+    // Calibrations tied to the nodes of the first tree by their taxon names
+    // and node labels; an unknown name raises EVexaError.
+    void ResolveCalibrations(TCalibrations &ACalibrations);
+    // Raises for unknown names like ResolveCalibrations; false when the
+    // calibration still has no node.
+    bool ResolveCalibration(TCalibrationTime &ACalibration);
+    void SetNodeLabelsFromCalibrations(const TCalibrations &ACalibrations);
+
 private:
     friend class TNewickReader;
     bool Accepts(const TTreeData &ATree) const;
+    void ResolveCalibrationCore(TCalibrationTime &C);
     QString WriteNewick(const TTreeData &T, bool AShowLengths, bool AShowStats, double ACutoff) const;
 
     std::vector<std::unique_ptr<TTreeData>> FTrees;
