@@ -3,6 +3,7 @@
 #include "datamodel/CalibrationsValidator.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
+#include "datamodel/NameLookup.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/MTextFileIO.h"
 #include "foundation/SessionStream.h"
@@ -30,21 +31,6 @@ QString TimeText(double ATime)
 bool SameTime(double A, double B)
 {
     return std::fabs(A - B) <= 1e-8;
-}
-
-int IndexOfNameAscii(const QStringList &AList, const QString &AName)
-{
-    for (int i = 0; i < AList.size(); ++i)
-        if (SameTextAscii(AList[i], AName))
-            return i;
-    return -1;
-}
-
-QString CleanedName(const QString &AName)
-{
-    QString s = AName;
-    StripInvalidCharsAndTrim(s);
-    return s;
 }
 
 [[noreturn]] void Raise(const QString &AMessage)

@@ -2,6 +2,7 @@
 #include "datamodel/MCalibrationData.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
+#include "datamodel/NameLookup.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaStrings.h"
 
@@ -10,13 +11,6 @@ namespace {
 [[noreturn]] void Raise(const QString &AMessage)
 {
     throw EVexaError(AMessage, 0);
-}
-
-QString Cleaned(const QString &AName)
-{
-    QString s = AName;
-    StripInvalidCharsAndTrim(s);
-    return s;
 }
 
 } // namespace
@@ -86,7 +80,7 @@ void TTreeList::ResolveCalibrationCore(TCalibrationTime &C)
         if (C.NodeId < 0)
             Raise(QStringLiteral("Invalid taxon name '") + C.MRCAName +
                   QStringLiteral("' provided for sampling time, not found in tree file"));
-        C.MRCAName = Cleaned(C.MRCAName);
+        C.MRCAName = CleanedName(C.MRCAName);
         return;
     }
     if (!C.MRCAName.isEmpty()) {
@@ -102,8 +96,8 @@ void TTreeList::ResolveCalibrationCore(TCalibrationTime &C)
         return;
     }
     if (!TrimBlanks(C.TaxonA).isEmpty()) {
-        C.TaxonA = Cleaned(C.TaxonA);
-        C.TaxonB = Cleaned(C.TaxonB);
+        C.TaxonA = CleanedName(C.TaxonA);
+        C.TaxonB = CleanedName(C.TaxonB);
         if (!C.TaxonA.isEmpty())
             C.TaxonAIndex = IndexOfOtuName(C.TaxonA);
         if (!C.TaxonB.isEmpty())

@@ -3,6 +3,7 @@
 #include "datamodel/MOtuInfo.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
+#include "datamodel/NameLookup.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/MTextFileIO.h"
 #include "foundation/VexaStrings.h"
@@ -34,13 +35,6 @@ int IndexOfName(const QStringList &ALines, const QString &AName)
         if (ALines[i].contains(QLatin1Char('=')) && SameTextAscii(NamePart(ALines[i]), AName))
             return i;
     return -1;
-}
-
-QString Cleaned(const QString &AName)
-{
-    QString s = AName;
-    StripInvalidCharsAndTrim(s);
-    return s;
 }
 
 } // namespace
@@ -165,8 +159,8 @@ void TGroupInfo::SetGroupNames(const QStringList &AList)
     FGroupNames = AList;
     if (TaxaListCount() > 0) {
         for (const QString &line : AList) {
-            const QString name = Cleaned(NamePart(line));
-            const QString group = Cleaned(ValuePart(line));
+            const QString name = CleanedName(NamePart(line));
+            const QString group = CleanedName(ValuePart(line));
             for (TOtuInfo *otu : *FTaxaList)
                 if (SameTextAscii(otu->Name, name)) {
                     otu->GroupName = group;
@@ -206,7 +200,7 @@ void TGroupInfo::SetOutgroupTaxa(const QStringList &ANames)
         FTreeList->SetOutgroupMembers(ANames);
     if (TaxaListCount() > 0)
         for (const QString &raw : ANames) {
-            const QString name = Cleaned(raw);
+            const QString name = CleanedName(raw);
             for (TOtuInfo *otu : *FTaxaList)
                 if (SameTextAscii(otu->Name, name)) {
                     otu->IsOutgroup = true;
@@ -246,7 +240,7 @@ void TGroupInfo::LoadFromLines(const QStringList &ALines)
             continue;
         const int taxon = !line.contains(QLatin1Char('=')) || !FTreeList
                               ? -1
-                              : FTreeList->IndexOfOtuName(Cleaned(NamePart(line)));
+                              : FTreeList->IndexOfOtuName(CleanedName(NamePart(line)));
         if (taxon < 0) {
             rejected.append(TrimBlanks(line));
             continue;

@@ -1,3 +1,4 @@
+#include "SessionBytes.h"
 #include "TreeTestSupport.h"
 #include "datamodel/CalibrationsValidator.h"
 #include "datamodel/MCalibrationData.h"
@@ -561,7 +562,7 @@ TEST(CalibrationSession, RecordsReadBackForEveryVersion)
 
     for (const int version : {601, 1001, CalibrationKindSessionVersion}) {
         SCOPED_TRACE(version);
-        const QByteArray bytes = treetest::SessionBytes([&](TSessionWriter &F) { list.WriteToFile(F, version); });
+        const QByteArray bytes = SessionBytes([&](TSessionWriter &F) { list.WriteToFile(F, version); });
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
@@ -603,7 +604,7 @@ TEST(CalibrationSession, DamagedBlocksAreRefusedWithoutReadingPastTheEnd)
     c->TaxonB = QStringLiteral("beta");
     list.Add(std::move(c));
     const int version = CalibrationKindSessionVersion;
-    const QByteArray bytes = treetest::SessionBytes([&](TSessionWriter &F) { list.WriteToFile(F, version); });
+    const QByteArray bytes = SessionBytes([&](TSessionWriter &F) { list.WriteToFile(F, version); });
     auto read = [&](const QByteArray &AData, int ACount) {
         QBuffer buffer;
         buffer.setData(AData);
