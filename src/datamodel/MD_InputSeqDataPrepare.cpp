@@ -299,6 +299,66 @@ QStringList PrepareDataForMLAnalysis(IAnalysisSiteSource &AData, const std::vect
     return lines;
 }
 
+TPreparedCodonSites PrepareDataForCodonSelection(IAnalysisSiteSource &AData, const std::vector<QByteArrayView> &ATaxa,
+                                                 const TSitePrepRequest &ARequest)
+{
+    TPreparedCodonSites result;
+    const std::uint32_t flags = ARequest.Flags;
+    const int codonCount = AData.CodonCount();
+    TLabelChoice labels(AData, ARequest.Labels);
+    std::vector<int> candidates;
+    for (int j = 0; j < codonCount; ++j) {
+        int s1, s2, s3;
+        AData.CodonSites(j, s1, s2, s3);
+        if (LabelAndDomainTest(AData, flags, ARequest.Labels, s1) && LabelAndDomainTest(AData, flags, ARequest.Labels, s2)
+            && LabelAndDomainTest(AData, flags, ARequest.Labels, s3))
+            candidates.push_back(j);
+    }
+    const int cells = 3 * int(candidates.size());
+    if (cells == 0)
+        return result;
+    const int n = int(ATaxa.size());
+    const int maxMissing = GetMaxMissingTaxa(flags, n, ARequest.Coverage);
+    ResizeRows(result, n, cells, 1);
+    const QString codeTable = AData.CodeTable();
+    const char gap = AData.GapSymbol();
+    QByteArray column(n, '\0');
+    std::vector<std::uint8_t> codes(std::size_t(n), 0);
+    TPrepProgress progress(ARequest.Progress, int(candidates.size()));
+    int i = 0;
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        progress.At(int(c));
+        int sites[3];
+        AData.CodonSites(candidates[c], sites[0], sites[1], sites[2]);
+        bool keep = true;
+        for (int pos = 0; pos < 3 && keep; ++pos) {
+            for (int t = 0; t < n; ++t)
+                column[t] = CellOf(ATaxa[t], sites[pos]);
+            keep = CountNonNucleotideChars(column.constData(), n) <= maxMissing;
+        }
+        if (!keep)
+            continue;
+        bool allGaps = true;
+        for (int t = 0; t < n; ++t) {
+            const char bases[3] = {CellOf(ATaxa[t], sites[0]), CellOf(ATaxa[t], sites[1]), CellOf(ATaxa[t], sites[2])};
+            codes[t] = TCodons::StringToCodon(QString::fromLatin1(bases, 3));
+            allGaps = allGaps && bases[0] == gap && bases[1] == gap && bases[2] == gap;
+        }
+        if (allGaps || HasStopCodon(codes.data(), n, codeTable))
+            continue;
+        result.SiteNumbers.push_back(sites[0] + 1);
+        for (int pos = 0; pos < 3; ++pos) {
+            for (int t = 0; t < n; ++t)
+                result.Rows[t][i + pos] = CellOf(ATaxa[t], sites[pos]);
+            result.IncludedSites.push_back(sites[pos] + 1);
+        }
+        i += 3;
+    }
+    result.NoOfSites = i;
+    result.NoOfSeqs = n;
+    return result;
+}
+
 // ---- the open data set as a site source -------------------------------------
 
 TSeqDataSiteSource::TSeqDataSiteSource(TD_InputSeqData &AData) : FData(AData)
@@ -357,6 +417,7 @@ void TSeqDataSiteSource::SetUsedLabels(const QStringList *ALabels)
 }
 
 QString TSeqDataSiteSource::CodeTable() const { return FData.GetCodeTable(); }
+char TSeqDataSiteSource::GapSymbol() const { return FData.GapSym; }
 
 std::vector<QByteArrayView> SequencesOf(const TD_InputSeqData &AData, const std::vector<TOtuInfo *> &AUsedOtus)
 {

@@ -57,6 +57,7 @@ public:
     virtual void SetUsedLabels(const QStringList *ALabels) = 0;
     // 64 letters in TCAG order, "*" for stop.
     virtual QString CodeTable() const = 0;
+    virtual char GapSymbol() const { return '-'; }
 };
 
 // What one analysis asks for.
@@ -113,6 +114,15 @@ QStringList PrepareDataForMLAnalysis(IAnalysisSiteSource &AData, const std::vect
                                      const TSitePrepRequest &ARequest, TMLDataCheck ACheck,
                                      std::vector<std::int32_t> *AIncludedSites = nullptr);
 
+// Whole codons without stop codons for the codon-by-codon selection upload;
+// characters are kept. SiteNumbers gets the 1-based first site of each codon
+// taken (its real site, so a consumer can name it in the alignment).
+struct TPreparedCodonSites : TPreparedSites {
+    std::vector<std::int32_t> SiteNumbers;
+};
+TPreparedCodonSites PrepareDataForCodonSelection(IAnalysisSiteSource &AData, const std::vector<QByteArrayView> &ATaxa,
+                                                 const TSitePrepRequest &ARequest);
+
 class TD_InputSeqData;
 class TOtuInfo;
 
@@ -133,6 +143,7 @@ public:
     bool IsUnlabelledSiteIncluded(int ASite) const override;
     void SetUsedLabels(const QStringList *ALabels) override;
     QString CodeTable() const override;
+    char GapSymbol() const override;
 
 private:
     TD_InputSeqData &FData;

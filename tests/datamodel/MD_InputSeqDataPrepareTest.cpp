@@ -403,3 +403,39 @@ TEST(SitePreparation, OpenDataSetRecordsTheSitesTaken)
         EXPECT_EQ(data->Progress, nullptr);
     }
 }
+
+TEST(SitePreparation, CodonSelectionTakesWholeCodons)
+{
+    //            ATG AAA TAA --- GGN CCC
+    TTestSites data({"ATGAAATAA---GGNCCC", "ATGAAGTTA---GGGCC-", "ATGAAGTTA---GGGCCA"});
+    data.Coding = true;
+    struct Case {
+        std::uint32_t Flags;
+        int Coverage;
+        std::set<int> Excluded;
+        std::vector<std::int32_t> FirstSites;
+    } cases[] = {
+        {PairwiseDeletion, 0, {}, {1, 4, 13, 16}}, // the stop codon and the all-gap codon go
+        {CompleteDeletion, 0, {}, {1, 4}},
+        {PartialDeletion, 70, {}, {1, 4}},         // three taxa with data needed
+        {PartialDeletion, 60, {}, {1, 4, 13, 16}}, // two suffice
+        {PairwiseDeletion, 0, {4}, {1, 13, 16}},   // a codon partly outside the used genes
+    };
+    for (const Case &c : cases) {
+        data.Excluded = c.Excluded;
+        TSitePrepRequest request;
+        request.Flags = c.Flags;
+        request.Coverage = c.Coverage;
+        const TPreparedCodonSites result = PrepareDataForCodonSelection(data, data.Taxa(), request);
+        EXPECT_EQ(result.SiteNumbers, c.FirstSites) << c.Flags << " " << c.Coverage;
+        EXPECT_EQ(result.NoOfSites, 3 * int(c.FirstSites.size()));
+        EXPECT_EQ(result.IncludedSites.size(), 3 * c.FirstSites.size());
+        EXPECT_FALSE(data.LabelsChosen);
+    }
+    data.Excluded.clear();
+    TSitePrepRequest request;
+    request.Flags = PairwiseDeletion;
+    const TPreparedCodonSites result = PrepareDataForCodonSelection(data, data.Taxa(), request);
+    EXPECT_EQ(result.Rows[0].left(12), QByteArray("ATGAAAGGNCCC")) << "characters are kept as they are";
+    EXPECT_EQ(result.Rows[1].left(12), QByteArray("ATGAAGGGGCC-"));
+}
