@@ -604,6 +604,19 @@ QString KeyOrReport(std::optional<QString> AKey, const char *ALookupPrefix, TDis
     return NameOrReport(std::move(AKey), ALookupPrefix, AType, true);
 }
 
+// The composition and disparity measures carry the same name in every naming
+// form; empty for the other methods.
+QString CompositionMeasureName(const TDistPack &APack)
+{
+    if (APack.DoesContain(gdCompositionDistance))
+        return QStringLiteral("Composition Distance per site");
+    if (APack.DoesContain(gdDisparityIndex))
+        return QStringLiteral("Disparity Index per site");
+    if (APack.DoesContain(gdDisparityIndexTest))
+        return QStringLiteral("Disparity Index Test");
+    return QString();
+}
+
 } // namespace
 
 QString TDistPack::RatePart() const
@@ -620,12 +633,8 @@ QString TDistPack::RatePart() const
 
 QString TDistPack::NameWithoutDistComponent() const
 {
-    if (DoesContain(gdCompositionDistance))
-        return QStringLiteral("Composition Distance per site");
-    if (DoesContain(gdDisparityIndex))
-        return QStringLiteral("Disparity Index per site");
-    if (DoesContain(gdDisparityIndexTest))
-        return QStringLiteral("Disparity Index Test");
+    if (const QString name = CompositionMeasureName(*this); !name.isEmpty())
+        return name;
     if (DoesContain(gdOneNuc))
         return QStringLiteral("Nucleotide: ") + CorrectionNameOrReport(DistCorrection()) + RatePart();
     if (DoesContain(gdSynNonSyn)) {
@@ -684,12 +693,8 @@ QString TDistPack::FullDescription() const
 
 QString TDistPack::SimpleName() const
 {
-    if (DoesContain(gdCompositionDistance))
-        return QStringLiteral("Composition Distance per site");
-    if (DoesContain(gdDisparityIndex))
-        return QStringLiteral("Disparity Index per site");
-    if (DoesContain(gdDisparityIndexTest))
-        return QStringLiteral("Disparity Index Test");
+    if (const QString name = CompositionMeasureName(*this); !name.isEmpty())
+        return name;
     if (DoesContain(gdREV))
         return DistSimpleMethodName(DistModel());
     if (DoesContain(gdOneNuc))
