@@ -1,6 +1,8 @@
 #include "datamodel/MAnalysisInfo.h"
 
 #include "datamodel/ActiveDataInfo.h"
+#include "datamodel/MCalibrationData.h"
+#include "datamodel/mgroupinfo.h"
 #include "datamodel/MD_InputSeqDataPrepare.h"
 #include "datamodel/MPartitionList.h"
 #include "datamodel/MProcessPack.h"

@@ -21,6 +21,10 @@ class TTreeData;
 class TTreeList;
 class TPartitionList;
 class TRuntimeProgress;
+class TCalibrations;
+class TGroupInfo;
+class TSessionReader;
+class TSessionWriter;
 
 // An engine of a later subsystem that a record owns (the likelihood
 // analyzer, the RelTime computer, a distance engine). The record frees it
@@ -255,6 +259,16 @@ public:
     std::unique_ptr<TPartitionList> MyBootPartitions;
     // Calibrations belong to the divergence-time code; the record counts them.
     std::int32_t NumCalibrations = 0;
+    // Not owned, except those a session read creates (kept in FSessionCalibrations).
+    TCalibrations *MyCalibrations = nullptr;
+    // The groups and outgroup marks kept with a tree session; created on demand.
+    TGroupInfo &GroupInfo();
+
+    // The record's block of a tree session file, written and read in the
+    // layout of the file's version AVersion. The read returns
+    // false on a damaged or short block, with what was read so far kept.
+    void WriteToSessionFile(TSessionWriter &F, std::int32_t AVersion) const;
+    bool ReadFromSessionFile(TSessionReader &F, std::int32_t AVersion);
     double StartTime = 0.0; // fraction of a day
     bool UserTreeEdited = false;
 
@@ -266,6 +280,8 @@ private:
     std::unique_ptr<TTreeList> FMyOriTreeList;
     std::unique_ptr<TProcessPack> FMyProcessPack;
     QStringList FGroupNames;
+    std::unique_ptr<TGroupInfo> FGroupInfo;
+    std::unique_ptr<TCalibrations> FSessionCalibrations;
 };
 
 // The record of a sequence-placement analysis: a query placed into a
