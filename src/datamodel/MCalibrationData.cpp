@@ -1,6 +1,7 @@
 #include "datamodel/MCalibrationData.h"
 
 #include "datamodel/CalibrationsValidator.h"
+#include "datamodel/MAnalysisInfo.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "datamodel/NameLookup.h"
@@ -416,6 +417,18 @@ void TCalibrations::SetTreeList(const TTreeList &AList)
         FTreeList = std::make_unique<TTreeList>();
     if (FTreeList.get() != &AList)
         FTreeList->Assign(AList);
+}
+
+void TCalibrations::SetInfo(TAnalysisInfo *AInfo)
+{
+    FInfo = AInfo;
+    if (FInfo && FInfo->MyOriTreeList())
+        SetTreeList(*FInfo->MyOriTreeList());
+}
+
+std::int32_t TCalibrations::GetNoOfTaxa() const
+{
+    return FInfo ? FInfo->NoOfTaxa() : FNoOfTaxa;
 }
 
 void TCalibrations::SetValidator(std::unique_ptr<ICalibrationsValidator> AValidator)

@@ -7,6 +7,7 @@
 #include <vector>
 
 class ICalibrationsValidator;
+class TAnalysisInfo;
 class TSessionReader;
 class TSessionWriter;
 class TTreeList;
@@ -112,9 +113,12 @@ public:
     bool UseMapIndex = false;
     std::uint8_t FailureBits = 0;
 
-    // The taxa count of the analysis, taken by the reader of the first load
-    // and by the time arrays of the validation.
-    std::int32_t GetNoOfTaxa() const { return FNoOfTaxa; }
+    // Links the analysis record (not owned) and copies its tree list.
+    void SetInfo(TAnalysisInfo *AInfo);
+    TAnalysisInfo *GetInfo() const { return FInfo; }
+    // The taxa count of the analysis (the linked record's, else the one set),
+    // taken by the reader of the first load and by the validation's arrays.
+    std::int32_t GetNoOfTaxa() const;
     void SetNoOfTaxa(std::int32_t AValue) { FNoOfTaxa = AValue; }
     void SetTreeList(const TTreeList &AList);
     TTreeList *GetTreeList() const { return FTreeList.get(); }
@@ -167,5 +171,6 @@ private:
     TCalibrationTimeList FList;
     std::unique_ptr<TTreeList> FTreeList;
     std::int32_t FNoOfTaxa = 0;
+    TAnalysisInfo *FInfo = nullptr;
     size_t FReportedIndices = 0;
 };

@@ -128,6 +128,19 @@ TEST_F(RecordBlock, ReadsBackUnderEveryVersionThreshold)
     }
 }
 
+TEST_F(RecordBlock, CalibrationsTakeTheRecordsTreeAndTaxa)
+{
+    TCalibrations list;
+    list.SetNoOfTaxa(99);
+    list.SetInfo(&FInfo);
+    EXPECT_EQ(list.GetNoOfTaxa(), FInfo.NoOfTaxa());
+    ASSERT_NE(list.GetTreeList(), nullptr);
+    EXPECT_NE(list.GetTreeList(), FInfo.MyOriTreeList());
+    EXPECT_EQ(list.GetTreeList()->NoOfOTUs(), 3);
+    list.SetInfo(nullptr);
+    EXPECT_EQ(list.GetNoOfTaxa(), 99);
+}
+
 TEST_F(RecordBlock, EmptyPartsAndTheOldFlagsWord)
 {
     TAnalysisInfo empty;
