@@ -3,6 +3,7 @@
 #include "datamodel/ActiveDataInfo.h"
 #include "datamodel/MCalibrationData.h"
 #include "datamodel/mgroupinfo.h"
+#include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MD_InputSeqDataPrepare.h"
 #include "datamodel/MPartitionList.h"
 #include "datamodel/MProcessPack.h"
@@ -65,7 +66,35 @@ IAnalysisDataFacts *SetAnalysisDataFacts(IAnalysisDataFacts *AFacts)
     return previous;
 }
 
-IAnalysisDataFacts *AnalysisDataFacts() { return GAnalysisDataFacts; }
+namespace {
+
+// The program-wide sequence data set, when one is open and nothing else was
+// registered in its place.
+class TOpenSeqDataFacts : public IAnalysisDataFacts
+{
+public:
+    bool IsNuc() const override { return D_InputSeqData->IsNuc; }
+    bool IsCoding() const override { return D_InputSeqData->IsCoding; }
+    bool HasSiteLabels() const override { return D_InputSeqData->NoOfLabels() > 0; }
+    QString SiteLabels() const override
+    {
+        QString labels;
+        for (int i = 0; i < D_InputSeqData->NoOfLabels(); ++i)
+            labels += D_InputSeqData->LabelAt(i);
+        return labels;
+    }
+    int NoOfGroups() const override { return D_InputSeqData->CountGroups(); }
+};
+
+} // namespace
+
+IAnalysisDataFacts *AnalysisDataFacts()
+{
+    static TOpenSeqDataFacts openData;
+    if (GAnalysisDataFacts)
+        return GAnalysisDataFacts;
+    return D_InputSeqData ? &openData : nullptr;
+}
 
 // ---- life ------------------------------------------------------------------
 
@@ -876,7 +905,7 @@ void TAnalysisInfo::SetCodonPositionFlags(const IAnalysisPrefs &APrefs)
 bool TAnalysisInfo::GetAnalysisOptions(TDistTreeDlgOption AOperation)
 {
     IAnalysisPrefs *prefs = GAnalysisPrefs;
-    IAnalysisDataFacts *facts = GAnalysisDataFacts;
+    IAnalysisDataFacts *facts = AnalysisDataFacts();
     if (!prefs)
         throw EVexaError(QStringLiteral("The analysis preferences are not available."));
     if ((AOperation == dtdoSelectionZTest || AOperation == dtdoSelectionExactTest)
@@ -1037,6 +1066,20 @@ bool TAnalysisInfo::GetAnalysisOptions(TDistTreeDlgOption AOperation)
     if (MyTreePack->DoesContain(ttUserTree))
         UserTreeFile = MyTreePack->TreeFile();
     return true;
+}
+
+void TAnalysisInfo::GetRelativeRateTaxa(std::vector<const TOtuInfo *> &AList) const
+{
+    if (!GAnalysisPrefs)
+        throw EVexaError(QStringLiteral("The analysis preferences are not available."));
+    int a = -1, b = -1, outgroup = -1;
+    GAnalysisPrefs->GetRelativeRateTaxa(a, b, outgroup);
+    for (int index : {a, b, outgroup}) {
+        if (index < 0 || index >= int(MyUsedOtuInfos.size()))
+            throw EVexaError(QStringLiteral("The selected taxon ") + QString::number(index)
+                             + QStringLiteral(" is not among the taxa of the analysis"));
+        AList.push_back(&MyUsedOtuInfos[std::size_t(index)]);
+    }
 }
 
 // ---- the placement record --------------------------------------------------

@@ -59,6 +59,9 @@ public:
     virtual bool SelectedLabelsChosen() const = 0;
     virtual bool UnlabelledSitesChosen() const = 0;
     virtual void SetTaxaNames(const QStringList &ANames) = 0;
+    // The indices chosen as "Taxon A", "Taxon B" and "Outgroup"; raises when
+    // two coincide.
+    virtual void GetRelativeRateTaxa(int &A, int &B, int &AOutgroup) const = 0;
     // 1 OK, 4 retry, anything else cancel.
     virtual int ShowModal() = 0;
     // The session self-test: shown without waiting, OK run at once.
@@ -101,6 +104,7 @@ public:
     virtual int NoOfGroups() const = 0;
 };
 IAnalysisDataFacts *SetAnalysisDataFacts(IAnalysisDataFacts *AFacts);
+// The registered facts, else the open sequence data set's, else nullptr.
 IAnalysisDataFacts *AnalysisDataFacts();
 
 class TGeneDupsInfo
@@ -143,6 +147,8 @@ public:
     // The same for the used taxa of the open data set.
     void PrepareTaxaAndGroups(TDistTreeDlgOption AOperation);
     void UpdateGroupsFromOtuInfos();
+    // Appends the three taxa chosen for the relative-rate test: A, B, outgroup.
+    void GetRelativeRateTaxa(std::vector<const TOtuInfo *> &AList) const;
 
     bool UseBuiltInSpeciesTree();
     static QString BuiltInSpeciesTree();

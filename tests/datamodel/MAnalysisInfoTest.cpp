@@ -42,6 +42,13 @@ public:
     bool SelectedLabelsChosen() const override { return LabelChoice == 1; }
     bool UnlabelledSitesChosen() const override { return LabelChoice == 2; }
     void SetTaxaNames(const QStringList &) override {}
+    void GetRelativeRateTaxa(int &A, int &B, int &AOutgroup) const override
+    {
+        A = RelativeRate[0];
+        B = RelativeRate[1];
+        AOutgroup = RelativeRate[2];
+    }
+    int RelativeRate[3] = {2, 0, 1};
     int ShowModal() override
     {
         ++Shown;
@@ -667,7 +674,20 @@ TEST(AnalysisInfoOptions, TaxaOfTheOpenDataAreCheckedBeforeTheDialog)
     EXPECT_EQ(prefs.Shown, 0) << "refused before the options are asked for";
 
     TAnalysisInfo distance;
-    EXPECT_TRUE(distance.GetAnalysisOptions(dtdoNJTree));
+    {
+        // Without facts of its own the record reads the open data set.
+        IAnalysisDataFacts *own = SetAnalysisDataFacts(nullptr);
+        EXPECT_TRUE(distance.GetAnalysisOptions(dtdoNJTree));
+        SetAnalysisDataFacts(own);
+    }
+    EXPECT_TRUE(distance.Flags & Distance) << "sequence data were seen as open";
+    std::vector<const TOtuInfo *> chosen;
+    distance.GetRelativeRateTaxa(chosen);
+    ASSERT_EQ(chosen.size(), 3u);
+    EXPECT_EQ(chosen[0]->Name, QStringLiteral("c"));
+    EXPECT_EQ(chosen[2]->Name, QStringLiteral("b"));
+    prefs.RelativeRate[1] = 3;
+    EXPECT_NE(ErrorMessageOf([&] { distance.GetRelativeRateTaxa(chosen); }), QStringLiteral("<no error>"));
     EXPECT_EQ(prefs.NoOfTaxa, 3) << "only used taxa take part";
     EXPECT_EQ(*distance.MyTaxaNames, (QStringList{"a", "b", "c"}));
     D_InputSeqData = previous;
