@@ -161,7 +161,6 @@ void TAnalysisInfo::Assign(const TAnalysisInfo &ASource)
     MyTaxaNames = (ASource.MyTaxaNames && !ASource.MyTaxaNames->isEmpty())
                       ? std::make_unique<QStringList>(*ASource.MyTaxaNames)
                       : std::make_unique<QStringList>();
-    FGroupNames = ASource.FGroupNames;
     if (ASource.MyDistPack) {
         MyDistPack = std::make_unique<TDistPack>();
         MyDistPack->Assign(*ASource.MyDistPack);
@@ -216,12 +215,21 @@ void TAnalysisInfo::Assign(const TAnalysisInfo &ASource)
         MyBootPartitions.reset();
     }
     NumCalibrations = ASource.NumCalibrations;
+    if (ASource.FGroupInfo) {
+        // Linked to the copy's own tree list, never to the source's.
+        FGroupInfo = std::make_unique<TGroupInfo>(FMyOriTreeList.get());
+        FGroupInfo->Assign(*ASource.FGroupInfo);
+        FGroupInfo->SetTaxaList(nullptr);
+    } else {
+        FGroupInfo.reset();
+    }
 }
 
 void TAnalysisInfo::SetMyOriTreeList(std::unique_ptr<TTreeList> AList)
 {
     // The record owns the list; the one held before goes with it.
     FMyOriTreeList = std::move(AList);
+    GroupInfo().SetTreeList(FMyOriTreeList.get());
     if (FMyOriTreeList && FMyOriTreeList->NoOfOTUs() > 0 && !MyUsedOtuInfos.empty()) {
         QStringList species;
         for (const TOtuInfo &taxon : MyUsedOtuInfos)
@@ -551,6 +559,16 @@ QString TAnalysisInfo::DistModelName() const
     return name;
 }
 
+QStringList TAnalysisInfo::MyGpNames() const
+{
+    return FGroupInfo ? FGroupInfo->GroupNames() : QStringList();
+}
+
+void TAnalysisInfo::SetMyGpNames(const QStringList &ANames)
+{
+    GroupInfo().GroupNames() = ANames;
+}
+
 QStringList TAnalysisInfo::AnalysisPrefsChosen() const
 {
     return GAnalysisPrefs ? GAnalysisPrefs->GetAnalysisPrefsChosen() : QStringList();
@@ -798,7 +816,6 @@ void TAnalysisInfo::PrepareTaxaAndGroups(TDistTreeDlgOption AOperation, const st
     MyTaxaNames = std::make_unique<QStringList>();
     for (const TOtuInfo &taxon : MyUsedOtuInfos)
         MyTaxaNames->append(taxon.Name);
-    FGroupNames.clear();
     UpdateGroupsFromOtuInfos();
 
     NoOfSeqs = int(MyUsedOtuInfos.size());
@@ -859,11 +876,12 @@ void TAnalysisInfo::PrepareTaxaAndGroups(TDistTreeDlgOption AOperation)
 
 void TAnalysisInfo::UpdateGroupsFromOtuInfos()
 {
-    FGroupNames.clear();
+    QStringList &lines = GroupInfo().GroupNames();
+    lines.clear();
     for (const TOtuInfo &taxon : MyUsedOtuInfos) {
         const QString group = taxon.IsOutgroup ? QStringLiteral("outgroup") : taxon.GroupName;
         if (!group.isEmpty())
-            FGroupNames << taxon.Name + QLatin1Char('=') + group;
+            lines << taxon.Name + QLatin1Char('=') + group;
     }
 }
 

@@ -191,8 +191,8 @@ public:
     // No variance method is chosen in the dialog yet.
     TReltimeVarianceMethod ReltimeVarianceMethod() const { return rvmNone; }
     // "taxon=group" of every used taxon that has a group.
-    QStringList MyGpNames() const { return FGroupNames; }
-    void SetMyGpNames(const QStringList &ANames) { FGroupNames = ANames; }
+    QStringList MyGpNames() const;
+    void SetMyGpNames(const QStringList &ANames);
     QStringList AnalysisPrefsChosen() const;
 
     // The published properties by name, compared ignoring ASCII letter case.
@@ -285,7 +285,6 @@ private:
     std::unique_ptr<TGeneDupsInfo> FGeneDupsInfo;
     std::unique_ptr<TTreeList> FMyOriTreeList;
     std::unique_ptr<TProcessPack> FMyProcessPack;
-    QStringList FGroupNames;
     std::unique_ptr<TGroupInfo> FGroupInfo;
     std::unique_ptr<TCalibrations> FSessionCalibrations;
 };

@@ -11,6 +11,7 @@
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "datamodel/mdistpack.h"
+#include "datamodel/mgroupinfo.h"
 #include "datamodel/mtreepack.h"
 #include "foundation/ProgramFlags.h"
 
@@ -386,6 +387,7 @@ TEST(AnalysisInfoAssign, DeepCopyOutlivesItsSource)
         source.MyBootPartitions->AddTreeList(*source.MyOriTreeList(), false);
         source.SetMyProcessPack(TProcessPack());
         source.UserTreeNewick = QStringLiteral("(a,b);");
+        source.SetMyGpNames({QStringLiteral("a=apes")});
         copy.Assign(source);
         // Writing into the source's blocks must not reach the copy.
         source.MySeqs[0][0] = 'T';
@@ -416,6 +418,8 @@ TEST(AnalysisInfoAssign, DeepCopyOutlivesItsSource)
     EXPECT_EQ(copy.MyBootPartitions->NoOfTrees(), 1);
     EXPECT_EQ(copy.MyProcessPack(), nullptr) << "the copy has no request";
     EXPECT_EQ(copy.UserTreeNewick, QStringLiteral("(a,b);"));
+    EXPECT_EQ(copy.MyGpNames(), QStringList{"a=apes"});
+    EXPECT_EQ(copy.GroupInfo().TreeList(), copy.MyOriTreeList()) << "groups follow the copy's own trees";
 }
 
 TEST(AnalysisInfoSpeciesTree, BuiltInTreeAsApeReadsIt)
