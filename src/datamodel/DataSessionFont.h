@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// A font description (family, point size, weight, style, underline, strike-out,
+// comma-separated as the grids keep it) in the fields a data session stores.
+struct TSessionFont {
+    QString Name;
+    std::int32_t Charset = 1; // the default character set
+    std::int32_t Color = 0;   // black
+    std::int32_t Size = 10;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+};
+
+// Fields the description does not give keep their defaults.
+TSessionFont ParseSessionFont(const QString &AFontDescription);
