@@ -214,7 +214,11 @@ void TAnalysisInfo::Assign(const TAnalysisInfo &ASource)
     } else {
         MyBootPartitions.reset();
     }
-    NumCalibrations = ASource.NumCalibrations;
+    if (ASource.NumCalibrations() > 0) {
+        FSessionCalibrations = std::make_unique<TCalibrations>();
+        FSessionCalibrations->Assign(*ASource.MyCalibrations);
+        MyCalibrations = FSessionCalibrations.get();
+    }
     if (ASource.FGroupInfo) {
         // Linked to the copy's own tree list, never to the source's.
         FGroupInfo = std::make_unique<TGroupInfo>(FMyOriTreeList.get());
@@ -298,6 +302,11 @@ bool TAnalysisInfo::UseBuiltInSpeciesTree()
 }
 
 // ---- computed properties ---------------------------------------------------
+
+int TAnalysisInfo::NumCalibrations() const
+{
+    return MyCalibrations ? MyCalibrations->Count() : 0;
+}
 
 int TAnalysisInfo::NoOfTaxa() const
 {
@@ -645,7 +654,7 @@ bool AminoAcidForCaption(const TAnalysisInfo &r)
 const TRecordProperty RecordProperties[] = {
     RO("MyUsedOtuInfos", TaxaNamesOf(r)),
     RO("MyOriTreeList", r.MyOriTreeList() ? r.MyOriTreeList()->NoOfOTUs() : 0),
-    RO("NumCalibrations", r.NumCalibrations),
+    RO("NumCalibrations", r.NumCalibrations()),
     STR_FIELD(DataFilename),
     RO("OutgroupDefined", r.OutgroupDefined()),
     RO("IngroupDefined", r.IngroupDefined()),
@@ -707,7 +716,7 @@ const TRecordProperty RecordProperties[] = {
     RO("SiteLabelsCaption", r.SiteLabelsCaption),
     RO("IsCoding", r.IsCoding()),
     RO("HasDistPack", r.HasDistPack()),
-    RO("HasCalibrations", r.NumCalibrations > 0),
+    RO("HasCalibrations", r.HasCalibrations()),
     RO("DistComputationTypeTitleCaption", r.DistComputationTypeTitleCaption()),
     RO("DistComputationTypeShortCaption", r.DistComputationTypeShortCaption()),
     RO("DistUnitCaption", r.DistUnitCaption()),

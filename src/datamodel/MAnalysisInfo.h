@@ -167,6 +167,8 @@ public:
     bool GeneDupsFound() const { return FGeneDupsInfo && FGeneDupsInfo->NumGeneDups > 0; }
 
     // Computed properties.
+    int NumCalibrations() const;
+    bool HasCalibrations() const { return NumCalibrations() > 0; }
     int NoOfTaxa() const;
     bool OutgroupDefined() const;
     bool IngroupDefined() const;
@@ -263,8 +265,6 @@ public:
     std::vector<std::vector<double>> MyOriD, MyD, MyBootD;
     std::unique_ptr<TTreeData> MyOriTree;
     std::unique_ptr<TPartitionList> MyBootPartitions;
-    // Calibrations belong to the divergence-time code; the record counts them.
-    std::int32_t NumCalibrations = 0;
     // Not owned, except those a session read creates (kept in FSessionCalibrations).
     TCalibrations *MyCalibrations = nullptr;
     // The groups and outgroup marks kept with a tree session; created on demand.

@@ -4,6 +4,7 @@
 #include "SeqDataBuilder.h"
 #include "TestDataFiles.h"
 #include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MCalibrationData.h"
 #include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MD_InputSeqDataPrepare.h"
 #include "datamodel/MPartitionList.h"
@@ -361,6 +362,8 @@ TEST(AnalysisInfoAssign, DeepCopyOutlivesItsSource)
 {
     TAnalysisInfo copy;
     copy.Flags = 0x80000; // bits beyond 18 are the copy's own
+    TCalibrations calibrations;
+    calibrations.Add(std::make_unique<TCalibrationTime>(false));
     {
         TAnalysisInfo source;
         source.NoOfSeqs = 2;
@@ -388,6 +391,7 @@ TEST(AnalysisInfoAssign, DeepCopyOutlivesItsSource)
         source.SetMyProcessPack(TProcessPack());
         source.UserTreeNewick = QStringLiteral("(a,b);");
         source.SetMyGpNames({QStringLiteral("a=apes")});
+        source.MyCalibrations = &calibrations;
         copy.Assign(source);
         // Writing into the source's blocks must not reach the copy.
         source.MySeqs[0][0] = 'T';
@@ -419,6 +423,10 @@ TEST(AnalysisInfoAssign, DeepCopyOutlivesItsSource)
     EXPECT_EQ(copy.MyProcessPack(), nullptr) << "the copy has no request";
     EXPECT_EQ(copy.UserTreeNewick, QStringLiteral("(a,b);"));
     EXPECT_EQ(copy.MyGpNames(), QStringList{"a=apes"});
+    ASSERT_NE(copy.MyCalibrations, nullptr);
+    EXPECT_NE(copy.MyCalibrations, &calibrations) << "calibrations are copied, not shared";
+    EXPECT_EQ(copy.PublishedProperty(QStringLiteral("NumCalibrations"))->toInt(), 1);
+    EXPECT_TRUE(copy.HasCalibrations());
     EXPECT_EQ(copy.GroupInfo().TreeList(), copy.MyOriTreeList()) << "groups follow the copy's own trees";
 }
 
