@@ -3,6 +3,11 @@
 #include <QString>
 #include <cstdint>
 
+// The data session format version written, and its two kinds.
+inline constexpr std::int32_t DataSessionVersion = 1001;
+inline constexpr std::int32_t SequenceSessionKind = 1;
+inline constexpr std::int32_t DistanceSessionKind = 2;
+
 // A font description (family, point size, weight, style, underline, strike-out,
 // comma-separated as the grids keep it) in the fields a data session stores.
 struct TSessionFont {

@@ -18,9 +18,6 @@ TD_InputDistdata *D_InputDistData = nullptr;
 
 namespace {
 
-constexpr std::int32_t DataSessionVersion = 1001;
-constexpr std::int32_t DistanceSessionKind = 2;
-
 int DigitCount(long long AValue)
 {
     int digits = 1;

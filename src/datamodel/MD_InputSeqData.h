@@ -18,6 +18,8 @@ class TDomainInfo;
 class TLongintList;
 class TOtuInfo;
 class TRuntimeProgress;
+class TSearchResult;
+class TSessionWriter;
 class TSequenceList;
 class TVS_SeqDataExplorer;
 
@@ -128,6 +130,19 @@ public:
     bool HasSiteAttribute(int ASite, int AMember) const;
     int CountSitesWithAttribute(int AMember) const;
 
+    // Writes the data set, the explorer's view state and the motif hits as a
+    // data session. The file is assembled in memory and replaces AFileName only
+    // when complete, so a failed save leaves the previous file as it was. A
+    // failure is shown to the user and answered with false. Raises the view
+    // state's current row and column to at least 1.
+    bool SaveSession(const QString &AFileName, const QString &ADataTitle, const QString &ADataDescription,
+                     const std::vector<std::unique_ptr<TSearchResult>> &AHits);
+    // The only writers of texts and integers into a sequence session; a failed
+    // write raises EVexaError naming the value.
+    static void WriteSessionString(TSessionWriter &AStream, const QString &AText);
+    // The low AWidth bytes (1 .. 4) of AValue.
+    static void WriteSessionInteger(TSessionWriter &AStream, std::int32_t AValue, int AWidth);
+
     // Whether prepared sequences can start a maximum-likelihood analysis;
     // AMessage says why not.
     static bool HasEnoughDataForML(const QStringList &ASequences, QString &AMessage);
@@ -141,6 +156,7 @@ private:
     const std::uint8_t *AttrSet(int ASite) const { return SiteAttrs.data() + std::size_t(ASite) * SiteAttrSetBytes; }
     void CountAttrs(int AFirst, int ALast);
     void CheckFilled() const;
+    void WriteSessionBody(TSessionWriter &AStream, const std::vector<std::unique_ptr<TSearchResult>> &AHits);
     void TranslateBuffers();
     void UpdateNucVariability();
     void UpdateAminoVariability();

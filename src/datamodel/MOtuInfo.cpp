@@ -112,6 +112,11 @@ const TLongintList *DisplayOrderKeys()
 
 } // namespace
 
+QByteArray JoinSessionNames(const std::vector<QString> &ANames)
+{
+    return JoinNames(ANames);
+}
+
 int CompareNamesAscii(const QString &A, const QString &B)
 {
     const int n = int(std::min(A.size(), B.size()));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class QByteArray;
 class TLongintList;
 class TSessionReader;
 class TSessionWriter;
@@ -104,3 +105,7 @@ int CountGroups(const std::vector<TOtuInfo *> &AList);
 // Gives each taxon the number of its group (0, 1, ... by first appearance);
 // from the first taxon without a group on, -1. An empty AGroupIndex is left alone.
 void NumberGroups(const std::vector<TOtuInfo *> &AList, std::vector<std::int32_t> &AGroupIndex);
+
+// Names joined by commas for a session file; a name holding a comma, a double
+// quote or outer blanks is quoted ("" for a quote) so that it reads back whole.
+QByteArray JoinSessionNames(const std::vector<QString> &ANames);

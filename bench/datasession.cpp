@@ -1,0 +1,99 @@
+// Writing a sequence data session of 1,000 taxa x 100,000 sites of
+// protein-coding DNA. The session is assembled in memory before it reaches
+// the disk, in a buffer reserved at 1.2 bytes per sequence character; the
+// counters give the peak resident memory the save added (getrusage) against
+// that reserve, which is the writer's own estimate.
+#include "datamodel/MD_InputSeqData.h"
+#include "datamodel/MDomainInfo.h"
+#include "datamodel/MOtuInfo.h"
+#include "datamodel/MVS_SeqDataExplorer.h"
+#include "foundation/VexaConsts.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <memory>
+#include <random>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int Taxa = 1000;
+constexpr int Sites = 100000;
+
+double PeakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024.0; // kilobytes on Linux
+}
+
+struct TBenchData {
+    TVS_SeqDataExplorer ViewState;
+    std::unique_ptr<TD_InputSeqData> Data;
+};
+
+TBenchData &BenchData()
+{
+    static TBenchData b = [] {
+        TBenchData d;
+        std::mt19937 rng(20261215);
+        std::uniform_int_distribution<int> base(0, 3);
+        const char bases[] = "ACGT";
+        d.Data = std::make_unique<TD_InputSeqData>(&d.ViewState);
+        TD_InputSeqData &data = *d.Data;
+        data.IsNuc = true;
+        data.IsCoding = true;
+        data.NoOfTaxa = Taxa;
+        data.NoOfSites = Sites;
+        data.OtuInfos = std::make_unique<TAllOtuInfo>();
+        data.OtuInfos->SetNoOfOtus(Taxa);
+        for (int t = 0; t < Taxa; ++t) {
+            auto o = std::make_unique<TOtuInfo>();
+            o->Id = t;
+            o->Name = QStringLiteral("taxon_%1").arg(t);
+            o->IsUsed = true;
+            char *seq = data.AllocateSequence(*o);
+            for (int s = 0; s < Sites; ++s)
+                seq[s] = bases[base(rng)];
+            data.OtuInfos->SetOtu(t, std::move(o));
+        }
+        data.AllDomainInfo = std::make_unique<TAllDomainInfo>();
+        auto gene = std::make_unique<TDomainInfo>();
+        gene->Name = QStringLiteral("gene");
+        gene->IsGene = true;
+        gene->IsCoding = true;
+        gene->FromSite = 0;
+        gene->ToSite = Sites - 1;
+        TDomainInfo *g = data.AllDomainInfo->Add(std::move(gene));
+        data.DomainMarks = std::make_unique<TAllSiteDomainMark>();
+        data.DomainMarks->SetNoOfSites(Sites);
+        for (int s = 0; s < Sites; ++s)
+            data.DomainMarks->SetItems(s, g);
+        data.Initialize();
+        data.IdentifyCodons();
+        return d;
+    }();
+    return b;
+}
+
+} // namespace
+
+static void BM_SaveSequenceSession(benchmark::State &state)
+{
+    TBenchData &b = BenchData();
+    const std::vector<std::unique_ptr<TSearchResult>> hits;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.vdsx"));
+    const double peakBefore = PeakResidentBytes();
+    for (auto _ : state)
+        if (!b.Data->SaveSession(path, QStringLiteral("bench"), QString(), hits))
+            state.SkipWithError("the session was not saved");
+    const double mb = 1024.0 * 1024.0;
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / mb;
+    state.counters["peak_added_MB"] = (PeakResidentBytes() - peakBefore) / mb;
+    state.counters["reserve_estimate_MB"] = 1.2 * Taxa * double(Sites) / mb;
+    state.SetBytesProcessed(state.iterations() * std::int64_t(Taxa) * Sites);
+}
+BENCHMARK(BM_SaveSequenceSession)->Unit(benchmark::kMillisecond)->Iterations(3);
