@@ -3,6 +3,7 @@
 // the disk, in a buffer reserved at 1.2 bytes per sequence character; the
 // counters give the peak resident memory the save added (getrusage) against
 // that reserve, which is the writer's own estimate.
+#include "CodingGeneBench.h"
 #include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MDomainInfo.h"
 #include "datamodel/MOtuInfo.h"
@@ -59,18 +60,7 @@ TBenchData &BenchData()
                 seq[s] = bases[base(rng)];
             data.OtuInfos->SetOtu(t, std::move(o));
         }
-        data.AllDomainInfo = std::make_unique<TAllDomainInfo>();
-        auto gene = std::make_unique<TDomainInfo>();
-        gene->Name = QStringLiteral("gene");
-        gene->IsGene = true;
-        gene->IsCoding = true;
-        gene->FromSite = 0;
-        gene->ToSite = Sites - 1;
-        TDomainInfo *g = data.AllDomainInfo->Add(std::move(gene));
-        data.DomainMarks = std::make_unique<TAllSiteDomainMark>();
-        data.DomainMarks->SetNoOfSites(Sites);
-        for (int s = 0; s < Sites; ++s)
-            data.DomainMarks->SetItems(s, g);
+        MarkOneCodingGene(data, Sites);
         data.Initialize();
         data.IdentifyCodons();
         return d;

@@ -3,6 +3,7 @@
 // sites x taxa characters; each benchmark marks its pass out of date and runs
 // it. The "memory" benchmark reports the peak resident memory that the data
 // set added, against the bytes of its sequences (target: at most twice).
+#include "CodingGeneBench.h"
 #include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MDomainInfo.h"
 #include "datamodel/MOtuInfo.h"
@@ -70,18 +71,7 @@ TBenchData &BenchData()
             }
             data.OtuInfos->SetOtu(t, std::move(o));
         }
-        data.AllDomainInfo = std::make_unique<TAllDomainInfo>();
-        auto gene = std::make_unique<TDomainInfo>();
-        gene->Name = QStringLiteral("gene");
-        gene->IsGene = true;
-        gene->IsCoding = true;
-        gene->FromSite = 0;
-        gene->ToSite = Sites - 1;
-        TDomainInfo *g = data.AllDomainInfo->Add(std::move(gene));
-        data.DomainMarks = std::make_unique<TAllSiteDomainMark>();
-        data.DomainMarks->SetNoOfSites(Sites);
-        for (int s = 0; s < Sites; ++s)
-            data.DomainMarks->SetItems(s, g);
+        MarkOneCodingGene(data, Sites);
         data.Initialize();
         data.UpdateSiteAttributes();
         return d;
