@@ -9,6 +9,7 @@
 #include "datamodel/MProcessPack.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
+#include "datamodel/NameLookup.h"
 #include "datamodel/mdistpack.h"
 #include "datamodel/mtreepack.h"
 #include "foundation/ErrorMessages.h"
@@ -891,6 +892,50 @@ void TAnalysisInfo::UpdateGroupsFromOtuInfos()
         const QString group = taxon.IsOutgroup ? QStringLiteral("outgroup") : taxon.GroupName;
         if (!group.isEmpty())
             lines << taxon.Name + QLatin1Char('=') + group;
+    }
+}
+
+namespace {
+
+bool ReadGroupsFileOutgroup(TGroupInfo &AGroups, const QString &AFileName, const QStringList &ATaxaNames)
+{
+    if (!QFile::exists(AFileName))
+        throw EVexaError(QStringLiteral("The specified groups file does not exist (") + AFileName + QLatin1Char(')'));
+    AGroups.LoadFromFile(AFileName);
+    // The lines as read, before the refreshed list drops those without a
+    // group: a taxon the file leaves without a group is reported, not skipped.
+    for (const QString &line : AGroups.GroupNames())
+        if (TrimBlanks(NamePart(line)).isEmpty() || TrimBlanks(ValuePart(line)).isEmpty())
+            throw EVexaError(QStringLiteral("Invalid group information - ") + line);
+    const QStringList lines = AGroups.GetTaxaGroupsList();
+    if (lines.isEmpty())
+        throw EVexaError(QStringLiteral("no group information found"));
+    bool found = false;
+    for (int i = 0; i < ATaxaNames.size(); ++i) {
+        for (const QString &line : lines) {
+            if (!SameTextAscii(CleanedName(NamePart(line)), ATaxaNames[i]))
+                continue;
+            if (SameTextAscii(TrimBlanks(ValuePart(line)), QStringLiteral("outgroup"))) {
+                AGroups.SetIsOutgroupMember(i, true);
+                found = true;
+            }
+            break; // only the first line of a name counts
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+bool TAnalysisInfo::LoadGroupsFile(const QString &AFileName, const QStringList &ATaxaNames)
+{
+    const QString prefix = QStringLiteral("An error occurred when loading the groups information: ");
+    try {
+        return ReadGroupsFileOutgroup(GroupInfo(), AFileName, ATaxaNames);
+    } catch (const EVexaError &E) {
+        throw EVexaError(prefix + E.message(), E.helpContext());
+    } catch (const std::exception &E) {
+        throw EVexaError(prefix + QString::fromUtf8(E.what()));
     }
 }
 

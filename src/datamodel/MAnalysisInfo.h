@@ -147,6 +147,12 @@ public:
     // The same for the used taxa of the open data set.
     void PrepareTaxaAndGroups(TDistTreeDlgOption AOperation);
     void UpdateGroupsFromOtuInfos();
+    // Reads a groups file into GroupInfo (over the record's tree list) and
+    // marks as outgroup each taxon of ATaxaNames whose line puts it in the
+    // group "outgroup". True when at least one was marked. Every failure is
+    // raised as "An error occurred when loading the groups information: "
+    // followed by its cause.
+    bool LoadGroupsFile(const QString &AFileName, const QStringList &ATaxaNames);
     // Appends the three taxa chosen for the relative-rate test: A, B, outgroup.
     void GetRelativeRateTaxa(std::vector<const TOtuInfo *> &AList) const;
 

@@ -21,3 +21,17 @@ inline int IndexOfNameAscii(const QStringList &AList, const QString &AName)
             return i;
     return -1;
 }
+
+// The parts of a "name=value" line (such as a groups-file line) before and
+// after its first "="; a line without "=" is all name.
+inline QString NamePart(const QString &ALine)
+{
+    const int eq = ALine.indexOf(QLatin1Char('='));
+    return eq < 0 ? ALine : ALine.left(eq);
+}
+
+inline QString ValuePart(const QString &ALine)
+{
+    const int eq = ALine.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : ALine.mid(eq + 1);
+}

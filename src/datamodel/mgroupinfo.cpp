@@ -17,18 +17,6 @@ bool IsOutgroupGroup(const QString &AGroup)
     return SameTextAscii(AGroup, OutgroupName);
 }
 
-QString NamePart(const QString &ALine)
-{
-    const int eq = ALine.indexOf(QLatin1Char('='));
-    return eq < 0 ? ALine : ALine.left(eq);
-}
-
-QString ValuePart(const QString &ALine)
-{
-    const int eq = ALine.indexOf(QLatin1Char('='));
-    return eq < 0 ? QString() : ALine.mid(eq + 1);
-}
-
 int IndexOfName(const QStringList &ALines, const QString &AName)
 {
     for (int i = 0; i < ALines.size(); ++i)
