@@ -30,6 +30,18 @@ QChar ComplementOf(QChar AUpper)
     }
 }
 
+// A title or description without the characters the native reader cannot
+// take inside a command's text.
+QString NativeCommandText(const QString &AText)
+{
+    QString text;
+    text.reserve(AText.size());
+    for (const QChar c : AText)
+        if (c != QLatin1Char(';') && c != QLatin1Char('!') && c != QLatin1Char('#') && c.unicode() != 0)
+            text += c;
+    return text;
+}
+
 } // namespace
 
 // ---- TSequence ----
@@ -326,11 +338,11 @@ QStringList TSequenceList::ToNativeFormat(const QString &ADescription, QChar AIn
                                           QChar AMissing) const
 {
     QStringList lines;
-    lines << QStringLiteral("#vexa") << QStringLiteral("!TITLE ") + Title + QLatin1Char(';') << QString()
+    lines << QStringLiteral("#vexa") << QStringLiteral("!TITLE ") + NativeCommandText(Title) + QLatin1Char(';') << QString()
           << QStringLiteral("!FORMAT DataType=") + GetDataTypeString() + QStringLiteral(" Indel=") + AIndel
                  + QStringLiteral(" Identical=") + AIdentical + QStringLiteral(" Missing=") + AMissing
                  + QLatin1Char(';')
-          << QStringLiteral("!DESCRIPTION - ") + ADescription + QLatin1Char(';');
+          << QStringLiteral("!DESCRIPTION - ") + NativeCommandText(ADescription) + QLatin1Char(';');
     QStringList rows;
     for (const auto &s : FItems) {
         lines << QString() << QLatin1Char('#') + CleanName(s->SeqName);

@@ -107,7 +107,10 @@ public:
     // definition for the strict and the lenient form.
     virtual bool AppendByName(const TSequenceList &ASource, QChar AFill, bool AStrict);
 
-    // The list in the native data format.
+    // The list in the native data format. The native reader ends a title or
+    // description at ";", refuses "!" and "#" inside it and stops at a NUL,
+    // and it has no way to quote them, so those characters are left out of
+    // the title and description written; all other text is written as is.
     QStringList ToNativeFormat(const QString &ADescription, QChar AIndel, QChar AIdentical, QChar AMissing) const;
 
 protected:
