@@ -15,10 +15,12 @@ class TAllOtuInfo;
 class TAllSiteDomainMark;
 class TCodonInfo;
 class TDomainInfo;
+class TExcelWrite;
 class TLongintList;
 class TOtuInfo;
 class TRuntimeProgress;
 class TSearchResult;
+class TSeqExportOptions;
 class TSessionWriter;
 class TSequenceList;
 class TVS_SeqDataExplorer;
@@ -146,6 +148,15 @@ public:
     // Whether prepared sequences can start a maximum-likelihood analysis;
     // AMessage says why not.
     static bool HasEnoughDataForML(const QStringList &ASequences, QString &AMessage);
+
+    // Writes the used taxa, in display order, over the sites the options let
+    // through, to AFileName (through a temporary file). ALines is cleared.
+    // Reports through OnProgress; true from it stops the export with an error.
+    bool ExportSequenceData(const TSeqExportOptions &AOptions, const QString &AFileName, QStringList &ALines,
+                            TExcelWrite *AWriter = nullptr);
+    // Appends a NEXUS text of the sequences (display rows 0..count-1) to ALines.
+    void WriteSequencesAsNexus(QStringList &ALines, const std::vector<const char *> &ASequences,
+                               int ANoOfSites) const;
 
 private:
     TOtuInfo *DispOtu(int ARow) const;

@@ -1,0 +1,367 @@
+#include "datamodel/MD_InputSeqData.h"
+#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/SeqExportOptions.h"
+#include "foundation/ErrorMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "ErrorMessageOf.h"
+#include "SeqDataBuilder.h"
+
+namespace {
+
+using TFormat = TSeqExportOptions::TFormat;
+
+QString Text(const char *AText) { return QString::fromUtf8(AText); }
+
+// Exports into a fresh folder and returns the file's lines.
+QStringList ExportLines(TD_InputSeqData &AData, const TSeqExportOptions &AOptions, QByteArray *ABytes = nullptr)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    QStringList unused{QStringLiteral("stale")};
+    EXPECT_TRUE(AData.ExportSequenceData(AOptions, path, unused, nullptr));
+    EXPECT_TRUE(unused.isEmpty());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    if (ABytes)
+        *ABytes = bytes;
+    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+TSeqExportOptions Options(TFormat AFormat, bool AInterleaved = false, int ASitesPerLine = 80)
+{
+    TSeqExportOptions o;
+    o.Format = AFormat;
+    o.Interleaved = AInterleaved;
+    o.SitesPerLine = ASitesPerLine;
+    o.Title = QStringLiteral("t");
+    return o;
+}
+
+QByteArray Repeat(const char *AUnit, int ACount) { return QByteArray(AUnit).repeated(ACount); }
+
+// ---- Files read back by independent readers ----------------------------
+
+QString FixturePath(const QString &AName) { return QStringLiteral(VEXA_TEST_DATA_DIR "/export/") + AName; }
+
+// Awkward names: blanks, both quote characters, punctuation, a non-ASCII
+// letter, and two long names that collide once cut to a fixed width.
+std::unique_ptr<TD_InputSeqData> AwkwardData(bool AAsciiOnly)
+{
+    const QByteArray a = Repeat("ACGTTGCAAC", 5);
+    const QByteArray b = Repeat("ACGTAGCA-C", 5);
+    const QByteArray c = Repeat("TCGTTGCAAG", 5);
+    const QByteArray d = Repeat("ACCTTGGAAC", 5);
+    const QByteArray e = Repeat("GCGTTGCTAC", 5);
+    return TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+        .Taxon(QStringLiteral("Homo sapiens"), a)
+        .Taxon(Text("O'Brien's \"mouse\" (x)"), b)
+        .Taxon(AAsciiOnly ? QStringLiteral("Mus musculus") : Text("Mus müller"), c)
+        .Taxon(QStringLiteral("Rattus norvegicus strain alpha of Norway"), d)
+        .Taxon(QStringLiteral("Rattus norvegicus strain alpha of Sweden"), e)
+        .Build();
+}
+
+struct TFixtureCase {
+    const char *File;
+    TFormat Format;
+    bool Interleaved;
+    bool AsciiOnly;
+    std::size_t Readers; // how many readers the script runs on the file
+    QStringList Names; // as every reader must read them back
+};
+
+std::vector<TFixtureCase> FixtureCases()
+{
+    return {
+        {"seq_fasta.fas", TSeqExportOptions::Fasta, false, false, 2,
+         {"Homo_sapiens", Text("O'Brien's_\"mouse\"_(x)"), Text("Mus_müller"),
+          "Rattus_norvegicus_strain_alpha_of_Norway", "Rattus_norvegicus_strain_alpha_of_Sweden"}},
+        {"seq_phylip.phy", TSeqExportOptions::Phylip, false, true, 1,
+         {"Homo_sapie", "O'Brien's_", "Mus_muscul", "Rattus_nor", "Rattus_n_2"}},
+        {"seq_phylip_interleaved.phy", TSeqExportOptions::Phylip, true, true, 2,
+         {"Homo_sapie", "O'Brien's_", "Mus_muscul", "Rattus_nor", "Rattus_n_2"}},
+        {"seq_nexus4.nex", TSeqExportOptions::NexusTaxaAndCharacters, false, false, 3,
+         {"Homo_sapiens", "O_Brien_s__mouse___x_", Text("Mus_müller"), "Rattus_norvegicus_strain_alpha_o",
+          "Rattus_norvegicus_strain_alpha_2"}},
+        {"seq_nexus3_interleaved.nex", TSeqExportOptions::NexusDataBlock, true, false, 3,
+         {"Homo_sapiens", Text("O'Brien's_\"mouse\"_(x)"), Text("Mus_müller"), "Rattus_norvegicus_strain_alpha_o",
+          "Rattus_norvegicus_strain_alpha_2"}},
+    };
+}
+
+} // namespace
+
+// The committed exports are read by Biopython, dendropy and EMBOSS
+// (tests/data/export/read_sequences.py); with VEXA_WRITE_EXPORT_FIXTURES set
+// the test writes the exports afresh instead.
+TEST(SeqDataExportTest, ExportsReadBackUnchangedByOtherReaders)
+{
+    std::map<QString, std::map<QString, std::vector<std::pair<QString, QString>>>> read; // file -> reader -> records
+    if (!qEnvironmentVariableIsSet("VEXA_WRITE_EXPORT_FIXTURES")) {
+        QFile tsv(FixturePath(QStringLiteral("seq_readers.tsv")));
+        ASSERT_TRUE(tsv.open(QIODevice::ReadOnly));
+        for (const QString &line : QString::fromUtf8(tsv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(QLatin1Char('\t'));
+            ASSERT_EQ(f.size(), 4) << line.toStdString();
+            read[f[0]][f[1]].push_back({f[2], f[3]});
+        }
+    }
+    for (const TFixtureCase &c : FixtureCases()) {
+        SCOPED_TRACE(c.File);
+        auto data = AwkwardData(c.AsciiOnly);
+        QByteArray bytes;
+        ExportLines(*data, Options(c.Format, c.Interleaved, 20), &bytes);
+        QFile golden(FixturePath(QLatin1String(c.File)));
+        if (qEnvironmentVariableIsSet("VEXA_WRITE_EXPORT_FIXTURES")) {
+            ASSERT_TRUE(golden.open(QIODevice::WriteOnly));
+            golden.write(bytes);
+            continue;
+        }
+        ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+        ASSERT_EQ(golden.readAll(), bytes) << "the export changed: write the fixtures again and rerun read_sequences.py";
+        const auto &readers = read[QLatin1String(c.File)];
+        EXPECT_EQ(readers.size(), c.Readers);
+        for (const auto &[reader, records] : readers) {
+            SCOPED_TRACE(reader.toStdString());
+            ASSERT_EQ(records.size(), std::size_t(c.Names.size()));
+            for (int i = 0; i < c.Names.size(); ++i) {
+                EXPECT_EQ(records[std::size_t(i)].first, c.Names[i]);
+                EXPECT_EQ(records[std::size_t(i)].second, QString::fromLatin1(data->GetDispTaxaSequence(i)));
+            }
+        }
+    }
+}
+
+TEST(SeqDataExportTest, InterleavingFollowsSiteCountAndDomains)
+{
+    struct TCase {
+        const char *What;
+        int Sites;
+        bool TwoDomains;
+        TFormat Format;
+        bool Asked;
+        bool Interleaved;
+    };
+    const TCase cases[] = {
+        {"NEXUS, 100 sites over lines of 80", 100, false, TSeqExportOptions::NexusDataBlock, true, true},
+        {"NEXUS, 60 sites: shorter than a line", 60, false, TSeqExportOptions::NexusDataBlock, true, false},
+        {"native, one domain, not asked", 60, false, TSeqExportOptions::Native, false, false},
+        {"native, two domains, not asked", 60, true, TSeqExportOptions::Native, false, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        TSeqDataBuilder b(TSeqDataBuilder::Nucleotide);
+        b.Taxon("a", Repeat("A", c.Sites)).Taxon("b", Repeat("C", c.Sites));
+        b.Domain("d1", 0, c.TwoDomains ? c.Sites / 2 - 1 : c.Sites - 1, false);
+        if (c.TwoDomains)
+            b.Domain("d2", c.Sites / 2, c.Sites - 1, false);
+        auto d = b.Build();
+        const QStringList lines = ExportLines(*d, Options(c.Format, c.Asked));
+        // Interleaved rows carry the name and the sites on one line.
+        const QString first = c.Format == TSeqExportOptions::Native ? QStringLiteral("#a ") : QStringLiteral("a ");
+        const bool nameWithSites = std::any_of(lines.begin(), lines.end(), [&](const QString &l) {
+            return l.startsWith(first) && l.contains(QLatin1Char('A'));
+        });
+        EXPECT_EQ(nameWithSites, c.Interleaved) << lines.join('\n').toStdString();
+        if (c.Format == TSeqExportOptions::NexusDataBlock) {
+            EXPECT_EQ(lines.join('\n').contains("interleave=yes"), c.Interleaved);
+        }
+    }
+}
+
+TEST(SeqDataExportTest, NamesAreCutPaddedAndCleanedPerFormat)
+{
+    struct TCase {
+        TFormat Format;
+        QString Name;
+        QString Written; // the row's name as it leads the row
+    };
+    const TCase cases[] = {
+        {TSeqExportOptions::Phylip, "abcdefghijkl", "abcdefghij ACGT"},
+        {TSeqExportOptions::Phylip, "abcd", "abcd      ACGT"},
+        {TSeqExportOptions::Phylip, "abcdefghij", "abcdefghijACGT"},
+        {TSeqExportOptions::NexusTaxaAndCharacters, "a(b)", "a_b_"},
+        {TSeqExportOptions::NexusTaxaAndCharacters, "a-b", "'a-b'"},
+        {TSeqExportOptions::NexusDataBlock, "a(b)", "'a(b)'"},
+        {TSeqExportOptions::NexusDataBlock, "it's", "'it''s'"},
+        {TSeqExportOptions::Fasta, "  x  y ", ">x__y "},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon(c.Name, "ACGT").Build();
+        const QStringList lines = ExportLines(*d, Options(c.Format));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(c.Written); }))
+            << lines.join('\n').toStdString();
+    }
+}
+
+TEST(SeqDataExportTest, IdenticalSymbolsExceptWhereTheReferenceHasNoBase)
+{
+    TVS_SeqDataExplorer vs;
+    vs.UseIdenticalSymbol = true;
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                 .Taxon("ref", "AC-?GT")
+                 .Taxon("same", "AC-?GT")
+                 .Taxon("diff", "AT-?Gt")
+                 .Build(&vs);
+    QStringList lines = ExportLines(*d, Options(TSeqExportOptions::NexusDataBlock));
+    lines = lines.mid(lines.indexOf("   matrix") + 1);
+    EXPECT_EQ(lines.mid(0, 7), (QStringList{"", "ref ", "AC-?GT", "same", "..-?..", "diff", ".T-?.t"}));
+    // FASTA readers know no identical symbol.
+    EXPECT_TRUE(ExportLines(*d, Options(TSeqExportOptions::Fasta)).contains("AC-?GT"));
+}
+
+TEST(SeqDataExportTest, NativeLinesStopAtDomainBoundaries)
+{
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                 .Taxon("a", "AAAAACCCCCCCCCCCCGG")
+                 .Domain("first gene", 0, 4, false)
+                 .Domain("second", 5, 16, false, 0, "G2")
+                 .Build();
+    const QStringList lines = ExportLines(*d, Options(TSeqExportOptions::Native, true));
+    const QStringList expected{"#VEXA",
+                               "!Title t;",
+                               "!Format",
+                               "   DataType=Nucleotide",
+                               "   NSeqs=1 NSites=19",
+                               "   Identical=. Missing=? Indel=-;",
+                               "",
+                               "",
+                               "!Domain=first_gene;",
+                               "#a AAAAA",
+                               "",
+                               "!Domain=second Gene=G2;",
+                               "#a CCCCCCCCCC CC",
+                               "!domain=second property=domainend;",
+                               "",
+                               "#a GG"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(SeqDataExportTest, CodonModeGroupsByCodonsAndNamesTheCodeTable)
+{
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Coding)
+                 .Taxon("a", "ATGAAACCCGGGTTT")
+                 .Domain("g", 0, 14, true)
+                 .Build();
+    d->CodeTableName = QStringLiteral("Standard code");
+    TSeqExportOptions o = Options(TSeqExportOptions::Native, false, 8);
+    o.CodonMode = true;
+    o.IsCodingData = true;
+    const QStringList lines = ExportLines(*d, o);
+    EXPECT_TRUE(lines.contains("   DataType=Nucleotide CodeTable=Standard_code")) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("!Domain=g property=Coding CodonStart=1;"));
+    // Eight sites per line round down to two codons.
+    const qsizetype at = lines.indexOf("#a");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(lines.mid(at + 1, 3), (QStringList{"ATG AAA", "CCC GGG", "TTT"}));
+}
+
+TEST(SeqDataExportTest, SiteChoiceDropsExcludedPositionsAndGaps)
+{
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Coding)
+                 .Taxon("a", "ATGA-ACCC")
+                 .Taxon("b", "ATGAAACCC")
+                 .Domain("g", 0, 8, true)
+                 .Build();
+    TSeqExportOptions o = Options(TSeqExportOptions::Fasta);
+    o.IsCodingData = true;
+    o.IncludeThirdPos = false;
+    o.ExcludeGaps = true;
+    EXPECT_EQ(ExportLines(*d, o), (QStringList{">a ", "ATACC", ">b ", "ATACC"}));
+}
+
+TEST(SeqDataExportTest, RefusalsLeaveTheOldFileAndSayWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.fas");
+    auto writeOld = [&] {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    };
+    auto oldKept = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) && f.readAll() == "old" &&
+               QDir(dir.path()).entryList(QDir::Files) == QStringList{"out.fas"};
+    };
+    struct TCase {
+        const char *What;
+        std::function<QString(TD_InputSeqData &, QStringList &)> Run;
+        QString Message;
+    };
+    const std::vector<TCase> cases{
+        {"no site passes the choice",
+         [&](TD_InputSeqData &d, QStringList &l) {
+             TSeqExportOptions o = Options(TSeqExportOptions::Fasta);
+             o.IncludeHighlighted = true; // nothing is highlighted
+             return ErrorMessageOf([&] { d.ExportSequenceData(o, path, l); });
+         },
+         "Error: There are 0 selected sites in the currently chosen data subset.\r\nIf there is data then check "
+         "your export settings for excluding gaps and ambiguous data.  This may cause there to be no valid sites."},
+        {"a stop request",
+         [&](TD_InputSeqData &d, QStringList &l) {
+             int calls = 0;
+             d.OnProgress = [&](int, const QString &s) { EXPECT_EQ(s, "Exporting..."); return ++calls == 2; };
+             const QString m = ErrorMessageOf([&] { d.ExportSequenceData(Options(TSeqExportOptions::Fasta), path, l); });
+             EXPECT_EQ(calls, 2);
+             return m;
+         },
+         "Aborting sequence data export"},
+        {"a name PHYLIP cannot hold",
+         [&](TD_InputSeqData &d, QStringList &l) {
+             return ErrorMessageOf([&] { d.ExportSequenceData(Options(TSeqExportOptions::Phylip), path, l); });
+         },
+         Text("The taxon name \"Mus_müller\" holds letters beyond plain ASCII, which PHYLIP readers count "
+              "differently; choose another format or rename the taxon.")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        writeOld();
+        auto d = AwkwardData(false);
+        QStringList lines;
+        EXPECT_EQ(c.Run(*d, lines), c.Message);
+        EXPECT_TRUE(oldKept());
+    }
+}
+
+TEST(SeqDataExportTest, WriteSequencesAsNexusQuotesNames)
+{
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("Homo sapiens", "ACGT").Taxon("it's", "AC-T").Build();
+    QStringList lines{"kept"};
+    d->WriteSequencesAsNexus(lines, {"ACGTTT", "AC-TTT"}, 4);
+    const QStringList expected{"kept",
+                               "#NEXUS",
+                               "",
+                               "BEGIN TAXA;",
+                               "        DIMENSIONS NTAX=2;",
+                               "        TAXLABELS",
+                               "                'Homo sapiens' 'it''s' ",
+                               ";",
+                               "END;",
+                               "",
+                               "BEGIN CHARACTERS;",
+                               "        DIMENSIONS NCHAR=4;",
+                               "        FORMAT",
+                               "                DATATYPE=DNA",
+                               "                GAP=-",
+                               "                MISSING=?",
+                               "        ;",
+                               "",
+                               "MATRIX",
+                               "      'Homo sapiens' ACGT",
+                               "      'it''s' AC-T",
+                               "        ;",
+                               "END;"};
+    EXPECT_EQ(lines, expected);
+}
