@@ -8,6 +8,7 @@
 #include "datamodel/MVS_SeqDataExplorer.h"
 #include "datamodel/SeqExportOptions.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ExcelWrite.h"
 #include "foundation/MTextFileIO.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
@@ -73,12 +74,14 @@ QString NexusCommentText(QString AText)
 class TSeqDataExporter
 {
 public:
-    TSeqDataExporter(const TD_InputSeqData &AData, const TSeqExportOptions &AOptions)
-        : D(AData), O(AOptions), VS(AData.ViewState())
+    // ASheet: the workbook of a spreadsheet export (not owned), else nullptr.
+    TSeqDataExporter(const TD_InputSeqData &AData, const TSeqExportOptions &AOptions, TExcelWrite *ASheet)
+        : D(AData), O(AOptions), VS(AData.ViewState()), FSheet(ASheet)
     {
     }
 
-    QStringList Run()
+    // Only the site count needs no workbook; it is checked before anything is made.
+    void CheckSites()
     {
         FindExportedSites();
         if (FNoOfExported == 0)
@@ -87,8 +90,17 @@ public:
                                              "If there is data then check your export settings for excluding gaps and "
                                              "ambiguous data.  This may cause there to be no valid sites."),
                               true);
-        if (O.IsSpreadsheet() || O.Format == TSeqExportOptions::Text)
-            throw EVexaError(QStringLiteral("Sequence data can be exported as native, NEXUS, PHYLIP or FASTA text only."));
+    }
+
+    QStringList Run()
+    {
+        if (FExported.empty())
+            CheckSites();
+        if (O.Format == TSeqExportOptions::Text || (O.IsSpreadsheet() && !FSheet))
+            throw EVexaError(
+                QStringLiteral("Sequence data can be exported as native, NEXUS, PHYLIP, FASTA or spreadsheet files only."));
+        if (FSheet)
+            FSheet->AddWorksheet(QStringLiteral("Info"));
         for (int r = 0; D.DispTaxaList && r < D.DispTaxaList->Count(); ++r)
             if (D.GetDispTaxaUsed(r))
                 FRows.push_back(r);
@@ -96,13 +108,15 @@ public:
         if (O.CodonMode)
             FLineLength = std::max(3, FLineLength / 3 * 3);
         FInterleaved = O.Interleaved;
-        if (FNoOfExported < FLineLength && O.Format != TSeqExportOptions::Native)
+        if (FNoOfExported < FLineLength && O.Format != TSeqExportOptions::Native && !FSheet)
             FInterleaved = false;
         if (O.Format == TSeqExportOptions::Native && ExportedSitesSpanDomains())
             FInterleaved = true;
         // Sequential NEXUS and PHYLIP allow one row per taxon, so only the
         // native and interleaved layouts break at domains.
-        FDomainAware = O.Format == TSeqExportOptions::Native || (FInterleaved && O.Format != TSeqExportOptions::Fasta);
+        FDomainAware = FSheet || O.Format == TSeqExportOptions::Native ||
+                       (FInterleaved && O.Format != TSeqExportOptions::Fasta);
+        FGroupColumn = FSheet && (VS.DispGroupNames || VS.DispSpeciesNames || VS.DispPopulationNames);
         FIdentical = VS.UseIdenticalSymbol && O.Format != TSeqExportOptions::Fasta && !FRows.empty();
         FSiteDigits = int(Num(FLastExported + 1).size());
         PrepareNames();
@@ -175,10 +189,11 @@ private:
     QString DecoratedName(int ARow) const
     {
         QString name = O.AnonymousNames ? QStringLiteral("TX") + Num(ARow) : D.GetDispTaxaName(ARow);
-        const bool columns = Is(TSeqExportOptions::Native);
-        const QString group = columns ? D.GetDispTaxaGroupName(ARow) : QString();
-        const QString species = columns ? D.GetDispTaxaSpName(ARow) : QString();
-        const QString population = columns ? D.GetDispTaxaPopName(ARow) : QString();
+        const bool native = Is(TSeqExportOptions::Native);
+        const QString group = native || (FSheet && VS.DispGroupNames) ? D.GetDispTaxaGroupName(ARow) : QString();
+        const QString species = native || (FSheet && VS.DispSpeciesNames) ? D.GetDispTaxaSpName(ARow) : QString();
+        const QString population =
+            native || (FSheet && VS.DispPopulationNames) ? D.GetDispTaxaPopName(ARow) : QString();
         if (!group.isEmpty() || !species.isEmpty() || !population.isEmpty()) {
             name += QStringLiteral("_{") + group;
             if (!species.isEmpty() || !population.isEmpty())
@@ -307,8 +322,69 @@ private:
             Out(n + QLatin1Char(' ') + s);
             break;
         default:
+            if (FSheet)
+                WriteInfoSheet();
             break;
         }
+    }
+
+    void WriteInfoSheet()
+    {
+        constexpr int info = 1;
+        FSheet->WriteKeyValueRow(QStringLiteral("Title"), O.Title, info);
+        if (!O.Description.isEmpty())
+            FSheet->WriteKeyValueRow(QStringLiteral("Description"), O.Description, info);
+        FSheet->Add(QStringLiteral("Format"));
+        FSheet->WriteLine(info);
+        FSheet->WriteKeyValueRow(QStringLiteral("DataType"), O.IsNucData ? QStringLiteral("Nucleotide") : QStringLiteral("Protein"), info);
+        if (O.CodonMode)
+            FSheet->WriteKeyValueRow(QStringLiteral("CodeTable"), D.CodeTableName, info);
+        FSheet->WriteKeyValueRow(QStringLiteral("Number Taxa"), int(FRows.size()), info);
+        FSheet->WriteKeyValueRow(QStringLiteral("Number Sites"), FNoOfExported, info);
+        FSheet->WriteKeyValueRow(QStringLiteral("Identical"), QString(QLatin1Char(D.IdenSym)), info);
+        FSheet->WriteKeyValueRow(QStringLiteral("Missing"), QString(QLatin1Char(D.MissSym)), info);
+        FSheet->WriteKeyValueRow(QStringLiteral("Indel"), QString(QLatin1Char(D.GapSym)), info);
+    }
+
+    TColorWord CellColor(int ASite, char AChar) const
+    {
+        const bool highlightShown = VS.HighlightBit != saNone;
+        if (highlightShown && VS.IsSiteHighlighted(D, ASite))
+            return TColorWord(VS.HighlightColor);
+        if (VS.ColorCells && !highlightShown)
+            return O.IsNucData ? NucleotideBackColor(QLatin1Char(AChar)) : AminoAcidBackColor(QLatin1Char(AChar));
+        return ExcelNoColor;
+    }
+
+    // One row of the matrix sheet: the name (or label) cell, the group cell
+    // when name columns are shown, then a cell per gathered character.
+    void SheetRow(const QString &AFirstCell, const QString &AGroupCell, bool AColours)
+    {
+        if (AFirstCell.isEmpty())
+            FSheet->AddBlank();
+        else
+            FSheet->Add(AFirstCell);
+        if (FGroupColumn) {
+            if (AGroupCell.isEmpty())
+                FSheet->AddBlank();
+            else
+                FSheet->Add(AGroupCell);
+        }
+        for (qsizetype i = 0; i < FBuffer.size(); ++i) {
+            const int site = FBufferSites[std::size_t(i)];
+            if (site < 0)
+                FSheet->AddBlank();
+            else
+                FSheet->Add(QString(QLatin1Char(FBuffer[i])), ExcelNoColor,
+                            AColours ? CellColor(site, FBuffer[i]) : ExcelNoColor);
+        }
+        FSheet->WriteLine(0);
+    }
+
+    void TaxonSheetRow(int AIndex, bool AWithName)
+    {
+        const int row = FRows[std::size_t(AIndex)];
+        SheetRow(AWithName ? FNames[AIndex] : QString(), AWithName ? D.GetDispTaxaGroupName(row) : QString(), true);
     }
 
     // The domain line wrapped as the format shows it; nothing in formats without domain lines.
@@ -318,6 +394,16 @@ private:
             Out(ALine);
         else if (O.IsNexus())
             Out(QLatin1Char('[') + ALine + QLatin1Char(']'));
+    }
+
+    QString DomainStartCell(const TDomainInfo &ADomain) const
+    {
+        QString cell = QStringLiteral("Domain: ") + ADomain.Name + QStringLiteral("  ");
+        if (!ADomain.GeneName.isEmpty())
+            cell += QStringLiteral("Gene: ") + ADomain.GeneName + QStringLiteral("  ");
+        if (ADomain.IsCoding && O.CodonMode)
+            cell += QStringLiteral("Coding Codon Start: ") + Num(ADomain.CodonStart + 1);
+        return cell;
     }
 
     QString DomainStartLine(const TDomainInfo &ADomain) const
@@ -347,13 +433,16 @@ private:
     int BuildLine(int AStart, TLineKind AKind, int AIndex, int &ALast)
     {
         FBuffer.clear();
+        FBufferSites.clear();
         const int first = NextExported(AStart);
         ALast = first;
         if (first < 0)
             return D.NoOfSites;
         const TDomainInfo *domain = DomainOf(first);
         const bool thirdPosBlanks = O.CodonMode && !O.IsNexus();
-        const int group = Is(TSeqExportOptions::Phylip) ? 10 : Is(TSeqExportOptions::Native) ? FGroupSize : 0;
+        const int group = Is(TSeqExportOptions::Phylip)                    ? 10
+                          : (Is(TSeqExportOptions::Native) || FSheet) ? FGroupSize
+                                                                      : 0;
         int taken = 0;
         int inGroup = 0;
         int s = first;
@@ -370,19 +459,20 @@ private:
             else
                 c = TaxonChar(AIndex, s);
             FBuffer.append(c);
+            FBufferSites.push_back(s);
             ALast = s;
             ++taken;
             ++inGroup;
-            if (thirdPosBlanks && D.HasSiteAttribute(s, saThirdPos)) {
+            if ((thirdPosBlanks && D.HasSiteAttribute(s, saThirdPos)) || (group > 0 && inGroup == group)) {
                 FBuffer.append(' ');
-                inGroup = 0;
-            } else if (group > 0 && inGroup == group) {
-                FBuffer.append(' ');
+                FBufferSites.push_back(-1);
                 inGroup = 0;
             }
         }
-        while (FBuffer.endsWith(' '))
+        while (FBuffer.endsWith(' ')) {
             FBuffer.chop(1);
+            FBufferSites.pop_back();
+        }
         return s;
     }
 
@@ -395,7 +485,11 @@ private:
             int last = 0;
             BuildLine(ABlockStart, DigitLine, k, last);
             const QString line = Blanks(indent) + BufferText();
-            if (!TrimBlanks(line).isEmpty())
+            if (TrimBlanks(line).isEmpty())
+                continue;
+            if (FSheet)
+                SheetRow(QString(), QString(), false);
+            else
                 Out(QLatin1Char('[') + line + QLatin1Char(']'));
         }
     }
@@ -420,16 +514,27 @@ private:
         for (int b = NextExported(0); b >= 0;) {
             TDomainInfo *domain = DomainOf(b);
             if (!domain && open) {
-                OutDomainLine(QStringLiteral("!domain=") + ReplaceBlanks(open->Name, QLatin1Char('_')) +
-                              QStringLiteral(" property=domainend;"));
+                const QString name = ReplaceBlanks(open->Name, QLatin1Char('_'));
+                if (FSheet) {
+                    FSheet->Add(QStringLiteral("domain"));
+                    FSheet->Add(name);
+                    FSheet->Add(QStringLiteral("Property"));
+                    FSheet->Add(QStringLiteral("domainend"));
+                    FSheet->WriteLine(0);
+                }
+                OutDomainLine(QStringLiteral("!domain=") + name + QStringLiteral(" property=domainend;"));
                 open = nullptr;
             }
             // PHYLIP readers take no empty line between the counts and the first row.
-            if (!Is(TSeqExportOptions::Fasta) && !(Is(TSeqExportOptions::Phylip) && firstBlock))
+            if (FSheet)
+                FSheet->IncRow(0);
+            else if (!Is(TSeqExportOptions::Fasta) && !(Is(TSeqExportOptions::Phylip) && firstBlock))
                 Out(QString());
             if (domain && domain != open) {
                 open = domain;
                 OutDomainLine(DomainStartLine(*domain));
+                if (FSheet)
+                    FSheet->WriteFirstColumnCell(DomainStartCell(*domain), 0);
             }
             FGroupSize = domain && domain->IsCoding && O.CodonMode ? 3 : 10;
             int next = b;
@@ -447,6 +552,11 @@ private:
                     if (Is(TSeqExportOptions::Native) || O.IsNexus())
                         line += QLatin1Char(' ');
                     next = BuildLine(b, TaxonLine, k, last);
+                    if (FSheet) {
+                        TaxonSheetRow(k, true);
+                        ReportProgress(next);
+                        continue;
+                    }
                     line += BufferText();
                     if (O.SiteNumbersAtLineEnd && !Is(TSeqExportOptions::Phylip))
                         line += QStringLiteral(" [") + IntToStrWidth(last + 1, FSiteDigits) + QLatin1Char(']');
@@ -455,12 +565,15 @@ private:
                 }
                 // Sequential PHYLIP readers expect the first sites on the name's line.
                 const bool sitesOnNameLine = Is(TSeqExportOptions::Phylip);
-                if (!sitesOnNameLine)
+                if (!sitesOnNameLine && !FSheet)
                     Out(line);
                 int s = b;
                 do {
                     s = BuildLine(s, TaxonLine, k, last);
-                    if (sitesOnNameLine && !line.isEmpty()) {
+                    if (FSheet) {
+                        TaxonSheetRow(k, !line.isEmpty());
+                        line.clear();
+                    } else if (sitesOnNameLine && !line.isEmpty()) {
                         Out(line + BufferText());
                         line.clear();
                     } else {
@@ -472,10 +585,13 @@ private:
             }
             if (FInterleaved)
                 ReportProgress(next);
-            if (Is(TSeqExportOptions::Native) && D.NoOfLabels() > 0) {
+            if ((Is(TSeqExportOptions::Native) || FSheet) && D.NoOfLabels() > 0) {
                 int last = 0;
                 BuildLine(b, LabelLine, 0, last);
-                Out(QStringLiteral("!Label") + Blanks(FWidth - 4) + BufferText() + QLatin1Char(';'));
+                if (FSheet)
+                    SheetRow(QStringLiteral("!Label"), QString(), false);
+                else
+                    Out(QStringLiteral("!Label") + Blanks(FWidth - 4) + BufferText() + QLatin1Char(';'));
             }
             firstBlock = false;
             b = NextExported(next);
@@ -498,22 +614,43 @@ private:
     bool FInterleaved = false;
     bool FDomainAware = false;
     bool FIdentical = false;
+    bool FGroupColumn = false;
+    TExcelWrite *FSheet;
     QByteArray FBuffer;
+    std::vector<int> FBufferSites; // the site of each buffered character, -1 for a grouping blank
     QStringList FLines;
 };
 
 } // namespace
 
 bool TD_InputSeqData::ExportSequenceData(const TSeqExportOptions &AOptions, const QString &AFileName,
-                                         QStringList &ALines, TExcelWrite * /*AWriter*/)
+                                         QStringList &ALines, TExcelWrite *AWriter)
 {
     ALines.clear();
     // The gap and missing-data choices read the summary members.
     if (!SiteAttrs.empty())
         UpdateSiteAttributes();
-    const QStringList lines = TSeqDataExporter(*this, AOptions).Run();
-    WriteTextFileLines(AFileName, lines);
-    return QFileInfo::exists(AFileName);
+    if (!AOptions.IsSpreadsheet()) {
+        const QStringList lines = TSeqDataExporter(*this, AOptions, nullptr).Run();
+        WriteTextFileLines(AFileName, lines);
+        return QFileInfo::exists(AFileName);
+    }
+    std::unique_ptr<TExcelWrite> own;
+    TSeqDataExporter check(*this, AOptions, nullptr);
+    check.CheckSites();
+    if (!AWriter) {
+        own = std::make_unique<TExcelWrite>(nullptr, QStringLiteral("Sequence Data"));
+        AWriter = own.get();
+    }
+    AWriter->SetIsSpreadsheetOutput(true);
+    TSeqDataExporter(*this, AOptions, AWriter).Run();
+    if (!AOptions.SaveWorkbook)
+        return true;
+    const TOutputFileKind kind = AOptions.Format == TSeqExportOptions::Xls    ? ofkXls
+                                 : AOptions.Format == TSeqExportOptions::Xlsx ? ofkXlsx
+                                 : AOptions.Format == TSeqExportOptions::Ods  ? ofkOds
+                                                                              : ofkCsv;
+    return AWriter->SaveFile(AFileName, kind, true);
 }
 
 void TD_InputSeqData::WriteSequencesAsNexus(QStringList &ALines, const std::vector<const char *> &ASequences,

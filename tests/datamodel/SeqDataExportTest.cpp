@@ -2,6 +2,7 @@
 #include "datamodel/MVS_SeqDataExplorer.h"
 #include "datamodel/SeqExportOptions.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ExcelWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -364,4 +365,57 @@ TEST(SeqDataExportTest, WriteSequencesAsNexusQuotesNames)
                                "        ;",
                                "END;"};
     EXPECT_EQ(lines, expected);
+}
+
+TEST(SeqDataExportTest, SiteNumbersAboveSitesAndAtLineEnds)
+{
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("a", "AAAAAAAAAAAA").Taxon("b", "CCCCCCCCCCCC").Build();
+    TSeqExportOptions o = Options(TSeqExportOptions::NexusDataBlock, true, 5);
+    o.SiteNumbersAboveSites = true;
+    o.SiteNumbersAtLineEnd = true;
+    QStringList lines = ExportLines(*d, o);
+    lines = lines.mid(lines.indexOf("   matrix") + 1);
+    const QStringList expected{"",           "[ 12345]",     "a AAAAA [ 5]", "b CCCCC [ 5]", "",     "[     1]",
+                               "[ 67890]",   "a AAAAA [10]", "b CCCCC [10]", "",             "[ 11]", "[ 12]",
+                               "a AA [12]",  "b CC [12]",    ";",            "end;"};
+    EXPECT_EQ(lines, expected) << lines.join('\n').toStdString();
+}
+
+TEST(SeqDataExportTest, SpreadsheetRowsHoldNameGroupAndOneCellPerSite)
+{
+    TVS_SeqDataExplorer vs;
+    vs.DispGroupNames = true;
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                 .Taxon("Homo sapiens", Repeat("ACGTACGTAC", 2) + "GG", "apes")
+                 .Taxon("Mus", Repeat("ACGAACGTAC", 2) + "GA")
+                 .Domain("gene one", 0, 19, false)
+                 .Build(&vs);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.csv");
+    QStringList lines{"stale"};
+    ASSERT_TRUE(d->ExportSequenceData(Options(TSeqExportOptions::Csv, false, 15), path, lines));
+    EXPECT_TRUE(lines.isEmpty());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QStringList expected{",,,,,,,,,,,,,,,,,",
+                               "\"Domain: gene one  \",,,,,,,,,,,,,,,,,",
+                               "Homo_sapiens_{apes},apes,A,C,G,T,A,C,G,T,A,C,,A,C,G,T,A",
+                               ",,C,G,T,A,C,,,,,,,,,,,",
+                               "Mus,,A,C,G,A,A,C,G,T,A,C,,A,C,G,A,A",
+                               ",,C,G,T,A,C,,,,,,,,,,,",
+                               "domain,gene_one,Property,domainend,,,,,,,,,,,,,,",
+                               ",,,,,,,,,,,,,,,,,",
+                               "Homo_sapiens_{apes},apes,G,G,,,,,,,,,,,,,,",
+                               "Mus,,G,A,,,,,,,,,,,,,,"};
+    EXPECT_EQ(rows, expected);
+
+    // A caller that saves the workbook itself gets it filled and no file.
+    TExcelWrite book(nullptr, QStringLiteral("mine"));
+    TSeqExportOptions o = Options(TSeqExportOptions::Xlsx);
+    o.SaveWorkbook = false;
+    const QString unsaved = dir.filePath("unsaved.xlsx");
+    EXPECT_TRUE(d->ExportSequenceData(o, unsaved, lines, &book));
+    EXPECT_FALSE(QFile::exists(unsaved));
+    EXPECT_EQ(book.SaveToCsvList().size(), 8); // two blocks, each a blank row, its domain row and two taxa
 }
