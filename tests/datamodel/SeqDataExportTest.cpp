@@ -419,3 +419,18 @@ TEST(SeqDataExportTest, SpreadsheetRowsHoldNameGroupAndOneCellPerSite)
     EXPECT_FALSE(QFile::exists(unsaved));
     EXPECT_EQ(book.SaveToCsvList().size(), 8); // two blocks, each a blank row, its domain row and two taxa
 }
+
+TEST(SeqDataExportTest, NativeLabelLineAndAnonymousNames)
+{
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("first taxon", "ACGT").Taxon("b", "ACGA").Build();
+    d->DomainMarks->SetSiteLabel(1, QLatin1Char('x'));
+    d->DomainMarks->SetSiteLabel(3, QLatin1Char('y'));
+    TSeqExportOptions o = Options(TSeqExportOptions::Native, true);
+    const QStringList named = ExportLines(*d, o);
+    // An unlabelled site shows "_"; the labels sit under the sites.
+    EXPECT_EQ(named.mid(named.size() - 3),
+              (QStringList{"#first_taxon ACGT", "#b           ACGA", "!Label       _x_y;"}));
+    o.AnonymousNames = true;
+    const QStringList anonymous = ExportLines(*d, o);
+    EXPECT_EQ(anonymous.mid(anonymous.size() - 3), (QStringList{"#TX0 ACGT", "#TX1 ACGA", "!Label_x_y;"}));
+}
