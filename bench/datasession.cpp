@@ -73,12 +73,11 @@ TBenchData &BenchData()
 static void BM_SaveSequenceSession(benchmark::State &state)
 {
     TBenchData &b = BenchData();
-    const std::vector<std::unique_ptr<TSearchResult>> hits;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.vdsx"));
     const double peakBefore = PeakResidentBytes();
     for (auto _ : state)
-        if (!b.Data->SaveSession(path, QStringLiteral("bench"), QString(), hits))
+        if (!b.Data->SaveSession(path, QStringLiteral("bench"), QString()))
             state.SkipWithError("the session was not saved");
     const double mb = 1024.0 * 1024.0;
     state.counters["file_MB"] = double(QFileInfo(path).size()) / mb;

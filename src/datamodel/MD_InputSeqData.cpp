@@ -11,6 +11,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/MRuntimeProgress.h"
 #include "foundation/ResidueCodes.h"
+#include "foundation/VexaConsts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,6 +57,7 @@ TD_InputSeqData::~TD_InputSeqData()
         DomainMarks.reset();
         AllDomainInfo.reset();
         IncludedSites.clear();
+        FSearchResults.clear();
     } catch (const std::exception &e) {
         ShowWarningMessage(QStringLiteral("VEXA Encountered an error while closing the file.  Please submit a bug "
                                           "report with details about how this happened, the data file, and this "

@@ -25,6 +25,8 @@ class TSessionWriter;
 class TSequenceList;
 class TVS_SeqDataExplorer;
 
+enum TExportType : std::uint8_t;
+
 using TIncludedSitesArray = std::vector<std::int32_t>;
 
 // The open sequence data set. A reader (or a test's builder) fills the public
@@ -132,13 +134,34 @@ public:
     bool HasSiteAttribute(int ASite, int AMember) const;
     int CountSitesWithAttribute(int AMember) const;
 
-    // Writes the data set, the explorer's view state and the motif hits as a
+    // Motif search. Hits stay in the order they were added; their TaxonIndex
+    // is the taxon's place in the taxa list.
+    // Whether AMotif occurs in the sequence of display row ARow from ASite
+    // (a used taxon only; at most AMaxMismatches letters differ). A hit is
+    // kept only when AStore is true.
+    bool MatchMotifAt(const QString &AMotif, int ARow, int ASite, int AMaxMismatches, bool AStore);
+    void AddSearchResult(std::unique_ptr<TSearchResult> AHit);
+    int NoOfSearchResults() const { return int(FSearchResults.size()); }
+    // Raises EVexaError for an index outside the list.
+    TSearchResult *GetSearchResult(int AIndex) const;
+    // The hits ordered by TaxonIndex, then FirstSite; the list only observes them.
+    std::vector<const TSearchResult *> GetSortedSearchResults() const;
+    // Keeps the hits with their taxa when the explorer moves the taxon of grid
+    // row AFromRow to AToRow (rows from 1); called before the display order changes.
+    void MoveSearchResults(int AFromRow, int AToRow);
+    // The hits as a table: text lines for export type 2, else a "Search
+    // Results" workbook (CSV text into ALines, or saved to AFileName).
+    void WriteSearchResults(QStringList &ALines, const QString &AFileName, TExportType AExportType,
+                            const std::function<void(int)> &AProgress = {});
+    // Raises MaxTaxaNameLen to the longest taxon name.
+    void UpdateMaxTaxaNameLength();
+
+    // Writes the data set, the explorer's view state and its motif hits as a
     // data session. The file is assembled in memory and replaces AFileName only
     // when complete, so a failed save leaves the previous file as it was. A
     // failure is shown to the user and answered with false. Raises the view
     // state's current row and column to at least 1.
-    bool SaveSession(const QString &AFileName, const QString &ADataTitle, const QString &ADataDescription,
-                     const std::vector<std::unique_ptr<TSearchResult>> &AHits);
+    bool SaveSession(const QString &AFileName, const QString &ADataTitle, const QString &ADataDescription);
     // The only writers of texts and integers into a sequence session; a failed
     // write raises EVexaError naming the value.
     static void WriteSessionString(TSessionWriter &AStream, const QString &AText);
@@ -167,7 +190,7 @@ private:
     const std::uint8_t *AttrSet(int ASite) const { return SiteAttrs.data() + std::size_t(ASite) * SiteAttrSetBytes; }
     void CountAttrs(int AFirst, int ALast);
     void CheckFilled() const;
-    void WriteSessionBody(TSessionWriter &AStream, const std::vector<std::unique_ptr<TSearchResult>> &AHits);
+    void WriteSessionBody(TSessionWriter &AStream);
     void TranslateBuffers();
     void UpdateNucVariability();
     void UpdateAminoVariability();
@@ -184,6 +207,7 @@ private:
     std::unique_ptr<TVS_SeqDataExplorer> FOwnViewState;
     std::vector<std::unique_ptr<char[]>> FSequenceBuffers;
     std::vector<std::unique_ptr<char[]>> FTranslatedBuffers;
+    std::vector<std::unique_ptr<TSearchResult>> FSearchResults;
 };
 
 // The open sequence data set; nullptr while none is open.

@@ -111,7 +111,7 @@ void TD_InputSeqData::WriteSessionInteger(TSessionWriter &AStream, std::int32_t 
     }
 }
 
-void TD_InputSeqData::WriteSessionBody(TSessionWriter &AStream, const std::vector<std::unique_ptr<TSearchResult>> &AHits)
+void TD_InputSeqData::WriteSessionBody(TSessionWriter &AStream)
 {
     const int n = OtuInfos ? OtuInfos->NoOfOtus() : 0;
     const int s = DomainMarks ? DomainMarks->NoOfSites() : 0;
@@ -175,7 +175,7 @@ void TD_InputSeqData::WriteSessionBody(TSessionWriter &AStream, const std::vecto
         }
     WriteSessionInteger(AStream, curDomainSite, 4);
     WriteViewState(AStream, vs);
-    WriteSearchHits(AStream, AHits);
+    WriteSearchHits(AStream, FSearchResults);
     WriteSessionString(AStream, vs.MotifSearchText);
     WriteSessionString(AStream, vs.TaxonSearchText);
     vs.CurRow = std::max(vs.CurRow, 1);
@@ -189,8 +189,7 @@ void TD_InputSeqData::WriteSessionBody(TSessionWriter &AStream, const std::vecto
 }
 
 bool TD_InputSeqData::SaveSession(const QString &AFileName, const QString &ADataTitle,
-                                  const QString &ADataDescription,
-                                  const std::vector<std::unique_ptr<TSearchResult>> &AHits)
+                                  const QString &ADataDescription)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -215,7 +214,7 @@ bool TD_InputSeqData::SaveSession(const QString &AFileName, const QString &AData
         WriteSessionInteger(out, SequenceSessionKind, 4);
         WriteSessionString(out, ADataTitle);
         WriteSessionString(out, ADataDescription);
-        WriteSessionBody(out, AHits);
+        WriteSessionBody(out);
         out.WriteBytes(QByteArrayLiteral("#VDS"));
         buffer.close();
         bytes.replace(0, 4, QByteArrayLiteral("#VDS"));

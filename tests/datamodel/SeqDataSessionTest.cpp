@@ -169,14 +169,12 @@ QByteArray BytesOf(std::initializer_list<int> AValues)
     return b;
 }
 
-const std::vector<std::unique_ptr<TSearchResult>> NoHits;
-
 // Saves AData into a fresh folder; the file's bytes, empty when the save failed.
-QByteArray SavedBytes(TD_InputSeqData &AData, const std::vector<std::unique_ptr<TSearchResult>> &AHits = NoHits)
+QByteArray SavedBytes(TD_InputSeqData &AData)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("s.vdsx");
-    return AData.SaveSession(path, "Title", QString::fromUtf8("Déscription"), AHits) ? FileBytes(path) : QByteArray();
+    return AData.SaveSession(path, "Title", QString::fromUtf8("Déscription")) ? FileBytes(path) : QByteArray();
 }
 
 } // namespace
@@ -207,10 +205,9 @@ TEST(SeqDataSessionTest, CodingDataItemByItem)
     d->OtuInfos->Otu(1)->IsHidden = true;
     d->CurDomain = d->DomainMarks->Items(4);
     d->DomainMarks->SetSiteLabel(5, QChar('x'));
-    std::vector<std::unique_ptr<TSearchResult>> hits;
-    hits.push_back(std::make_unique<TSearchResult>(TSearchResult{3, 2, 6, "CCC", "CCC", "CCC"}));
+    d->AddSearchResult(std::make_unique<TSearchResult>(TSearchResult{3, 2, 6, "CCC", "CCC", "CCC"}));
 
-    const TSeqSession r = ReadSeqSession(SavedBytes(*d, hits), 3);
+    const TSeqSession r = ReadSeqSession(SavedBytes(*d), 3);
     ASSERT_TRUE(sink.Shown.empty()) << sink.Shown.front().toStdString();
     EXPECT_EQ(r.Magic, "#VDS");
     EXPECT_EQ(r.Version, 1001);
@@ -378,20 +375,20 @@ TEST(SeqDataSessionTest, FailedSaveKeepsThePreviousFile)
     auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("a", "ACGT").Taxon("b", "ACGA").Build(&vs);
     QTemporaryDir dir;
     const QString path = dir.filePath("s.vdsx");
-    ASSERT_TRUE(d->SaveSession(path, "T", "", NoHits));
+    ASSERT_TRUE(d->SaveSession(path, "T", ""));
     const QByteArray before = FileBytes(path);
     ASSERT_TRUE(before.startsWith("#VDS"));
 
     void *sequence = d->OtuInfos->Otu(1)->Data;
     d->OtuInfos->Otu(1)->Data = nullptr; // a taxon without its sequence stops the writer half-way
-    EXPECT_FALSE(d->SaveSession(path, "T", "", NoHits));
+    EXPECT_FALSE(d->SaveSession(path, "T", ""));
     ASSERT_EQ(sink.Shown.size(), 1u);
     EXPECT_EQ(sink.Shown[0], "Unable to write file, please try again : Taxon 2 has no sequence to save.");
     EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"s.vdsx"});
 
     d->OtuInfos->Otu(1)->Data = sequence;
-    EXPECT_FALSE(d->SaveSession(dir.filePath("missing/s.vdsx"), "T", "", NoHits));
+    EXPECT_FALSE(d->SaveSession(dir.filePath("missing/s.vdsx"), "T", ""));
     ASSERT_EQ(sink.Shown.size(), 2u);
     EXPECT_TRUE(sink.Shown[1].startsWith("Unable to fully write file, please make sure hard disk is not full : "))
         << sink.Shown[1].toStdString();
