@@ -16,19 +16,11 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <random>
-#include <sys/resource.h>
 
 namespace {
 
 constexpr int Taxa = 1000;
 constexpr int Sites = 100000;
-
-double PeakResidentBytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) * 1024.0; // kilobytes on Linux
-}
 
 struct TBenchData {
     TVS_SeqDataExplorer ViewState;
@@ -44,24 +36,7 @@ TBenchData &BenchData()
         const char bases[] = "ACGT";
         d.Data = std::make_unique<TD_InputSeqData>(&d.ViewState);
         TD_InputSeqData &data = *d.Data;
-        data.IsNuc = true;
-        data.IsCoding = true;
-        data.NoOfTaxa = Taxa;
-        data.NoOfSites = Sites;
-        data.OtuInfos = std::make_unique<TAllOtuInfo>();
-        data.OtuInfos->SetNoOfOtus(Taxa);
-        for (int t = 0; t < Taxa; ++t) {
-            auto o = std::make_unique<TOtuInfo>();
-            o->Id = t;
-            o->Name = QStringLiteral("taxon_%1").arg(t);
-            o->IsUsed = true;
-            char *seq = data.AllocateSequence(*o);
-            for (int s = 0; s < Sites; ++s)
-                seq[s] = bases[base(rng)];
-            data.OtuInfos->SetOtu(t, std::move(o));
-        }
-        MarkOneCodingGene(data, Sites);
-        data.Initialize();
+        FillCodingDataSet(data, Taxa, Sites, [&](int) { return bases[base(rng)]; });
         data.IdentifyCodons();
         return d;
     }();

@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QFile>
 #include <memory>
 #include <random>
 
@@ -19,18 +18,6 @@ namespace {
 
 constexpr int Taxa = 1000;
 constexpr int Sites = 100000;
-
-// Peak resident memory of the process in bytes (VmHWM).
-double PeakResidentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() * 1024.0;
-    return 0;
-}
 
 struct TBenchData {
     TVS_SeqDataExplorer ViewState;
@@ -53,26 +40,10 @@ TBenchData &BenchData()
             c = bases[base(rng)];
         d.Data = std::make_unique<TD_InputSeqData>(&d.ViewState);
         TD_InputSeqData &data = *d.Data;
-        data.IsNuc = true;
-        data.IsCoding = true;
-        data.NoOfTaxa = Taxa;
-        data.NoOfSites = Sites;
-        data.OtuInfos = std::make_unique<TAllOtuInfo>();
-        data.OtuInfos->SetNoOfOtus(Taxa);
-        for (int t = 0; t < Taxa; ++t) {
-            auto o = std::make_unique<TOtuInfo>();
-            o->Id = t;
-            o->Name = QStringLiteral("taxon_%1").arg(t);
-            o->IsUsed = true;
-            char *seq = data.AllocateSequence(*o);
-            for (int s = 0; s < Sites; ++s) {
-                const int p = percent(rng);
-                seq[s] = p < 10 ? '-' : p < 15 ? 'N' : p < 60 ? bases[base(rng)] : reference[std::size_t(s)];
-            }
-            data.OtuInfos->SetOtu(t, std::move(o));
-        }
-        MarkOneCodingGene(data, Sites);
-        data.Initialize();
+        FillCodingDataSet(data, Taxa, Sites, [&](int s) {
+            const int p = percent(rng);
+            return p < 10 ? '-' : p < 15 ? 'N' : p < 60 ? bases[base(rng)] : reference[std::size_t(s)];
+        });
         data.UpdateSiteAttributes();
         return d;
     }();
