@@ -10,6 +10,18 @@ EVexaError::EVexaError(const QString &message, int helpContext)
 {
 }
 
+EVexaStopped::EVexaStopped() : EVexaError(QString(), ErrorCodeUserStopped) {}
+
+const char *EVexaStopped::what() const noexcept
+{
+    return "User stopped the computation.";
+}
+
+void RaiseUserStopped()
+{
+    throw EVexaStopped();
+}
+
 namespace {
 
 class StderrSink final : public IMessageSink
@@ -59,7 +71,7 @@ QString BugReportSiteAddress()
 void RaiseErrorMessage(int AErrorCode, const QString &AMessage, bool ASilent)
 {
     if (AErrorCode == ErrorCodeUserStopped)
-        throw EVexaError(QString(), 0);
+        RaiseUserStopped();
     if (AErrorCode == ErrorCodeUnexpected)
         AErrorCode = -1;
     QString message = AMessage;
@@ -82,7 +94,7 @@ void ShowWarningMessage(const QString &AMessage, int AHelpContext)
 
 void ShowExceptionMessage(const EVexaError &E)
 {
-    if (E.message().isEmpty())
+    if (E.message().isEmpty() || dynamic_cast<const EVexaStopped *>(&E))
         return;
     MessageSink().ShowError(E.message(), E.helpContext() > 0 ? E.helpContext() : 0);
 }
@@ -114,6 +126,8 @@ QString ExceptionClassName(const std::exception &e)
 {
     if (dynamic_cast<const std::bad_alloc *>(&e))
         return QStringLiteral("EOutOfMemory");
+    if (dynamic_cast<const EVexaStopped *>(&e))
+        return QStringLiteral("EVexaStopped");
     if (dynamic_cast<const EVexaError *>(&e))
         return QStringLiteral("EVexaError");
     return QString::fromLatin1(typeid(e).name());

@@ -17,7 +17,7 @@ enum : int {
     ErrorCodeUserStopped = 4524,
 };
 
-// The one general exception type: a user-facing message and a help context
+// The general exception type: a user-facing message and a help context
 // (0 when there is none). An empty message means the user has already been told.
 class EVexaError : public std::exception
 {
@@ -33,6 +33,19 @@ private:
     int FHelpContext;
     QByteArray FUtf8;
 };
+
+// A computation ended by the user's stop: not a failure, nothing to show.
+// Its message is empty (nobody needs telling) and its code ErrorCodeUserStopped,
+// so callers and terminators can tell a stop from an error.
+class EVexaStopped : public EVexaError
+{
+public:
+    EVexaStopped();
+    const char *what() const noexcept override;
+};
+
+// Raises EVexaStopped.
+[[noreturn]] void RaiseUserStopped();
 
 // Where the error routines show their boxes. The windows install a sink with
 // real message boxes; without one, messages go to standard error.
@@ -62,5 +75,6 @@ QString UnexpectedErrorText(const QString &AExceptionClassName, const QString &A
 void ShowUnexpectedErrorMessage(const QString &AExceptionClassName, const QString &AMessage);
 
 // The class name a worker records for the exception that ended it
-// ("EOutOfMemory" for std::bad_alloc, "EVexaError" for ours).
+// ("EOutOfMemory" for std::bad_alloc, "EVexaStopped" for a stop, "EVexaError"
+// for our other errors).
 QString ExceptionClassName(const std::exception &e);

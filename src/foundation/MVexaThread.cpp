@@ -5,18 +5,35 @@
 TVexaThread::TVexaThread(QObject *AParent) : QThread(AParent)
 {
     setStackSize(StackSizeBytes);
+    WatchParent();
 }
 
 TVexaThread::~TVexaThread()
 {
-    if (isRunning()) {
-        RequestTermination();
-        wait();
-    }
+    // Waiting here would be too late: the derived parts the worker uses are
+    // destroyed already.
+    if (isRunning())
+        qFatal("A worker thread was deleted while it was running; it must be stopped and waited for first.");
+}
+
+void TVexaThread::StopAndWait()
+{
+    RequestTermination();
+    Resume();
+    wait();
+}
+
+void TVexaThread::WatchParent()
+{
+    disconnect(FParentWatch);
+    // A parent emits destroyed before it deletes its children.
+    if (QObject *owner = parent())
+        FParentWatch = connect(owner, &QObject::destroyed, this, [this] { StopAndWait(); }, Qt::DirectConnection);
 }
 
 void TVexaThread::Start()
 {
+    WatchParent(); // the parent it has now, which may have been given after construction
     start();
     // A thread that could not be created is neither running nor finished.
     if (!isRunning() && !isFinished()) {

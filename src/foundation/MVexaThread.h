@@ -12,6 +12,14 @@
 // Linux cannot suspend a thread, so pausing is cooperative: the worker passes
 // PassPauseGate at each progress report and waits there while paused.
 // Termination is a request the worker sees at its next gate or flag test.
+//
+// Lifetime: a running worker may use members of the derived class, which are
+// gone by the time this base's destructor runs. So whoever deletes a thread
+// first calls StopAndWait (or the derived class calls it in its own
+// destructor); deleting a thread that still runs ends the program with a
+// message rather than letting the worker use freed memory. A thread that has
+// a QObject parent (its window) when it starts is stopped when the parent
+// starts to go away, before the parent deletes its children.
 class TVexaThread : public QThread
 {
     Q_OBJECT
@@ -19,7 +27,7 @@ public:
     static constexpr uint StackSizeBytes = 4194304;
 
     explicit TVexaThread(QObject *AParent = nullptr);
-    // Asks a still running worker to end and waits for it.
+    // Refuses to delete a running thread (see above).
     ~TVexaThread() override;
 
     // Starts the thread. When the system cannot create it, the failure is shown
@@ -30,6 +38,9 @@ public:
     // The terminated flag. Requesting it also opens the pause gate.
     void RequestTermination();
     bool Terminated() const { return FTerminated.load(); }
+    // Requests termination, opens the pause gate and waits until the worker
+    // has ended; at once when it never ran. Call from the owning thread.
+    void StopAndWait();
 
     void Pause();
     void Resume();
@@ -59,6 +70,7 @@ protected:
 
 private:
     void run() final;
+    void WatchParent();
 
     std::atomic<bool> FTerminated{false};
     mutable std::mutex FGateMutex;
@@ -67,4 +79,5 @@ private:
     bool FAtGate = false;
     QString FExceptionClass = QStringLiteral("none");
     QString FExceptionMessage;
+    QMetaObject::Connection FParentWatch;
 };

@@ -245,6 +245,8 @@ void TMETreeComputer::ComputeTree()
     // that it is not lost.
     try {
         Search();
+    } catch (const EVexaStopped &) {
+        throw;
     } catch (const EVexaError &e) {
         throw EVexaError(QStringLiteral("ME tree making failed.") +
                              (e.message().isEmpty() ? QString() : QStringLiteral("\n") + e.message()),

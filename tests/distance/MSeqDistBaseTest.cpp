@@ -249,17 +249,18 @@ TEST(SeqDistBase, StopRequestsEndTheComputation)
     std::atomic<bool> stop{true};
     TNucRun pressed(&Woodmouse().Codes, Model(gdJukesCantor));
     pressed.Engine.SetStopButton(&stop);
+    // A user stop is a stop, not a failure, and carries no message: the user knows.
+    EXPECT_THROW(pressed.Engine.ComputeDistances(), EVexaStopped);
     int help = -1;
-    // A user stop carries no message: the user knows.
     EXPECT_EQ(ErrorOf([&] { pressed.Engine.ComputeDistances(); }, &help), QString());
-    EXPECT_EQ(help, 0);
+    EXPECT_EQ(help, ErrorCodeUserStopped);
     EXPECT_EQ(pressed.D[1][0], 0.0); // not computed
 
     TRecorder answer;
     answer.StopAfter = 0;
     TNucRun asked(&Woodmouse().Codes, Model(gdJukesCantor));
     asked.Engine.SetRuntimeProgress(&answer);
-    EXPECT_EQ(ErrorOf([&] { asked.Engine.ComputeDistances(); }), QString());
+    EXPECT_THROW(asked.Engine.ComputeDistances(), EVexaStopped);
 
     TRecorder watch;
     TNucRun watched(&Woodmouse().Codes, Model(gdJukesCantor));

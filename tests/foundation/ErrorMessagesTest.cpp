@@ -39,8 +39,8 @@ TEST(RaiseErrorMessage, ShowsAtMostOneBoxAndCarriesTheCode)
 {
     const QString msg = "At least four taxa are needed for bootstrapping.";
     const std::vector<RaiseCase> cases = {
-        {ErrorCodeUserStopped, false, false, 0, "", 0},
-        {ErrorCodeUserStopped, true, false, 0, "", 0},
+        {ErrorCodeUserStopped, false, false, 0, "", ErrorCodeUserStopped},
+        {ErrorCodeUserStopped, true, false, 0, "", ErrorCodeUserStopped},
         {0, false, true, 0, "", 0},
         {ErrorCodeTooFewTaxa, false, true, 4513, "", 4513},
         {ErrorCodeTooFewTaxa, true, false, 0, msg, 4513},
@@ -54,6 +54,7 @@ TEST(RaiseErrorMessage, ShowsAtMostOneBoxAndCarriesTheCode)
             RaiseErrorMessage(c.code, msg, c.silent);
             FAIL() << "no exception for code " << c.code;
         } catch (const EVexaError &e) {
+            EXPECT_EQ(dynamic_cast<const EVexaStopped *>(&e) != nullptr, c.code == ErrorCodeUserStopped) << c.code;
             EXPECT_EQ(e.message(), c.raisedMessage) << c.code;
             EXPECT_EQ(e.helpContext(), c.raisedHelp) << c.code;
         }
@@ -64,6 +65,23 @@ TEST(RaiseErrorMessage, ShowsAtMostOneBoxAndCarriesTheCode)
             EXPECT_EQ(sink.shown[0].helpContext, c.boxHelp) << c.code;
         }
     }
+}
+
+TEST(EVexaStopped, IsAnErrorOfItsOwnThatNobodyIsShown)
+{
+    RecordingSink sink;
+    try {
+        RaiseUserStopped();
+        FAIL() << "no exception";
+    } catch (const EVexaError &e) {
+        ASSERT_NE(dynamic_cast<const EVexaStopped *>(&e), nullptr);
+        EXPECT_EQ(e.helpContext(), ErrorCodeUserStopped);
+        EXPECT_STREQ(e.what(), "User stopped the computation.");
+        EXPECT_EQ(ExceptionClassName(e), "EVexaStopped");
+        ShowExceptionMessage(e);
+    }
+    EXPECT_TRUE(sink.shown.empty());
+    EXPECT_EQ(ExceptionClassName(EVexaError("failed", 0)), "EVexaError");
 }
 
 TEST(ShowExceptionMessage, SkipsEmptyMessagesAndOffersHelpOnlyForPositiveContexts)

@@ -473,6 +473,100 @@ TEST(VexaThread, PauseGateHoldsTheWorkerUntilResumedOrTerminated)
     EXPECT_TRUE(t.Paused());
 }
 
+namespace {
+
+// A worker that keeps writing into its own member until told to end; the
+// kind whose members are gone once the base destructor runs.
+class MemberWritingWorker : public TVexaThread
+{
+public:
+    explicit MemberWritingWorker(bool AStopsItself, QObject *AParent = nullptr)
+        : TVexaThread(AParent), stopsItself(AStopsItself)
+    {
+    }
+    ~MemberWritingWorker() override
+    {
+        if (stopsItself)
+            StopAndWait();
+    }
+    std::atomic<bool> started{false};
+
+protected:
+    void Execute() override
+    {
+        started = true;
+        while (PassPauseGate()) {
+            samples.push_back(double(samples.size()));
+            if (samples.size() > 1000)
+                samples.clear();
+        }
+    }
+
+private:
+    bool stopsItself = true;
+    std::vector<double> samples;
+};
+
+} // namespace
+
+TEST(VexaThreadLifetime, StopAndWaitEndsARunningPausedOrUnstartedWorker)
+{
+    for (const bool paused : {false, true}) {
+        auto worker = std::make_unique<MemberWritingWorker>(true);
+        worker->Start();
+        ASSERT_TRUE(WaitFor([&] { return worker->started.load(); }));
+        if (paused) {
+            worker->Pause();
+            ASSERT_TRUE(WaitFor([&] { return worker->WaitingAtGate(); }));
+        }
+        worker->StopAndWait();
+        EXPECT_TRUE(worker->isFinished());
+        EXPECT_EQ(worker->ExceptionClass(), "none");
+    }
+    MemberWritingWorker never(true);
+    never.StopAndWait();
+    EXPECT_FALSE(never.isRunning());
+}
+
+TEST(VexaThreadLifetime, DeletingARunningWorkerStopsItBeforeItsMembersGo)
+{
+    // Under AddressSanitizer a worker still writing after its members were
+    // destroyed shows as a use of freed memory.
+    auto worker = std::make_unique<MemberWritingWorker>(true);
+    worker->Start();
+    ASSERT_TRUE(WaitFor([&] { return worker->started.load(); }));
+    worker.reset();
+
+    // A window closed during an analysis stops the worker before deleting it.
+    auto window = std::make_unique<QObject>();
+    auto *child = new MemberWritingWorker(false, window.get());
+    child->Start();
+    ASSERT_TRUE(WaitFor([&] { return child->started.load(); }));
+    window.reset();
+
+    // Also when the worker was given to its window after it was made, before it started.
+    window = std::make_unique<QObject>();
+    auto *adopted = new MemberWritingWorker(false);
+    adopted->setParent(window.get());
+    adopted->Start();
+    ASSERT_TRUE(WaitFor([&] { return adopted->started.load(); }));
+    window.reset();
+}
+
+TEST(VexaThreadLifetimeDeathTest, TheBaseRefusesToBeDeletedWhileTheWorkerRuns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto worker = std::make_unique<MemberWritingWorker>(false);
+            worker->Start();
+            while (!worker->started)
+                QThread::yieldCurrentThread();
+            worker.reset();
+        },
+        "deleted while it was running");
+}
+
 TEST(RuntimeProgressStop, WithAWorkerTheQuestionIsAskedWhileItWaitsAtTheGate)
 {
     struct Case {
