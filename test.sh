@@ -5,5 +5,6 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${VEXA_BUILD_DIR:-$top/build}"
 "$top/scripts/build.sh"
+"$top/scripts/check-layers.sh"
 cmake --build "$build" --target bench -j "${VEXA_JOBS:-$(nproc)}"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
