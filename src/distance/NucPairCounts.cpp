@@ -1,5 +1,7 @@
 #include "distance/NucPairCounts.h"
 
+#include <bit>
+
 void TNucPairCounts::Finish()
 {
     L = 0.0;
@@ -72,11 +74,11 @@ void TNucBitPlanes::Clear()
 
 namespace {
 
-// Built twice, with and without the processor's population-count
-// instruction; the loader picks the one the machine has.
-__attribute__((target_clones("popcnt", "default"))) void CountPlanes(const std::uint64_t *const *APlanes1,
-                                                                      const std::uint64_t *const *APlanes2,
-                                                                      std::size_t AWords, std::int64_t *ACells)
+using TCountPlanes = void (*)(const std::uint64_t *const *, const std::uint64_t *const *, std::size_t, std::int64_t *);
+
+[[gnu::always_inline]] inline void CountPlanesBody(const std::uint64_t *const *APlanes1,
+                                                   const std::uint64_t *const *APlanes2, std::size_t AWords,
+                                                   std::int64_t *ACells)
 {
     // One pass over the words with sixteen running counts keeps both
     // pairs of planes in the first-level cache.
@@ -86,10 +88,47 @@ __attribute__((target_clones("popcnt", "default"))) void CountPlanes(const std::
         const std::uint64_t b[4] = {APlanes2[0][w], APlanes2[1][w], APlanes2[2][w], APlanes2[3][w]};
         for (int x = 0; x < 4; ++x)
             for (int y = 0; y < 4; ++y)
-                n[x * 4 + y] += __builtin_popcountll(a[x] & b[y]);
+                n[x * 4 + y] += std::popcount(a[x] & b[y]);
     }
     for (int c = 0; c < 16; ++c)
         ACells[c] = n[c];
+}
+
+void CountPlanesPortable(const std::uint64_t *const *APlanes1, const std::uint64_t *const *APlanes2,
+                         std::size_t AWords, std::int64_t *ACells)
+{
+    CountPlanesBody(APlanes1, APlanes2, AWords, ACells);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop with the processor's population-count instruction, chosen
+// by an ordinary test of the processor at first use: a load-time resolver
+// (function multi-versioning) runs before sanitizer run-times are ready.
+[[gnu::target("popcnt")]] void CountPlanesPopcnt(const std::uint64_t *const *APlanes1,
+                                                 const std::uint64_t *const *APlanes2, std::size_t AWords,
+                                                 std::int64_t *ACells)
+{
+    CountPlanesBody(APlanes1, APlanes2, AWords, ACells);
+}
+
+TCountPlanes ChooseCountPlanes()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") ? CountPlanesPopcnt : CountPlanesPortable;
+}
+#else
+// Elsewhere the compiler's own choice for the target serves.
+TCountPlanes ChooseCountPlanes()
+{
+    return CountPlanesPortable;
+}
+#endif
+
+void CountPlanes(const std::uint64_t *const *APlanes1, const std::uint64_t *const *APlanes2, std::size_t AWords,
+                 std::int64_t *ACells)
+{
+    static const TCountPlanes chosen = ChooseCountPlanes();
+    chosen(APlanes1, APlanes2, AWords, ACells);
 }
 
 } // namespace

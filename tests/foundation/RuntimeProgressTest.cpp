@@ -553,12 +553,32 @@ TEST(VexaThreadLifetime, DeletingARunningWorkerStopsItBeforeItsMembersGo)
     window.reset();
 }
 
+namespace {
+
+// Uses nothing of its own while it runs, so deleting it running is caught
+// by the base alone, with no freed member touched first.
+class SpinningWorker : public TVexaThread
+{
+public:
+    std::atomic<bool> started{false};
+
+protected:
+    void Execute() override
+    {
+        started = true;
+        while (PassPauseGate())
+            QThread::yieldCurrentThread();
+    }
+};
+
+} // namespace
+
 TEST(VexaThreadLifetimeDeathTest, TheBaseRefusesToBeDeletedWhileTheWorkerRuns)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
-            auto worker = std::make_unique<MemberWritingWorker>(false);
+            auto worker = std::make_unique<SpinningWorker>();
             worker->Start();
             while (!worker->started)
                 QThread::yieldCurrentThread();
