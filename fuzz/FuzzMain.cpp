@@ -1,0 +1,34 @@
+// One libFuzzer program per reader; VEXA_FUZZ_TARGET names the reader.
+#include "FuzzTargets.h"
+
+#include <QCoreApplication>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+const TFuzzTarget *Target = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int *AArgc, char ***AArgv)
+{
+    static QCoreApplication application(*AArgc, *AArgv);
+    PrepareFuzzing();
+    Target = FindFuzzTarget(QStringLiteral(VEXA_FUZZ_TARGET));
+    if (!Target) {
+        std::fprintf(stderr, "unknown fuzz target %s\n", VEXA_FUZZ_TARGET);
+        std::abort();
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *AData, std::size_t ASize)
+{
+    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(AData), qsizetype(ASize));
+    const QString problem = Target->Run(input);
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", Target->Name, qPrintable(problem));
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,306 @@
+#include "FuzzTargets.h"
+
+#include "datafiles/MLexDist.h"
+#include "datafiles/MLexSeq.h"
+#include "datafiles/nexusfile.h"
+#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MCalibrationData.h"
+#include "datamodel/MD_Sequences.h"
+#include "datamodel/MOtuInfo.h"
+#include "datamodel/MTreeData.h"
+#include "datamodel/MTreeList.h"
+#include "datamodel/mdistpack.h"
+#include "datamodel/mgroupinfo.h"
+#include "datamodel/mtreepack.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/SessionStream.h"
+#include "foundation/mcustominifile.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <memory>
+
+namespace {
+
+const char *const KeywordsInBundle = ":/bundle/Private/Ini/Keywords.ini";
+
+QString InputFile(const QByteArray &AInput, const char *AExtension)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("input.") + QLatin1String(AExtension));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write the fuzzing input file %s", qPrintable(path));
+    file.write(AInput);
+    return path;
+}
+
+// Runs ARead and turns the reader's own refusals into a clean outcome.
+template <typename TRead>
+QString Refusable(TRead ARead)
+{
+    try {
+        return ARead();
+    } catch (const EVexaError &) {
+        return {};
+    }
+}
+
+QString Problem(bool ASound, const char *AWhat) { return ASound ? QString() : QString::fromLatin1(AWhat); }
+
+QString Newick(const QByteArray &AInput)
+{
+    return Refusable([&] {
+        TTreeList list;
+        const bool ok = list.ImportFromNewick(QString::fromUtf8(AInput), nullptr, false,
+                                              [](const QString &, const QString &) { return true; });
+        if (!ok)
+            return Problem(list.NoOfTrees() == 0 && !list.NewickImportError().isEmpty(),
+                           "a refused tree text left trees or no message");
+        if (list.NoOfTrees() == 0 || list.NoOfOTUs() < 1)
+            return QStringLiteral("an accepted tree text gave no tree");
+        for (int t = 0; t < list.NoOfTrees(); ++t)
+            if (list.OutputNewickTree(t, true, true, 0.0).isEmpty())
+                return QStringLiteral("an accepted tree cannot be written back");
+        return QString();
+    });
+}
+
+QString Nexus(const QByteArray &AInput)
+{
+    return Refusable([&] {
+        TNexusFile file(false);
+        file.SetText(AInput);
+        if (!file.Parse())
+            return Problem(!file.ErrorMsg().isEmpty(), "a refused NEXUS text gave no message");
+        return QString();
+    });
+}
+
+template <typename TReader>
+QString Native(const QByteArray &AInput)
+{
+    return Refusable([&] {
+        TReader reader;
+        reader.SetKeywordsFile(QString::fromLatin1(KeywordsInBundle));
+        reader.OpenText(AInput);
+        reader.ReadHeader();
+        if constexpr (std::is_same_v<TReader, TLexSeq>) {
+            reader.ReadSeqData();
+            for (int t = 0; t < reader.NTaxa(); ++t)
+                if (reader.GetSequence(t).size() != reader.NSites())
+                    return QStringLiteral("an accepted sequence file has rows of other lengths");
+        } else {
+            reader.ReadDistances();
+            if (int(reader.Matrix().size()) != reader.NTaxa())
+                return QStringLiteral("an accepted distance file has a matrix of another size");
+        }
+        return Problem(reader.NoOfOtuNames() == reader.NTaxa(), "an accepted file has names and taxa apart");
+    });
+}
+
+QStringList Lines(const QByteArray &AInput) { return QString::fromUtf8(AInput).split(QLatin1Char('\n')); }
+
+QString Fasta(const QByteArray &AInput)
+{
+    return Refusable([&] {
+        QStringList lines = Lines(AInput);
+        if (!TSequenceFactory::IsFastaText(lines))
+            return QString();
+        QString header;
+        QString sequence;
+        auto flush = [&] {
+            if (!header.isEmpty() && !TSequenceFactory::ParseFastaRecord(header, sequence))
+                throw EVexaError(QStringLiteral("refused"));
+            header.clear();
+            sequence.clear();
+        };
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1Char('>'))) {
+                flush();
+                header = line;
+            } else {
+                sequence += line;
+            }
+        }
+        flush();
+        TSequenceFactory::GuessDataType(QString::fromUtf8(AInput));
+        return QString();
+    });
+}
+
+QString GenBank(const QByteArray &AInput)
+{
+    return Refusable([&] {
+        const QStringList lines = Lines(AInput);
+        if (TSequenceFactory::IsGenBankText(lines))
+            TSequenceFactory::ParseGenBank(lines);
+        return QString();
+    });
+}
+
+// Session parts: the first byte picks the version of the file the part is
+// read as (the readers keep the layouts of older versions), the rest is the part.
+std::int32_t SessionVersion(const QByteArray &AInput)
+{
+    static const std::int32_t versions[] = {1002, 1001, 700, 605, 604, 400, 399, 300};
+    return AInput.isEmpty() ? 1001 : versions[quint8(AInput[0]) % std::size(versions)];
+}
+
+template <typename TRead>
+QString SessionPart(const QByteArray &AInput, TRead ARead)
+{
+    return Refusable([&] {
+        QByteArray bytes = AInput.mid(1);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        TSessionReader reader(buffer);
+        return ARead(reader, SessionVersion(AInput));
+    });
+}
+
+QString TreeListPart(const QByteArray &AInput)
+{
+    return SessionPart(AInput, [](TSessionReader &F, std::int32_t AVersion) {
+        TTreeList list;
+        list.ReadFromSessionFile(F, AVersion);
+        for (int t = 0; t < list.NoOfTrees(); ++t)
+            list.OutputNewickTree(t, true, false, 0.0);
+        return QString();
+    });
+}
+
+QString TreeDataPart(const QByteArray &AInput)
+{
+    return SessionPart(AInput, [](TSessionReader &F, std::int32_t AVersion) {
+        TTreeData tree(4, true, true, true);
+        tree.ReadFromFile(F, AVersion);
+        return QString();
+    });
+}
+
+QString AnalysisRecordPart(const QByteArray &AInput)
+{
+    return SessionPart(AInput, [](TSessionReader &F, std::int32_t AVersion) {
+        TAnalysisInfo record;
+        record.ReadFromSessionFile(F, AVersion);
+        return QString();
+    });
+}
+
+QString TaxaPart(const QByteArray &AInput)
+{
+    return SessionPart(AInput, [](TSessionReader &F, std::int32_t AVersion) {
+        TAllOtuInfo taxa;
+        taxa.ReadFromSessionFile(F, AVersion);
+        return QString();
+    });
+}
+
+QString CalibrationsPart(const QByteArray &AInput)
+{
+    return SessionPart(AInput, [](TSessionReader &F, std::int32_t AVersion) {
+        TCalibrations list;
+        const std::int32_t count = F.ReadInt32("calibration count");
+        list.ReadFromFile(F, AVersion, count);
+        return QString();
+    });
+}
+
+QString OptionPacks(const QByteArray &AInput)
+{
+    return SessionPart(AInput, [](TSessionReader &F, std::int32_t) {
+        TDistPack distances;
+        if (distances.ReadFromFile(F)) {
+            TTreePack trees;
+            trees.ReadFromFile(F);
+        }
+        return QString();
+    });
+}
+
+QString IniFile(const QByteArray &AInput)
+{
+    return Refusable([&] {
+        TVexaIniFile ini(InputFile(AInput, "ini"), true);
+        QStringList sections;
+        ini.ReadSections(sections);
+        for (const QString &section : sections) {
+            QStringList values;
+            ini.ReadSectionValues(section, values);
+            ini.ReadInteger(section, QStringLiteral("a"), 0);
+            ini.ReadFloat(section, QStringLiteral("a"), 0.0);
+        }
+        return QString();
+    });
+}
+
+QString CalibrationFile(const QByteArray &AInput)
+{
+    return Refusable([&] {
+        TCalibrationReader reader(8);
+        TCalibrationTimeList list;
+        reader.ParseFile(InputFile(AInput, "txt"), list);
+        return QString();
+    });
+}
+
+QString GroupsFile(const QByteArray &AInput)
+{
+    return Refusable([&] {
+        TTreeList names;
+        names.ImportFromNewick(QStringLiteral("((alpha,beta),(gamma,'delta x'));"), nullptr, false);
+        TGroupInfo groups(&names);
+        groups.LoadFromFile(InputFile(AInput, "txt"));
+        return QString();
+    });
+}
+
+} // namespace
+
+const std::vector<TFuzzTarget> &FuzzTargets()
+{
+    static const std::vector<TFuzzTarget> targets = {
+        {"newick", Newick},
+        {"nexus", Nexus},
+        {"native_seq", Native<TLexSeq>},
+        {"native_dist", Native<TLexDist>},
+        {"fasta", Fasta},
+        {"genbank", GenBank},
+        {"tree_list_part", TreeListPart},
+        {"tree_data_part", TreeDataPart},
+        {"analysis_record_part", AnalysisRecordPart},
+        {"taxa_part", TaxaPart},
+        {"calibrations_part", CalibrationsPart},
+        {"option_packs", OptionPacks},
+        {"ini_file", IniFile},
+        {"calibration_file", CalibrationFile},
+        {"groups_file", GroupsFile},
+    };
+    return targets;
+}
+
+const TFuzzTarget *FindFuzzTarget(const QString &AName)
+{
+    for (const TFuzzTarget &target : FuzzTargets())
+        if (AName == QLatin1String(target.Name))
+            return &target;
+    return nullptr;
+}
+
+void PrepareFuzzing()
+{
+    static QTemporaryDir config;
+    static const bool prepared = [] {
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", config.filePath(QStringLiteral("cache")).toLocal8Bit());
+        QStandardPaths::setTestModeEnabled(false);
+        return true;
+    }();
+    (void)prepared;
+}
