@@ -35,21 +35,25 @@ namespace {
 // answers within the bound is rejected so that a failing test cannot hang.
 void AnswerNextBox(std::function<void(QMessageBox *)> AAnswer)
 {
-    auto deadline = std::make_shared<QDeadlineTimer>(10000);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [=] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            AAnswer(box);
+    // The timer owns the poll and goes once it has answered or given up.
+    auto *timer = new QTimer(qApp);
+    const QDeadlineTimer deadline(10000);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, AAnswer = std::move(AAnswer)] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!box && !(dialog && deadline.hasExpired()) && !(deadline.hasExpired() && !modal))
             return;
+        timer->stop();
+        timer->deleteLater();
+        if (box) {
+            const auto answer = AAnswer; // outlives the timer if the answer runs the event loop
+            answer(box);
+        } else if (dialog) {
+            dialog->reject();
         }
-        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()); modal && deadline->hasExpired()) {
-            modal->reject();
-            return;
-        }
-        if (!deadline->hasExpired() || QApplication::activeModalWidget())
-            QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    });
+    timer->start(5);
 }
 
 struct InstalledBoxes {
