@@ -1,0 +1,185 @@
+#include "likelihood/MLWorkerTeam.h"
+
+#include "foundation/ErrorMessages.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Busy work that ends only when the team asks it to stop.
+void WorkUntilStopped(const TWorkerTeam &ATeam)
+{
+    while (!ATeam.StopRequested())
+        std::this_thread::yield();
+    ATeam.CheckStop();
+}
+
+} // namespace
+
+TEST(MLWorkerTeamTest, CoordinatorIsWorkerZeroAndWorkersPersistAcrossRounds)
+{
+    TWorkerTeam team(4);
+    ASSERT_EQ(team.NoOfWorkers(), 4);
+    const QThread *coordinator = QThread::currentThread();
+    std::vector<std::vector<const QThread *>> threads(3, std::vector<const QThread *>(4, nullptr));
+    std::vector<unsigned> stacks(4, 0);
+    for (int round = 0; round < 3; ++round)
+        team.Run([&](int AWorker) {
+            threads[round][AWorker] = QThread::currentThread();
+            stacks[AWorker] = static_cast<unsigned>(QThread::currentThread()->stackSize());
+        });
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(threads[round][0], coordinator);
+        EXPECT_EQ(threads[round], threads[0]) << "the same threads serve every round";
+    }
+    EXPECT_EQ(std::set<const QThread *>(threads[0].begin(), threads[0].end()).size(), 4u);
+    for (int w = 1; w < 4; ++w)
+        EXPECT_EQ(stacks[w], TWorkerTeam::WorkerStackSize);
+
+    for (int requested : {0, -2, 1}) {
+        TWorkerTeam alone(requested);
+        EXPECT_EQ(alone.NoOfWorkers(), 1);
+        const QThread *ran = nullptr;
+        alone.Run([&](int) { ran = QThread::currentThread(); });
+        EXPECT_EQ(ran, coordinator);
+    }
+}
+
+TEST(MLWorkerTeamTest, FailuresReachTheCoordinator)
+{
+    TWorkerTeam team(4);
+    // One worker fails; the others, which would run forever, are stopped and
+    // the coordinator gets the failure itself.
+    try {
+        team.Run([&](int AWorker) {
+            if (AWorker == 2)
+                throw EVexaError(QStringLiteral("worker 2 failed"), 17);
+            WorkUntilStopped(team);
+        });
+        FAIL() << "the failure was lost";
+    } catch (const EVexaStopped &) {
+        FAIL() << "a failure was reported as a stop";
+    } catch (const EVexaError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("worker 2 failed"));
+        EXPECT_EQ(e.helpContext(), 17);
+    }
+
+    // A failure of the coordinator's own share, of another exception type.
+    EXPECT_THROW(team.Run([&](int AWorker) {
+        if (AWorker == 0)
+            throw std::runtime_error("coordinator failed");
+        WorkUntilStopped(team);
+    }),
+                 std::runtime_error);
+
+    // A stop raised first does not hide a real error raised later.
+    std::mutex order;
+    bool stopped = false;
+    EXPECT_THROW(team.Run([&](int AWorker) {
+        if (AWorker == 1) {
+            std::lock_guard<std::mutex> lock(order);
+            stopped = true;
+            RaiseUserStopped();
+        }
+        if (AWorker == 3) {
+            while (!team.StopRequested())
+                std::this_thread::yield();
+            throw std::logic_error("late failure");
+        }
+    }),
+                 std::logic_error);
+    EXPECT_TRUE(stopped);
+
+    // The team is still usable, and a new round starts without the old stop.
+    std::atomic<int> ran{0};
+    team.Run([&](int) { ++ran; });
+    EXPECT_EQ(ran.load(), 4);
+}
+
+TEST(MLWorkerTeamTest, StopRequestsEndTheRoundAsStopped)
+{
+    TWorkerTeam team(3);
+    std::thread stopper;
+    EXPECT_THROW(team.Run([&](int AWorker) {
+        if (AWorker == 1)
+            stopper = std::thread([&team] { team.RequestStop(); });
+        WorkUntilStopped(team);
+    }),
+                 EVexaStopped);
+    stopper.join();
+
+    // Shares that return normally while a stop is pending still end as stopped.
+    std::atomic<bool> flag{false};
+    team.SetExternalStopFlag(&flag);
+    EXPECT_THROW(team.Run([&](int AWorker) {
+        if (AWorker == 0)
+            flag = true;
+    }),
+                 EVexaStopped);
+    flag = false;
+    EXPECT_NO_THROW(team.Run([](int) {}));
+    team.SetExternalStopFlag(nullptr);
+
+    // A work function may not start a round of its own team.
+    EXPECT_THROW(team.Run([&](int AWorker) {
+        if (AWorker == 0)
+            team.Run([](int) {});
+    }),
+                 EVexaError);
+}
+
+TEST(MLWorkerTeamTest, ItemsAreHandedOutOnceEach)
+{
+    for (int workers : {1, 2, 5}) {
+        SCOPED_TRACE(workers);
+        TWorkerTeam team(workers);
+        for (int items : {0, 1, 3, 200}) {
+            std::vector<std::atomic<int>> seen(items);
+            std::vector<std::atomic<int>> byWorker(workers);
+            team.ForEachItem(items, [&](int AWorker, int AItem) {
+                ++seen[AItem];
+                ++byWorker[AWorker];
+            });
+            for (int i = 0; i < items; ++i)
+                EXPECT_EQ(seen[i].load(), 1) << "item " << i;
+        }
+        std::atomic<int> done{0};
+        EXPECT_THROW(team.ForEachItem(1000,
+                                      [&](int, int AItem) {
+                                          if (AItem == 10)
+                                              team.RequestStop();
+                                          ++done;
+                                      }),
+                     EVexaStopped);
+        EXPECT_LT(done.load(), 1000) << "no new item after a stop";
+    }
+}
+
+TEST(MLWorkerTeamTest, ContiguousRanges)
+{
+    struct Case {
+        int Workers;
+        int Items;
+        std::vector<std::pair<int, int>> Ranges;
+    };
+    const Case cases[] = {
+        {4, 45, {{0, 11}, {12, 22}, {23, 33}, {34, 44}}},
+        {3, 1, {{0, 0}, {1, 0}, {1, 0}}},
+        {2, 0, {{0, -1}, {0, -1}}},
+        {1, 7, {{0, 6}}},
+        {3, 6, {{0, 1}, {2, 3}, {4, 5}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Items << " items on " << c.Workers << " workers");
+        for (int w = 0; w < c.Workers; ++w)
+            EXPECT_EQ(TWorkerTeam::RangeOf(w, c.Workers, c.Items), c.Ranges[w]) << "worker " << w;
+    }
+    EXPECT_EQ(TWorkerTeam::RangeOf(4, 4, 45), (std::pair<int, int>{0, -1})) << "no such worker";
+}
