@@ -58,7 +58,7 @@ double CompositionMeasure(int K, const std::uint8_t *ASeq1, const std::uint8_t *
 TDisparityTestResult DisparityIndexTestOf(int ADiffs, int ACompared, int K, double AObservedID,
                                           const std::uint8_t *ASeq1, const std::uint8_t *ASeq2, int ANoOfSites,
                                           std::uint8_t AGapCode, int ABootReps, TRan1Generator &ARandom,
-                                          TCompositionScratch &AScratch)
+                                          TCompositionScratch &AScratch, const std::function<bool()> &AStopRequested)
 {
     TDisparityTestResult result;
     if (AObservedID <= 0.0) {
@@ -91,12 +91,21 @@ TDisparityTestResult DisparityIndexTestOf(int ADiffs, int ACompared, int K, doub
     pooled.insert(pooled.end(), second.begin(), second.end());
     const int AL = ACompared;
     std::vector<std::uint8_t> sim1(AL), sim2(AL);
+    const long long attempts = DisparityAttemptsPerReplicate(AL);
     int count = 0;
     for (int rep = 0; rep < ABootReps; ++rep) {
+        if (AStopRequested && AStopRequested()) {
+            result.Stopped = true;
+            return result;
+        }
         for (int s = 0; s < AL; ++s)
             sim1[s] = sim2[s] = pooled[ARandom.URan(2 * AL)];
         int diffs = 0;
-        while (diffs < ADiffs) {
+        for (long long tried = 0; diffs < ADiffs; ++tried) {
+            if (tried == attempts) {
+                result.Unreachable = true;
+                return result;
+            }
             const std::uint8_t c = pooled[ARandom.URan(2 * AL)];
             const int s = ARandom.URan(AL);
             const bool agreedBefore = sim1[s] == sim2[s];
@@ -131,4 +140,9 @@ TDisparityTestResult DisparityIndexTestOf(int ADiffs, int ACompared, int K, doub
     }
     result.Probability = 1.0 - static_cast<double>(count) / ABootReps;
     return result;
+}
+
+int DisparityAttemptsPerReplicate(int ACompared)
+{
+    return 200 * ACompared + 1000;
 }

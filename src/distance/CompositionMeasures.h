@@ -3,6 +3,7 @@
 #include "datamodel/mdistpack.h"
 
 #include <cstdint>
+#include <functional>
 
 class TRan1Generator;
 
@@ -25,6 +26,10 @@ double CompositionMeasure(int K, const std::uint8_t *ASeq1, const std::uint8_t *
 // The outcome of the Monte Carlo test of the disparity index.
 struct TDisparityTestResult {
     bool SiteMismatch = false; // the compared sites are not AL
+    // A replicate could not reach the observed differences within its
+    // attempts: more than sequences of the pooled composition come to differ.
+    bool Unreachable = false;
+    bool Stopped = false; // ended on the stop request
     double Probability = 0.0;  // share of replicates whose index reached the observed one
     double Statistic = 0.0;    // observed index per site
 };
@@ -33,7 +38,15 @@ struct TDisparityTestResult {
 // distance minus the ADiffs differences, in counts) of a pair compared at
 // ACompared sites exceeds what ABootReps simulations give when both
 // sequences evolve from one ancestor of their pooled composition.
+// AStopRequested, when set, is asked between replicates.
 TDisparityTestResult DisparityIndexTestOf(int ADiffs, int ACompared, int K, double AObservedID,
                                           const std::uint8_t *ASeq1, const std::uint8_t *ASeq2, int ANoOfSites,
                                           std::uint8_t AGapCode, int ABootReps, TRan1Generator &ARandom,
-                                          TCompositionScratch &AScratch);
+                                          TCompositionScratch &AScratch,
+                                          const std::function<bool()> &AStopRequested = {});
+
+// The substitutions a replicate may try before its pair is given up: the
+// walk towards the observed differences takes about as many steps as there
+// are differences unless their number lies beyond what the pooled
+// composition gives, where the expected time grows without bound.
+int DisparityAttemptsPerReplicate(int ACompared);

@@ -81,9 +81,14 @@ bool TNucDist::ComputePair(int I, int J, TPairResult &AResult) const
             TRan1Generator fallback(o.RandSeed);
             const TDisparityTestResult t = DisparityIndexTestOf(
                 static_cast<int>(counts.Nd), static_cast<int>(counts.L), 4, C - counts.Nd, Sequence(I), Sequence(J),
-                NoOfScannedSites(), NucCodeOther, o.BootReps, AResult.Random ? *AResult.Random : fallback, scratch);
+                NoOfScannedSites(), NucCodeOther, o.BootReps, AResult.Random ? *AResult.Random : fallback, scratch,
+                [this] { return StopRequested(); });
+            if (t.Stopped)
+                return false;
             if (t.SiteMismatch)
                 return fail(TNucPairFailure::DisparitySiteMismatch);
+            if (t.Unreachable)
+                return fail(TNucPairFailure::DisparityUnreachable);
             AResult.D = t.Probability;
             AResult.V = t.Statistic;
             return true;

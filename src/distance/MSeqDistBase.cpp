@@ -3,6 +3,7 @@
 #include "distance/CompositionMeasures.h"
 #include "distance/DistProgress.h"
 #include "distance/NucDistFormulas.h"
+#include "distance/PairWorkerTeam.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaRandom.h"
 
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace {
@@ -86,8 +88,17 @@ struct TSeqDistBase::TPassProgress {
 // Prepares the subclass's data for the passes and releases it however the
 // computation ends.
 struct TSeqDistBase::TComputationScope {
-    explicit TComputationScope(TSeqDistBase &AEngine) : Engine(AEngine) { Engine.PrepareComputation(); }
-    ~TComputationScope() { Engine.ReleaseComputation(); }
+    explicit TComputationScope(TSeqDistBase &AEngine) : Engine(AEngine)
+    {
+        Engine.PrepareComputation();
+        Engine.FTeam = std::make_unique<TPairWorkerTeam>(Engine.EffectiveThreads());
+    }
+    ~TComputationScope()
+    {
+        Engine.FTeam.reset();
+        Engine.FRowStreams.clear();
+        Engine.ReleaseComputation();
+    }
     TComputationScope(const TComputationScope &) = delete;
     TComputationScope &operator=(const TComputationScope &) = delete;
     TSeqDistBase &Engine;
@@ -148,7 +159,7 @@ void TSeqDistBase::Assign(const TSeqDistBase &ASource)
     FGpId = ASource.FGpId;
     FGpSize = ASource.FGpSize;
     FFreqTableLength = ASource.FFreqTableLength;
-    FFreqTable.assign(static_cast<std::size_t>(std::max(0, FFreqTableLength)), 0);
+    FFreqTable = ASource.FFreqTable;
     FGammaPara = ASource.FGammaPara;
     FInvGammaPara = ASource.FInvGammaPara;
     Fk1 = ASource.Fk1;
@@ -267,7 +278,7 @@ bool TSeqDistBase::StopRequested() const
 
 void TSeqDistBase::RaiseUserStop() const
 {
-    RaiseErrorMessage(ErrorCodeUserStopped, QStringLiteral("User stopped the computation."), true);
+    RaiseUserStopped();
 }
 
 void TSeqDistBase::ReportProgress(int APercent)
@@ -296,17 +307,50 @@ int TSeqDistBase::EffectiveThreads() const
     return std::clamp(threads, 1, std::max(1, NoOfSeqs() - 1));
 }
 
+namespace {
+
+// Pair k's stream is seeded from the run seed's generator after the k pairs
+// before it in loop order took theirs: every pair gets a stream of its own
+// (full-state seeding, not one of the few integer seeds) and the same one
+// whether it is computed alone or within the matrix.
+void SkipPairStreams(TRan1Generator &AMaster, long long ACount)
+{
+    TRan1Generator scratch;
+    for (long long k = 0; k < ACount; ++k)
+        scratch.SeedFrom(AMaster);
+}
+
+} // namespace
+
+void TSeqDistBase::PreparePairStreams()
+{
+    FRowStreams.clear();
+    if (!UsesPairRandom())
+        return;
+    const int n = NoOfSeqs();
+    TRan1Generator master(FOptions.RandSeed);
+    FRowStreams.resize(static_cast<std::size_t>(std::max(n, 1)));
+    for (int i = 1; i < n; ++i) {
+        FRowStreams[static_cast<std::size_t>(i)] = master;
+        SkipPairStreams(master, i);
+    }
+}
+
 void TSeqDistBase::ComputeDistanceOfPair(int I, int J)
 {
     TPairResult r;
     TRan1Generator random;
     if (UsesPairRandom()) {
-        random.SetSeed(FOptions.RandSeed);
+        TRan1Generator master(FOptions.RandSeed);
+        SkipPairStreams(master, PairIndex(I, J));
+        random.SeedFrom(master);
         r.Random = &random;
     }
     const bool ok = ComputePair(I, J, r);
     FPairDist = ok ? r.D : InvalidDist;
     FPairVar = ok ? r.V : InvalidDist;
+    if (!ok && StopRequested())
+        RaiseUserStop();
     if (!ok)
         RaiseErrorMessage(r.ErrorCode, r.ErrorMessage, true);
 }
@@ -314,7 +358,14 @@ void TSeqDistBase::ComputeDistanceOfPair(int I, int J)
 void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPassProgress &AProgress)
 {
     const int n = NoOfSeqs();
-    const int threads = EffectiveThreads();
+    // A pass outside a computation (a subclass's own use) gets a team of its own.
+    std::unique_ptr<TPairWorkerTeam> ownTeam;
+    TPairWorkerTeam *team = FTeam.get();
+    if (!team) {
+        ownTeam = std::make_unique<TPairWorkerTeam>(EffectiveThreads());
+        team = ownTeam.get();
+    }
+    const int threads = team->Size();
     std::atomic<int> nextRow{1};
     std::atomic<long long> pairsDone{0};
     std::atomic<long long> firstFailure{LLONG_MAX};
@@ -334,6 +385,7 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPas
         TFailures &mine = failures[static_cast<std::size_t>(AThread)];
         TPairResult r;
         TRan1Generator random;
+        TRan1Generator rowSource;
         for (;;) {
             if (AThread == 0 && AProgress.Kind != TPassProgress::None) {
                 const long long done = pairsDone.load(std::memory_order_relaxed);
@@ -346,19 +398,21 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPas
                 } else {
                     try {
                         IncrementProgress(static_cast<double>(done - AProgress.UnitsReported));
-                    } catch (const EVexaError &) {
+                    } catch (const EVexaStopped &) {
                         stopped = true;
                     }
                     AProgress.UnitsReported = done;
                 }
             }
             const int i = nextRow.fetch_add(1);
-            if (i >= n || stopped.load(std::memory_order_relaxed))
+            if (i >= n || stopped.load(std::memory_order_relaxed) || team->Failed())
                 break;
             // Rows are taken in increasing order, so once a pair failed
             // every earlier pair is being or has been computed.
             if (FAbortOnFailure && PairIndex(i, 0) > firstFailure.load())
                 continue;
+            if (!FRowStreams.empty())
+                rowSource = FRowStreams[static_cast<std::size_t>(i)];
             std::vector<double> &row = AOut[static_cast<std::size_t>(i)];
             for (int j = 0; j < i; ++j) {
                 if (StopRequested()) {
@@ -371,13 +425,15 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPas
                 r.D = InvalidDist;
                 r.V = InvalidDist;
                 r.ErrorCode = 0;
-                if (!FPairSeeds.empty()) {
-                    random.SetSeed(FPairSeeds[static_cast<std::size_t>(k)]);
+                if (!FRowStreams.empty()) {
+                    random.SeedFrom(rowSource);
                     r.Random = &random;
                 }
                 bool ok;
                 try {
                     ok = ComputePair(i, j, r);
+                } catch (const std::bad_alloc &) {
+                    throw; // not a fault of the pair: the computation cannot go on
                 } catch (const EVexaError &e) {
                     ok = false;
                     r.ErrorCode = e.helpContext() > 0 ? e.helpContext() : ErrorCodeUnexpected;
@@ -386,6 +442,11 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPas
                     ok = false;
                     r.ErrorCode = ErrorCodeUnexpected;
                     r.ErrorMessage = QString::fromLocal8Bit(e.what());
+                }
+                if (!ok && StopRequested()) {
+                    // The pair ended early on the stop request, not on a fault.
+                    stopped = true;
+                    break;
                 }
                 if (!ok) {
                     r.D = InvalidDist;
@@ -413,18 +474,7 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPas
             pairsDone.fetch_add(i, std::memory_order_relaxed);
         }
     };
-
-    if (threads == 1) {
-        worker(0);
-    } else {
-        std::vector<std::thread> pool;
-        pool.reserve(static_cast<std::size_t>(threads - 1));
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back(worker, t);
-        worker(0);
-        for (std::thread &t : pool)
-            t.join();
-    }
+    team->Run(worker);
 
     if (stopped || StopRequested())
         RaiseUserStop();
@@ -456,16 +506,8 @@ bool TSeqDistBase::ComputeDistances()
 {
     CheckAll();
     FStopAnswered = false;
-    if (UsesPairRandom()) {
-        const int n = NoOfSeqs();
-        TRan1Generator master(FOptions.RandSeed);
-        FPairSeeds.resize(static_cast<std::size_t>(PairIndex(n, 0)));
-        for (int &seed : FPairSeeds)
-            seed = 1 + master.URan(INT_MAX - 1);
-    } else {
-        FPairSeeds.clear();
-    }
     const TComputationScope scope(*this);
+    PreparePairStreams();
     if (FOptions.ComputationType == gdPairwise && FOptions.VarType != gdBootstrapVar)
         RunPairLoop();
     else
@@ -491,7 +533,6 @@ bool TSeqDistBase::ComputeDistancesSE()
 {
     CheckAll();
     FStopAnswered = false;
-    FPairSeeds.clear();
     const TComputationScope scope(*this);
     if (FOptions.ComputationType == gdPairwise && FOptions.VarType != gdBootstrapVar) {
         FProgressStep = 1.0;
@@ -521,7 +562,15 @@ void TSeqDistBase::RunGroupOrBootstrap(bool AByMatrix)
     FRepDistMat = NewDistMatrix(n, false);
     const int cells = NoOfOutputCells();
     std::vector<double> values;
-    const std::vector<int> callerTable = FFreqTable;
+    // The caller's weights come back however the replicates end; the final
+    // pass uses them.
+    struct TWeightsRestorer {
+        TSeqDistBase &Engine;
+        const std::vector<int> Table;
+        ~TWeightsRestorer() { Engine.SetFreqTable(Table); }
+    };
+    const TWeightsRestorer restorer{*this, FFreqTable};
+    const std::vector<int> &callerTable = restorer.Table;
 
     auto onePass = [&](bool AFinal, TPassProgress &AProgress) {
         if (AByMatrix) {
@@ -535,8 +584,17 @@ void TSeqDistBase::RunGroupOrBootstrap(bool AByMatrix)
     if (FOptions.VarType == gdBootstrapVar) {
         const int B = FDistPack ? FDistPack->BootReps() : FOptions.BootReps;
         const int seed = FDistPack ? FDistPack->RandSeed() : FOptions.RandSeed;
-        FFreqTable.assign(static_cast<std::size_t>(FNoOfSites), 1);
-        FFreqTableLength = FNoOfSites;
+        // A replicate draws as many sites as the caller's weights add up
+        // to, each weighted site standing for as many sites as its weight.
+        const int scanned = NoOfScannedSites();
+        std::vector<int> siteOfDraw;
+        for (int k = 0; k < scanned; ++k)
+            siteOfDraw.insert(siteOfDraw.end(),
+                              static_cast<std::size_t>(callerTable.empty() ? 1 : std::max(0, callerTable[k])), k);
+        const int draws = static_cast<int>(siteOfDraw.size());
+        if (draws < 1)
+            RaiseUnexpected("Invalid bootstrap resample/site frequency information in distance computation.");
+        std::vector<int> drawn;
         // One stream per replicate, all drawn in replicate order from one
         // generator seeded with the options' seed: a run depends on the
         // seed alone, never on the thread count.
@@ -550,35 +608,34 @@ void TSeqDistBase::RunGroupOrBootstrap(bool AByMatrix)
         std::array<double, 6> paramSum{}, paramSumSq{};
         FProgressStep = B / 100.0;
         FProgressCount = 0.0;
-        try {
-            for (int r = 0; r < B; ++r) {
-                streams[static_cast<std::size_t>(r)].BootstrapResampleCounts(FFreqTable, FNoOfSites);
-                TPassProgress none;
-                onePass(false, none);
-                if (AByMatrix) {
-                    const double params[6] = {Fk1, Fk2, FPiA, FPiT, FPiC, FPiG};
-                    for (int p = 0; p < 6; ++p) {
-                        paramSum[static_cast<std::size_t>(p)] += params[p];
-                        paramSumSq[static_cast<std::size_t>(p)] += params[p] * params[p];
-                    }
+        for (int r = 0; r < B; ++r) {
+            streams[static_cast<std::size_t>(r)].BootstrapResampleCounts(drawn, draws);
+            FFreqTable.assign(static_cast<std::size_t>(scanned), 0);
+            for (int e = 0; e < draws; ++e)
+                FFreqTable[static_cast<std::size_t>(siteOfDraw[static_cast<std::size_t>(e)])] +=
+                    drawn[static_cast<std::size_t>(e)];
+            FFreqTableLength = scanned;
+            TPassProgress none;
+            onePass(false, none);
+            if (AByMatrix) {
+                const double params[6] = {Fk1, Fk2, FPiA, FPiT, FPiC, FPiG};
+                for (int p = 0; p < 6; ++p) {
+                    paramSum[static_cast<std::size_t>(p)] += params[p];
+                    paramSumSq[static_cast<std::size_t>(p)] += params[p] * params[p];
                 }
-                for (int c = 0; c < cells; ++c) {
-                    const double x = values[static_cast<std::size_t>(c)];
-                    if (IsValid(x)) {
-                        sum[static_cast<std::size_t>(c)] += x;
-                        sumSq[static_cast<std::size_t>(c)] += x * x;
-                        ++valid[static_cast<std::size_t>(c)];
-                    }
-                }
-                IncrementProgress(1.0);
-                if (FRuntimeProgress)
-                    FRuntimeProgress->SetStatus(QStringLiteral("Bootstrap Rep #"),
-                                                QString::number(r + 1) + QLatin1Char('/') + QString::number(B));
             }
-        } catch (...) {
-            FFreqTable = callerTable;
-            FFreqTableLength = static_cast<int>(callerTable.size());
-            throw;
+            for (int c = 0; c < cells; ++c) {
+                const double x = values[static_cast<std::size_t>(c)];
+                if (IsValid(x)) {
+                    sum[static_cast<std::size_t>(c)] += x;
+                    sumSq[static_cast<std::size_t>(c)] += x * x;
+                    ++valid[static_cast<std::size_t>(c)];
+                }
+            }
+            IncrementProgress(1.0);
+            if (FRuntimeProgress)
+                FRuntimeProgress->SetStatus(QStringLiteral("Bootstrap Rep #"),
+                                            QString::number(r + 1) + QLatin1Char('/') + QString::number(B));
         }
         if (AByMatrix && B > 0)
             for (std::size_t p = 0; p < 6; ++p) {
@@ -597,15 +654,13 @@ void TSeqDistBase::RunGroupOrBootstrap(bool AByMatrix)
             }
         }
         StoreVariances(vars);
-        FFreqTable.clear();
+        SetFreqTable(callerTable);
     }
     TPassProgress finalProgress;
     finalProgress.Kind = TPassProgress::Units;
     FProgressStep = std::max(1.0, PairIndex(n, 0) / 100.0);
     FProgressCount = 0.0;
     onePass(true, finalProgress);
-    FFreqTable = callerTable;
-    FFreqTableLength = static_cast<int>(callerTable.size());
     StoreMeans(values);
 }
 

@@ -2,15 +2,17 @@
 
 #include "datamodel/mdistpack.h"
 #include "foundation/VexaMatrix.h"
+#include "foundation/VexaRandom.h"
 
 #include <QString>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class IDistProgress;
-class TRan1Generator;
+class TPairWorkerTeam;
 struct TCompositionScratch;
 
 // The method options an engine copies from the distance options record.
@@ -134,6 +136,10 @@ protected:
     virtual void ReleaseComputation() {}
     // True when pairs need their own random stream (Monte Carlo tests).
     virtual bool UsesPairRandom() const { return false; }
+    // The user's stop request; any thread may ask. A long pair computation
+    // asks now and then and, once it is raised, returns false: the pair loop
+    // then ends as stopped.
+    bool StopRequested() const;
 
     const std::uint8_t *Sequence(int I) const { return (*FSequences)[static_cast<std::size_t>(I)].data(); }
     // Null when every site counts once.
@@ -152,7 +158,7 @@ private:
     struct TComputationScope;
     void ApplyOptions(const TDistOptions &AOptions);
     void CheckAll();
-    bool StopRequested() const;
+    void PreparePairStreams();
     [[noreturn]] void RaiseUserStop() const;
     void ReportProgress(int APercent);
     void IncrementProgress(double AUnits);
@@ -208,5 +214,7 @@ private:
     std::array<double, 6> FParamMeans{};
     std::array<double, 6> FParamVars{};
     TDoubleMatrix FRepDistMat;
-    std::vector<int> FPairSeeds;
+    // Per row, the generator the row's pair streams are seeded from (Monte Carlo tests only).
+    std::vector<TRan1Generator> FRowStreams;
+    std::unique_ptr<TPairWorkerTeam> FTeam; // during a computation
 };

@@ -755,6 +755,11 @@ QString NucPairFailureMessage(TNucPairFailure AFailure, int I, int J)
         return QStringLiteral("Disparity Index Test cannot have FreqTable non-nil.");
     case TNucPairFailure::DisparitySiteMismatch:
         return QStringLiteral("Disparity Index Test has site number mismatch.");
+    case TNucPairFailure::DisparityUnreachable:
+        return QStringLiteral("The Disparity Index Test cannot be done for the sequence pair (") + QString::number(I + 1) +
+               QLatin1Char(',') + QString::number(J + 1) +
+               QStringLiteral("): the pair differs at more sites than sequences of their pooled base composition "
+                              "can be made to differ in the simulation.");
     }
     return {};
 }

@@ -25,6 +25,7 @@ enum class TNucPairFailure {
     UnknownModel,
     DisparityWithWeights,
     DisparitySiteMismatch,
+    DisparityUnreachable,
 };
 
 // The error code (also the help context) and the message of a failure;

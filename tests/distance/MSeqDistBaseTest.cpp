@@ -11,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -558,3 +562,249 @@ TEST(SeqDistBase, VariancesAreStoredOnlyWhenAsked)
 }
 
 } // namespace
+
+namespace {
+
+// The columns of an alignment merged into distinct site patterns with their
+// counts, and the alignment again with its columns ordered by pattern: the
+// two describe the same data, so every distance and every bootstrap
+// replicate must come out the same.
+struct TPatterns {
+    std::vector<std::vector<std::uint8_t>> Merged, Ordered;
+    std::vector<int> Weights;
+};
+
+TPatterns PatternsOf(const std::vector<std::vector<std::uint8_t>> &ASeqs)
+{
+    const std::size_t n = ASeqs.size(), sites = ASeqs[0].size();
+    std::map<std::vector<std::uint8_t>, int> counts;
+    for (std::size_t k = 0; k < sites; ++k) {
+        std::vector<std::uint8_t> column(n);
+        for (std::size_t s = 0; s < n; ++s)
+            column[s] = ASeqs[s][k];
+        ++counts[column];
+    }
+    TPatterns p;
+    p.Merged.resize(n);
+    p.Ordered.resize(n);
+    for (const auto &[column, count] : counts) {
+        p.Weights.push_back(count);
+        for (std::size_t s = 0; s < n; ++s) {
+            p.Merged[s].push_back(column[s]);
+            p.Ordered[s].insert(p.Ordered[s].end(), static_cast<std::size_t>(count), column[s]);
+        }
+    }
+    return p;
+}
+
+} // namespace
+
+TEST(SeqDistBase, SiteWeightsSurviveCopiesAndBootstraps)
+{
+    const TPatterns p = PatternsOf(Woodmouse().Codes);
+    ASSERT_LT(p.Weights.size(), Woodmouse().Codes[0].size());
+    for (const TDistOptions &o : {Model(gdKimura2para), Model(gdKimura2para, gdOverallMean, gdBootstrapVar),
+                                  Model(gdTamuraNei, gdPairwise, gdBootstrapVar)}) {
+        SCOPED_TRACE(o.ComputationType);
+        TDistOptions opts = o;
+        opts.BootReps = 30;
+        opts.RandSeed = 5;
+        TNucRun ordered(&p.Ordered, opts);
+        ordered.Engine.ComputeDistances();
+        TNucRun merged(&p.Merged, opts);
+        merged.Engine.SetFreqTable(p.Weights);
+        merged.Engine.ComputeDistances();
+        EXPECT_EQ(merged.D, ordered.D);
+        EXPECT_EQ(merged.V, ordered.V);
+        EXPECT_EQ(merged.Overall, ordered.Overall);
+        EXPECT_EQ(merged.OverallVar, ordered.OverallVar);
+
+        // The weights are the caller's again afterwards, and a copy has them too.
+        TNucRun again(&p.Merged, opts);
+        again.Engine.SetFreqTable(p.Weights);
+        again.Engine.ComputeDistances();
+        again.Engine.ComputeDistances();
+        EXPECT_EQ(again.D, ordered.D);
+        TNucRun copied(&p.Merged, opts);
+        copied.Engine.Assign(merged.Engine);
+        copied.Engine.ComputeDistances();
+        EXPECT_EQ(copied.D, ordered.D);
+        EXPECT_EQ(copied.V, ordered.V);
+    }
+    // With a bootstrap the distances themselves are those without one.
+    TNucRun plain(&p.Merged, Model(gdTamuraNei));
+    plain.Engine.SetFreqTable(p.Weights);
+    plain.Engine.ComputeDistances();
+    TDistOptions boot = Model(gdTamuraNei, gdPairwise, gdBootstrapVar);
+    boot.BootReps = 30;
+    TNucRun withBoot(&p.Merged, boot);
+    withBoot.Engine.SetFreqTable(p.Weights);
+    withBoot.Engine.ComputeDistances();
+    EXPECT_EQ(withBoot.D, plain.D);
+}
+
+namespace {
+
+// Sequences of ASites sites from one random ancestor, each with a share of
+// its sites changed towards a base of its own, so that compositions differ.
+std::vector<std::vector<std::uint8_t>> BiasedSequences(int ACount, int ASites, int ASeed, int APercentChanged = 30)
+{
+    TRan1Generator random(ASeed);
+    std::vector<std::uint8_t> ancestor(static_cast<std::size_t>(ASites));
+    for (std::uint8_t &c : ancestor)
+        c = static_cast<std::uint8_t>(random.URan(4));
+    std::vector<std::vector<std::uint8_t>> seqs;
+    for (int s = 0; s < ACount; ++s) {
+        std::vector<std::uint8_t> seq = ancestor;
+        for (std::uint8_t &c : seq)
+            if (random.URan(100) < APercentChanged)
+                c = static_cast<std::uint8_t>(s % 4);
+        seqs.push_back(seq);
+    }
+    return seqs;
+}
+
+TDistOptions DisparityTest(int AReps, int ASeed)
+{
+    TDistOptions o = Model(gdNoOfDiff, gdPairwise, gdMonteCarloTest);
+    o.DisparityIndexTest = true;
+    o.BootReps = AReps;
+    o.RandSeed = ASeed;
+    return o;
+}
+
+} // namespace
+
+TEST(SeqDistBase, AMonteCarloPairHasItsOwnStreamHoweverItIsAskedFor)
+{
+    const auto seqs = BiasedSequences(7, 120, 17, 6);
+    const TDistOptions o = DisparityTest(100, 11);
+    TNucRun matrix(&seqs, o);
+    matrix.Engine.SetNoOfThreads(3);
+    matrix.Engine.ComputeDistances();
+    std::set<double> probabilities;
+    for (int i = 1; i < 7; ++i)
+        for (int j = 0; j < i; ++j) {
+            TNucRun alone(&seqs, o);
+            alone.Engine.ComputeDistanceOfPair(i, j);
+            EXPECT_EQ(alone.Engine.PairDist(), matrix.D[i][j]) << i << "," << j;
+            probabilities.insert(matrix.D[i][j]);
+        }
+    EXPECT_GT(probabilities.size(), 5u) << "the test must see pairs whose probability is not 0 or 1";
+}
+
+TEST(SeqDistBase, DisparityTestOfStronglyBiasedDivergentPairs)
+{
+    // 500 sites, AT-only against GC-only: every site differs, more than
+    // sequences of their pooled composition ever come to.
+    TRan1Generator random(3);
+    std::vector<std::vector<std::uint8_t>> atGc(2);
+    for (int k = 0; k < 500; ++k) {
+        atGc[0].push_back(static_cast<std::uint8_t>(random.URan(2)));     // A or T
+        atGc[1].push_back(static_cast<std::uint8_t>(2 + random.URan(2))); // C or G
+    }
+    TNucRun failing(&atGc, DisparityTest(500, 1));
+    failing.Engine.SetAbortOnFailure(true);
+    EXPECT_EQ(ErrorOf([&] { failing.Engine.ComputeDistances(); }),
+              QStringLiteral("The Disparity Index Test cannot be done for the sequence pair (2,1): the pair differs at "
+                             "more sites than sequences of their pooled base composition can be made to differ in "
+                             "the simulation."));
+    TNucRun marked(&atGc, DisparityTest(500, 1));
+    marked.Engine.ComputeDistances();
+    EXPECT_EQ(marked.D[1][0], Invalid);
+
+    // AT-rich against GC-rich with a third of the sites changed: a test result.
+    std::vector<std::vector<std::uint8_t>> biased(2, std::vector<std::uint8_t>(500));
+    for (int k = 0; k < 500; ++k) {
+        biased[0][k] = static_cast<std::uint8_t>(random.URan(10) < 8 ? random.URan(2) : 2 + random.URan(2));
+        biased[1][k] = k % 3 == 0 ? static_cast<std::uint8_t>(2 + random.URan(2)) : biased[0][k];
+    }
+    TNucRun test(&biased, DisparityTest(500, 1));
+    test.Engine.SetAbortOnFailure(true);
+    test.Engine.ComputeDistances();
+    EXPECT_LT(test.D[1][0], 0.01);
+    EXPECT_GT(test.V[1][0], 0.0);
+}
+
+TEST(SeqDistBase, AStopInsideALongPairEndsTheComputation)
+{
+    // One pair with replicates enough for hours: only a stop seen inside the
+    // pair ends it.
+    const auto seqs = BiasedSequences(2, 300, 5);
+    for (const bool alone : {false, true}) {
+        SCOPED_TRACE(alone ? "pair alone" : "matrix");
+        std::atomic<bool> stop{false};
+        TNucRun run(&seqs, DisparityTest(2000000000, 1));
+        run.Engine.SetStopButton(&stop);
+        std::thread presser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stop = true;
+        });
+        if (alone)
+            EXPECT_THROW(run.Engine.ComputeDistanceOfPair(1, 0), EVexaStopped);
+        else
+            EXPECT_THROW(run.Engine.ComputeDistances(), EVexaStopped);
+        presser.join();
+    }
+}
+
+namespace {
+
+// Throws from a pair or from the progress report it is told to.
+class TThrowingEngine : public TShareEngine
+{
+public:
+    int ThrowAtRow = -1;
+
+protected:
+    bool ComputePair(int I, int J, TPairResult &R) const override
+    {
+        if (I == ThrowAtRow)
+            throw std::bad_alloc();
+        return TShareEngine::ComputePair(I, J, R);
+    }
+};
+
+struct TThrowingProgress : IDistProgress {
+    int Calls = 0;
+    void SetStatus(const QString &, const QString &) override {}
+    bool Progress(int) override
+    {
+        if (++Calls == 3)
+            throw std::runtime_error("the progress window is gone");
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(SeqDistBase, WhatAWorkerThrowsReachesTheCaller)
+{
+    const auto seqs = BiasedSequences(40, 50, 2);
+    TDoubleMatrix d = NewDistMatrix(40, false);
+    double overall = 0.0;
+    auto setUp = [&](TThrowingEngine &AEngine, TDistType AType) {
+        AEngine.SetDistOptions(Model(gdNone, AType));
+        AEngine.SetSequences(&seqs);
+        AEngine.SetNoOfSites(50);
+        AEngine.SetDistMatrix(&d);
+        AEngine.SetOverallMean(&overall);
+        AEngine.SetNoOfThreads(4);
+    };
+    // Out of memory in one pair is no failure of that pair: it ends the computation.
+    TThrowingEngine memory;
+    setUp(memory, gdPairwise);
+    memory.ThrowAtRow = 31;
+    EXPECT_THROW(memory.ComputeDistances(), std::bad_alloc);
+    // A progress report that throws inside the pair loop.
+    TThrowingEngine reporting;
+    setUp(reporting, gdOverallMean);
+    TThrowingProgress progress;
+    reporting.SetRuntimeProgress(&progress);
+    EXPECT_THROW(reporting.ComputeDistances(), std::runtime_error);
+    EXPECT_EQ(progress.Calls, 3);
+    // The engine is whole afterwards.
+    reporting.SetRuntimeProgress(nullptr);
+    reporting.ComputeDistances();
+    EXPECT_GT(overall, 0.0);
+}
