@@ -1,0 +1,42 @@
+#include "ReltimeTestSupport.h"
+
+#include "datamodel/MTreeList.h"
+#include "divtime/ReltimeInternals.h"
+#include "divtime/mreltimecomputer.h"
+
+#include <gtest/gtest.h>
+
+TTestTree TreeFromNewick(const QString &ANewick, const QStringList &AOutgroup)
+{
+    TTreeList list;
+    TTestTree result;
+    if (!list.ImportFromNewick(ANewick, nullptr, false)) {
+        ADD_FAILURE() << "Newick not read: " << list.NewickImportError().toStdString();
+        return result;
+    }
+    list.SetOutgroupMembers(AOutgroup);
+    result.Names = list.OTUNames;
+    result.Tree = list[0]->Clone();
+    return result;
+}
+
+QString CladeKey(const TRelDatreeNode *ANode, const QStringList &ANames)
+{
+    QStringList taxa;
+    for (const TRelDatreeNode *N : PreOrder(ANode))
+        if (N->IsOtu())
+            taxa << ANames.value(N->index);
+    taxa.sort();
+    return taxa.join(QLatin1Char(','));
+}
+
+TRelDatreeNode *CladeOf(const TReltimeComputer &AComputer, const QStringList &ANames, const QStringList &ATaxa)
+{
+    QStringList wanted = ATaxa;
+    wanted.sort();
+    const QString key = wanted.join(QLatin1Char(','));
+    for (int i = 0; i < AComputer.GetNodeCount(); ++i)
+        if (CladeKey(AComputer.GetNode(i), ANames) == key)
+            return AComputer.GetNode(i);
+    return nullptr;
+}
