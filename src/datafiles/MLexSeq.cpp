@@ -582,3 +582,8 @@ std::unique_ptr<TAllSiteDomainMark> TLexSeq::TakeSiteMarks()
     BuildSiteMarks();
     return std::move(FSiteMarks);
 }
+
+bool IsValidSpecialSymbol(char C, TSnTokenCode ADataType)
+{
+    return ADataType == snNucleotide ? CheckNucSymbol(C) : ADataType == snProtein && CheckAminoSymbol(C);
+}

@@ -13,6 +13,11 @@
 class TAllDomainInfo;
 class TAllSiteDomainMark;
 
+// Whether C can stand for missing data, a gap or an identical residue in
+// nucleotide or protein data: "-", "." or "?", or a letter (either case) that
+// is not a residue of the kind (for protein only J, O, U and X).
+bool IsValidSpecialSymbol(char C, TSnTokenCode ADataType);
+
 // One gene or domain as the gene and domain commands of a native file give
 // it: sites from 0, both ends included (ToSite < FromSite for an empty one).
 struct TNativeDomain

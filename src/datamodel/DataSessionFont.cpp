@@ -27,3 +27,14 @@ TSessionFont ParseSessionFont(const QString &AFontDescription)
     font.StrikeOut = flag(7);
     return font;
 }
+
+QString FormatSessionFont(const TSessionFont &AFont)
+{
+    if (AFont.Name.isEmpty())
+        return QString();
+    auto flag = [](bool AValue) { return AValue ? QStringLiteral("1") : QStringLiteral("0"); };
+    // Family, points, pixels (unset), style hint, weight, italic, underline, strike-out, fixed pitch, raw.
+    return AFont.Name + QLatin1Char(',') + QString::number(AFont.Size) + QStringLiteral(",-1,5,") +
+           (AFont.Bold ? QStringLiteral("700") : QStringLiteral("400")) + QLatin1Char(',') + flag(AFont.Italic) +
+           QLatin1Char(',') + flag(AFont.Underline) + QLatin1Char(',') + flag(AFont.StrikeOut) + QStringLiteral(",0,0");
+}

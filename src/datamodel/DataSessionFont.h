@@ -23,3 +23,5 @@ struct TSessionFont {
 
 // Fields the description does not give keep their defaults.
 TSessionFont ParseSessionFont(const QString &AFontDescription);
+// The font description of AFont, which ParseSessionFont reads back; empty for a font without a name.
+QString FormatSessionFont(const TSessionFont &AFont);

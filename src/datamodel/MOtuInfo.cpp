@@ -117,6 +117,11 @@ QByteArray JoinSessionNames(const std::vector<QString> &ANames)
     return JoinNames(ANames);
 }
 
+QStringList SplitSessionNames(const QByteArray &AText)
+{
+    return SplitNames(QString::fromUtf8(AText));
+}
+
 int CompareNamesAscii(const QString &A, const QString &B)
 {
     const int n = int(std::min(A.size(), B.size()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -109,3 +110,5 @@ void NumberGroups(const std::vector<TOtuInfo *> &AList, std::vector<std::int32_t
 // Names joined by commas for a session file; a name holding a comma, a double
 // quote or outer blanks is quoted ("" for a quote) so that it reads back whole.
 QByteArray JoinSessionNames(const std::vector<QString> &ANames);
+// The names of a session file's joined list, quoted names unquoted.
+QStringList SplitSessionNames(const QByteArray &AText);

@@ -1,0 +1,195 @@
+#include "datafiles/AlignmentSessionFile.h"
+
+#include "foundation/ErrorMessages.h"
+#include "foundation/SessionChecks.h"
+#include "foundation/SessionStream.h"
+
+#include <QBuffer>
+#include <QSaveFile>
+
+namespace {
+
+constexpr std::int32_t MaxText = 1 << 28;
+// The shortest sequence record: four empty strings, one more and two integers.
+constexpr qint64 MinSequenceRecordBytes = 5 * 4 + 2 * 4;
+
+void WriteText(TSessionWriter &AOut, const QString &AText)
+{
+    AOut.WriteString(AText.toUtf8());
+}
+
+QString ReadText(TSessionReader &AIn, const char *AWhat)
+{
+    return QString::fromUtf8(AIn.ReadString(AWhat, MaxText));
+}
+
+// An enumeration value by its name, stored with a closing zero byte.
+void WriteEnumName(TSessionWriter &AOut, const QString &AName)
+{
+    AOut.WriteString(AName.toUtf8() + QByteArray(1, '\0'));
+}
+
+QString ReadEnumName(TSessionReader &AIn, const char *AWhat)
+{
+    QByteArray bytes = AIn.ReadString(AWhat, 4096);
+    if (bytes.endsWith('\0'))
+        bytes.chop(1);
+    return QString::fromUtf8(bytes);
+}
+
+void WriteGrid(TSessionWriter &AOut, const TAlignmentSessionGrid &G)
+{
+    AOut.WriteInt32(G.GridVersion);
+    WriteText(AOut, G.Title);
+    AOut.WriteBool(G.IsDNA);
+    AOut.WriteBool(G.IsProteinCoding);
+    WriteText(AOut, G.CodeTableName);
+    WriteText(AOut, G.CodeTable);
+    AOut.WriteInt32(0);
+    AOut.WriteInt32(0);
+    AOut.WriteInt32(std::int32_t(G.Sequences.size()));
+    for (const TAlignmentSessionSequence &s : G.Sequences) {
+        WriteText(AOut, s.Name);
+        WriteText(AOut, s.Info);
+        WriteText(AOut, s.Accession);
+        WriteText(AOut, s.Residues);
+        AOut.WriteInt32(s.MarkedSite);
+        WriteText(AOut, s.TraceFile);
+        AOut.WriteInt32(0);
+    }
+    for (int i = 0; i < 4; ++i)
+        AOut.WriteInt32(0);
+    WriteText(AOut, G.SearchMotif);
+    for (bool flag : {G.HighlightSearchBox, G.EditEnabled, G.AlignEnabled, G.ForceAlignment, G.ShowColor, G.ShowBGColor})
+        AOut.WriteBool(flag);
+    WriteText(AOut, G.FontName);
+    AOut.WriteInt32(G.FontColor);
+    AOut.WriteInt32(G.FontSize);
+    if (G.GridVersion >= 113)
+        AOut.WriteInt32(G.FontStyle);
+    else
+        AOut.WriteByte(std::uint8_t(G.FontStyle));
+    for (std::int32_t v : {G.FirstVisibleColumn, G.FirstVisibleRow, G.SelectionLeft, G.SelectionRight,
+                           G.SelectionTop, G.SelectionBottom})
+        AOut.WriteInt32(v);
+    if (G.GridVersion >= 110) {
+        AOut.WriteBool(G.HighlightFrequent);
+        AOut.WriteInt32(G.FrequencyThreshold);
+    }
+}
+
+void WriteClustal(TSessionWriter &AOut, const TClustalSessionOptions &C)
+{
+    WriteEnumName(AOut, C.DNAMatrix);
+    WriteEnumName(AOut, C.ProteinMatrix);
+    for (double v : {C.DNAPWGapOpenPenalty, C.DNAPWGapExtendPenalty, C.DNAGapOpenPenalty, C.DNAGapExtendPenalty,
+                     C.ProteinPWGapOpenPenalty, C.ProteinPWGapExtendPenalty, C.ProteinGapOpenPenalty,
+                     C.ProteinGapExtendPenalty})
+        AOut.WriteDouble(v);
+    AOut.WriteInt32(C.DivergentCutoff);
+    AOut.WriteDouble(C.TransitionWeight);
+    for (bool flag : {C.UseNegativeMatrix, C.ResidueSpecificPenalty, C.HydrophilicPenalty, C.EndGapSeparation})
+        AOut.WriteBool(flag);
+    AOut.WriteInt32(C.GapSeparationDistance);
+    AOut.WriteBool(C.ResetGaps);
+}
+
+} // namespace
+
+std::uint32_t AlignmentSessionCrc(const QByteArray &ABytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    Crc32Update(ABytes, crc);
+    return ~crc;
+}
+
+QByteArray AlignmentSessionBytes(const TAlignmentSession &ASession)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        TSessionWriter out(buffer);
+        out.WriteBytes(QByteArrayLiteral("#VAS"));
+        out.WriteInt32(AlignmentSessionVersion);
+        out.WriteInt32(SessionPlatformCode);
+        WriteGrid(out, ASession.Grid);
+        WriteClustal(out, ASession.Clustal);
+    }
+    const std::uint32_t crc = AlignmentSessionCrc(bytes);
+    for (int b = 0; b < 4; ++b)
+        bytes += char(std::uint8_t(crc >> (8 * b)));
+    return bytes;
+}
+
+void WriteAlignmentSessionFile(const QString &AFileName, const TAlignmentSession &ASession)
+{
+    const QByteArray bytes = AlignmentSessionBytes(ASession);
+    QSaveFile file(AFileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EVexaError(QStringLiteral("Unable to save the alignment session ") + AFileName + QStringLiteral(": ") +
+                         file.errorString());
+}
+
+void ReadAlignmentSessionGrid(TSessionReader &AIn, TAlignmentSessionGrid &G, bool AWithSettings)
+{
+    G.GridVersion = AIn.ReadInt32("the grid version");
+    G.Title = ReadText(AIn, "the title");
+    G.IsDNA = AIn.ReadByte("the data kind") == 1;
+    G.IsProteinCoding = AIn.ReadByte("the data kind") == 1;
+    G.CodeTableName = ReadText(AIn, "the code table");
+    G.CodeTable = ReadText(AIn, "the code table");
+    AIn.ReadInt32("the reserved fields");
+    AIn.ReadInt32("the reserved fields");
+    const std::int32_t count = AIn.ReadInt32("the number of sequences");
+    if (count < 0 || qint64(count) * MinSequenceRecordBytes > AIn.Remaining())
+        throw EVexaError(QStringLiteral("The alignment session file is damaged: it claims %1 sequences.").arg(count));
+    G.Sequences.clear();
+    G.Sequences.reserve(std::size_t(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        TAlignmentSessionSequence s;
+        s.Name = ReadText(AIn, "a sequence name");
+        s.Info = ReadText(AIn, "a sequence");
+        s.Accession = ReadText(AIn, "a sequence");
+        s.Residues = ReadText(AIn, "a sequence");
+        s.MarkedSite = AIn.ReadInt32("a sequence");
+        s.TraceFile = ReadText(AIn, "a sequence");
+        AIn.ReadInt32("a sequence");
+        G.Sequences.push_back(std::move(s));
+    }
+    if (!AWithSettings)
+        return;
+    for (int i = 0; i < 4; ++i)
+        AIn.ReadInt32("the reserved fields");
+    G.SearchMotif = ReadText(AIn, "the search motif");
+    for (bool *flag : {&G.HighlightSearchBox, &G.EditEnabled, &G.AlignEnabled, &G.ForceAlignment, &G.ShowColor,
+                       &G.ShowBGColor})
+        *flag = AIn.ReadByte("the grid options") == 1;
+    G.FontName = QString::fromUtf8(AIn.ReadString("the font name", 4095));
+    G.FontColor = AIn.ReadInt32("the font");
+    G.FontSize = AIn.ReadInt32("the font");
+    G.FontStyle = G.GridVersion >= 113 ? AIn.ReadInt32("the font") : AIn.ReadByte("the font");
+    for (std::int32_t *v : {&G.FirstVisibleColumn, &G.FirstVisibleRow, &G.SelectionLeft, &G.SelectionRight,
+                            &G.SelectionTop, &G.SelectionBottom})
+        *v = AIn.ReadInt32("the grid position");
+    if (G.GridVersion >= 110) {
+        G.HighlightFrequent = AIn.ReadByte("the frequency highlight") == 1;
+        G.FrequencyThreshold = AIn.ReadInt32("the frequency highlight");
+    }
+}
+
+void ReadClustalSessionOptions(TSessionReader &AIn, TClustalSessionOptions &C)
+{
+    C.DNAMatrix = ReadEnumName(AIn, "the aligner options");
+    C.ProteinMatrix = ReadEnumName(AIn, "the aligner options");
+    for (double *v : {&C.DNAPWGapOpenPenalty, &C.DNAPWGapExtendPenalty, &C.DNAGapOpenPenalty, &C.DNAGapExtendPenalty,
+                      &C.ProteinPWGapOpenPenalty, &C.ProteinPWGapExtendPenalty, &C.ProteinGapOpenPenalty,
+                      &C.ProteinGapExtendPenalty})
+        *v = AIn.ReadDouble("the aligner options");
+    C.DivergentCutoff = AIn.ReadInt32("the aligner options");
+    C.TransitionWeight = AIn.ReadDouble("the aligner options");
+    for (bool *flag : {&C.UseNegativeMatrix, &C.ResidueSpecificPenalty, &C.HydrophilicPenalty, &C.EndGapSeparation})
+        *flag = AIn.ReadByte("the aligner options") == 1;
+    C.GapSeparationDistance = AIn.ReadInt32("the aligner options");
+    C.ResetGaps = AIn.ReadByte("the aligner options") == 1;
+}

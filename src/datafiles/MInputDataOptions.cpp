@@ -1,0 +1,64 @@
+#include "datafiles/MInputDataOptions.h"
+
+#include "datafiles/MDataFileInfo.h"
+#include "datafiles/MLexSeq.h"
+
+QString TInputDataOptions::ValidateSymbols(TSnTokenCode ADataType, const QString &AGap, const QString &AMissing,
+                                           const QString &AIdentical)
+{
+    auto valid = [ADataType](const QString &AText) { return IsValidSpecialSymbol(First(AText), ADataType); };
+    QString message;
+    if (!valid(AGap))
+        message = QStringLiteral("Invalid alignment gap symbol: ") + AGap;
+    if (!valid(AMissing))
+        message = QStringLiteral("Invalid Missing data symbol: ") + AMissing;
+    if (!valid(AIdentical))
+        message = QStringLiteral("Invalid identical symbol: ") + AIdentical;
+    const char g = First(AGap), m = First(AMissing), i = First(AIdentical);
+    if (g == m || g == i || m == i)
+        message = QStringLiteral("Three symbols must be different: ") + AGap + QLatin1Char(',') + AMissing +
+                  QLatin1Char(',') + AIdentical;
+    return message;
+}
+
+QString TInputDataOptions::CheckForOk() const
+{
+    if (DataType == snDistance)
+        return QString();
+    if (GapText.trimmed().isEmpty())
+        return QStringLiteral("Please provide a gap symbol");
+    if (MissingText.isEmpty())
+        return QStringLiteral("Please provide a missing data symbol");
+    if (IdenticalText.isEmpty())
+        return QStringLiteral("Please provide an identical data symbol");
+    return ValidateSymbols(DataType, GapText.left(1), MissingText.left(1), IdenticalText.left(1));
+}
+
+void TInputDataOptions::ApplyTo(TDataFileInfo &AInfo) const
+{
+    AInfo.DataType = DataType;
+    AInfo.DataFormat = DataType == snDistance ? GetDataFormat() : snNoToken;
+    AInfo.MissingSym = GetMissingSym();
+    AInfo.IdenticalSym = GetIdenticalSym();
+    AInfo.GapSym = GetGapSym();
+}
+
+QStringList TInputDataOptions::ReplyArgs() const
+{
+    auto flag = [](bool AValue) { return AValue ? QStringLiteral("true") : QStringLiteral("false"); };
+    QStringList args(12);
+    const int first = DataType == snProtein ? 3 : 0;
+    if (DataType != snDistance) {
+        args[first] = MissingText;
+        args[first + 1] = GapText;
+        args[first + 2] = IdenticalText;
+    } else {
+        args[6] = MissingText;
+    }
+    args[7] = flag(LowerLeftMatrix);
+    args[8] = flag(!LowerLeftMatrix);
+    args[9] = flag(DataType == snNucleotide);
+    args[10] = flag(DataType == snProtein);
+    args[11] = flag(DataType == snDistance);
+    return args;
+}

@@ -1,0 +1,49 @@
+#include "datafiles/ui/DataFileDialogs.h"
+
+#include "datafiles/MDataFileInfo.h"
+#include "datafiles/MGeneticCodeChoice.h"
+#include "datafiles/ui/MInputDataOptionsDlg.h"
+#include "datafiles/ui/MSelectGeneticCodeDlg.h"
+
+#include <QTimer>
+
+TDataFileDialogs::TDataFileDialogs(QWidget *AParentWindow) : FParent(AParentWindow) {}
+
+bool TDataFileDialogs::ExecuteGeneticCode(TGeneticCodeChoice &AChoice)
+{
+    TSelectGeneticCodeDlg dialog(AChoice, FParent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TDataFileDialogs::ExecuteInputDataOptions(TDataFileInfo &AInfo)
+{
+    TInputDataOptionsDlg dialog(FParent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.Options().ApplyTo(AInfo);
+    return true;
+}
+
+bool TDataFileDialogs::ShowInputDataOptions(std::shared_ptr<TDataFileInfo> AInfo)
+{
+    // A later question replaces one not yet answered.
+    FPending = std::move(AInfo);
+    QTimer::singleShot(0, this, [this] {
+        std::shared_ptr<TDataFileInfo> info = std::move(FPending);
+        if (!info)
+            return;
+        TInputDataOptionsDlg dialog(FParent);
+        if (dialog.exec() == QDialog::Accepted && info->ResumeOnReply())
+            info->InputDataOptionsReply(dialog.Options().ReplyArgs());
+    });
+    return true;
+}
+
+void InstallDataFileDialogs(TDataFileDialogs &ADialogs)
+{
+    TDataOpenHooks hooks = DataOpenHooks();
+    hooks.GeneticCode = &ADialogs;
+    hooks.OptionsDialog = &ADialogs;
+    hooks.OptionsPage = &ADialogs;
+    SetDataOpenHooks(hooks);
+}
