@@ -1,0 +1,170 @@
+#include "results/MLegendGenerator.h"
+
+#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/mdistpack.h"
+#include "datamodel/mtreepack.h"
+#include "ResultsTestSupport.h"
+#include "TestDataFiles.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Every template a result presenter loads.
+const char *const ShippedTemplates[] = {
+    "Default_tree.htm", "ml_tree.htm", "mp_tree.htm", "RelTime.htm", "Gene_duplication.htm",
+    "Infer_ancesteral_sequences.htm", "Molecular_clock.htm", "molecular_clock.htm", "corrtest.htm",
+    "Model_Test_Template.htm", "ML_Substitution_Pattern.htm", "Estimate_position_by_position_rates.htm",
+    "Distance_Matrix.htm", "Codon_based_Z_test.htm", "Fishers_Exact_Test.htm", "Tajima_Rate_Test_Template.htm",
+    "Tajima_neutrality_test.htm", "Homogeneity_Test.htm", "MCL_substitution_pattern.htm",
+    "evolutionary_probabilities.htm", "default_alignment.template",
+};
+
+// A data title taken from a user's file, which must show literally.
+const QString HostileTitle = QStringLiteral("<b>x</b><script>");
+
+// The variables the presenters assign, with sample values.
+const char *const Variables[][2] = {
+    {"Title", "<b>x</b><script>"}, {"ModelName", "Kimura 2-parameter"}, {"FullModelName", "Kimura 2-parameter+G"},
+    {"LogL", "-1234.567"}, {"GammaPara", "0.5000"}, {"PropOfInvariant", "12"}, {"NoOfGCats", "4"},
+    {"CatRates", "0.03, 0.28, 0.85, 2.84"}, {"TreeUsedString", "For estimating ML values, a tree topology was "
+                                                                  "automatically computed."},
+    {"HasBranchLengths", "True"}, {"HasDataCoverage", "True"}, {"DisplayingDivTimes", "True"},
+    {"DisplayingErrorBars", "True"}, {"TreeLength", "321"}, {"CI", "0.61"}, {"RI", "0.72"}, {"CompositeIndex", "0.44"},
+    {"LogLikelihoodCE", "-1234.57"}, {"CurrentSite", "0"}, {"LogLWithClock", "-1250.1"},
+    {"LogLWithoutClock", "-1234.6"}, {"NoOfParamsWClock", "10"}, {"NoOfParamsWoClock", "14"},
+    {"GammaWClock", "n/a"}, {"GammaWoClock", "n/a"}, {"InvarWClock", "n/a"}, {"InvarWoClock", "n/a"},
+    {"MolClockTest", "rejected"}, {"ChiStatistic", "31.000"}, {"DegreesOfFreedom", "4"}, {"NoOfSeqs", "5"},
+    {"NoOfSites", "1000"}, {"NoOfBLenPara", "7"}, {"NoOfGammaCat", "4"}, {"SubstitutionType", "Matrix"},
+    {"DataType", "DNA"}, {"FreqA", "25.00%"}, {"FreqT", "25.00%"}, {"FreqC", "25.00%"}, {"FreqG", "25.00%"},
+    {"SVR", "0.50"}, {"Rassumed", "True"}, {"CorrtestCaptionString", "The rates of neighbouring branches are "
+                                                                     "correlated & so < 0.05."},
+    {"CorrtestScore", "0.9000"}, {"IsML", "true"}, {"Mode", "nucleotide"}, {"IncludedPositions", "1st+2nd+3rd"},
+    {"ChangesConsidered", "All differences"}, {"ChangeType", "gdAll"}, {"SequenceA", "Homo sapiens"},
+    {"SequenceB", "Pan troglodytes"}, {"SequenceC", "Gorilla & co"}, {"m_iii", "900"}, {"m_ijk", "3"},
+    {"m_ijj", "30"}, {"m_iji", "40"}, {"m_iij", "27"}, {"ChiSquare", "   1.43"}, {"DegFreedom", "1"},
+    {"ChiSquareP", "0.23171"}, {"S", "50"}, {"pS", "0.050000"}, {"pi", "0.020000"}, {"a1", "2.083333"},
+    {"Theta", "0.024000"}, {"Diff", "-4.000000e+000"}, {"SE", "2.000000e+000"}, {"D", "-2.000000"},
+    {"k1", "4.000"}, {"k2", "5.000"}, {"R", "2.250"}, {"MCLType", "Pattern"}, {"Qaa", "-"}, {"Qat", "5.00"},
+    {"Qac", "5.00"}, {"Qag", "15.00"}, {"Qta", "5.00"}, {"Qtt", "-"}, {"Qtc", "15.00"}, {"Qtg", "5.00"},
+    {"Qca", "5.00"}, {"Qct", "15.00"}, {"Qcc", "-"}, {"Qcg", "5.00"}, {"Qga", "15.00"}, {"Qgt", "5.00"},
+    {"Qgc", "5.00"}, {"Qgg", "-"}, {"WindowCaption", "VX: Alignment Explorer (<b>x</b><script>.fas)"},
+};
+
+struct TSampleResult
+{
+    TAnalysisInfo Record;
+    TDistPack Distances;
+    TTreePack Trees;
+    TSampleResult()
+    {
+        Record.NoOfSeqs = 5;
+        Record.NoOfSites = 1000;
+        Record.Flags = 0x8; // complete deletion
+        Record.DataFilename = HostileTitle + QStringLiteral(".fas");
+        Distances.AddType(gdOneNuc);
+        Distances.AddType(gdKimura2para);
+        Trees.AddType(ttNJ);
+        Trees.SetBootReps(500);
+        Record.MyDistPack = std::make_unique<TDistPack>();
+        Record.MyDistPack->AddType(gdOneNuc);
+        Record.MyDistPack->AddType(gdKimura2para);
+    }
+};
+
+QString Render(const QString &ATemplate, RecordingMessageSink &AShown)
+{
+    TLegendGenerator generator;
+    if (!generator.LoadTemplate(ATemplate))
+        return QString();
+    const TSampleResult sample;
+    generator.BindData(sample.Record);
+    generator.BindData(sample.Distances);
+    generator.BindData(sample.Trees);
+    for (const auto &v : Variables)
+        generator.AssignData(QString::fromUtf8(v[0]), QString::fromUtf8(v[1]));
+    generator.AssignHtml(QStringLiteral("MatrixTable"),
+                         QStringLiteral("<table><tr><th>Model</th><th>BIC</th></tr>"
+                                        "<tr class=\"lastRow\"><td>K2+G</td><td>2468.1</td></tr></table>"));
+    QString html;
+    EXPECT_TRUE(generator.GenerateLegend(html)) << ATemplate.toStdString();
+    EXPECT_TRUE(AShown.shown.isEmpty()) << ATemplate.toStdString() << ": " << AShown.shown.join(u'\n').toStdString();
+    return html;
+}
+
+QString ReadFile(const QString &APath)
+{
+    QFile file(APath);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void WriteFile(const QString &APath, const QString &AText)
+{
+    QFile file(APath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << APath.toStdString();
+    file.write(AText.toUtf8());
+}
+
+QString CaptionFileName(const char *ATemplate)
+{
+    return QString::fromUtf8(ATemplate).replace(u'.', u'_') + QStringLiteral(".html");
+}
+
+} // namespace
+
+TEST(ShippedTemplatesTest, EveryTemplateRendersAsTheCommittedCaption)
+{
+    const QString committed = QStringLiteral(VEXA_TEST_DATA_DIR "/results/captions/");
+    const QString remakeInto = qEnvironmentVariable("VEXA_CAPTION_OUT");
+    for (const char *name : ShippedTemplates) {
+        TTemplateFolder folder;
+        RecordingMessageSink shown;
+        const QString html = Render(QString::fromUtf8(name), shown);
+        ASSERT_FALSE(html.isEmpty()) << name;
+        // The data title shows literally and never as markup.
+        EXPECT_FALSE(html.contains(HostileTitle)) << name;
+        EXPECT_FALSE(html.contains(QStringLiteral("<script"))) << name;
+        EXPECT_FALSE(html.mid(html.indexOf(QStringLiteral("</style>"))).contains(u'{'))
+            << name << ": a tag was left in the caption";
+        if (!remakeInto.isEmpty())
+            WriteFile(remakeInto + u'/' + CaptionFileName(name), html);
+        EXPECT_EQ(html, ReadFile(committed + CaptionFileName(name))) << name;
+    }
+}
+
+TEST(ShippedTemplatesTest, CommittedCaptionsParseWithoutErrors)
+{
+    // The report html5lib wrote on the committed captions.
+    const QStringList report = ReadTestDataLines(QStringLiteral("results/html5lib_report.tsv"));
+    ASSERT_EQ(report.size(), int(std::size(ShippedTemplates)));
+    for (const QString &line : report) {
+        const QStringList fields = line.split(u'\t');
+        ASSERT_GE(fields.size(), 2) << line.toStdString();
+        EXPECT_EQ(fields[1], QStringLiteral("0")) << line.toStdString();
+    }
+}
+
+TEST(ShippedTemplatesTest, CaptionsOfThisBuildParseWithoutErrors)
+{
+    QTemporaryDir dir;
+    for (const char *name : ShippedTemplates) {
+        TTemplateFolder folder;
+        RecordingMessageSink shown;
+        WriteFile(dir.filePath(CaptionFileName(name)), Render(QString::fromUtf8(name), shown));
+    }
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(VEXA_TEST_DATA_DIR "/results/check_captions.py"), dir.path()});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    if (p.exitCode() == 3)
+        GTEST_SKIP() << "python3-html5lib is not installed";
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), int(std::size(ShippedTemplates)));
+    for (const QString &line : lines)
+        EXPECT_EQ(line.section(u'\t', 1, 1), QStringLiteral("0")) << line.toStdString();
+}
