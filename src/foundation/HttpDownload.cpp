@@ -7,7 +7,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUrl>
+
+#include <functional>
 
 namespace {
 
@@ -15,6 +18,78 @@ namespace {
 {
     RaiseErrorMessage(ErrorCodeUnexpected,
                       QStringLiteral("Could not download ") + AUrl + QStringLiteral(": ") + AReason, true);
+}
+
+void CheckFetchable(const QString &AUrl, const QUrl &AParsed)
+{
+    const QString scheme = AParsed.scheme().toLower();
+    if (!AParsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || AParsed.host().isEmpty())
+        RaiseDownloadError(AUrl, QStringLiteral("only http and https addresses can be fetched"));
+}
+
+// Takes one chunk of the body; returns a failure text, empty when it was kept.
+using TBodySink = std::function<QString(const QByteArray &)>;
+
+// One GET of AUrl whose body goes to ASink; returns the failure, empty on success.
+QString Fetch(const QUrl &AUrl, const THttpGetLimits &ALimits, const TBodySink &ASink)
+{
+    // One manager per call, living in the calling thread: worker threads have
+    // no event loop of their own, so the reply is awaited in a local one.
+    QNetworkAccessManager manager;
+    QNetworkRequest request(AUrl);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(ALimits.TimeoutMs);
+    QNetworkReply *reply = manager.get(request);
+
+    QString failure;
+    std::int64_t received = 0;
+    const auto take = [&](const QByteArray &AChunk) {
+        received += AChunk.size();
+        if (received > ALimits.MaxBytes)
+            failure = QStringLiteral("the reply is larger than %1 bytes").arg(ALimits.MaxBytes);
+        else if (!AChunk.isEmpty())
+            failure = ASink(AChunk);
+    };
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&]() {
+        take(reply->readAll());
+        if (!failure.isEmpty())
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&]() {
+        if (!failure.isEmpty())
+            return;
+        failure = QStringLiteral("no complete reply within %1 ms").arg(ALimits.DeadlineMs);
+        reply->abort();
+    });
+    if (ALimits.DeadlineMs > 0)
+        deadline.start(ALimits.DeadlineMs);
+    QTimer cancelCheck;
+    QObject::connect(&cancelCheck, &QTimer::timeout, &loop, [&]() {
+        if (failure.isEmpty() && ALimits.IsCancelled()) {
+            failure = QStringLiteral("the download was cancelled");
+            reply->abort();
+        }
+    });
+    if (ALimits.IsCancelled)
+        cancelCheck.start(100);
+    if (!reply->isFinished())
+        loop.exec();
+    if (failure.isEmpty() && reply->error() == QNetworkReply::NoError)
+        take(reply->readAll());
+    if (failure.isEmpty() && reply->error() != QNetworkReply::NoError) {
+        if (reply->error() == QNetworkReply::OperationCanceledError)
+            failure = QStringLiteral("no reply within %1 ms").arg(ALimits.TimeoutMs);
+        else
+            failure = reply->errorString();
+    }
+    delete reply;
+    return failure;
 }
 
 } // namespace
@@ -27,10 +102,7 @@ QString HttpGetToFile(const QString &AUrl, const QString &AFileName)
 QString HttpGetToFile(const QString &AUrl, const QString &AFileName, const THttpGetLimits &ALimits)
 {
     const QUrl url(AUrl, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || url.host().isEmpty())
-        RaiseDownloadError(AUrl, QStringLiteral("only http and https addresses can be fetched"));
+    CheckFetchable(AUrl, url);
     if (AFileName.isEmpty())
         RaiseDownloadError(AUrl, QStringLiteral("no file name was given for the download"));
 
@@ -38,50 +110,11 @@ QString HttpGetToFile(const QString &AUrl, const QString &AFileName, const THttp
     if (!file.open(QIODevice::WriteOnly))
         RaiseDownloadError(AUrl, QStringLiteral("cannot write ") + AFileName + QStringLiteral(": ")
                                      + file.errorString());
-
-    // One manager per call, living in the calling thread: worker threads have
-    // no event loop of their own, so the reply is awaited in a local one.
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(ALimits.TimeoutMs);
-    QNetworkReply *reply = manager.get(request);
-
-    QString failure;
-    std::int64_t received = 0;
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&]() {
-        const QByteArray chunk = reply->readAll();
-        received += chunk.size();
-        if (received > ALimits.MaxBytes) {
-            failure = QStringLiteral("the reply is larger than %1 bytes").arg(ALimits.MaxBytes);
-            reply->abort();
-            return;
-        }
-        if (file.write(chunk) != chunk.size()) {
-            failure = QStringLiteral("cannot write ") + AFileName + QStringLiteral(": ") + file.errorString();
-            reply->abort();
-        }
+    const QString failure = Fetch(url, ALimits, [&](const QByteArray &AChunk) {
+        if (file.write(AChunk) == AChunk.size())
+            return QString();
+        return QStringLiteral("cannot write ") + AFileName + QStringLiteral(": ") + file.errorString();
     });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-    if (failure.isEmpty() && reply->error() == QNetworkReply::NoError) {
-        const QByteArray rest = reply->readAll();
-        received += rest.size();
-        if (received > ALimits.MaxBytes)
-            failure = QStringLiteral("the reply is larger than %1 bytes").arg(ALimits.MaxBytes);
-        else if (file.write(rest) != rest.size())
-            failure = QStringLiteral("cannot write ") + AFileName + QStringLiteral(": ") + file.errorString();
-    }
-    if (failure.isEmpty() && reply->error() != QNetworkReply::NoError) {
-        if (reply->error() == QNetworkReply::OperationCanceledError)
-            failure = QStringLiteral("no reply within %1 ms").arg(ALimits.TimeoutMs);
-        else
-            failure = reply->errorString();
-    }
-    delete reply;
     if (!failure.isEmpty()) {
         file.cancelWriting();
         RaiseDownloadError(AUrl, failure);
@@ -90,4 +123,18 @@ QString HttpGetToFile(const QString &AUrl, const QString &AFileName, const THttp
         RaiseDownloadError(AUrl, QStringLiteral("cannot write ") + AFileName + QStringLiteral(": ")
                                      + file.errorString());
     return AFileName;
+}
+
+QByteArray HttpGetBytes(const QString &AUrl, const THttpGetLimits &ALimits)
+{
+    const QUrl url(AUrl, QUrl::StrictMode);
+    CheckFetchable(AUrl, url);
+    QByteArray body;
+    const QString failure = Fetch(url, ALimits, [&](const QByteArray &AChunk) {
+        body.append(AChunk);
+        return QString();
+    });
+    if (!failure.isEmpty())
+        RaiseDownloadError(AUrl, failure);
+    return body;
 }

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
-// Bounds of one download: it fails when no data arrives for ATimeoutMs or
-// the body grows beyond AMaxBytes.
+// Bounds of one download: it fails when no data arrives for TimeoutMs, when
+// the whole reply takes longer than DeadlineMs (0: no bound), when the body
+// grows beyond MaxBytes, or as soon as IsCancelled (checked every 100 ms)
+// answers true.
 struct THttpGetLimits {
     int TimeoutMs = 60000;
+    int DeadlineMs = 0;
     std::int64_t MaxBytes = std::int64_t(256) << 20;
+    std::function<bool()> IsCancelled;
 };
 
 // Fetches AUrl with one GET and stores the response body byte for byte in
@@ -19,3 +25,7 @@ struct THttpGetLimits {
 // event loop of its own; a QCoreApplication must exist.
 QString HttpGetToFile(const QString &AUrl, const QString &AFileName);
 QString HttpGetToFile(const QString &AUrl, const QString &AFileName, const THttpGetLimits &ALimits);
+
+// The same GET, returning the body instead of storing it; any failure
+// (including a status other than success) raises EVexaError.
+QByteArray HttpGetBytes(const QString &AUrl, const THttpGetLimits &ALimits);

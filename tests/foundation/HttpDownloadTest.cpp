@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -168,4 +169,48 @@ TEST(HttpGetToFile, WorksInAWorkerThreadWithoutItsOwnEventLoop)
         QCoreApplication::processEvents();
     EXPECT_EQ(failure, "");
     EXPECT_EQ(ReadAll(target), "from a worker");
+}
+
+TEST(HttpGetBytes, ReturnsTheBodyOrRaises)
+{
+    CannedServer server;
+    server.Replies["/data"] = CannedServer::Reply(200, "OK", "{\"a\":1}");
+    server.Replies["/error"] = CannedServer::Reply(503, "Service Unavailable", "busy");
+    THttpGetLimits limits;
+    limits.TimeoutMs = 5000;
+    EXPECT_EQ(HttpGetBytes(server.Url("/data"), limits), "{\"a\":1}");
+    EXPECT_THROW(HttpGetBytes(server.Url("/error"), limits), EVexaError);
+    EXPECT_THROW(HttpGetBytes("file:///etc/passwd", limits), EVexaError);
+}
+
+TEST(HttpGetBytes, DeadlineAndCancellationEndASilentServer)
+{
+    CannedServer server;
+    struct Case {
+        const char *name;
+        int deadlineMs;
+        bool cancelled;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"deadline", 300, false, "no complete reply within 300 ms"},
+        {"cancelled", 0, true, "the download was cancelled"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        THttpGetLimits limits;
+        limits.TimeoutMs = 60000;
+        limits.DeadlineMs = c.deadlineMs;
+        if (c.cancelled)
+            limits.IsCancelled = [] { return true; };
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            HttpGetBytes(server.Url("/silent"), limits);
+            ADD_FAILURE() << "no exception";
+        } catch (const EVexaError &e) {
+            EXPECT_TRUE(e.message().contains(c.reason)) << qPrintable(e.message());
+        }
+        EXPECT_LT(clock.elapsed(), 5000);
+    }
 }

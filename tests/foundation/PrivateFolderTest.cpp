@@ -15,22 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "ErrorMessageOf.h"
+#include "TestFiles.h"
 
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QStringList FilesBelow(const QString &folder)
 {
@@ -58,12 +45,12 @@ TEST_F(PrivateFolderTest, FirstRequestWritesTheBundleCopyAndLaterOnesKeepTheUser
     EXPECT_EQ(path, Root() + "Private/Ini/VCodetables.ini");
     const QByteArray bundled = EmbeddedFileBundle().Find("VCodetables", "INI")->Bytes();
     ASSERT_FALSE(bundled.isEmpty());
-    EXPECT_EQ(ReadAll(path), bundled);
+    EXPECT_EQ(ReadFileBytes(path), bundled);
 
-    WriteAll(path, "Mine=edited by the user\n");
+    WriteFileBytes(path, "Mine=edited by the user\n");
     EXPECT_EQ(GetPrivateFile(CodeTables, true), path);
     EXPECT_EQ(GetPrivateFile("private/ini/VCodetables.ini", true), Root() + "Private/ini/VCodetables.ini");
-    EXPECT_EQ(ReadAll(path), QByteArray("Mine=edited by the user\n"));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("Mine=edited by the user\n"));
     // Only the one file: no temporary file is left beside it.
     EXPECT_EQ(FilesBelow(Root() + "Private/Ini"), QStringList{path});
 }
@@ -100,7 +87,7 @@ TEST_F(PrivateFolderTest, UncreatableConfigurationFolderFallsBackThenFails)
     folders.Set("XDG_CONFIG_HOME", folders.Blocker() + "/config");
     const QString path = GetPrivateFile(CodeTables, true);
     EXPECT_EQ(path, folders.Path("fallback") + "/Private/Ini/VCodetables.ini");
-    EXPECT_FALSE(ReadAll(path).isEmpty());
+    EXPECT_FALSE(ReadFileBytes(path).isEmpty());
 
     folders.BlockAllFolders();
     EXPECT_EQ(ErrorMessageOf([] { GetPrivateFile(CodeTables, true); }),
@@ -111,9 +98,9 @@ TEST_F(PrivateFolderTest, UncreatableConfigurationFolderFallsBackThenFails)
 TEST_F(PrivateFolderTest, SaveResourceToFileReplacesButReportsAnUnwritableTarget)
 {
     const QString target = folders.Path("examples/VCodetables.ini");
-    WriteAll(target, "old");
+    WriteFileBytes(target, "old");
     SaveResourceToFile("Private/Ini/VCodetables.ini", target);
-    EXPECT_EQ(ReadAll(target), EmbeddedFileBundle().Find("VCodetables", "INI")->Bytes());
+    EXPECT_EQ(ReadFileBytes(target), EmbeddedFileBundle().Find("VCodetables", "INI")->Bytes());
 
     ExtractPrivateResource("Private/Ini/VCodetables.ini", folders.Path("examples/none.ini"), false);
     EXPECT_FALSE(QFileInfo::exists(folders.Path("examples/none.ini")));
@@ -139,7 +126,7 @@ TEST_F(PrivateFolderTest, GlobalFolderAndInstallationGuid)
     EXPECT_NE(renewed, guid);
 
     for (const QByteArray &damaged : {QByteArray(), QByteArray("not a guid\n")}) {
-        WriteAll(global + "guid.txt", damaged);
+        WriteFileBytes(global + "guid.txt", damaged);
         const QString fresh = GetInstallationGuid();
         EXPECT_FALSE(QUuid::fromString(fresh).isNull());
         EXPECT_EQ(GetInstallationGuid(), fresh);
@@ -150,7 +137,7 @@ TEST_F(PrivateFolderTest, NextAvailableFileNames)
 {
     const QString folder = folders.Path("files") + "/";
     for (const char *name : {"tree.nwk", "tree-0.nwk", "a.txt", "a0.txt", "plain", "plain-0", "x.y.fas"})
-        WriteAll(folder + name, "");
+        WriteFileBytes(folder + name, "");
 
     struct Case {
         const char *path;
@@ -239,6 +226,6 @@ TEST(PrivateFileBundle, HoldsEveryResourceFileUnderItsOwnEntry)
         keys.insert(key);
         const TPrivateFileBundleEntry *entry = bundle.Find(BundleEntryName(file), BundleEntryType(file));
         ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->Bytes(), ReadAll(file));
+        EXPECT_EQ(entry->Bytes(), ReadFileBytes(file));
     }
 }

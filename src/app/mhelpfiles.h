@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/MPrivateArchiveFiles.h"
+
+#include <QString>
+
+inline constexpr const char *HelpArchiveName = "Private\\Help\\vexa_web_help.zip";
+inline constexpr const char *HelpIndexName = "Private\\Help\\vexa_web_help\\index.htm";
+
+// Unpacks the help site into the private folder when its index page is missing.
+class THelpFilesManager : public TPrivateArchiveFilesManager
+{
+public:
+    THelpFilesManager();
+    bool CheckHelpFiles() { return CheckFiles(); }
+};
+
+// Runs the help files check once at start-up.
+class TCheckHelpFilesThread : public TPrivateArchiveThread
+{
+    Q_OBJECT
+public:
+    explicit TCheckHelpFilesThread(QObject *AParent = nullptr);
+};
+
+// The help-site page of a help-context number; "First_Time_User.htm" for
+// every number below 2000 and every number without a page of its own.
+QString MapHelpContextToTopic(int AHelpContext);
+
+// The help index page with "#t=" and ATopic: what the help window opens for
+// a topic (the index page shows the topic named after "#t=").
+QString ContextHelpPath(const QString &ATopic);
+// The address the help window loads for a local file: "file:///" and the
+// path with forward slashes.
+QString HelpPageAddress(const QString &APath);

@@ -1,0 +1,13 @@
+#include "app/mwebdialogfiles.h"
+
+TWebDialogFilesManager::TWebDialogFilesManager()
+    : TPrivateArchiveFilesManager(QLatin1String(WebDialogArchiveName), QLatin1String(WebDialogMarkerName))
+{
+}
+
+TWebDialogFilesThread::TWebDialogFilesThread(QObject *AParent)
+    : TPrivateArchiveThread(std::make_unique<TWebDialogFilesManager>(),
+                            QStringLiteral("An unknown error occurred when extracting the VEXA web dialog files"),
+                            AParent)
+{
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Texts put into web addresses and compact JSON queries.
+
+// AText as UTF-8, byte by byte: A-Z, a-z, 0-9 and "-./:_~" stay, every other
+// byte becomes "%" and two upper-case hexadecimal digits.
+QString EncodeUrlText(const QString &AText);
+// AText without any space, tab, carriage return or line feed, wherever they
+// stand (also inside JSON string values).
+QString StripJsonWhitespace(const QString &AText);
