@@ -32,6 +32,11 @@ TPrivateArchiveThread::TPrivateArchiveThread(std::unique_ptr<TPrivateArchiveFile
 {
 }
 
+TPrivateArchiveThread::~TPrivateArchiveThread()
+{
+    StopAndWait();
+}
+
 void TPrivateArchiveThread::Execute()
 {
     FIsSuccess = false;

@@ -39,6 +39,9 @@ class TPrivateArchiveThread : public TVexaThread
 {
     Q_OBJECT
 public:
+    // Waits for an unpacking still under way.
+    ~TPrivateArchiveThread() override;
+
     bool IsSuccess() const { return FIsSuccess; }
     const QString &ErrorMessage() const { return FErrorMessage; }
     TPrivateArchiveFilesManager &Manager() { return *FManager; }

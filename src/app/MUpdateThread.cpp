@@ -130,6 +130,11 @@ TUpdateThread::TUpdateThread(QObject *AParent)
     Limits.IsCancelled = [this]() { return Terminated(); };
 }
 
+TUpdateThread::~TUpdateThread()
+{
+    StopAndWait();
+}
+
 QString TUpdateThread::VersionText() const
 {
     return QString::number(Major) + QLatin1Char('.') + QString::number(Minor) + QLatin1Char('.')

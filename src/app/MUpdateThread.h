@@ -29,6 +29,8 @@ class TUpdateThread : public TVexaThread
     Q_OBJECT
 public:
     explicit TUpdateThread(QObject *AParent = nullptr);
+    // A check still waiting for the service is cancelled and waited for.
+    ~TUpdateThread() override;
 
     // Major.Minor.Release.
     QString VersionText() const;
