@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the example data sets of the private-file bundle
-(resources/Private/Examples/ and its Book_Examples/ folder). Every data set is
+(resources/Private/Examples/ and its Book_Examples/ folder) and the template
+data sets of the prototyper mode (resources/Private/prototyper/). Every data set is
 simulated here with a fixed seed: random trees, sequences evolved along them
 (nucleotides under a transition-biased model, codons that never become stop
 codons, amino acids), distances computed from simulated alignments, and a
@@ -420,7 +421,25 @@ Pg226_Chap_11_Exp_03_Data.vex Pg253_Chap_12_Exp_01_Data.vex Pg258_Chap_12_Exp_02
 Pg273_Chap_13_Exp_01_Data.dat Pg282_Chap_13_Exp_02_Ppa.dat Pg282_Chap_13_Exp_02_Ptr.dat README.txt""".split()
 
 
+def prototyper(rng):
+    """The template data of each data kind: 70 x 633 non-coding, 5 x 78 coding,
+    70 x 211 protein, and distances between 70 taxa."""
+    files = {}
+    _, rows = simulate(rng, "dna", names("Seq", 70), 633, 0.2)
+    files["nuc.vex"] = native_sequences("Prototyper template: nucleotide sequences", "dna", rows)
+    _, rows = simulate(rng, "coding", names("Seq", 5), 78, 0.1)
+    files["cnuc.vex"] = native_sequences("Prototyper template: coding sequences", "coding", rows, code="Standard")
+    _, rows = simulate(rng, "protein", names("Seq", 70), 211, 0.3)
+    files["prot.vex"] = native_sequences("Prototyper template: protein sequences", "protein", rows)
+    _, rows = simulate(rng, "dna", names("Taxon", 70), 500, 0.2)
+    taxa, d = jc_distances(rows)
+    files["dist.vex"] = native_distances("Prototyper template: distances", taxa, d)
+    return files
+
+
 def main():
+    for name, text in prototyper(random.Random(70)).items():
+        write(os.path.join(ROOT, "resources", "Private", "prototyper", name), text)
     rng = random.Random(20261215)
     for name, text in general(rng).items():
         write(os.path.join(OUT, name), text)

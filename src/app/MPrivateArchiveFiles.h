@@ -34,7 +34,8 @@ private:
 };
 
 // The worker that runs a manager's check once; its starter reads the results
-// after it has finished.
+// after it has finished (in a slot of finished(), which then frees the thread
+// with deleteLater()).
 class TPrivateArchiveThread : public TVexaThread
 {
     Q_OBJECT

@@ -20,7 +20,8 @@ QString UpdateCheckRequestText(const QString &AGuid);
 QString UpdateCheckUrl(const QString &ABaseAddress, const QString &AGuid);
 
 // Asks the update service once whether a newer build exists. The thread only
-// collects the answer; its starter reads the fields after it has finished and
+// collects the answer; its starter reads the fields after it has finished (in
+// a slot of finished(), which then frees the thread with deleteLater()) and
 // decides what to show (UpdateNoticeFor). Every failure (no network, an HTTP
 // error, a slow or silent server, a reply that is not a JSON object) ends the
 // check quietly with ReplyParsed false.

@@ -168,3 +168,26 @@ TEST(ExampleFiles, EveryExampleIsReadableData)
     EXPECT_EQ(BundleBytes("Private\\Examples\\hsp20.fas").count('>'),
               ReadNative(BundleBytes("Private\\Examples\\hsp20.vex")).first);
 }
+
+TEST(ExampleFiles, PrototyperTemplatesHaveTheirSizes)
+{
+    struct Case {
+        const char *name;
+        int taxa;
+        int sites; // 0 for distances
+    };
+    const Case cases[] = {{"nuc", 70, 633}, {"cnuc", 5, 78}, {"prot", 70, 211}, {"dist", 70, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = BundleBytes(QStringLiteral("Private\\prototyper\\%1.vex").arg(c.name));
+        EXPECT_EQ(ReadNative(text), std::make_pair(c.taxa, QString()));
+        if (c.sites > 0) {
+            TLexSeq reader;
+            reader.SetKeywordsFile(":/bundle/Private/Ini/Keywords.ini");
+            reader.OpenText(text);
+            reader.ReadHeader();
+            reader.ReadSeqData();
+            EXPECT_EQ(reader.NSites(), c.sites);
+        }
+    }
+}

@@ -110,6 +110,8 @@ TEST(ZipUnpacker, RefusedArchivesLeaveTheFolderAsItWas)
         {"dotdot.zip", {}, "holds the entry \"../../outside.txt\", which would be written outside the folder"},
         {"absolute.zip", {}, "holds the entry \"/tmp/vexa_absolute.txt\", which would be written outside the folder"},
         {"linkout.zip", {}, "holds the link \"escape\", which leaves the folder"},
+        // Fails after some files are written.
+        {"conflict.zip", {}, "Unable to write the file "},
         {"truncated.zip", {}, "truncated.zip cannot be opened: "},
         {"corrupt.zip", {}, "corrupt.zip is damaged ("},
         {"missing.zip", {}, "missing.zip cannot be opened: "},

@@ -8,6 +8,8 @@
 #   linkout.zip    a good file, then a link to "../../outside"
 #   absolute.zip   a good file, then an entry "/tmp/vexa_absolute.txt"
 #                  (zip strips leading slashes, so Python's zipfile writes it)
+#   conflict.zip   a few good files, then "good/x.txt" below the file "good"
+#                  (Python's zipfile), so unpacking fails after some writes
 #   truncated.zip  pages.zip cut in half
 #   corrupt.zip    pages.zip with one byte of its first file's data changed
 set -eu
@@ -48,6 +50,9 @@ here = sys.argv[1]
 with zipfile.ZipFile(here + "/absolute.zip", "w") as z:
     z.writestr(zipfile.ZipInfo("good.txt", (2020, 1, 2, 3, 4, 0)), "good\n")
     z.writestr(zipfile.ZipInfo("/tmp/vexa_absolute.txt", (2020, 1, 2, 3, 4, 0)), "absolute\n")
+with zipfile.ZipFile(here + "/conflict.zip", "w") as z:
+    for name in ("one.txt", "two/three.txt", "good", "good/x.txt"):
+        z.writestr(zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 0)), name + "\n")
 data = open(here + "/pages.zip", "rb").read()
 open(here + "/truncated.zip", "wb").write(data[: len(data) // 2])
 bad = bytearray(data)
