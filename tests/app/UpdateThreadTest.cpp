@@ -246,6 +246,10 @@ TEST_F(UpdateCheck, AnIgnoredBuildShowsNothingAnotherShowsTheDialog)
     EXPECT_TRUE(first.Thread->IgnoreBuild());
     EXPECT_TRUE(first.Thread->Ignored);
     EXPECT_EQ(TVexaIniFile(OptOutFile()).ReadString("builds_to_ignore", "10190101", ""), "1");
+    // The switch keeps its comment.
+    QFile file(OptOutFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("ignore_all_updates=0  ; Change the 0 to a 1 to ignore all updates."));
 
     TUpdateRun again = Run("good");
     EXPECT_TRUE(again.Thread->ReplyParsed);
