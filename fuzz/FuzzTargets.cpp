@@ -1,5 +1,6 @@
 #include "FuzzTargets.h"
 
+#include "alignment/MTraceData.h"
 #include "datafiles/MLexDist.h"
 #include "datafiles/MLexSeq.h"
 #include "datafiles/nexusfile.h"
@@ -261,6 +262,24 @@ QString GroupsFile(const QByteArray &AInput)
     });
 }
 
+QString Trace(const QByteArray &AInput)
+{
+    return Refusable([&] {
+        TTraceData trace;
+        if (!trace.LoadFromFile(InputFile(AInput, "trace")))
+            return Problem(trace.NoOfBases == 0 && trace.NoOfSamples == 0, "an unrecognised file left data");
+        bool sound = trace.Bases.size() == trace.NoOfBases && trace.PeakPos.size() == size_t(trace.NoOfBases);
+        for (const auto &channel : trace.Trace)
+            sound = sound && channel.size() == size_t(trace.NoOfSamples);
+        if (!sound)
+            return QStringLiteral("a trace was read with arrays of other sizes than its counts");
+        trace.ReverseComplement();
+        TTraceData back;
+        back.LoadFromSCF(trace.ToSCF(), QString());
+        return Problem(back.Bases == trace.Bases && back.Trace == trace.Trace, "a trace written as SCF reads back otherwise");
+    });
+}
+
 } // namespace
 
 const std::vector<TFuzzTarget> &FuzzTargets()
@@ -281,6 +300,7 @@ const std::vector<TFuzzTarget> &FuzzTargets()
         {"ini_file", IniFile},
         {"calibration_file", CalibrationFile},
         {"groups_file", GroupsFile},
+        {"trace", Trace},
     };
     return targets;
 }
