@@ -140,6 +140,20 @@ int TextWidth(const TTreeFont &AFont, const QString &AText)
     return QFontMetrics(ToQFont(AFont)).horizontalAdvance(AText);
 }
 
+TTextMeasure::TTextMeasure() = default;
+TTextMeasure::~TTextMeasure() = default;
+
+int TTextMeasure::Width(const TTreeFont &AFont, const QString &AText)
+{
+    if (AText.isEmpty())
+        return 0;
+    if (!FMetrics || !(AFont == FFont)) {
+        FFont = AFont;
+        FMetrics = std::make_unique<QFontMetrics>(ToQFont(AFont));
+    }
+    return FMetrics->horizontalAdvance(AText);
+}
+
 int TextHeight(const TTreeFont &AFont)
 {
     return QFontMetrics(ToQFont(AFont)).height();

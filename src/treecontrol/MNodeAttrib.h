@@ -49,6 +49,21 @@ int TextWidth(const TTreeFont &AFont, const QString &AText);
 // Height of a line of text in AFont, in layout units.
 int TextHeight(const TTreeFont &AFont);
 
+class QFontMetrics;
+// Measures many texts in a few fonts: the metrics of the last font asked
+// for are kept, since making them costs far more than one measurement.
+class TTextMeasure
+{
+public:
+    TTextMeasure();
+    ~TTextMeasure();
+    int Width(const TTreeFont &AFont, const QString &AText);
+
+private:
+    TTreeFont FFont;
+    std::unique_ptr<QFontMetrics> FMetrics;
+};
+
 struct TTreePen {
     qint32 Color = clBlack;
     qint32 Width = 1;

@@ -140,7 +140,7 @@ bool TTreeCustomControl::RadialStatistic(const TNode *ANode, TRadialStatistic &A
     const double F = left ? angle + Pi : angle;
     AResult.Orientation = Round(F * 0.5 / Pi * 3600.0);
     AResult.Text = QString::number(ANode->StatsPercent);
-    const int w = TextWidth(StatsFont, AResult.Text);
+    const int w = FMeasure.Width(StatsFont, AResult.Text);
     const int h = TextHeight(StatsFont);
     const int lw = GetLineWidth(ANode);
     const double j = -(2.0 * lw + w + StatsMargin.x());

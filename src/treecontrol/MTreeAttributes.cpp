@@ -73,12 +73,12 @@ void TTreeCustomControl::SetAttrIndex()
             }
     }
     if (UseSubtreeAttrib || UseGroupAttrib) {
-        auto measure = [](TNode *p, const TTreeFont &AFont, const TNodeAttrib &A) {
+        auto measure = [this](TNode *p, const TTreeFont &AFont, const TNodeAttrib &A) {
             const TTreeFont bold = A.GetBoldFont();
             auto widthOf = [&](const QString &AText) {
-                int w = TextWidth(AFont, AText + QLatin1Char(' '));
+                int w = FMeasure.Width(AFont, AText + QLatin1Char(' '));
                 if (!p->MappedName.isEmpty())
-                    w += TextWidth(bold, p->MappedName + QLatin1Char(' '));
+                    w += FMeasure.Width(bold, p->MappedName + QLatin1Char(' '));
                 return w;
             };
             p->NameWidth = p->Name.isEmpty() ? 0 : widthOf(p->Name);
@@ -111,17 +111,17 @@ void TTreeCustomControl::SetAttrIndex()
             const TTreeFont *used = &B.Font;
             if (p->IsOTU && p->Compressed) {
                 used = &B.CaptionFont;
-                p->NameWidth = p->SpeciesNameWidth = TextWidth(B.CaptionFont, B.Caption + QLatin1Char(' '));
+                p->NameWidth = p->SpeciesNameWidth = FMeasure.Width(B.CaptionFont, B.Caption + QLatin1Char(' '));
             } else if (p->IsOTU) {
                 measure(p, B.Font, B);
             } else {
                 used = &B.CaptionFont;
                 p->Name = B.Caption;
-                p->NameWidth = TextWidth(B.CaptionFont, B.Caption + QLatin1Char(' '));
+                p->NameWidth = FMeasure.Width(B.CaptionFont, B.Caption + QLatin1Char(' '));
             }
             p->NameHeight = p->SpeciesNameHeight = used->AbsHeight();
             const int h = B.CaptionFont.AbsHeight();
-            const int c = TextWidth(B.CaptionFont, B.Caption + QLatin1Char(' '));
+            const int c = FMeasure.Width(B.CaptionFont, B.Caption + QLatin1Char(' '));
             int w = 0;
             if (B.Compressed) {
                 if (B.ShowTaxonMarker && B.Marker.Shape != msNone)
@@ -150,9 +150,9 @@ void TTreeCustomControl::SetAttrIndex()
         const TNodeAttrib &def = *AttribList[0];
         for (int i = 1; i <= FNoOfOTUs; ++i) {
             TNode *p = Node[i];
-            p->NameWidth = p->Name.isEmpty() ? 0 : TextWidth(def.Font, p->Name + QLatin1Char(' '));
+            p->NameWidth = p->Name.isEmpty() ? 0 : FMeasure.Width(def.Font, p->Name + QLatin1Char(' '));
             p->NameHeight = p->Name.isEmpty() ? 0 : def.Font.AbsHeight();
-            p->SpeciesNameWidth = p->SpeciesName.isEmpty() ? 0 : TextWidth(def.Font, p->SpeciesName + QLatin1Char(' '));
+            p->SpeciesNameWidth = p->SpeciesName.isEmpty() ? 0 : FMeasure.Width(def.Font, p->SpeciesName + QLatin1Char(' '));
             p->SpeciesNameHeight = p->SpeciesName.isEmpty() ? 0 : def.Font.AbsHeight();
         }
     }

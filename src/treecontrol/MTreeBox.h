@@ -337,6 +337,7 @@ protected:
 
     int FNoOfOTUs = 0;
     bool FTreeReady = false;
+    mutable TTextMeasure FMeasure;
 
 private:
     // Layout passes (MTreeLayout.cpp).

@@ -677,7 +677,7 @@ void TTreeCustomControl::BracketColumns()
             if (GetTaxonMarkerToShow(p).Shape != msNone)
                 x += 5 * h;
             if (ShowCharState())
-                x += TextWidth(CharStateFont, p->CharState) + CharStateFont.AbsHeight();
+                x += FMeasure.Width(CharStateFont, p->CharState) + CharStateFont.AbsHeight();
             p->BracketX = x;
         }
         carryUp(p);
@@ -747,11 +747,11 @@ QPoint TTreeCustomControl::GetOTUNamePosition(int i) const
         return QPoint(0, 0);
     const TNode *p = node->Compressed && !node->IsOTU ? node->Des1 : node;
     const TNodeAttrib *A = GetNodeAttrib(node);
-    int x = TextWidth(A->Font, QStringLiteral(" ")) + GetLineWidth(node) / 2 + LeftMargin + p->X;
+    int x = FMeasure.Width(A->Font, QStringLiteral(" ")) + GetLineWidth(node) / 2 + LeftMargin + p->X;
     if (GetTaxonMarkerToShow(node).Shape != msNone)
         x += A->Font.AbsHeight() * 5;
     if (ShowCharState())
-        x += TextWidth(CharStateFont, node->CharState) + CharStateFont.AbsHeight() / 2;
+        x += FMeasure.Width(CharStateFont, node->CharState) + CharStateFont.AbsHeight() / 2;
     int y = node->Y + TopMargin;
     if (node->Compressed && !node->IsOTU)
         y = (2 * TopMargin + node->Des1->Y + node->Des2->Y) / 2;

@@ -4,6 +4,7 @@
 // and the names of the taxa below a node the way the peer scripts write them.
 
 #include "ReferenceTable.h"
+#include "datamodel/MSimpleTreeNode.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "treecontrol/MTreeBox.h"
