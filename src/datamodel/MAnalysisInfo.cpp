@@ -23,6 +23,7 @@
 #include <QTextStream>
 #include <QTime>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -99,7 +100,20 @@ IAnalysisDataFacts *AnalysisDataFacts()
 
 // ---- life ------------------------------------------------------------------
 
-TAnalysisInfo::TAnalysisInfo() : StartTime(QTime::currentTime().msecsSinceStartOfDay() / 86400000.0) {}
+namespace {
+TAnalysisSummaryFactory GAnalysisSummaryFactory = nullptr;
+} // namespace
+
+TAnalysisSummaryFactory SetAnalysisSummaryFactory(TAnalysisSummaryFactory AFactory)
+{
+    return std::exchange(GAnalysisSummaryFactory, AFactory);
+}
+
+TAnalysisInfo::TAnalysisInfo()
+    : StartTime(QTime::currentTime().msecsSinceStartOfDay() / 86400000.0),
+      FAnalysisSummary(GAnalysisSummaryFactory ? GAnalysisSummaryFactory() : nullptr)
+{
+}
 
 TAnalysisInfo::~TAnalysisInfo() = default;
 
@@ -1023,6 +1037,9 @@ bool TAnalysisInfo::GetAnalysisOptions(TDistTreeDlgOption AOperation)
     const QStringList chosen = prefs->GetAnalysisPrefsChosen();
     if (MyProgress)
         MyProgress->AddAnalysisOptionsFromStrings(nullptr, chosen);
+    if (FAnalysisSummary)
+        for (const QString &line : chosen)
+            FAnalysisSummary->AddSetting(line);
 
     if (AOperation == dtdoSelectionZTest && haveTaxa && prefs->DistPack().DoesContain(gdWithinGroupMean))
         PrepareTaxaAndGroups(dtdoSelectionZGpTest);

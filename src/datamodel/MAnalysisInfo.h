@@ -107,6 +107,19 @@ IAnalysisDataFacts *SetAnalysisDataFacts(IAnalysisDataFacts *AFacts);
 // The registered facts, else the open sequence data set's, else nullptr.
 IAnalysisDataFacts *AnalysisDataFacts();
 
+// The summary of a run (a class of the result subsystem), owned by its
+// record; the options step adds each chosen setting to it.
+class IAnalysisSummary
+{
+public:
+    virtual ~IAnalysisSummary() = default;
+    virtual void AddSetting(const QString &AText) = 0;
+};
+// How a new record makes its summary. The result subsystem installs it at
+// start-up; without one a record has no summary. Returns the previous one.
+using TAnalysisSummaryFactory = std::unique_ptr<IAnalysisSummary> (*)();
+TAnalysisSummaryFactory SetAnalysisSummaryFactory(TAnalysisSummaryFactory AFactory);
+
 class TGeneDupsInfo
 {
 public:
@@ -171,6 +184,9 @@ public:
     bool IsGeneDupsTree() const { return FGeneDupsInfo != nullptr; }
     void SetIsGeneDupsTree(bool AValue);
     bool GeneDupsFound() const { return FGeneDupsInfo && FGeneDupsInfo->NumGeneDups > 0; }
+
+    // The run's summary, made by the installed factory; may be none.
+    IAnalysisSummary *AnalysisSummary() const { return FAnalysisSummary.get(); }
 
     // Computed properties.
     int NumCalibrations() const;
@@ -293,6 +309,7 @@ private:
     std::unique_ptr<TProcessPack> FMyProcessPack;
     std::unique_ptr<TGroupInfo> FGroupInfo;
     std::unique_ptr<TCalibrations> FSessionCalibrations;
+    std::unique_ptr<IAnalysisSummary> FAnalysisSummary;
 };
 
 // The record of a sequence-placement analysis: a query placed into a

@@ -179,3 +179,22 @@ QStringList TAnalysisSummary::GetSummaryLines() const
     }
     return lines;
 }
+
+namespace {
+
+std::unique_ptr<IAnalysisSummary> MakeAnalysisSummary()
+{
+    return std::make_unique<TAnalysisSummary>();
+}
+
+} // namespace
+
+void InstallAnalysisSummaries()
+{
+    SetAnalysisSummaryFactory(&MakeAnalysisSummary);
+}
+
+TAnalysisSummary *AnalysisSummaryOf(const TAnalysisInfo &ARecord)
+{
+    return dynamic_cast<TAnalysisSummary *>(ARecord.AnalysisSummary());
+}

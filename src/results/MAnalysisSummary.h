@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datamodel/MAnalysisInfo.h"
 #include "foundation/KeywordConsts.h"
 
 #include <QDateTime>
@@ -9,22 +10,20 @@
 #include <cstdint>
 #include <memory>
 
-class TAnalysisInfo;
-
 // The facts of one analysis run, collected by the launch step, the computing
 // threads and the result presenters, and written as an INI-like report for the
 // tree explorer's summary export. Computing threads write to it while they own
 // the record; it has no lock.
-class TAnalysisSummary
+class TAnalysisSummary : public IAnalysisSummary
 {
 public:
     TAnalysisSummary();
-    ~TAnalysisSummary();
+    ~TAnalysisSummary() override;
     TAnalysisSummary(const TAnalysisSummary &) = delete;
     TAnalysisSummary &operator=(const TAnalysisSummary &) = delete;
 
     // "name - value": adds "name=value"; any other text adds nothing.
-    void AddSetting(const QString &AText);
+    void AddSetting(const QString &AText) override;
     // End time, taxa and sites, and the branch-length sum of the record's first tree.
     void AddAnalysisInfo(const TAnalysisInfo &AInfo);
     void AddParsimonyInfo(const QString &AName, const QString &AValue);
@@ -66,3 +65,8 @@ public:
 private:
     QStringList FSettings;
 };
+
+// Makes every new analysis record own a TAnalysisSummary; called at start-up.
+void InstallAnalysisSummaries();
+// The summary a record owns, or nullptr.
+TAnalysisSummary *AnalysisSummaryOf(const TAnalysisInfo &ARecord);

@@ -472,7 +472,15 @@ void TLegendGenerator::BindData(const ICaptionSource &AObject)
     for (const auto &tag : FTags) {
         if (tag->ClassName != className)
             continue;
-        const std::optional<QVariant> value = AObject.CaptionProperty(tag->PropName);
+        std::optional<QVariant> value;
+        try {
+            value = AObject.CaptionProperty(tag->PropName);
+        } catch (const EVexaError &e) {
+            // The object cannot give its values: none of its remaining tags is filled.
+            FLastError = e.message();
+            MessageSink().ShowError(e.message(), 0);
+            return;
+        }
         if (!value) {
             if (FTemplateFault.isEmpty()) {
                 FTemplateFault = QStringLiteral("The caption template ") + QFileInfo(TemplateFileName).fileName() +

@@ -704,3 +704,38 @@ TEST(AnalysisInfoOptions, TaxaOfTheOpenDataAreCheckedBeforeTheDialog)
     EXPECT_EQ(*distance.MyTaxaNames, (QStringList{"a", "b", "c"}));
     D_InputSeqData = previous;
 }
+
+namespace {
+
+// Collects the settings the options step hands to every new record's summary.
+QStringList GSummarySettings;
+
+class TRecordingSummary : public IAnalysisSummary
+{
+public:
+    void AddSetting(const QString &AText) override { GSummarySettings << AText; }
+};
+
+std::unique_ptr<IAnalysisSummary> MakeRecordingSummary()
+{
+    return std::make_unique<TRecordingSummary>();
+}
+
+} // namespace
+
+TEST(AnalysisInfoSummary, RecordOwnsItsSummaryAndReceivesTheChosenSettings)
+{
+    EXPECT_EQ(TAnalysisInfo().AnalysisSummary(), nullptr) << "no summary without an installed factory";
+    const TAnalysisSummaryFactory previous = SetAnalysisSummaryFactory(&MakeRecordingSummary);
+    GSummarySettings.clear();
+    {
+        TTestFacts facts;
+        TTestPrefs prefs;
+        prefs.Dist.AddType(gdOneNuc);
+        TAnalysisInfo record;
+        ASSERT_NE(record.AnalysisSummary(), nullptr);
+        ASSERT_TRUE(record.GetAnalysisOptions(dtdoNJTree));
+        EXPECT_EQ(GSummarySettings, prefs.GetAnalysisPrefsChosen());
+    }
+    SetAnalysisSummaryFactory(previous);
+}

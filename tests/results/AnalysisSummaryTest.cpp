@@ -165,3 +165,16 @@ TEST(AnalysisSummaryTest, DataTypeTexts)
     EXPECT_EQ(TAnalysisSummary::DataTypeText(snCoding), QStringLiteral("nucleotide (coding)"));
     EXPECT_EQ(TAnalysisSummary::DataTypeText(snNoToken), QStringLiteral("unknown"));
 }
+
+TEST(AnalysisSummaryTest, EveryRecordOwnsOneOnceInstalled)
+{
+    const TAnalysisSummaryFactory previous = SetAnalysisSummaryFactory(nullptr);
+    EXPECT_EQ(AnalysisSummaryOf(TAnalysisInfo()), nullptr);
+    InstallAnalysisSummaries();
+    TAnalysisInfo record;
+    TAnalysisSummary *summary = AnalysisSummaryOf(record);
+    ASSERT_NE(summary, nullptr);
+    record.AnalysisSummary()->AddSetting(QStringLiteral("Method - NJ"));
+    EXPECT_EQ(summary->Settings(), QStringList{QStringLiteral("Method=NJ")});
+    SetAnalysisSummaryFactory(previous);
+}

@@ -63,6 +63,8 @@ public:
             return QVariant(Ratio);
         if (AName.compare(QStringLiteral("Shown"), Qt::CaseInsensitive) == 0)
             return QVariant(Shown);
+        if (AName.compare(QStringLiteral("Broken"), Qt::CaseInsensitive) == 0)
+            throw EVexaError(QStringLiteral("The result cannot give Broken"));
         return std::nullopt;
     }
     QStringList CaptionEnumValues(const QString &AName) const override
@@ -234,6 +236,15 @@ TEST(LegendGeneratorTest, BoundObjectsFillTheirOwnClassOnly)
     caption.Generator.UnbindData(fake);
     caption.Generator.BindData(fake);
     EXPECT_FALSE(CaptionBody(caption.Generate()).contains(QStringLiteral("shown")));
+}
+
+TEST(LegendGeneratorTest, PropertyThatCannotBeReadStopsBindingThatObject)
+{
+    TCaption caption;
+    ASSERT_TRUE(caption.Load(QStringLiteral("{TFakeResult.Mode}|{TFakeResult.Broken}|{TFakeResult.Ratio}")));
+    caption.Generator.BindData(TFakeSource());
+    EXPECT_EQ(caption.Shown.shown, QStringList{QStringLiteral("The result cannot give Broken")});
+    EXPECT_EQ(CaptionBody(caption.Generate()), QStringLiteral("mdSecond||"));
 }
 
 TEST(LegendGeneratorTest, DivergenceTimeSwitchesCanBeTurnedOff)
