@@ -233,6 +233,7 @@ void TTreeCustomControl::BuildTree()
     ComputeNodeHeights();
     SetAttrIndex();
     CalcPosition();
+    SetTreeSize();
     SetScaleFromRoot();
 }
 

@@ -185,6 +185,16 @@ public:
     QPoint GetOTUNamePosition(int i) const;
     int GetLeftMargin() const { return LeftMargin; }
     int GetTopMargin() const { return TopMargin; }
+    // Positions, then the size pass, then a default scale when none is set.
+    void UpdateTreeSize();
+    // The size pass: margins, centre offset (radial styles) and canvas size.
+    void SetTreeSize();
+    bool GetIsScale() const { return MaxHeight > 1e-15 && !TopologyOnlyNow; }
+    bool GetIsTimeScale() const;
+    // Canvas size in pixels (a tree session stores a quarter of it).
+    int CanvasWidth = 0, CanvasHeight = 0;
+    // Where the centre of a radial tree lies before the margins are added.
+    QPoint CenterOffset;
     // The canvas point of a node: its layout position plus the margins.
     QPoint CanvasPoint(const TNode *ANode) const { return QPoint(ANode->X + LeftMargin, ANode->Y + TopMargin); }
 
@@ -311,6 +321,7 @@ public:
     TTreePen ScalePen;
     TTreeFont StatsFont, BLensFont, TimesFont, ScaleFont, CharStateFont;
     QString ScaleText, TimeText;
+    QString ScaleUnit, TimeUnit;
     std::shared_ptr<TDoubleMatrix> DistanceMatrix;
     bool UseSubtreeAttrib = true, UseGroupAttrib = true;
     std::function<void(TTreeData &)> HeightFunc;

@@ -373,3 +373,83 @@ TEST(TreeLayout, NodeValueLabelsTable)
     EXPECT_EQ(stat.Text, QStringLiteral("95"));
     EXPECT_FALSE(T.RadialStatistic(T.Root, stat));
 }
+
+TEST(TreeSize, MarginsAndCanvasTable)
+{
+    struct Case {
+        const char *What;
+        bool Rooted, ShowRoot, TopologyOnly;
+        int LeftMargin;
+    };
+    const Case cases[] = {
+        {"unrooted", false, true, false, 40},
+        {"rooted with its root drawn", true, true, false, 65},
+        {"rooted without the root", true, false, false, 40},
+        {"cladogram", false, true, true, 40},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        TTreeCustomControl T;
+        T.isRooted = c.Rooted;
+        T.ShowRoot = c.ShowRoot;
+        T.ShowStats = false;
+        LoadNewick(T, SixTaxa, true);
+        T.SetShowTopologyOnly(c.TopologyOnly);
+        T.UpdateTreeSize();
+        EXPECT_EQ(T.LeftMargin, c.LeftMargin);
+        EXPECT_EQ(T.TopMargin, T.OTU_Font.AbsHeight() + 5);
+        int lowest = 0, widest = 0;
+        for (int i = 1; i <= T.NoOfOTUs(); ++i) {
+            lowest = std::max(lowest, T.Node[i]->Y);
+            widest = std::max(widest, T.Node[i]->X + T.Node[i]->NameWidth);
+        }
+        EXPECT_GT(T.CanvasWidth, widest + T.LeftMargin);
+        // Statistics labels may reach below the lowest taxon.
+        if (T.isStats)
+            lowest += T.StatsFont.AbsHeight() + T.StatsMargin.y() + 2;
+        if (c.TopologyOnly)
+            EXPECT_EQ(T.CanvasHeight, lowest + 2 * T.TopMargin + 16);
+        else
+            EXPECT_EQ(T.CanvasHeight, lowest + 2 * T.TopMargin + T.PixelsPerOTU() + 6 * T.ScaleFont.AbsHeight() + 16);
+        // Every node is drawn inside the canvas.
+        for (int i = 1; i <= T.GetNoOfNodes(); ++i) {
+            const QPoint at = T.CanvasPoint(T.Node[i]);
+            EXPECT_TRUE(QRect(0, 0, T.CanvasWidth, T.CanvasHeight).contains(at)) << i;
+        }
+    }
+}
+
+TEST(TreeSize, RadialTreesAreShiftedOntoTheCanvas)
+{
+    for (TTreeStyle style : {tsRadiation, tsCircle}) {
+        TTreeCustomControl T;
+        LoadNewick(T, SixTaxa, true);
+        T.SetTreeStyle(style);
+        T.UpdateTreeSize();
+        EXPECT_EQ(T.LeftMargin, T.OTU_Font.AbsHeight());
+        if (style == tsRadiation) {
+            EXPECT_EQ(T.CenterOffset, QPoint(T.Root->X, T.Root->Y)) << "the root is the centre";
+        } else {
+            for (int i = 1; i <= T.NoOfOTUs(); ++i)
+                EXPECT_NEAR(std::hypot(T.Node[i]->X - T.CenterOffset.x(), T.Node[i]->Y - T.CenterOffset.y()), T.Radius, 1.0);
+        }
+        for (int i = 1; i <= T.GetNoOfNodes(); ++i) {
+            const QPoint at = T.CanvasPoint(T.Node[i]);
+            EXPECT_TRUE(QRect(0, 0, T.CanvasWidth, T.CanvasHeight).contains(at)) << style << " node " << i;
+        }
+    }
+}
+
+TEST(TreeSize, HugeTreesGetThinnerRows)
+{
+    const int n = 100000;
+    auto data = Caterpillar(n);
+    TTreeCustomControl T;
+    T.InitTree(n);
+    T.FillNodesFromTreeData(*data, {});
+    T.BuildTree();
+    T.SetPixelsPerOTU(20);
+    T.UpdateTreeSize();
+    EXPECT_LT(T.PixelsPerOTU(), 20);
+    EXPECT_TRUE(T.CanvasHeight < 262144 || T.PixelsPerOTU() == 1) << T.CanvasHeight;
+}
