@@ -1,6 +1,7 @@
-// Neighbor joining, the BIONJ-type joining and UPGMA on random distance
-// matrices of 500, 1,000 and 2,000 taxa. bench/nj_peer_timing.py writes the
-// same matrices as PHYLIP files and times quicktree on them.
+// Neighbor joining (also at 5,000 taxa), the BIONJ-type joining and UPGMA on
+// random distance matrices of 500, 1,000 and 2,000 taxa.
+// bench/nj_peer_timing.py writes the same matrices as PHYLIP files, times
+// quicktree on them beside this benchmark and prints the ratio.
 #include "treesearch/MDistTreeRoutines.h"
 
 #include <benchmark/benchmark.h>
@@ -50,14 +51,14 @@ void Join(benchmark::State &state, TBuild ABuild)
     state.SetComplexityN(n);
 }
 
-void NJ(TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { MakeNJTree(P, B, D, n, false); }
-void BIONJType(TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { MakeBIONJTree(P, B, D, n, false); }
+void NJ(TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { MakeNJTree(P, B, D, n); }
+void BIONJType(TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { MakeBIONJTree(P, B, D, n); }
 void UPGMA(TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { JoinUPGMA(D, n, P, B); }
 
 } // namespace
 
 BENCHMARK_CAPTURE(Join, NeighborJoining, NJ)
-    ->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNCubed);
+    ->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNCubed);
 BENCHMARK_CAPTURE(Join, BIONJTypeJoining, BIONJType)
     ->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNCubed);
 BENCHMARK_CAPTURE(Join, UPGMA, UPGMA)

@@ -1,15 +1,17 @@
 #!/usr/bin/python3
-"""Times quicktree's neighbor joining on the matrices of bench/nj.cpp.
+"""Neighbor joining here against quicktree's, on the same random matrices.
 
-Writes the same random matrices (500, 1,000 and 2,000 taxa) as PHYLIP files
-into a temporary folder, runs `quicktree -in m -out t` on each (best of
-three) and prints the seconds, to set beside `bench_nj`:
-    cmake --build build --target bench_nj && build/bench/bench_nj
-    /usr/bin/python3 bench/nj_peer_timing.py
+Writes the matrices of bench/nj.cpp (2,000 and 5,000 taxa unless sizes are
+given) as PHYLIP files into a temporary folder, times `quicktree -in m -out t`
+on each and runs `bench_nj` for the same size, then prints both times and
+the ratio:
+    cmake --build build --target bench_nj
+    /usr/bin/python3 bench/nj_peer_timing.py [--bench build/bench/bench_nj] [sizes...]
 """
+import argparse
+import json
 import os
 import subprocess
-import sys
 import tempfile
 import time
 
@@ -30,20 +32,37 @@ def write_matrix(path, n):
             f.write("%-10s%s\n" % ("T%d" % i, cells))
 
 
+def quicktree_ms(path, repeats):
+    best = None
+    for _ in range(repeats):
+        start = time.perf_counter()
+        subprocess.run(["quicktree", "-in", "m", "-out", "t", path], check=True, stdout=subprocess.DEVNULL)
+        elapsed = time.perf_counter() - start
+        best = elapsed if best is None else min(best, elapsed)
+    return best * 1000.0
+
+
+def our_ms(bench, n):
+    out = subprocess.run([bench, "--benchmark_filter=^Join/NeighborJoining/%d$" % n, "--benchmark_format=json"],
+                         check=True, capture_output=True, text=True).stdout
+    runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+    factor = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}[runs[0]["time_unit"]]
+    return min(b["real_time"] for b in runs) * factor
+
+
 def main():
-    sizes = [int(a) for a in sys.argv[1:]] or [500, 1000, 2000]
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bench", default=os.path.join(here, "..", "build", "bench", "bench_nj"))
+    parser.add_argument("sizes", nargs="*", type=int, default=[2000, 5000])
+    args = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
-        for n in sizes:
+        for n in args.sizes:
             path = os.path.join(folder, "m%d.phy" % n)
             write_matrix(path, n)
-            best = None
-            for _ in range(3):
-                start = time.perf_counter()
-                subprocess.run(["quicktree", "-in", "m", "-out", "t", path], check=True,
-                               stdout=subprocess.DEVNULL)
-                elapsed = time.perf_counter() - start
-                best = elapsed if best is None else min(best, elapsed)
-            print("quicktree NJ %5d taxa: %8.1f ms" % (n, best * 1000.0))
+            peer = quicktree_ms(path, 3 if n <= 2000 else 1)
+            ours = our_ms(args.bench, n)
+            print("NJ %5d taxa: quicktree %9.1f ms, VEXA %9.1f ms, quicktree/VEXA %.1fx" % (n, peer, ours, peer / ours))
 
 
 if __name__ == "__main__":

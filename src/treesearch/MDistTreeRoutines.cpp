@@ -6,6 +6,10 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -70,23 +74,6 @@ void CheckDistanceMatrixSize(const TDoubleMatrix &D, int n)
 
 namespace {
 
-// Row sums over the active positions, summed in the order of the positions.
-void ComputeRowSums(const TClusters &C, int r, double *R)
-{
-    std::fill(R, R + r, 0.0);
-    for (int s = 1; s < r; ++s) {
-        const double *rs = C.RowPtr[size_t(s)];
-        const int *rows = C.Row.data();
-        double acc = 0.0;
-        for (int t = 0; t < s; ++t) {
-            const double v = rs[rows[t]];
-            acc += v;
-            R[t] += v;
-        }
-        R[s] += acc;
-    }
-}
-
 // Checks the matrix and sizes the arrays; false when there is nothing to join.
 bool StartJoining(const TDoubleMatrix &D, int n, TTreePairs &ANodes, std::vector<double> &ABLen)
 {
@@ -128,107 +115,237 @@ void CheckSymmetricDistances(const TDoubleMatrix &D, int n)
                                  ErrorCodeInvalidDistances);
 }
 
-void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, bool ARandomOrder, TTreePairs &ANodes,
-                   std::vector<double> &ABLen, const TJoinStep &AStep)
+namespace {
+
+// The working matrix of neighbor joining: the lower triangle of the active
+// clusters packed into one block, row a holding its cells with every earlier
+// slot. A joined-away cluster leaves a hole whose cells read +infinity, so
+// it never wins a scan; once holes make up a quarter of the slots the block
+// is packed again, keeping the clusters' order. Slots are in the order of
+// the clusters' positions, so scanning slots is scanning positions.
+class TPackedJoinMatrix
+{
+public:
+    TPackedJoinMatrix(const TDoubleMatrix &D, int n) : FSlots(n), FCells(size_t(n) * size_t(n - 1) / 2)
+    {
+        for (int a = 1; a < n; ++a) {
+            double *row = Row(a);
+            const double *source = D[size_t(a)].data();
+            std::copy(source, source + a, row);
+        }
+        FActive.resize(size_t(n));
+        FNode.resize(size_t(n));
+        for (int a = 0; a < n; ++a) {
+            FActive[size_t(a)] = 1;
+            FNode[size_t(a)] = a;
+        }
+    }
+
+    int Slots() const { return FSlots; }
+    bool Active(int a) const { return FActive[size_t(a)] != 0; }
+    int &Node(int a) { return FNode[size_t(a)]; }
+    double *Row(int a) { return FCells.data() + size_t(a) * size_t(a - 1) / 2; }
+    const double *Row(int a) const { return FCells.data() + size_t(a) * size_t(a - 1) / 2; }
+    double &Cell(int a, int b) { return a > b ? Row(a)[b] : Row(b)[a]; }
+
+    // Slot b leaves: its cells become holes.
+    void Remove(int b)
+    {
+        const double inf = std::numeric_limits<double>::infinity();
+        FActive[size_t(b)] = 0;
+        double *row = Row(b);
+        std::fill(row, row + b, inf);
+        for (int a = b + 1; a < FSlots; ++a)
+            Row(a)[b] = inf;
+    }
+
+    // Packs the active slots to the front in their order; AValues (one per
+    // slot) moves with them.
+    void PackIfSparse(int AActive, std::vector<double> &AValues)
+    {
+        if (FSlots < 64 || 4 * AActive > 3 * FSlots)
+            return;
+        std::vector<int> keep;
+        for (int a = 0; a < FSlots; ++a)
+            if (Active(a))
+                keep.push_back(a);
+        // Cells only move towards the front, so copying in order is safe.
+        for (int na = 1; na < AActive; ++na) {
+            const double *from = Row(keep[size_t(na)]);
+            double *to = Row(na);
+            for (int nb = 0; nb < na; ++nb)
+                to[nb] = from[keep[size_t(nb)]];
+        }
+        for (int na = 0; na < AActive; ++na) {
+            FNode[size_t(na)] = FNode[size_t(keep[size_t(na)])];
+            AValues[size_t(na)] = AValues[size_t(keep[size_t(na)])];
+            FActive[size_t(na)] = 1;
+        }
+        FSlots = AActive;
+        FCells.resize(size_t(AActive) * size_t(AActive - 1) / 2);
+    }
+
+private:
+    int FSlots;
+    std::vector<double> FCells;
+    std::vector<char> FActive;
+    std::vector<int> FNode;
+};
+
+// The least of rm2 * row[t] - Rs - R[t] over t < ACount, each value
+// computed as the scan computes it, so that the row holding the least can
+// be searched again for it.
+double RowMinimum(const double *ARow, const double *R, int ACount, double rm2, double Rs)
+{
+    int t = 0;
+    double least = std::numeric_limits<double>::infinity();
+#if defined(__SSE2__)
+    __m128d m0 = _mm_set1_pd(least), m1 = m0;
+    const __m128d f = _mm_set1_pd(rm2), rs = _mm_set1_pd(Rs);
+    for (; t + 4 <= ACount; t += 4) {
+        const __m128d v0 = _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(f, _mm_loadu_pd(ARow + t)), rs), _mm_loadu_pd(R + t));
+        const __m128d v1 =
+            _mm_sub_pd(_mm_sub_pd(_mm_mul_pd(f, _mm_loadu_pd(ARow + t + 2)), rs), _mm_loadu_pd(R + t + 2));
+        m0 = _mm_min_pd(m0, v0);
+        m1 = _mm_min_pd(m1, v1);
+    }
+    double lanes[2];
+    _mm_storeu_pd(lanes, _mm_min_pd(m0, m1));
+    least = std::min(lanes[0], lanes[1]);
+#endif
+    for (; t < ACount; ++t) {
+        const double v = rm2 * ARow[t] - Rs - R[t];
+        least = v < least ? v : least;
+    }
+    return least;
+}
+
+} // namespace
+
+void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, TRan1Generator *ARandomOrder,
+                   TTreePairs &ANodes, std::vector<double> &ABLen, const TJoinStep &AStep)
 {
     if (!StartJoining(D, n, ANodes, ABLen))
         return;
 
-    TClusters C(n);
-    std::vector<double> rowSums(static_cast<size_t>(n));
-    std::vector<int> order(static_cast<size_t>(n));
+    TPackedJoinMatrix M(D, n);
+    // Row sums over the active clusters, kept up to date at each join; a
+    // hole's sum is 0 (its cells are infinite, so it never wins anyway).
+    std::vector<double> rowSums(size_t(n), 0.0);
     double *R = rowSums.data();
-    int *P = order.data();
+    for (int s = 1; s < n; ++s) {
+        const double *row = M.Row(s);
+        double acc = 0.0;
+        for (int t = 0; t < s; ++t) {
+            acc += row[t];
+            R[t] += row[t];
+        }
+        R[s] += acc;
+    }
+    std::vector<int> active;
     int r = n;
     while (r > 1) {
-        C.Point(D, r);
-        ComputeRowSums(C, r, R);
+        active.clear();
+        for (int a = 0; a < M.Slots(); ++a)
+            if (M.Active(a))
+                active.push_back(a);
         const double rm2 = double(r - 2);
 
-        int bi = 0;
-        int bj = 1;
-        double best;
+        // The pair of least Q; on equal values the one scanned last.
+        int bi = active[0];
+        int bj = active[1];
         if (ARandomOrder) {
+            std::vector<int> P = active;
             for (int t = 0; t < r; ++t)
-                P[t] = t;
-            for (int t = 0; t < r; ++t)
-                std::swap(P[t], P[t + URan(r - t)]);
-            auto q = [&](int a, int b) { return rm2 * C.Cell(a, b) - R[a] - R[b]; };
+                std::swap(P[size_t(t)], P[size_t(t + ARandomOrder->URan(r - t))]);
+            auto q = [&](int a, int b) { return rm2 * M.Cell(a, b) - R[a] - R[b]; };
             bi = P[0];
             bj = P[1];
-            best = q(bi, bj);
+            double best = q(bi, bj);
             for (int s = 1; s < r; ++s)
                 for (int t = 0; t < s; ++t) {
-                    const double v = q(P[s], P[t]);
+                    const double v = q(P[size_t(s)], P[size_t(t)]);
                     if (v <= best) {
                         best = v;
-                        bi = P[s];
-                        bj = P[t];
+                        bi = P[size_t(s)];
+                        bj = P[size_t(t)];
                     }
                 }
             if (bi > bj)
                 std::swap(bi, bj);
-        } else {
-            best = rm2 * C.Cell(0, 1) - R[0] - R[1];
-            const int *rows = C.Row.data();
-            for (int s = 1; s < r; ++s) {
-                const double *rs = C.RowPtr[size_t(s)];
-                const double Rs = R[s];
-                for (int t = 0; t < s; ++t) {
-                    const double v = rm2 * rs[rows[t]] - Rs - R[t];
-                    if (v <= best) {
-                        best = v;
-                        bi = t;
-                        bj = s;
-                    }
+        } else if (r > 2) {
+            // The last pair holding the least value is the pair the plain
+            // scan would keep: find the last row holding it, then its last cell.
+            double best = rm2 * M.Cell(active[1], active[0]) - R[active[1]] - R[active[0]];
+            int bestRow = active[1];
+            for (int k = 1; k < r; ++k) {
+                const int s = active[size_t(k)];
+                const double least = RowMinimum(M.Row(s), R, s, rm2, R[s]);
+                if (least <= best) {
+                    best = least;
+                    bestRow = s;
                 }
             }
+            const double *row = M.Row(bestRow);
+            for (int t = bestRow - 1; t >= 0; --t)
+                if (rm2 * row[t] - R[bestRow] - R[t] == best) {
+                    bi = t;
+                    break;
+                }
+            bj = bestRow;
         }
 
         const int i = bi;
         const int j = bj;
-        ANodes[size_t(n - r)] = TTreePair{C.Node[size_t(i)], C.Node[size_t(j)]};
-        const double dij = C.Cell(i, j);
+        const int ni = M.Node(i);
+        const int nj = M.Node(j);
+        ANodes[size_t(n - r)] = TTreePair{ni, nj};
+        const double dij = M.Cell(i, j);
         if (r == 2) {
-            ABLen[size_t(C.Node[size_t(i)])] = dij / 2.0;
-            ABLen[size_t(C.Node[size_t(j)])] = dij / 2.0;
+            ABLen[size_t(ni)] = dij / 2.0;
+            ABLen[size_t(nj)] = dij / 2.0;
         } else {
-            ABLen[size_t(C.Node[size_t(i)])] = dij / 2.0 + (R[i] - R[j]) / (2.0 * rm2);
-            ABLen[size_t(C.Node[size_t(j)])] = dij / 2.0 + (R[j] - R[i]) / (2.0 * rm2);
+            ABLen[size_t(ni)] = dij / 2.0 + (R[i] - R[j]) / (2.0 * rm2);
+            ABLen[size_t(nj)] = dij / 2.0 + (R[j] - R[i]) / (2.0 * rm2);
         }
 
-        if (AReduction == TJoinReduction::NeighborJoining) {
-            for (int k = 0; k < r; ++k)
-                if (k != i && k != j) {
-                    double &dik = C.Cell(i, k);
-                    dik = (dik + C.Cell(j, k) - dij) / 2.0;
-                }
-        } else {
-            double L = 0.5;
-            if (!(dij < 1e-12 || r == 2))
-                L = 0.5 + (R[j] - R[i]) / (2.0 * rm2 * dij);
-            for (int k = 0; k < r; ++k)
-                if (k != i && k != j) {
-                    double &dik = C.Cell(i, k);
-                    dik = L * dik + (1.0 - L) * C.Cell(j, k) - L * (1.0 - L) * dij;
-                }
+        double L = 0.5;
+        if (AReduction == TJoinReduction::BIONJType && !(dij < 1e-12 || r == 2))
+            L = 0.5 + (R[j] - R[i]) / (2.0 * rm2 * dij);
+        double newSum = 0.0;
+        for (int k : active) {
+            if (k == i || k == j)
+                continue;
+            double &dik = M.Cell(i, k);
+            const double djk = M.Cell(j, k);
+            const double old = dik;
+            if (AReduction == TJoinReduction::NeighborJoining)
+                dik = (dik + djk - dij) / 2.0;
+            else
+                dik = L * dik + (1.0 - L) * djk - L * (1.0 - L) * dij;
+            R[k] += dik - old - djk;
+            newSum += dik;
         }
-
-        C.Node[size_t(i)] = 2 * n - r;
-        C.Remove(j, r);
+        R[i] = newSum;
+        R[j] = 0.0;
+        M.Node(i) = 2 * n - r;
+        M.Remove(j);
         --r;
         if (AStep && AStep(r))
             break;
+        M.PackIfSparse(r, rowSums);
+        R = rowSums.data();
     }
     RestoreLowerTriangle(D, n);
 }
 
-void MakeNJTree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n, bool ARandomOrder)
+void MakeNJTree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n, TRan1Generator *ARandomOrder)
 {
     JoinNeighbors(D, n, TJoinReduction::NeighborJoining, ARandomOrder, ANodes, ABLen);
 }
 
-void MakeBIONJTree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n, bool ARandomOrder)
+void MakeBIONJTree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n,
+                   TRan1Generator *ARandomOrder)
 {
     JoinNeighbors(D, n, TJoinReduction::BIONJType, ARandomOrder, ANodes, ABLen);
 }
@@ -247,7 +364,7 @@ void StoreTree(TTreeData &ATree, const TTreePairs &ANodes, const std::vector<dou
         ATree.SetBLen(v, ABLen[size_t(v)]);
 }
 
-void MakeNJTree(TTreeData &Tree, TDoubleMatrix &D, bool ARandomOrder)
+void MakeNJTree(TTreeData &Tree, TDoubleMatrix &D, TRan1Generator *ARandomOrder)
 {
     TTreePairs pairs;
     std::vector<double> blen;
@@ -255,7 +372,7 @@ void MakeNJTree(TTreeData &Tree, TDoubleMatrix &D, bool ARandomOrder)
     StoreTree(Tree, pairs, blen);
 }
 
-void MakeBIONJTree(TTreeData &Tree, TDoubleMatrix &D, bool ARandomOrder)
+void MakeBIONJTree(TTreeData &Tree, TDoubleMatrix &D, TRan1Generator *ARandomOrder)
 {
     TTreePairs pairs;
     std::vector<double> blen;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+class TRan1Generator;
+
 // The node array of a tree: taxa are nodes 0 .. n-1, internal node n + k
 // holds pair k, node 2n - 2 is the root; the branch above node v has slot v
 // of a branch-length array of 2n - 2 values.
@@ -40,16 +42,19 @@ void CheckSymmetricDistances(const TDoubleMatrix &D, int n);
 // 2n - 2 branch lengths (both resized). The lower triangle is the working
 // space; on return it is restored from the upper triangle. AStep, when set,
 // is asked after each join.
-void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, bool ARandomOrder,
+// With ARandomOrder the pairs are scanned in an order drawn from that
+// generator (the caller's own, e.g. a bootstrap replicate's, so that results
+// do not depend on threads); null: in the order of the taxa.
+void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, TRan1Generator *ARandomOrder,
                    TTreePairs &ANodes, std::vector<double> &ABLen, const TJoinStep &AStep = {});
 
 void MakeNJTree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n,
-                bool ARandomOrder);
+                TRan1Generator *ARandomOrder = nullptr);
 void MakeBIONJTree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n,
-                   bool ARandomOrder);
+                   TRan1Generator *ARandomOrder = nullptr);
 // The same on a tree of NoOfOTUs taxa with branch lengths.
-void MakeNJTree(TTreeData &Tree, TDoubleMatrix &D, bool ARandomOrder);
-void MakeBIONJTree(TTreeData &Tree, TDoubleMatrix &D, bool ARandomOrder);
+void MakeNJTree(TTreeData &Tree, TDoubleMatrix &D, TRan1Generator *ARandomOrder = nullptr);
+void MakeBIONJTree(TTreeData &Tree, TDoubleMatrix &D, TRan1Generator *ARandomOrder = nullptr);
 
 // UPGMA with size-weighted averages; the same array conventions and the same
 // restoring of the lower triangle as JoinNeighbors.

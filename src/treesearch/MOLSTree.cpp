@@ -554,7 +554,7 @@ double ImproveMETree(TTreePairs &ANodes, std::vector<double> &ABLen, int n, TDou
     return length;
 }
 
-void MakeNJMETree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n, bool ARandomOrder)
+void MakeNJMETree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n, TRan1Generator *ARandomOrder)
 {
     MakeNJTree(ANodes, ABLen, D, n, ARandomOrder);
     ImproveMETree(ANodes, ABLen, n, D);
@@ -569,7 +569,7 @@ double FitBranchLengthsToDistances(TTreeData &Tree, TDoubleMatrix &D)
     return length;
 }
 
-void MakeNJMETree(TTreeData &Tree, TDoubleMatrix &D, bool ARandomOrder)
+void MakeNJMETree(TTreeData &Tree, TDoubleMatrix &D, TRan1Generator *ARandomOrder)
 {
     TTreePairs pairs;
     std::vector<double> blen;

@@ -146,5 +146,5 @@ double ImproveMETree(TTreePairs &ANodes, std::vector<double> &ABLen, int n, TDou
 double FitBranchLengthsToDistances(TTreeData &Tree, TDoubleMatrix &D);
 
 // Neighbor joining followed by the improvement above.
-void MakeNJMETree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n, bool ARandomOrder);
-void MakeNJMETree(TTreeData &Tree, TDoubleMatrix &D, bool ARandomOrder);
+void MakeNJMETree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n, TRan1Generator *ARandomOrder = nullptr);
+void MakeNJMETree(TTreeData &Tree, TDoubleMatrix &D, TRan1Generator *ARandomOrder = nullptr);

@@ -32,7 +32,8 @@ int TCustomTreeComputer::JoinProgressScale() const
 namespace {
 
 // Runs one joining routine into the computer's tree, reporting after each
-// join the share n(n - 1) - r(r - 1) for r clusters left.
+// join the share n(n - 1) - r(r - 1) for r clusters left. A stop leaves the
+// tree as it was and raises EVexaStopped: a half-joined tree is no result.
 template <typename TJoin>
 void JoinIntoTree(TTreeData &ATree, const QString &AStatus, const std::function<bool(const QString &, int)> &AProgress,
                   TJoin AJoin)
@@ -40,7 +41,13 @@ void JoinIntoTree(TTreeData &ATree, const QString &AStatus, const std::function<
     const int n = ATree.NoOfOTUs();
     TTreePairs pairs;
     std::vector<double> blen;
-    AJoin(pairs, blen, [&](int r) { return AProgress(AStatus, n * (n - 1) - r * (r - 1)); });
+    bool stopped = false;
+    AJoin(pairs, blen, [&](int r) {
+        stopped = AProgress(AStatus, n * (n - 1) - r * (r - 1));
+        return stopped;
+    });
+    if (stopped)
+        RaiseUserStopped();
     StoreTree(ATree, pairs, blen);
     AProgress(AStatus, n * (n - 1));
 }
@@ -59,7 +66,7 @@ void TNJTreeComputer::ComputeTree()
 {
     JoinIntoTree(*Tree, NJStatus, [this](const QString &s, int p) { return Progress(s, p); },
                  [this](TTreePairs &P, std::vector<double> &B, const TJoinStep &step) {
-                     JoinNeighbors(*D, NoOfOTUs(), TJoinReduction::NeighborJoining, false, P, B, step);
+                     JoinNeighbors(*D, NoOfOTUs(), TJoinReduction::NeighborJoining, nullptr, P, B, step);
                  });
 }
 
@@ -195,7 +202,9 @@ void TMETreeComputer::CombineInterchanges(int u, int v)
 void TMETreeComputer::Search()
 {
     if (IsNJInitialTree) {
+        // The start tree counts as nothing on the search's gauge but can be stopped.
         TNJTreeComputer nj(Tree, D);
+        nj.OnProgress = [this](const QString &, int) { return Progress(MEStatus, 0); };
         nj.ComputeTree();
     }
     Prepare(NoOfOTUs() - 1);
@@ -218,7 +227,7 @@ void TMETreeComputer::Search()
         const int p = SearchLevel >= 2 ? int(100.0 * settledShare(settled) / 3.0 + 100.0 / 3.0)
                                        : int(100.0 * settledShare(settled) * 0.5 + 100.0 * 0.5);
         if (Progress(MEStatus, p))
-            return;
+            RaiseUserStopped();
         if (settled == n - 2)
             break;
     }
@@ -235,7 +244,7 @@ void TMETreeComputer::Search()
         for (int v = n; v < u; ++v)
             CombineInterchanges(u, v);
         if (Progress(MEStatus, p))
-            return;
+            RaiseUserStopped();
     }
 }
 

@@ -20,7 +20,8 @@ class TTreeComputer
 public:
     virtual ~TTreeComputer() = default;
 
-    // Unset: silent and unstoppable.
+    // Unset: silent and unstoppable. A stop ends ComputeTree with
+    // EVexaStopped and leaves no partial tree behind as a result.
     TTreeProgress OnProgress;
 
     virtual int GetMaxProgress() const = 0;

@@ -57,7 +57,7 @@ TEST(MDistTreeRoutines, JoiningAgreesWithPeerPrograms)
     };
     const std::vector<TMethod> methods = {
         {"neighbor joining",
-         [](TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { MakeNJTree(P, B, D, n, false); },
+         [](TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { MakeNJTree(P, B, D, n); },
          {{"ape_nj", 1e-9, false}, {"quicktree_nj", FiveDecimals, true}, {"phylip_nj", FiveDecimals, false}}},
         {"UPGMA", [](TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { JoinUPGMA(D, n, P, B); },
          {{"phangorn_upgma", 1e-9, false},
@@ -123,7 +123,7 @@ TEST(MDistTreeRoutines, JoinsFollowTheScanOrderAndBranchFormulas)
         if (c.UPGMA)
             JoinUPGMA(D, n, pairs, blen);
         else
-            JoinNeighbors(D, n, c.Reduction, false, pairs, blen);
+            JoinNeighbors(D, n, c.Reduction, nullptr, pairs, blen);
         ASSERT_EQ(pairs.size(), c.Pairs.size()) << c.Name;
         for (size_t k = 0; k < pairs.size(); ++k) {
             EXPECT_EQ(pairs[k].des1, c.Pairs[k].des1) << c.Name << " pair " << k;
@@ -141,9 +141,9 @@ TEST(MDistTreeRoutines, AsymmetricMatrixIsJoinedOnItsLowerTriangleAndRestoredFro
     D[0][1] = 100.0; // upper triangle differs from the lower one
     TTreePairs pairs, expectedPairs;
     std::vector<double> blen, expectedBLen;
-    MakeNJTree(pairs, blen, D, 4, false);
+    MakeNJTree(pairs, blen, D, 4);
     TDoubleMatrix lower = FourTaxa();
-    MakeNJTree(expectedPairs, expectedBLen, lower, 4, false);
+    MakeNJTree(expectedPairs, expectedBLen, lower, 4);
     EXPECT_EQ(SplitLengthsOf(pairs, blen, 4), SplitLengthsOf(expectedPairs, expectedBLen, 4));
     EXPECT_EQ(D[1][0], 100.0);
     EXPECT_EQ(D[0][1], 100.0);
@@ -156,13 +156,13 @@ TEST(MDistTreeRoutines, RandomScanOrderFindsTheSameTreeOnAdditiveDistances)
     const int n = int(base.size());
     TTreePairs pairs;
     std::vector<double> blen;
-    MakeNJTree(pairs, blen, base, n, false);
+    MakeNJTree(pairs, blen, base, n);
     const TSplitLengths fixed = SplitLengthsOf(pairs, blen, n);
-    SetRan1Seed(17);
+    TRan1Generator random(17);
     for (int run = 0; run < 5; ++run) {
         for (TJoinReduction reduction : {TJoinReduction::NeighborJoining, TJoinReduction::BIONJType}) {
             TDoubleMatrix D = base;
-            JoinNeighbors(D, n, reduction, true, pairs, blen);
+            JoinNeighbors(D, n, reduction, &random, pairs, blen);
             EXPECT_EQ(D, base);
             if (reduction == TJoinReduction::NeighborJoining) {
                 const TSplitLengths shuffled = SplitLengthsOf(pairs, blen, n);
@@ -173,6 +173,32 @@ TEST(MDistTreeRoutines, RandomScanOrderFindsTheSameTreeOnAdditiveDistances)
     }
 }
 
+TEST(MDistTreeRoutines, RandomScanOrderDrawsFromTheCallersGeneratorOnly)
+{
+    // Four taxa where every pair ties, so the order decides the tree.
+    const TDoubleMatrix base = FourTaxa();
+    auto joined = [&](TRan1Generator &ARandom) {
+        TDoubleMatrix D = base;
+        TTreePairs pairs;
+        std::vector<double> blen;
+        JoinNeighbors(D, 4, TJoinReduction::NeighborJoining, &ARandom, pairs, blen);
+        return SplitLengthsOf(pairs, blen, 4);
+    };
+    SetRan1Seed(5);
+    const int untouched = URan(1000000);
+    std::vector<TSplitLengths> first, second;
+    TRan1Generator a(8), b(8);
+    SetRan1Seed(5);
+    for (int run = 0; run < 6; ++run)
+        first.push_back(joined(a));
+    EXPECT_EQ(URan(1000000), untouched) << "the process-wide generator is not drawn from";
+    SetRan1Seed(99);
+    for (int run = 0; run < 6; ++run)
+        second.push_back(joined(b));
+    EXPECT_EQ(first, second) << "the same generator state gives the same trees, whatever else runs";
+    EXPECT_EQ(a, b);
+}
+
 TEST(MDistTreeRoutines, JoiningStopsWhenAsked)
 {
     TDoubleMatrix D = ReadPhylipMatrix(QStringLiteral("treesearch/rand8.phy"));
@@ -180,7 +206,7 @@ TEST(MDistTreeRoutines, JoiningStopsWhenAsked)
     TTreePairs pairs;
     std::vector<double> blen;
     std::vector<int> left;
-    JoinNeighbors(D, 8, TJoinReduction::NeighborJoining, false, pairs, blen, [&](int r) {
+    JoinNeighbors(D, 8, TJoinReduction::NeighborJoining, nullptr, pairs, blen, [&](int r) {
         left.push_back(r);
         return r == 5;
     });
@@ -209,9 +235,10 @@ TEST(MDistTreeRoutines, RefusesDistancesATreeCannotBeBuiltFrom)
     using TBuild = std::function<void(TDoubleMatrix &)>;
     TTreePairs pairs;
     std::vector<double> blen;
+    TRan1Generator random(3);
     const std::vector<std::pair<const char *, TBuild>> builders = {
-        {"NJ", [&](TDoubleMatrix &D) { MakeNJTree(pairs, blen, D, 4, false); }},
-        {"BIONJ", [&](TDoubleMatrix &D) { MakeBIONJTree(pairs, blen, D, 4, true); }},
+        {"NJ", [&](TDoubleMatrix &D) { MakeNJTree(pairs, blen, D, 4); }},
+        {"BIONJ", [&](TDoubleMatrix &D) { MakeBIONJTree(pairs, blen, D, 4, &random); }},
         {"UPGMA", [&](TDoubleMatrix &D) { JoinUPGMA(D, 4, pairs, blen); }},
     };
     for (const auto &[builder, build] : builders) {

@@ -74,7 +74,7 @@ TEST(MOLSTree, LeastSquaresLengthsAgreeWithALinearFit)
         };
         TTreePairs nj;
         std::vector<double> blen;
-        MakeNJTree(nj, blen, D, n, false);
+        MakeNJTree(nj, blen, D, n);
         const std::vector<TTopology> topologies = {
             {"lsq_on_nj", nj}, {"lsq_on_fastme", PeerTopologies().at(name).at(QStringLiteral("fastme_ols"))}};
         for (const TTopology &t : topologies) {
@@ -145,7 +145,7 @@ TEST(MOLSTree, EveryCandidateOfTheSearchMatchesAFitFromScratch)
         const int n = int(D.size());
         TTreePairs pairs;
         std::vector<double> blen;
-        MakeNJTree(pairs, blen, D, n, false);
+        MakeNJTree(pairs, blen, D, n);
         const double start = FitBranchLengthsToDistances(pairs, blen, n, D);
         TRecomputingObserver observer(D, start, c.AllCandidates);
         const double length = ImproveMETree(pairs, blen, n, D, &observer);
@@ -168,7 +168,7 @@ TEST(MOLSTree, SearchIsNoWorseThanAnIndependentMinimumEvolutionTree)
         const int n = int(D.size());
         TTreePairs pairs;
         std::vector<double> blen;
-        MakeNJMETree(pairs, blen, D, n, false);
+        MakeNJMETree(pairs, blen, D, n);
         const TSplitLengths ours = SplitLengthsOf(pairs, blen, n);
         const TSplitLengths &peer = PeerTrees().at(name).at(QStringLiteral("lsq_on_fastme"));
         if (RobinsonFoulds(ours, peer) == 0) {

@@ -4,6 +4,7 @@
 #include "ErrorMessageOf.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
+#include "foundation/ErrorMessages.h"
 #include "treesearch/MOLSTree.h"
 
 #include <gtest/gtest.h>
@@ -107,26 +108,49 @@ TEST(MTreeSearchThread, JoiningComputersReportEachJoinAndMatchTheRoutines)
         if (c.UPGMA)
             JoinUPGMA(D, c.Taxa, pairs, blen);
         else
-            MakeNJTree(pairs, blen, D, c.Taxa, false);
+            MakeNJTree(pairs, blen, D, c.Taxa);
         EXPECT_EQ(SplitsOf(tree), SplitLengthsOf(pairs, blen, c.Taxa)) << c.Name;
     }
 }
 
-TEST(MTreeSearchThread, JoiningStopsAfterTheJoinThatWasAnsweredTrue)
+TEST(MTreeSearchThread, AStoppedComputationEndsAsStoppedWithoutAPartialTree)
 {
-    TDoubleMatrix D = ReadPhylipMatrix(QStringLiteral("treesearch/rand8.phy"));
-    const TDoubleMatrix original = D;
-    TTreeData tree(8, true, false, false);
-    TNJTreeComputer computer(&tree, &D);
-    TProgressRecord record;
-    record.StopAt = 1;
-    computer.OnProgress = record.Callback();
-    computer.ComputeTree();
-    // Two joins, then the closing report of the whole scale.
-    EXPECT_EQ(record.Values, (std::vector<int>{56 - 42, 56 - 30, 56}));
-    EXPECT_EQ(D, original);
-    EXPECT_EQ(tree.NodeArray(2).des1, 0) << "the third pair is never written";
-    EXPECT_EQ(tree.NodeArray(2).des2, 0);
+    const TDoubleMatrix original = ReadPhylipMatrix(QStringLiteral("treesearch/sim30.phy"));
+    const int n = int(original.size());
+    auto untouched = [n](const TTreeData &ATree) {
+        for (int k = 0; k < n - 1; ++k)
+            if (ATree.NodeArray(k).des1 != 0 || ATree.NodeArray(k).des2 != 0)
+                return false;
+        return true;
+    };
+    struct TCase {
+        const char *Name;
+        int StopAt;
+    };
+    for (const TCase c : {TCase{"NJ", 1}, TCase{"UPGMA", 1}, TCase{"NJ", 20}, TCase{"ME start tree", 3},
+                          TCase{"ME search", -2}}) {
+        SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.StopAt));
+        TDoubleMatrix D = original;
+        TTreeData tree(n, true, false, false);
+        auto list = ListWithStartTree(n);
+        std::unique_ptr<TTreeComputer> computer;
+        if (std::string(c.Name) == "NJ")
+            computer = std::make_unique<TNJTreeComputer>(&tree, &D);
+        else if (std::string(c.Name) == "UPGMA")
+            computer = std::make_unique<TUPGMATreeComputer>(&tree, &D);
+        else
+            computer = std::make_unique<TMETreeComputer>(list.get(), &D);
+        TProgressRecord record;
+        // The search's first report: the start tree's n - 1 joins and its closing report come first.
+        record.StopAt = c.StopAt >= 0 ? c.StopAt : n;
+        computer->OnProgress = record.Callback();
+        EXPECT_THROW(computer->ComputeTree(), EVexaStopped);
+        EXPECT_EQ(int(record.Values.size()), record.StopAt + 1) << "no report after the stop";
+        EXPECT_EQ(D, original);
+        if (c.StopAt >= 0) {
+            EXPECT_TRUE(untouched(std::string(c.Name).rfind("ME", 0) == 0 ? *list->Items(0) : tree));
+        }
+    }
 }
 
 TEST(MTreeSearchThread, MinimumEvolutionSearchKeepsOneBestTree)
@@ -156,7 +180,7 @@ TEST(MTreeSearchThread, MinimumEvolutionSearchKeepsOneBestTree)
         // the improvement routine that shares its rearrangements.
         TTreePairs pairs;
         std::vector<double> blen;
-        MakeNJTree(pairs, blen, D, n, false);
+        MakeNJTree(pairs, blen, D, n);
         const double nj = FitBranchLengthsToDistances(pairs, blen, n, D);
         EXPECT_LE(best.Value, nj + 1e-12) << name;
         EXPECT_LE(best.Value, ImproveMETree(pairs, blen, n, D) + 1e-9) << name;
@@ -199,7 +223,7 @@ TEST(MTreeSearchThread, LeastSquaresTreeKeepsTheTopologyRootedAtTheLastTaxon)
     auto list = ListWithStartTree(10);
     TTreePairs pairs;
     std::vector<double> blen;
-    MakeNJTree(pairs, blen, D, 10, false);
+    MakeNJTree(pairs, blen, D, 10);
     StoreTree(*list->Items(0), pairs, blen);
     const double length = FitBranchLengthsToDistances(pairs, blen, 10, D);
     TMETreeComputer computer(list.get(), &D);
@@ -223,7 +247,7 @@ TEST(MTreeSearchThread, LastTaxonIsTriedOnEveryBranch)
             nine[size_t(i)][size_t(j)] = D[size_t(i)][size_t(j)];
     TTreePairs pairs;
     std::vector<double> blen;
-    MakeNJTree(pairs, blen, nine, n - 1, false);
+    MakeNJTree(pairs, blen, nine, n - 1);
     // Hang taxon 9 above the root of the nine-taxon tree.
     TTreePairs start = pairs;
     for (TTreePair &p : start) {
