@@ -94,7 +94,8 @@ bool TNexusFile::ReadBlocks()
 {
     TNexusToken token;
     FTokenizer->NextToken(token);
-    if (token.Pattern != QLatin1String("#NEXUS"))
+    // Keywords are case-insensitive, the header too: writers use "#nexus" as well.
+    if (token.Pattern.compare(QLatin1String("#NEXUS"), Qt::CaseInsensitive) != 0)
         return Fail(token, QStringLiteral("Nexus files must begin with the #NEXUS command"));
 
     int depth = 0;

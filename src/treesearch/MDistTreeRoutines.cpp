@@ -117,50 +117,60 @@ void CheckSymmetricDistances(const TDoubleMatrix &D, int n)
 
 namespace {
 
+constexpr double Infinite = std::numeric_limits<double>::infinity();
+
 // The working matrix of neighbor joining: the lower triangle of the active
 // clusters packed into one block, row a holding its cells with every earlier
-// slot. A joined-away cluster leaves a hole whose cells read +infinity, so
-// it never wins a scan; once holes make up a quarter of the slots the block
-// is packed again, keeping the clusters' order. Slots are in the order of
-// the clusters' positions, so scanning slots is scanning positions.
+// slot, and beside it the same cells in single precision, half the memory to
+// read, for the first pass of each scan. A joined-away cluster leaves a hole
+// whose cells read +infinity, so it never wins a scan; once holes make up a
+// quarter of the slots the blocks are packed again, keeping the clusters'
+// order. Slots are in the order of the clusters' positions, so scanning
+// slots is scanning positions.
 class TPackedJoinMatrix
 {
 public:
-    TPackedJoinMatrix(const TDoubleMatrix &D, int n) : FSlots(n), FCells(size_t(n) * size_t(n - 1) / 2)
+    TPackedJoinMatrix(const TDoubleMatrix &D, int n)
+        : FSlots(n), FCells(Triangle(n)), FApprox(Triangle(n)), FActive(size_t(n), 1), FNode(size_t(n))
     {
         for (int a = 1; a < n; ++a) {
-            double *row = Row(a);
             const double *source = D[size_t(a)].data();
-            std::copy(source, source + a, row);
+            std::copy(source, source + a, CellsOf(a));
+            for (int b = 0; b < a; ++b)
+                ApproxCellsOf(a)[b] = float(source[b]);
         }
-        FActive.resize(size_t(n));
-        FNode.resize(size_t(n));
-        for (int a = 0; a < n; ++a) {
-            FActive[size_t(a)] = 1;
+        for (int a = 0; a < n; ++a)
             FNode[size_t(a)] = a;
-        }
     }
 
     int Slots() const { return FSlots; }
     bool Active(int a) const { return FActive[size_t(a)] != 0; }
     int &Node(int a) { return FNode[size_t(a)]; }
-    double *Row(int a) { return FCells.data() + size_t(a) * size_t(a - 1) / 2; }
-    const double *Row(int a) const { return FCells.data() + size_t(a) * size_t(a - 1) / 2; }
-    double &Cell(int a, int b) { return a > b ? Row(a)[b] : Row(b)[a]; }
+    const double *Row(int a) const { return FCells.data() + Triangle(a); }
+    const float *ApproxRow(int a) const { return FApprox.data() + Triangle(a); }
+    double Cell(int a, int b) const { return a > b ? Row(a)[b] : Row(b)[a]; }
+    void Set(int a, int b, double AValue)
+    {
+        if (a < b)
+            std::swap(a, b);
+        CellsOf(a)[b] = AValue;
+        ApproxCellsOf(a)[b] = float(AValue);
+    }
 
     // Slot b leaves: its cells become holes.
     void Remove(int b)
     {
-        const double inf = std::numeric_limits<double>::infinity();
         FActive[size_t(b)] = 0;
-        double *row = Row(b);
-        std::fill(row, row + b, inf);
-        for (int a = b + 1; a < FSlots; ++a)
-            Row(a)[b] = inf;
+        std::fill(CellsOf(b), CellsOf(b) + b, Infinite);
+        std::fill(ApproxCellsOf(b), ApproxCellsOf(b) + b, std::numeric_limits<float>::infinity());
+        for (int a = b + 1; a < FSlots; ++a) {
+            CellsOf(a)[b] = Infinite;
+            ApproxCellsOf(a)[b] = std::numeric_limits<float>::infinity();
+        }
     }
 
-    // Packs the active slots to the front in their order; AValues (one per
-    // slot) moves with them.
+    // Packs the active slots to the front in their order; the values of
+    // AValues (one per slot) move with them.
     void PackIfSparse(int AActive, std::vector<double> &AValues)
     {
         if (FSlots < 64 || 4 * AActive > 3 * FSlots)
@@ -171,10 +181,11 @@ public:
                 keep.push_back(a);
         // Cells only move towards the front, so copying in order is safe.
         for (int na = 1; na < AActive; ++na) {
-            const double *from = Row(keep[size_t(na)]);
-            double *to = Row(na);
-            for (int nb = 0; nb < na; ++nb)
-                to[nb] = from[keep[size_t(nb)]];
+            const int from = keep[size_t(na)];
+            for (int nb = 0; nb < na; ++nb) {
+                CellsOf(na)[nb] = Row(from)[keep[size_t(nb)]];
+                ApproxCellsOf(na)[nb] = ApproxRow(from)[keep[size_t(nb)]];
+            }
         }
         for (int na = 0; na < AActive; ++na) {
             FNode[size_t(na)] = FNode[size_t(keep[size_t(na)])];
@@ -182,23 +193,28 @@ public:
             FActive[size_t(na)] = 1;
         }
         FSlots = AActive;
-        FCells.resize(size_t(AActive) * size_t(AActive - 1) / 2);
+        FCells.resize(Triangle(AActive));
+        FApprox.resize(Triangle(AActive));
     }
 
 private:
+    static size_t Triangle(int a) { return a > 0 ? size_t(a) * size_t(a - 1) / 2 : 0; }
+    double *CellsOf(int a) { return FCells.data() + Triangle(a); }
+    float *ApproxCellsOf(int a) { return FApprox.data() + Triangle(a); }
+
     int FSlots;
     std::vector<double> FCells;
+    std::vector<float> FApprox;
     std::vector<char> FActive;
     std::vector<int> FNode;
 };
 
-// The least of rm2 * row[t] - Rs - R[t] over t < ACount, each value
-// computed as the scan computes it, so that the row holding the least can
-// be searched again for it.
+// The least of rm2 * row[t] - Rs - R[t] over t < ACount, each value computed
+// as the exact scan computes it.
 double RowMinimum(const double *ARow, const double *R, int ACount, double rm2, double Rs)
 {
     int t = 0;
-    double least = std::numeric_limits<double>::infinity();
+    double least = Infinite;
 #if defined(__SSE2__)
     __m128d m0 = _mm_set1_pd(least), m1 = m0;
     const __m128d f = _mm_set1_pd(rm2), rs = _mm_set1_pd(Rs);
@@ -218,6 +234,73 @@ double RowMinimum(const double *ARow, const double *R, int ACount, double rm2, d
         least = v < least ? v : least;
     }
     return least;
+}
+
+// The same in single precision from the approximate cells and row sums.
+float ApproxRowMinimum(const float *ARow, const float *R, int ACount, float rm2, float Rs)
+{
+    int t = 0;
+    float least = std::numeric_limits<float>::infinity();
+#if defined(__SSE2__)
+    __m128 m0 = _mm_set1_ps(least), m1 = m0;
+    const __m128 f = _mm_set1_ps(rm2), rs = _mm_set1_ps(Rs);
+    for (; t + 8 <= ACount; t += 8) {
+        const __m128 v0 = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(f, _mm_loadu_ps(ARow + t)), rs), _mm_loadu_ps(R + t));
+        const __m128 v1 = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(f, _mm_loadu_ps(ARow + t + 4)), rs), _mm_loadu_ps(R + t + 4));
+        m0 = _mm_min_ps(m0, v0);
+        m1 = _mm_min_ps(m1, v1);
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, _mm_min_ps(m0, m1));
+    least = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+#endif
+    for (; t < ACount; ++t) {
+        const float v = rm2 * ARow[t] - Rs - R[t];
+        least = v < least ? v : least;
+    }
+    return least;
+}
+
+// The pair of least Q = rm2 d(s, t) - R[s] - R[t] that the plain scan over
+// rows s and cells t < s keeps with its "<=" rule: the last pair, in scan
+// order, holding the least value, i.e. the last row holding it and there
+// the last cell. Each row's least is first bounded in single precision;
+// only rows whose bound, widened by more than single precision can be off,
+// does not exceed the best exact value found so far are scanned exactly.
+std::pair<int, int> LeastQPair(const TPackedJoinMatrix &M, const std::vector<int> &AActive, const double *R,
+                               const std::vector<float> &AApproxR, double rm2, double ALargestCell,
+                               std::vector<std::pair<float, int>> &ABounds)
+{
+    double largestR = 0.0;
+    for (int a : AActive)
+        largestR = std::max(largestR, std::fabs(R[a]));
+    ABounds.clear();
+    const float rm2f = float(rm2);
+    for (size_t k = 1; k < AActive.size(); ++k) {
+        const int s = AActive[k];
+        ABounds.push_back({ApproxRowMinimum(M.ApproxRow(s), AApproxR.data(), s, rm2f, AApproxR[size_t(s)]), s});
+    }
+    // Single precision puts a value off by no more than a few units in the
+    // last place of the largest number taking part, rm2 |d| + 2 max |R|.
+    const double scale = rm2 * ALargestCell + 2.0 * largestR;
+    const double slack = 8.0 * double(std::numeric_limits<float>::epsilon()) * scale;
+    std::sort(ABounds.begin(), ABounds.end());
+    double best = Infinite;
+    int bestRow = -1;
+    for (const auto &[approx, s] : ABounds) {
+        if (double(approx) - slack > best)
+            break;
+        const double least = RowMinimum(M.Row(s), R, s, rm2, R[s]);
+        if (least < best || (least == best && s > bestRow)) {
+            best = least;
+            bestRow = s;
+        }
+    }
+    const double *row = M.Row(bestRow);
+    for (int t = bestRow - 1; t >= 0; --t)
+        if (rm2 * row[t] - R[bestRow] - R[t] == best)
+            return {t, bestRow};
+    return {AActive[0], AActive[1]};
 }
 
 } // namespace
@@ -242,6 +325,13 @@ void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, TRan1Gene
         }
         R[s] += acc;
     }
+    // No cell, now or after any join, is larger in size than this.
+    double largestCell = 0.0;
+    for (int s = 1; s < n; ++s)
+        for (int t = 0; t < s; ++t)
+            largestCell = std::max(largestCell, std::fabs(M.Row(s)[t]));
+    std::vector<float> approxR(static_cast<size_t>(n));
+    std::vector<std::pair<float, int>> bounds;
     std::vector<int> active;
     int r = n;
     while (r > 1) {
@@ -251,7 +341,6 @@ void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, TRan1Gene
                 active.push_back(a);
         const double rm2 = double(r - 2);
 
-        // The pair of least Q; on equal values the one scanned last.
         int bi = active[0];
         int bj = active[1];
         if (ARandomOrder) {
@@ -274,25 +363,9 @@ void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, TRan1Gene
             if (bi > bj)
                 std::swap(bi, bj);
         } else if (r > 2) {
-            // The last pair holding the least value is the pair the plain
-            // scan would keep: find the last row holding it, then its last cell.
-            double best = rm2 * M.Cell(active[1], active[0]) - R[active[1]] - R[active[0]];
-            int bestRow = active[1];
-            for (int k = 1; k < r; ++k) {
-                const int s = active[size_t(k)];
-                const double least = RowMinimum(M.Row(s), R, s, rm2, R[s]);
-                if (least <= best) {
-                    best = least;
-                    bestRow = s;
-                }
-            }
-            const double *row = M.Row(bestRow);
-            for (int t = bestRow - 1; t >= 0; --t)
-                if (rm2 * row[t] - R[bestRow] - R[t] == best) {
-                    bi = t;
-                    break;
-                }
-            bj = bestRow;
+            for (int a : active)
+                approxR[size_t(a)] = float(R[a]);
+            std::tie(bi, bj) = LeastQPair(M, active, R, approxR, rm2, largestCell, bounds);
         }
 
         const int i = bi;
@@ -316,15 +389,15 @@ void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, TRan1Gene
         for (int k : active) {
             if (k == i || k == j)
                 continue;
-            double &dik = M.Cell(i, k);
+            const double dik = M.Cell(i, k);
             const double djk = M.Cell(j, k);
-            const double old = dik;
-            if (AReduction == TJoinReduction::NeighborJoining)
-                dik = (dik + djk - dij) / 2.0;
-            else
-                dik = L * dik + (1.0 - L) * djk - L * (1.0 - L) * dij;
-            R[k] += dik - old - djk;
-            newSum += dik;
+            const double duk = AReduction == TJoinReduction::NeighborJoining
+                                   ? (dik + djk - dij) / 2.0
+                                   : L * dik + (1.0 - L) * djk - L * (1.0 - L) * dij;
+            M.Set(i, k, duk);
+            largestCell = std::max(largestCell, std::fabs(duk));
+            R[k] += duk - dik - djk;
+            newSum += duk;
         }
         R[i] = newSum;
         R[j] = 0.0;

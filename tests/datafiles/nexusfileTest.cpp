@@ -35,7 +35,11 @@ TEST(NexusFile, ParseAcceptsOrRefusesWholeFiles)
 {
     const TParseCase cases[] = {
         {"empty file", "", Refused, "Nexus files must begin with the #NEXUS command", 0, 0},
-        {"lower-case header", "#nexus\n" + DataBlock, Refused, "Nexus files must begin with the #NEXUS command", 1, 1},
+        {"lower-case header", "#nexus\n" + DataBlock, Accepted, "", -1, -1},
+        {"mixed-case header", "#NeXuS\n" + DataBlock, Accepted, "", -1, -1},
+        {"lower-case header followed by a digit", "#nexus1\n" + DataBlock, Refused,
+         "Nexus files must begin with the #NEXUS command", 1, 1},
+        {"another word first", "NEXUS\n" + DataBlock, Refused, "Nexus files must begin with the #NEXUS command", 1, 1},
         {"comment before the header", "[c] #NEXUS\n" + DataBlock, Refused,
          "Nexus files must begin with the #NEXUS command", 1, 1},
         {"header followed by a digit", "#NEXUS1\n" + DataBlock, Refused,

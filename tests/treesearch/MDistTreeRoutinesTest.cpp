@@ -173,6 +173,81 @@ TEST(MDistTreeRoutines, RandomScanOrderFindsTheSameTreeOnAdditiveDistances)
     }
 }
 
+namespace {
+
+// Neighbor joining as plainly as it can be written: every row sum anew at
+// each join, every pair scanned in row order, the last of equal values kept.
+void PlainNeighborJoining(TDoubleMatrix D, int n, TTreePairs &APairs, std::vector<double> &ABLen)
+{
+    std::vector<int> pos(static_cast<size_t>(n)), node(static_cast<size_t>(n));
+    for (int a = 0; a < n; ++a)
+        pos[size_t(a)] = node[size_t(a)] = a;
+    APairs.assign(size_t(n - 1), TTreePair{});
+    ABLen.assign(size_t(2 * n - 2), 0.0);
+    for (int r = n; r > 1; --r) {
+        auto d = [&](int a, int b) { return D[size_t(pos[size_t(std::max(a, b))])][size_t(pos[size_t(std::min(a, b))])]; };
+        std::vector<double> R(size_t(r), 0.0);
+        for (int s = 1; s < r; ++s) {
+            double acc = 0.0;
+            for (int t = 0; t < s; ++t) {
+                acc += d(s, t);
+                R[size_t(t)] += d(s, t);
+            }
+            R[size_t(s)] += acc;
+        }
+        const double rm2 = r - 2;
+        int bi = 0, bj = 1;
+        double best = rm2 * d(0, 1) - R[0] - R[1];
+        for (int s = 1; s < r; ++s)
+            for (int t = 0; t < s; ++t) {
+                const double v = rm2 * d(s, t) - R[size_t(s)] - R[size_t(t)];
+                if (v <= best) {
+                    best = v;
+                    bi = t;
+                    bj = s;
+                }
+            }
+        const double dij = d(bi, bj);
+        APairs[size_t(n - r)] = TTreePair{node[size_t(bi)], node[size_t(bj)]};
+        ABLen[size_t(node[size_t(bi)])] = r == 2 ? dij / 2 : dij / 2 + (R[size_t(bi)] - R[size_t(bj)]) / (2 * rm2);
+        ABLen[size_t(node[size_t(bj)])] = r == 2 ? dij / 2 : dij / 2 + (R[size_t(bj)] - R[size_t(bi)]) / (2 * rm2);
+        for (int k = 0; k < r; ++k)
+            if (k != bi && k != bj) {
+                const double v = (d(bi, k) + d(bj, k) - dij) / 2;
+                D[size_t(pos[size_t(std::max(bi, k))])][size_t(pos[size_t(std::min(bi, k))])] = v;
+            }
+        node[size_t(bi)] = 2 * n - r;
+        pos.erase(pos.begin() + bj);
+        node.erase(node.begin() + bj);
+    }
+}
+
+} // namespace
+
+TEST(MDistTreeRoutines, NeighborJoiningBreaksTiesAsThePlainScanDoes)
+{
+    // Small whole distances tie everywhere and stay exact through the
+    // joins, so both ways must give the very same tree; 100 taxa are enough
+    // for the working matrix to be packed several times.
+    for (int seed : {1, 2, 3}) {
+        const int n = 100;
+        TRan1Generator random(seed);
+        TDoubleMatrix D = NewSquareMatrix(n);
+        for (int a = 1; a < n; ++a)
+            for (int b = 0; b < a; ++b)
+                D[size_t(a)][size_t(b)] = D[size_t(b)][size_t(a)] = 1 + random.URan(4);
+        TTreePairs expected, pairs;
+        std::vector<double> expectedBLen, blen;
+        PlainNeighborJoining(D, n, expected, expectedBLen);
+        MakeNJTree(pairs, blen, D, n);
+        for (int k = 0; k < n - 1; ++k) {
+            EXPECT_EQ(pairs[size_t(k)].des1, expected[size_t(k)].des1) << seed << " join " << k;
+            EXPECT_EQ(pairs[size_t(k)].des2, expected[size_t(k)].des2) << seed << " join " << k;
+        }
+        EXPECT_EQ(blen, expectedBLen) << seed;
+    }
+}
+
 TEST(MDistTreeRoutines, RandomScanOrderDrawsFromTheCallersGeneratorOnly)
 {
     // Four taxa where every pair ties, so the order decides the tree.

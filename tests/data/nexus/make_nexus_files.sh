@@ -12,6 +12,7 @@ for kind in dna protein; do
   seqret -sequence $kind.fasta -osformat nexus -outseq emboss_$kind.nex -auto
 done
 /usr/bin/python3 write_python_peers.py
+./write_header_case_files.sh
 cat > expected.tsv <<'TSV'
 # NEXUS file, FASTA its matrix must equal ("-": none), Newick its tree must equal ("-": none), rooting comment (R, U or -)
 clustalw_dna.nex	dna.fasta	-	-
@@ -31,4 +32,8 @@ biopython_dna_interleaved.nex	dna.fasta	-	-
 biopython_protein_sequential.nex	protein.fasta	-	-
 biopython_protein_interleaved.nex	protein.fasta	-	-
 biopython_tree.nex	-	tree.nwk	-
+phangorn_lower_header.nex	dna.fasta	-	-
+phangorn_mixed_header.nex	dna.fasta	-	-
+dendropy_lower_header.nex	dna.fasta	tree.nwk	R
+dendropy_mixed_header.nex	dna.fasta	tree.nwk	R
 TSV
