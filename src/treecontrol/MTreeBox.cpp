@@ -78,12 +78,21 @@ void TTreeCustomControl::FillNodesFromTreeData(const TTreeData &ATree, const QSt
     const int n = FNoOfOTUs;
     if (ATree.NoOfOTUs() != n)
         throw EVexaError(QStringLiteral("The tree has %1 taxa where %2 were expected.").arg(ATree.NoOfOTUs()).arg(n));
+    for (int k = 0; k < n - 1; ++k)
+        for (int d : {ATree.NodeArray(k).des1, ATree.NodeArray(k).des2})
+            if (d < 0 || d > 2 * n - 2 || d == n + k)
+                throw EVexaError(QStringLiteral("The tree is not a complete binary tree: a node names %1 as its descendant.").arg(d));
+    // With every node but one the child of exactly one other, the links form
+    // one tree when the node without a parent is an internal one.
     const std::vector<int> parent = ATree.Parents();
     int roots = 0;
+    int root = -1;
     for (int v = 0; v < 2 * n - 1; ++v)
-        if (parent[size_t(v)] < 0)
+        if (parent[size_t(v)] < 0) {
             ++roots;
-    if (roots != 1)
+            root = v;
+        }
+    if (roots != 1 || root < n)
         throw EVexaError(QStringLiteral("The tree is not a complete binary tree: its nodes do not join into one root."));
     for (int k = 0; k < n - 1; ++k) {
         TNode *p = Node[n + 1 + k];

@@ -4,6 +4,7 @@
 #include "treecontrol/MNodeAttrib.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -330,4 +331,30 @@ TEST(NodeAttrib, RulesOfCaptionsCopiesAndLists)
                                          "Name: outgroup\r\nFBranchOption: boFullBranch \r\nFBracketStyle: brsSquare")});
     list.DeleteAll();
     EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(NodeAttrib, PicturesFromFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage image(5, 3, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QString bmp = dir.filePath(QStringLiteral("p.bmp"));
+    const QString jpg = dir.filePath(QStringLiteral("p.jpg"));
+    ASSERT_TRUE(image.save(bmp, "BMP"));
+    ASSERT_TRUE(image.save(jpg, "JPEG"));
+    TNodeAttrib A;
+    A.LoadImageFromFile(jpg);
+    EXPECT_TRUE(A.ImageIsJpeg);
+    EXPECT_FALSE(A.JpegImage.isEmpty());
+    A.LoadBitmapFromFile(bmp);
+    EXPECT_FALSE(A.ImageIsJpeg);
+    EXPECT_TRUE(A.JpegImage.isEmpty());
+    EXPECT_EQ(A.Image.size(), QSize(5, 3));
+    A.ClearImage();
+    EXPECT_FALSE(A.HasImage());
+    EXPECT_TRUE(ErrorMessageOf([&] { A.LoadImageFromFile(bmp); }).contains(QStringLiteral("not a readable JPEG")));
+    EXPECT_TRUE(ErrorMessageOf([&] { A.LoadBitmapFromFile(dir.filePath(QStringLiteral("none.bmp"))) ; })
+                    .contains(QStringLiteral("Unable to open")));
+    EXPECT_FALSE(A.HasImage()) << "a failed load leaves the picture as it was";
 }

@@ -313,6 +313,10 @@ TEST(TreeControlModel, RerootingRefusalsAndSwaps)
     const QStringList topologyClades = Clades(topology);
     topology.MakeRootOnMidPoint();
     EXPECT_EQ(Clades(topology), topologyClades) << "no midpoint without branch lengths";
+    topology.SetTimeFactor(2.0);
+    EXPECT_EQ(topology.TimeFactor, 0.0) << "no time scale without branch lengths";
+    topology.SetBLenScale(10.0);
+    EXPECT_EQ(topology.BLenScale(), 0.0);
 
     // Moving the root along a root branch by the clicked fraction.
     TTreeCustomControl T;
@@ -347,6 +351,12 @@ TEST(TreeControlModel, BadInputIsRefusedWithAMessage)
     broken.NodeArray(1) = ::TNodeInfo{0, 2};
     T.InitTree(3);
     EXPECT_TRUE(ErrorMessageOf([&] { T.FillNodesFromTreeData(broken, {}); }).contains(QStringLiteral("not a complete binary tree")));
+    // Two internal nodes holding each other leave a taxon as the only root.
+    broken.NodeArray(0) = ::TNodeInfo{0, 4};
+    broken.NodeArray(1) = ::TNodeInfo{1, 3};
+    EXPECT_TRUE(ErrorMessageOf([&] { T.FillNodesFromTreeData(broken, {}); }).contains(QStringLiteral("one root")));
+    broken.NodeArray(1) = ::TNodeInfo{1, 9};
+    EXPECT_TRUE(ErrorMessageOf([&] { T.FillNodesFromTreeData(broken, {}); }).contains(QStringLiteral("names 9")));
     T.ClearTree();
     T.ClearTree();
 

@@ -108,4 +108,13 @@ inline std::unique_ptr<TTreeData> Caterpillar(int n)
     return tree;
 }
 
+// Builds the caterpillar of n taxa in the control (rooted at its midpoint).
+inline void LoadCaterpillar(TTreeCustomControl &ATree, int n)
+{
+    auto data = Caterpillar(n);
+    ATree.InitTree(n);
+    ATree.FillNodesFromTreeData(*data, {});
+    ATree.BuildTree();
+}
+
 } // namespace tctest

@@ -443,11 +443,8 @@ TEST(TreeSize, RadialTreesAreShiftedOntoTheCanvas)
 TEST(TreeSize, HugeTreesGetThinnerRows)
 {
     const int n = 100000;
-    auto data = Caterpillar(n);
     TTreeCustomControl T;
-    T.InitTree(n);
-    T.FillNodesFromTreeData(*data, {});
-    T.BuildTree();
+    LoadCaterpillar(T, n);
     T.SetPixelsPerOTU(20);
     T.UpdateTreeSize();
     EXPECT_LT(T.PixelsPerOTU(), 20);

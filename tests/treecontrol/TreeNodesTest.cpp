@@ -172,11 +172,8 @@ TEST(TreeNodeRoutines, SimpleNodesRerootLikeTheControl)
 TEST(TreeNodeRoutines, HundredThousandTaxonCaterpillarIsWalkedWithoutRecursion)
 {
     const int n = 100000;
-    auto data = Caterpillar(n);
     TTreeCustomControl T;
-    T.InitTree(n);
-    T.FillNodesFromTreeData(*data, {});
-    T.BuildTree();
+    LoadCaterpillar(T, n);
     ASSERT_TRUE(T.TreeReady());
     EXPECT_EQ(T.Root->Index, 2 * n - 1);
     T.MakeRootOnBranch(1, false);
