@@ -16,6 +16,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 #include "foundation/mcustominifile.h"
+#include "treecontrol/MNodeAttrib.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -185,6 +186,16 @@ QString TreeDataPart(const QByteArray &AInput)
     });
 }
 
+// A subtree or group attribute record, read the way a group file is read.
+QString NodeAttribRecord(const QByteArray &AInput)
+{
+    return SessionPart(AInput, [](TSessionReader &F, std::int32_t AVersion) {
+        TNodeAttrib attrib;
+        attrib.ReadFromFile(F, 10, AVersion);
+        return QString();
+    });
+}
+
 QString AnalysisRecordPart(const QByteArray &AInput)
 {
     return SessionPart(AInput, [](TSessionReader &F, std::int32_t AVersion) {
@@ -301,6 +312,7 @@ const std::vector<TFuzzTarget> &FuzzTargets()
         {"calibration_file", CalibrationFile},
         {"groups_file", GroupsFile},
         {"trace", Trace},
+        {"node_attrib_record", NodeAttribRecord},
     };
     return targets;
 }

@@ -9,6 +9,7 @@
 #include "datamodel/mdistpack.h"
 #include "datamodel/mtreepack.h"
 #include "foundation/SessionStream.h"
+#include "treecontrol/MNodeAttrib.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -55,6 +56,17 @@ int main(int argc, char **argv)
                           nullptr, false);
     WriteSeed(corpus, "tree_list_part", "two_trees", 1, [&](TSessionWriter &F) { list.WriteToSessionFile(F); });
     WriteSeed(corpus, "tree_data_part", "four_taxa", 1, [&](TSessionWriter &F) { list.Items(0)->WriteToFile(F); });
+
+    TNodeAttrib attrib;
+    attrib.Name = QStringLiteral("outgroup");
+    attrib.Caption = QStringLiteral("Outgroup taxa");
+    attrib.Marker = TNodeMarker{msFilledCircle, 0x0000FF};
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    attrib.Image = picture;
+    WriteSeed(corpus, "node_attrib_record", "group_with_picture", 1, [&](TSessionWriter &F) { attrib.WriteToFile(F); });
+    attrib.ClearImage();
+    WriteSeed(corpus, "node_attrib_record", "one_byte_styles", 2, [&](TSessionWriter &F) { attrib.WriteToFile(F); });
 
     TAnalysisInfo record;
     WriteSeed(corpus, "analysis_record_part", "default_record", 1,
