@@ -607,11 +607,13 @@ double TTreeCustomControl::GetFocusedNodeMaxTime() const
 
 void TTreeCustomControl::FocusOnNode(int AIndex)
 {
-    if (!NodeAt(AIndex))
+    const TNode *p = NodeAt(AIndex);
+    if (!p || (NodeFocused && FocusedIndex == AIndex))
         return;
+    ClearFocus();
     FocusedIndex = AIndex;
     NodeFocused = true;
-    BranchFocused = false;
+    FocusPoint = QPoint(p->X, p->Y);
     if (OnChange)
         OnChange();
 }
@@ -619,11 +621,12 @@ void TTreeCustomControl::FocusOnNode(int AIndex)
 void TTreeCustomControl::FocusOnBranch(int AIndex)
 {
     const TNode *p = NodeAt(AIndex);
-    if (!p || p == Root)
+    if (!p || p == Root || !p->Anc || (BranchFocused && FocusedIndex == AIndex))
         return;
+    ClearFocus();
     FocusedIndex = AIndex;
-    NodeFocused = false;
     BranchFocused = true;
+    FocusPoint = QPoint((p->X + p->Anc->X) / 2, (p->Y + p->Anc->Y) / 2);
     if (OnChange)
         OnChange();
 }

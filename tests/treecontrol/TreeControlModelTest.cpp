@@ -285,7 +285,13 @@ TEST(TreeControlModel, NodeAndBranchInformation)
     T.isRooted = true;
     EXPECT_DOUBLE_EQ(T.BranchInfo.BLen(), 0.1);
 
+    int changes = 0;
+    T.OnChange = [&] { ++changes; };
     T.FocusOnBranch(a);
+    T.FocusOnBranch(a);
+    EXPECT_EQ(changes, 1) << "focusing the focused branch again fires nothing";
+    EXPECT_EQ(T.FocusPoint, QPoint((T.Node[a]->X + T.Node[a]->Anc->X) / 2, (T.Node[a]->Y + T.Node[a]->Anc->Y) / 2));
+    EXPECT_TRUE(T.BranchFocused && !T.NodeFocused);
     EXPECT_EQ(T.BranchInfo.BranchType(), 2);
     EXPECT_EQ(T.BranchInfo.AncIndex(), T.Node[a]->Anc->Index);
     EXPECT_DOUBLE_EQ(T.BranchInfo.Stats(), 0.0);

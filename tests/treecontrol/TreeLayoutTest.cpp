@@ -308,15 +308,13 @@ TEST(TreeLayout, CullingDrawsEverythingBelow100Taxa)
         }
         TTreeCustomControl T;
         LoadNewick(T, level.first().chopped(2) + QLatin1Char(';'), true);
-        {
-            const TNode *r = T.Root;
-            const int top = r->Des1->Y + 201;
-            ASSERT_TRUE(T.SetVisibleRect(QRect(0, top, 300, 50), QPoint(0, 0), 100000, 100000));
-            ASSERT_GE(r->Y, top + 49 + 200);
-            ASSERT_GT(r->Des1->Des1->Y, 0);
-            EXPECT_TRUE(T.IsNodeVisible(r));
-            EXPECT_FALSE(T.IsNodeVisible(T.Node[1]));
-        }
+        const TNode *r = T.Root;
+        const int top = r->Des1->Y + 201;
+        ASSERT_TRUE(T.SetVisibleRect(QRect(0, top, 300, 50), QPoint(0, 0), 100000, 100000));
+        ASSERT_GE(r->Y, top + 49 + 200);
+        ASSERT_GT(r->Des1->Des1->Y, 0);
+        EXPECT_TRUE(T.IsNodeVisible(r));
+        EXPECT_FALSE(T.IsNodeVisible(T.Node[1]));
     }
     TTreeCustomControl T;
     EXPECT_FALSE(T.SetVisibleRect(QRect(), QPoint(0, 0), 100, 100));
