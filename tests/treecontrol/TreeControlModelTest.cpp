@@ -395,3 +395,86 @@ TEST(TreeControlModel, ClearingKeepsAMatrixWithoutATree)
     EXPECT_FALSE(T.HasDistanceMatrix());
     EXPECT_FALSE(T.TreeReady());
 }
+
+TEST(TreeControlModel, LinearizedTreesGiveBranchesFromHeights)
+{
+    TTreeCustomControl T;
+    T.SetIsLinearized(true);
+    T.HeightFunc = [](TTreeData &ATree) {
+        for (int v = 0; v < 2 * ATree.NoOfOTUs() - 2; ++v)
+            ATree.SetBLen(v, 0.5);
+    };
+    LoadNewick(T, QStringLiteral("((A:1,B:3):1,C:2);"), true);
+    TTreeData data(3, false, false, false);
+    T.GetTreeData(data);
+    ASSERT_TRUE(data.isBLen());
+    for (int v = 0; v < 4; ++v)
+        EXPECT_DOUBLE_EQ(data.BLen(v), 0.5) << v;
+    EXPECT_FALSE(data.isSE());
+}
+
+TEST(TreeControlModel, AssignTreeAttribCopiesTheDisplay)
+{
+    TTreeCustomControl source, target;
+    LoadNewick(source, Five, true);
+    LoadNewick(target, Five, true);
+    source.SetPixelsPerOTU(30);
+    source.Radius = 450;
+    source.StartAngle = 2;
+    source.SetCenterMargin(40);
+    source.SetStatsCutoff(70);
+    source.SetShowOTUName(false);
+    source.SetShowBLen(true);
+    source.OTU_Font.Name = QStringLiteral("DejaVu Serif");
+    source.SetTreeStyle(tsCircle);
+    source.SetBranchStyle(bsStraight);
+    source.SetBLenScale(500.0);
+    target.AssignTreeAttrib(source);
+    EXPECT_EQ(target.PixelsPerOTU(), 30);
+    EXPECT_EQ(target.Radius, 450);
+    EXPECT_EQ(target.StartAngle, 2);
+    EXPECT_EQ(target.CenterMargin(), 40);
+    EXPECT_EQ(target.StatsCutoff, 70);
+    EXPECT_FALSE(target.ShowOTUName());
+    EXPECT_TRUE(target.StoredShowBLen());
+    EXPECT_EQ(target.OTU_Font.Name, QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(target.TreeStyle(), tsCircle);
+    EXPECT_EQ(target.BranchStyle(), bsStraight);
+    EXPECT_DOUBLE_EQ(target.BLenScale(), 500.0);
+}
+
+TEST(TreeControlModel, LineWidthsAndMarkersFollowTheAttributes)
+{
+    TTreeCustomControl T;
+    LoadNewick(T, Five, true);
+    TNode *ab = T.Node[T.FindOTUByName(QStringLiteral("A"))]->Anc;
+    TNode *a = T.Node[T.FindOTUByName(QStringLiteral("A"))];
+    auto attrib = std::make_unique<TNodeAttrib>();
+    attrib->NodeIndex = ab->Index;
+    attrib->SetLineWidth(4);
+    attrib->ShowTaxonMarker = false;
+    TNodeAttrib *own = attrib.get();
+    T.AttribList.Add(std::move(attrib));
+    T.AttribList[0]->SetLineWidth(1);
+    T.SetAttrIndex();
+    a->Marker = TNodeMarker{msFilledCircle, 0xFF0000};
+    T.Node[T.FindOTUByName(QStringLiteral("C"))]->Marker = TNodeMarker{msOpenSquare, 0x00FF00};
+
+    struct Case {
+        TBranchOption Option;
+        int Below, AtNode;
+    };
+    // A taxon under the attributed node, and the attributed node itself: a
+    // branch-only attribute draws only the branch above its node, and a
+    // no-branch attribute leaves the branch above its own node to the attribute above.
+    for (const Case &c : {Case{boFullBranch, 4, 4}, Case{boHalfBranch, 4, 4}, Case{boBranchOnly, 1, 4}, Case{boNoBranch, 4, 1}}) {
+        own->BranchOption = c.Option;
+        EXPECT_EQ(T.GetLineWidth(a), c.Below) << c.Option;
+        EXPECT_EQ(T.GetLineWidth(ab), c.AtNode) << c.Option;
+    }
+    EXPECT_EQ(T.GetLineWidth(T.Root), 1);
+    EXPECT_EQ(T.GetNodeLineWidth(T.Root), 0);
+    EXPECT_EQ(T.GetTaxonMarkerToShow(a).Shape, msNone) << "the cluster's attribute hides taxon markers";
+    EXPECT_EQ(T.GetTaxonMarkerToShow(T.Node[T.FindOTUByName(QStringLiteral("C"))]).Shape, msOpenSquare);
+    EXPECT_EQ(T.GetTaxonMarkerToShow(ab).Shape, msNone) << "internal nodes show no taxon marker";
+}
