@@ -1,8 +1,11 @@
 #include "FuzzTargets.h"
 
 #include "alignment/MTraceData.h"
+#include "datafiles/ActiveDataSets.h"
+#include "datafiles/MDataFileInfo.h"
 #include "datafiles/MLexDist.h"
 #include "datafiles/MLexSeq.h"
+#include "datafiles/MOpenDataFile.h"
 #include "datafiles/nexusfile.h"
 #include "datamodel/MAnalysisInfo.h"
 #include "datamodel/MCalibrationData.h"
@@ -14,6 +17,7 @@
 #include "datamodel/mgroupinfo.h"
 #include "datamodel/mtreepack.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/MUserQuestions.h"
 #include "foundation/SessionStream.h"
 #include "foundation/mcustominifile.h"
 #include "treecontrol/MNodeAttrib.h"
@@ -291,6 +295,65 @@ QString Trace(const QByteArray &AInput)
     });
 }
 
+// The data-file openers run as the program runs them, with nobody to show
+// their messages to and Yes to every question, so that a damaged file is
+// read as far as it goes.
+class THeadlessUser : public IMessageSink, public IUserQuestions
+{
+public:
+    void ShowWarning(const QString &, int) override {}
+    void ShowError(const QString &, int) override {}
+    void ShowInformation(const QString &, const QString &) override {}
+    TQuestionAnswer AskYesNo(const QString &) override { return TQuestionAnswer::Yes; }
+    TQuestionAnswer AskYesNoCancel(const QString &) override { return TQuestionAnswer::Yes; }
+    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
+    {
+        return TQuestionAnswer::Yes;
+    }
+};
+
+template <typename TOpen>
+QString OpenedHeadless(TOpen AOpen)
+{
+    static THeadlessUser user;
+    IMessageSink *sink = SetMessageSink(&user);
+    IUserQuestions *questions = SetUserQuestions(&user);
+    const QString problem = Refusable(AOpen);
+    CloseActiveData();
+    SetMessageSink(sink);
+    SetUserQuestions(questions);
+    return problem;
+}
+
+QString DataSession(const QByteArray &AInput)
+{
+    return OpenedHeadless([&] {
+        ReadDataSessionFile(InputFile(AInput, "vdsx"));
+        return QString();
+    });
+}
+
+QString AlignmentSession(const QByteArray &AInput)
+{
+    return OpenedHeadless([&] {
+        OpenAlignmentSessionAsData(InputFile(AInput, "vas"));
+        return QString();
+    });
+}
+
+QString FastaData(const QByteArray &AInput)
+{
+    return OpenedHeadless([&] {
+        TDataFileInfo info(InputFile(AInput, "fas"));
+        info.DataType = snNucleotide;
+        info.MissingSym = '?';
+        info.GapSym = '-';
+        info.IdenticalSym = '.';
+        ReadFastaDataFile(info, false);
+        return QString();
+    });
+}
+
 } // namespace
 
 const std::vector<TFuzzTarget> &FuzzTargets()
@@ -313,6 +376,9 @@ const std::vector<TFuzzTarget> &FuzzTargets()
         {"groups_file", GroupsFile},
         {"trace", Trace},
         {"node_attrib_record", NodeAttribRecord},
+        {"data_session", DataSession},
+        {"alignment_session", AlignmentSession},
+        {"fasta_data", FastaData},
     };
     return targets;
 }

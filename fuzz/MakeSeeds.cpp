@@ -1,8 +1,12 @@
 // Writes the seed inputs of the session-part readers with the system's own
 // writers: vexa_fuzz_seeds <corpus folder>. The text readers' seeds are
 // small files taken from the test fixtures or written by hand.
+#include "datafiles/AlignmentSessionFile.h"
 #include "datamodel/MAnalysisInfo.h"
 #include "datamodel/MCalibrationData.h"
+#include "datamodel/MD_InputDistData.h"
+#include "datamodel/MD_InputSeqData.h"
+#include "datamodel/MDomainInfo.h"
 #include "datamodel/MOtuInfo.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
@@ -37,6 +41,100 @@ void WriteSeed(const QDir &AFolder, const char *AReader, const char *AName, char
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
         std::exit(1);
     }
+}
+
+// A whole file as the seed, for the readers of complete files.
+void WriteFileSeed(const QDir &AFolder, const char *AReader, const char *AName, const QByteArray &ABytes)
+{
+    AFolder.mkpath(QLatin1String(AReader));
+    QFile file(AFolder.filePath(QLatin1String(AReader) + QLatin1Char('/') + QLatin1String(AName)));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ABytes) != ABytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+        std::exit(1);
+    }
+}
+
+QByteArray FileBytes(const QString &AFileName)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(AFileName));
+        std::exit(1);
+    }
+    return file.readAll();
+}
+
+// Data sessions of a small coding sequence data set and a distance data set.
+void WriteDataSessionSeeds(const QDir &ACorpus)
+{
+    const QString file = ACorpus.filePath(QStringLiteral("session.tmp"));
+    TD_InputSeqData seq;
+    seq.IsNuc = seq.IsCoding = true;
+    seq.NoOfTaxa = 3;
+    seq.NoOfSites = 9;
+    seq.OtuInfos = std::make_unique<TAllOtuInfo>();
+    seq.OtuInfos->SetNoOfOtus(3);
+    const char *rows[] = {"ATGAAACCC", "ATGAAGCCG", "ATG-CCCCT"};
+    for (int i = 0; i < 3; ++i) {
+        auto otu = std::make_unique<TOtuInfo>();
+        otu->Id = i;
+        otu->Name = QStringLiteral("taxon %1").arg(i + 1);
+        otu->GroupName = i == 2 ? QStringLiteral("outgroup") : QString();
+        otu->IsUsed = true;
+        seq.SetSequence(*otu, rows[i]);
+        seq.OtuInfos->SetOtu(i, std::move(otu));
+    }
+    seq.AllDomainInfo = std::make_unique<TAllDomainInfo>();
+    seq.DomainMarks = std::make_unique<TAllSiteDomainMark>();
+    seq.DomainMarks->SetNoOfSites(9);
+    auto gene = std::make_unique<TDomainInfo>();
+    gene->Name = QStringLiteral("Data");
+    gene->IsCoding = true;
+    gene->FromSite = 0;
+    gene->ToSite = 8;
+    TDomainInfo *domain = seq.AllDomainInfo->Add(std::move(gene));
+    for (int s = 0; s < 9; ++s)
+        seq.DomainMarks->SetItems(s, domain);
+    seq.DomainMarks->SetSiteLabel(4, QChar('+'));
+    seq.Initialize();
+    if (!seq.SaveSession(file, QStringLiteral("Seeds"), QStringLiteral("three coding taxa")))
+        std::exit(1);
+    WriteFileSeed(ACorpus, "data_session", "coding_sequences", FileBytes(file));
+
+    TD_InputDistdata dist;
+    dist.OtuInfos = std::make_unique<TAllOtuInfo>();
+    dist.OtuInfos->SetNoOfOtus(3);
+    for (int i = 0; i < 3; ++i) {
+        auto otu = std::make_unique<TOtuInfo>();
+        otu->Id = i;
+        otu->Name = QStringLiteral("t%1").arg(i + 1);
+        otu->IsUsed = true;
+        dist.OtuInfos->SetOtu(i, std::move(otu));
+        double *row = dist.OtuInfos->AllocateDistRow(i);
+        for (int j = 0; j < 3; ++j)
+            row[j] = i == j ? 0.0 : 0.1 * (i + j);
+    }
+    dist.Initialize();
+    dist.SaveSession(file, QStringLiteral("Seeds"), QStringLiteral("three taxa"));
+    WriteFileSeed(ACorpus, "data_session", "distances", FileBytes(file));
+    QFile::remove(file);
+}
+
+void WriteAlignmentSessionSeeds(const QDir &ACorpus)
+{
+    TAlignmentSession session;
+    session.Grid.Title = QStringLiteral("Seeds");
+    session.Grid.IsProteinCoding = true;
+    session.Grid.CodeTableName = QStringLiteral("Standard");
+    session.Grid.CodeTable = QStringLiteral("FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG");
+    session.Grid.Sequences = {{QStringLiteral("one"), {}, {}, QStringLiteral("ATGAAACCC"), 0, {}},
+                              {QStringLiteral("two"), {}, {}, QStringLiteral("ATGAAG-CG"), 2, {}}};
+    WriteFileSeed(ACorpus, "alignment_session", "two_sequences", AlignmentSessionBytes(session));
+    session.Grid.GridVersion = 112;
+    session.Grid.IsDNA = session.Grid.IsProteinCoding = false;
+    session.Grid.Sequences = {{QStringLiteral("p"), {}, {}, QStringLiteral("MKVL"), 0, {}},
+                              {QStringLiteral("q"), {}, {}, QStringLiteral("MK-L"), 0, {}}};
+    WriteFileSeed(ACorpus, "alignment_session", "protein_grid_112", AlignmentSessionBytes(session));
 }
 
 } // namespace
@@ -106,5 +204,7 @@ int main(int argc, char **argv)
         distances.WriteToFile(F);
         trees.WriteToFile(F);
     });
+    WriteDataSessionSeeds(corpus);
+    WriteAlignmentSessionSeeds(corpus);
     return 0;
 }

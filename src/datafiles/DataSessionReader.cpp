@@ -257,6 +257,8 @@ TBuiltSeqData AssembleSeqData(TSeqSessionContent &C, std::unique_ptr<TVS_SeqData
     d.Initialize();
 
     // What the session kept of the derived data replaces what Initialize made.
+    // Counters the file does not hold are 0.
+    d.AttrCounts.fill(0);
     std::copy(C.AttrCounts.begin(), C.AttrCounts.end(), d.AttrCounts.begin());
     for (int s = 0; s < C.MarkSites; ++s)
         std::copy_n(C.Attrs.constData() + qsizetype(s) * StoredAttrBytes, StoredAttrBytes,

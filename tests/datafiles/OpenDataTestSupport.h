@@ -8,6 +8,7 @@
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/MDataFileInfo.h"
 #include "datafiles/MGeneticCodeChoice.h"
+#include "datamodel/DataSessionFont.h"
 #include "datamodel/MD_InputDistData.h"
 #include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MOtuInfo.h"
