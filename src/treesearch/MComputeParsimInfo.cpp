@@ -256,7 +256,8 @@ bool TComputeParsimInfo::ComputeSiteSteps(int ASite, int &AObserved, int &AMinim
     std::uint32_t seen = 0;
     bool first = true;
     int singles = 0;
-    int mostFrequent = 0;
+    // How often each single-state code occurs (a code of no state counts too).
+    int counts[33] = {};
     for (int t = 0; t < FNoOfOTUs; ++t) {
         const std::uint32_t c = FCodes[size_t(t)];
         if (std::popcount(c) > 1)
@@ -267,12 +268,9 @@ bool TComputeParsimInfo::ComputeSiteSteps(int ASite, int &AObserved, int &AMinim
             ++AMinimum;
         seen |= c;
         first = false;
-        int same = 0;
-        for (int u = 0; u < FNoOfOTUs; ++u)
-            if (FCodes[size_t(u)] == c)
-                ++same;
-        mostFrequent = std::max(mostFrequent, same);
+        ++counts[c == 0 ? 32 : std::countr_zero(c)];
     }
+    const int mostFrequent = *std::max_element(std::begin(counts), std::end(counts));
     if (common != 0)
         AMinimum = 0;
     AMaximum = singles - mostFrequent;

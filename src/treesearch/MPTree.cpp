@@ -78,8 +78,12 @@ bool TMPTree::SearchMP()
     options.IsTBR = IsTBR;
     options.IsRandomAddition = IsRandomAddition;
     options.StatusText = StatusText;
-    const bool finished = FSearch->Search(options, OnProgress, FRandom, *FMPTrees, *FInitialTrees);
-    return finished;
+    try {
+        FSearch->Search(options, OnProgress, FRandom, *FMPTrees, *FInitialTrees);
+    } catch (const EVexaStopped &) {
+        return false;
+    }
+    return true;
 }
 
 void TMPTree::GetTrees(TTreeList &AList) const

@@ -22,6 +22,7 @@ TMPTreeSearch::TMPTreeSearch(const TMPSitePatterns &APatterns)
     for (int i = 0; i < int(FNodes.size()); ++i)
         FNodes[size_t(i)].Index = i;
     FOrder.reserve(FNodes.size());
+    FWorkTree = std::make_unique<TTreeData>(n, false, false, false);
     FPath.reserve(64);
 }
 
@@ -266,7 +267,7 @@ bool TMPTreeSearch::AddTreeIfBest()
         if (L < best)
             kept.Clear();
     }
-    TTreeData tree(n, false, false, false);
+    TTreeData &tree = *FWorkTree;
     StoreLinks(tree);
     tree.Value = L;
     tree.Freq = 1.0;
@@ -290,14 +291,14 @@ void TMPTreeSearch::MakeInitialTrees(TTreeList &AInitial)
             AddTreeIfBest();
             if (distinct.AddTreeData(tree, true))
                 AInitial.Add(tree.Clone());
+            // A stop asked for while the starting trees are built ends the
+            // search once this tree is kept.
             if (*FProgress && (*FProgress)(int(std::lround(double(built) / reps * 10.0)), FOptions.StatusText))
-                FStopped = true;
-            if (FStopped)
-                return;
+                RaiseUserStopped();
         }
 }
 
-bool TMPTreeSearch::Search(const TMPSearchOptions &AOptions, const TMPProgress &AProgress, TRan1Generator *ARandom,
+void TMPTreeSearch::Search(const TMPSearchOptions &AOptions, const TMPProgress &AProgress, TRan1Generator *ARandom,
                            TPartitionList &AKept, TTreeList &AInitial)
 {
     FOptions = AOptions;
@@ -307,7 +308,6 @@ bool TMPTreeSearch::Search(const TMPSearchOptions &AOptions, const TMPProgress &
     FProgress = &AProgress;
     FRandom = ARandom;
     FKept = &AKept;
-    FStopped = false;
     PrepareBuffers();
     AKept.Clear();
     AKept.SetMaxNoOfTrees(FOptions.MaxNoOfTrees);
@@ -326,8 +326,19 @@ bool TMPTreeSearch::Search(const TMPSearchOptions &AOptions, const TMPProgress &
     FRerootNodes.reserve(size_t(FRerootCapacity));
     FWalk.reserve(size_t(2 * levels + 8));
 
+    struct TEnd {
+        TMPTreeSearch &Search;
+        TPartitionList &Kept;
+        ~TEnd()
+        {
+            Kept.BuildBootstrapPartitionsText(1, 0.5);
+            Search.FProgress = nullptr;
+            Search.FKept = nullptr;
+            Search.FRandom = nullptr;
+        }
+    } end{*this, AKept};
     MakeInitialTrees(AInitial);
-    for (int d = 0; d < AInitial.NoOfTrees() && !FStopped; ++d) {
+    for (int d = 0; d < AInitial.NoOfTrees(); ++d) {
         FTreeIndex = d;
         for (TMPTreeNode &v : FNodes)
             v.Done = false;
@@ -336,22 +347,16 @@ bool TMPTreeSearch::Search(const TMPSearchOptions &AOptions, const TMPProgress &
         Reroot(FRoot, 0);
         ComputeFullLength();
         AddTreeIfBest();
-        while (!FStopped && RearrangementPass(d)) {
+        while (RearrangementPass()) {
         }
     }
-    AKept.BuildBootstrapPartitionsText(1, 0.5);
-    FProgress = nullptr;
-    FKept = nullptr;
-    FRandom = nullptr;
-    return !FStopped;
 }
 
-bool TMPTreeSearch::RearrangementPass(int ATreeIndex)
+bool TMPTreeSearch::RearrangementPass()
 {
-    (void)ATreeIndex;
     bool moved = false;
     const TMPTreeNode &root = FNodes[size_t(FRoot)];
-    for (int X = 0; X <= 2 * n - 3 && !FStopped; ++X) {
+    for (int X = 0; X <= 2 * n - 3; ++X) {
         if (X == root.Des1 || X == root.Des2)
             continue;
         const int P = FNodes[size_t(X)].Anc;
@@ -360,7 +365,7 @@ bool TMPTreeSearch::RearrangementPass(int ATreeIndex)
         if (TryRearrangements(X))
             moved = true;
     }
-    return moved && !FStopped;
+    return moved;
 }
 
 void TMPTreeSearch::MarkDone(int v, bool ADone)
@@ -380,7 +385,7 @@ void TMPTreeSearch::ReportProgress()
     const double share = double(FTreeIndex) + double(FMaxDone) / double(2 * n - 3);
     const int percent = int(std::lround(90.0 * share / FOptions.RandomAddReps)) + 10;
     if ((*FProgress)(percent, FOptions.StatusText))
-        FStopped = true;
+        RaiseUserStopped();
 }
 
 bool TMPTreeSearch::TryRearrangements(int X)
@@ -416,7 +421,7 @@ bool TMPTreeSearch::TryRearrangements(int X)
         EvaluatePair(x.Des1, Down(x.Des1), SlotDown(2, 0), x.Des2, Down(x.Des2), SlotDown(2, 1));
         Descend(2, x.Des1, x.Des2);
     }
-    if (!FStopped && FNodes[size_t(FG)].Anc >= 0) {
+    if (FNodes[size_t(FG)].Anc >= 0) {
         const TMPTreeNode &g = FNodes[size_t(FG)];
         const int U = g.Des1 == FP ? g.Des2 : g.Des1;
         FitchCombine(Down(X), Down(U), SlotAscD(2), FLayout);
@@ -424,8 +429,6 @@ bool TMPTreeSearch::TryRearrangements(int X)
         FWalk.resize(1);
         Ascend(2, FG, U);
     }
-    if (FStopped)
-        return false;
     if (FBestEdge < 0) {
         MarkDone(X, true);
         return false;
@@ -511,7 +514,7 @@ void TMPTreeSearch::Descend(int k, int a, int b)
 {
     if (k > FOptions.SearchLevel)
         return;
-    for (int i = 0; i < 2 && !FStopped; ++i) {
+    for (int i = 0; i < 2; ++i) {
         const int y = i == 0 ? a : b;
         const TMPTreeNode &node = FNodes[size_t(y)];
         if (node.IsLeaf())
@@ -521,31 +524,29 @@ void TMPTreeSearch::Descend(int k, int a, int b)
         FitchCombine(up, Down(node.Des1), SlotDown(k + 1, 1), FLayout);
         FWalk.push_back(y);
         EvaluatePair(node.Des1, Down(node.Des1), SlotDown(k + 1, 0), node.Des2, Down(node.Des2), SlotDown(k + 1, 1));
-        if (!FStopped)
-            Descend(k + 1, node.Des1, node.Des2);
+        Descend(k + 1, node.Des1, node.Des2);
         FWalk.pop_back();
     }
 }
 
 void TMPTreeSearch::Ascend(int k, int A, int B)
 {
-    if (k > FOptions.SearchLevel || FStopped)
+    if (k > FOptions.SearchLevel)
         return;
     FWalk.push_back(A);
     if (k > 2)
         EvaluatePair(A, SlotAscD(k), Up(A), B, Down(B), SlotAscU(k));
     const TMPTreeNode &b = FNodes[size_t(B)];
-    if (!FStopped && !b.IsLeaf()) {
+    if (!b.IsLeaf()) {
         FitchCombine(SlotAscU(k), Down(b.Des2), SlotDown(k + 1, 0), FLayout);
         FitchCombine(SlotAscU(k), Down(b.Des1), SlotDown(k + 1, 1), FLayout);
         FWalk.push_back(B);
         EvaluatePair(b.Des1, Down(b.Des1), SlotDown(k + 1, 0), b.Des2, Down(b.Des2), SlotDown(k + 1, 1));
-        if (!FStopped)
-            Descend(k + 1, b.Des1, b.Des2);
+        Descend(k + 1, b.Des1, b.Des2);
         FWalk.pop_back();
     }
     const int A2 = FNodes[size_t(A)].Anc;
-    if (!FStopped && A2 >= 0 && FNodes[size_t(A2)].Anc >= 0) {
+    if (A2 >= 0 && FNodes[size_t(A2)].Anc >= 0) {
         const TMPTreeNode &a2 = FNodes[size_t(A2)];
         const int B2 = a2.Des1 == A ? a2.Des2 : a2.Des1;
         FitchCombine(SlotAscD(k), Down(B2), SlotAscD(k + 1), FLayout);

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TMPSitePatterns;
@@ -56,9 +57,9 @@ public:
     // Empties AKept (maximum set from the options) and AInitial, fills AInitial
     // with the distinct starting trees and AKept with the shortest trees
     // found (value: total length). ARandom draws the random addition orders
-    // (the process-wide generator when null). False when stopped through
-    // AProgress; AKept then holds the trees found so far.
-    bool Search(const TMPSearchOptions &AOptions, const TMPProgress &AProgress, TRan1Generator *ARandom,
+    // (the process-wide generator when null). A true answer of AProgress
+    // raises EVexaStopped; AKept then holds the trees found so far.
+    void Search(const TMPSearchOptions &AOptions, const TMPProgress &AProgress, TRan1Generator *ARandom,
                 TPartitionList &AKept, TTreeList &AInitial);
 
     // The weighted informative length of a tree of the same taxa, rooted as
@@ -96,7 +97,7 @@ private:
     void AddTaxaStepwise(const std::vector<int> &AOrder);
     void MakeInitialTrees(TTreeList &AInitial);
     bool AddTreeIfBest();
-    bool RearrangementPass(int ATreeIndex);
+    bool RearrangementPass();
     bool TryRearrangements(int X);
     void PrepareRerootSets(int S);
     void CollectReroots(int y, const TFitchWord *AUpInside, int ADepth);
@@ -124,13 +125,14 @@ private:
     std::vector<TFitchWord> FUp;
     std::vector<TFitchWord> FScratch;
     std::vector<int> FOrder;
+    // The tree handed to the kept trees, made once.
+    std::unique_ptr<TTreeData> FWorkTree;
 
     // One search.
     TMPSearchOptions FOptions;
     const TMPProgress *FProgress = nullptr;
     TPartitionList *FKept = nullptr;
     TRan1Generator *FRandom = nullptr;
-    bool FStopped = false;
     int FTreeIndex = 0;
     int FDoneCount = 0;
     int FMaxDone = 0;

@@ -11,6 +11,7 @@
 #include "foundation/VexaRandom.h"
 #include "treesearch/MPSitePatterns.h"
 #include "treesearch/MPTree.h"
+#include "treesearch/MPTreeSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,15 @@ TEST(MPTree, StopKeepsTheTreesFoundSoFar)
     engine.OnProgress = {};
     EXPECT_TRUE(engine.SearchMP());
     EXPECT_EQ(engine.NoOfTrees(), 1);
+    // The search under the engine raises the stop and keeps its best tree.
+    TMPTreeSearch search(engine.Patterns());
+    TPartitionList kept(40, 1);
+    TTreeList initial;
+    calls = 0;
+    const TMPProgress stopLater = [&](int, const QString &) { return ++calls > 30; };
+    EXPECT_THROW(search.Search(TMPSearchOptions(), stopLater, nullptr, kept, initial), EVexaStopped);
+    EXPECT_EQ(kept.NoOfTrees(), 1);
+    EXPECT_EQ(initial.NoOfTrees(), 1);
 }
 
 TEST(MPTree, WeightsCountSitesAndZeroRemovesThem)
