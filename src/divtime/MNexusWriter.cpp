@@ -105,23 +105,11 @@ QString TNexusWriter::Comment(const TRelDatreeNode &C) const
 
 QString TNexusWriter::TreeText() const
 {
-    if (!Root)
-        return QString();
-    // Built bottom-up so that a deep tree needs no deep recursion.
-    std::vector<QString> text(Nodes ? Nodes->size() : 0);
-    for (const TRelDatreeNode *V : PostOrder(Root)) {
-        QString &t = text[size_t(V->index)];
-        if (V->IsOtu()) {
-            t = QString::number(V->index + 1);
-            continue;
-        }
-        const TRelDatreeNode *c1 = V->des1;
-        const TRelDatreeNode *c2 = V->des2;
-        t = QLatin1Char('(') + text[size_t(c1->index)] + Comment(*c1) + QLatin1Char(':') + BranchLength(*V, *c1) +
-            QLatin1Char(',') + text[size_t(c2->index)] + Comment(*c2) + QLatin1Char(':') + BranchLength(*V, *c2) +
-            QLatin1Char(')');
-        text[size_t(c1->index)].clear();
-        text[size_t(c2->index)].clear();
-    }
-    return text[size_t(Root->index)];
+    QString text;
+    AppendNewickForm(
+        Root, text, [](const TRelDatreeNode &N) { return QString::number(N.index + 1); },
+        [this](const TRelDatreeNode &V, const TRelDatreeNode &C) {
+            return Comment(C) + QLatin1Char(':') + BranchLength(V, C);
+        });
+    return text;
 }

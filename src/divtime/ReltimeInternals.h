@@ -2,6 +2,7 @@
 
 #include "divtime/mreltimecomputer.h"
 
+#include <QString>
 #include <vector>
 
 // The height at which two lineages of lengths d1 and d2 above the offsets o1
@@ -82,5 +83,41 @@ void PrunedPreOrder(TRelDatreeNode *ATop, TEnter AEnter, TVisit AVisit)
             stack.push_back(N->des2);
         if (N->des1)
             stack.push_back(N->des1);
+    }
+}
+
+// The Newick form of the clade of ATop appended to AOut, without recursion
+// and in one pass: ATip(N) for a tip, and for an internal node X
+// "(" clade(des1) AAfter(X, des1) "," clade(des2) AAfter(X, des2) ")".
+template <typename TTip, typename TAfter>
+void AppendNewickForm(const TRelDatreeNode *ATop, QString &AOut, TTip ATip, TAfter AAfter)
+{
+    struct TFrame {
+        const TRelDatreeNode *N;
+        int Stage;
+    };
+    std::vector<TFrame> stack;
+    if (ATop)
+        stack.push_back({ATop, 0});
+    while (!stack.empty()) {
+        TFrame &f = stack.back();
+        const TRelDatreeNode *N = f.N;
+        if (N->IsOtu()) {
+            AOut += ATip(*N);
+            stack.pop_back();
+        } else if (f.Stage == 0) {
+            AOut += QLatin1Char('(');
+            f.Stage = 1;
+            stack.push_back({N->des1, 0});
+        } else if (f.Stage == 1) {
+            AOut += AAfter(*N, *N->des1);
+            AOut += QLatin1Char(',');
+            f.Stage = 2;
+            stack.push_back({N->des2, 0});
+        } else {
+            AOut += AAfter(*N, *N->des2);
+            AOut += QLatin1Char(')');
+            stack.pop_back();
+        }
     }
 }

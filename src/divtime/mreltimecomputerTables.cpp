@@ -302,20 +302,11 @@ QString TReltimeComputer::GetNewickString(const QStringList &ANames, bool AScale
             span = 0.0;
         return Safe(span * f, 7);
     };
-    std::vector<QString> text(FNodes.size());
-    for (const TRelDatreeNode *X : PostOrder(FRoot)) {
-        QString &t = text[size_t(X->index)];
-        if (X->IsOtu()) {
-            t = quoted(ANames.value(X->index));
-            continue;
-        }
-        t = QLatin1Char('(') + text[size_t(X->des1->index)] + QLatin1Char(':') + length(*X, *X->des1) +
-            QLatin1Char(',') + text[size_t(X->des2->index)] + QLatin1Char(':') + length(*X, *X->des2) +
-            QLatin1Char(')');
-        text[size_t(X->des1->index)].clear();
-        text[size_t(X->des2->index)].clear();
-    }
-    return text[size_t(FRoot->index)] + QLatin1Char(';');
+    QString text;
+    AppendNewickForm(
+        FRoot, text, [&](const TRelDatreeNode &N) { return quoted(ANames.value(N.index)); },
+        [&](const TRelDatreeNode &X, const TRelDatreeNode &D) { return QLatin1Char(':') + length(X, D); });
+    return text + QLatin1Char(';');
 }
 
 std::unique_ptr<QStringList> TReltimeComputer::GenerateNexusDatreeExport(const QStringList &ANames,
