@@ -14,10 +14,10 @@
 
 namespace {
 
-[[noreturn]] void RaiseDownloadError(const QString &AUrl, const QString &AReason)
+[[noreturn]] void RaiseDownloadError(const QString &AUrl, const QString &AReason,
+                                     const char *AWhat = "Could not download ")
 {
-    RaiseErrorMessage(ErrorCodeUnexpected,
-                      QStringLiteral("Could not download ") + AUrl + QStringLiteral(": ") + AReason, true);
+    RaiseErrorMessage(ErrorCodeUnexpected, QLatin1String(AWhat) + AUrl + QStringLiteral(": ") + AReason, true);
 }
 
 void CheckFetchable(const QString &AUrl, const QUrl &AParsed)
@@ -31,8 +31,16 @@ void CheckFetchable(const QString &AUrl, const QUrl &AParsed)
 // Takes one chunk of the body; returns a failure text, empty when it was kept.
 using TBodySink = std::function<QString(const QByteArray &)>;
 
-// One GET of AUrl whose body goes to ASink; returns the failure, empty on success.
-QString Fetch(const QUrl &AUrl, const THttpGetLimits &ALimits, const TBodySink &ASink)
+// What a POST sends: the body and its content type.
+struct TPostBody {
+    QByteArray Body;
+    QByteArray ContentType;
+};
+
+// One GET of AUrl (a POST when APost is given) whose reply body goes to
+// ASink; returns the failure, empty on success.
+QString Fetch(const QUrl &AUrl, const THttpGetLimits &ALimits, const TBodySink &ASink,
+              const TPostBody *APost = nullptr)
 {
     // One manager per call, living in the calling thread: worker threads have
     // no event loop of their own, so the reply is awaited in a local one.
@@ -41,7 +49,9 @@ QString Fetch(const QUrl &AUrl, const THttpGetLimits &ALimits, const TBodySink &
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(ALimits.TimeoutMs);
-    QNetworkReply *reply = manager.get(request);
+    if (APost)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, APost->ContentType);
+    QNetworkReply *reply = APost ? manager.post(request, APost->Body) : manager.get(request);
 
     QString failure;
     std::int64_t received = 0;
@@ -125,16 +135,35 @@ QString HttpGetToFile(const QString &AUrl, const QString &AFileName, const THttp
     return AFileName;
 }
 
-QByteArray HttpGetBytes(const QString &AUrl, const THttpGetLimits &ALimits)
+namespace {
+
+QByteArray FetchBytes(const QString &AUrl, const THttpGetLimits &ALimits, const TPostBody *APost)
 {
     const QUrl url(AUrl, QUrl::StrictMode);
     CheckFetchable(AUrl, url);
     QByteArray body;
-    const QString failure = Fetch(url, ALimits, [&](const QByteArray &AChunk) {
-        body.append(AChunk);
-        return QString();
-    });
+    const QString failure = Fetch(
+        url, ALimits,
+        [&](const QByteArray &AChunk) {
+            body.append(AChunk);
+            return QString();
+        },
+        APost);
     if (!failure.isEmpty())
-        RaiseDownloadError(AUrl, failure);
+        RaiseDownloadError(AUrl, failure, APost ? "Could not send data to " : "Could not download ");
     return body;
+}
+
+} // namespace
+
+QByteArray HttpGetBytes(const QString &AUrl, const THttpGetLimits &ALimits)
+{
+    return FetchBytes(AUrl, ALimits, nullptr);
+}
+
+QByteArray HttpPostBytes(const QString &AUrl, const QByteArray &ABody, const QByteArray &AContentType,
+                         const THttpGetLimits &ALimits)
+{
+    const TPostBody post{ABody, AContentType};
+    return FetchBytes(AUrl, ALimits, &post);
 }

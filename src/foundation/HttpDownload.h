@@ -29,3 +29,8 @@ QString HttpGetToFile(const QString &AUrl, const QString &AFileName, const THttp
 // The same GET, returning the body instead of storing it; any failure
 // (including a status other than success) raises EVexaError.
 QByteArray HttpGetBytes(const QString &AUrl, const THttpGetLimits &ALimits);
+
+// One POST of ABody with the given content type, returning the reply body;
+// failures as HttpGetBytes.
+QByteArray HttpPostBytes(const QString &AUrl, const QByteArray &ABody, const QByteArray &AContentType,
+                         const THttpGetLimits &ALimits);

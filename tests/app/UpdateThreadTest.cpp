@@ -8,56 +8,22 @@
 #include "../foundation/ScopedConfigFolder.h"
 #include "foundation/WebText.h"
 #include "foundation/mcustominifile.h"
+#include "LocalHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 // The canned server, started for the test suite and stopped after it.
-class CannedUpdateServer
+class CannedUpdateServer : public TLocalHttpServer
 {
 public:
-    CannedUpdateServer()
-    {
-        FProcess.start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(VEXA_TEST_DATA_DIR "/updatecheck/canned_server.py")});
-        if (!FProcess.waitForStarted(10000) || !FProcess.waitForReadyRead(10000))
-            return;
-        const QByteArray first = FProcess.readLine().trimmed();
-        if (first.startsWith("PORT "))
-            FPort = first.mid(5).toInt();
-    }
-    ~CannedUpdateServer()
-    {
-        FProcess.closeWriteChannel();
-        if (!FProcess.waitForFinished(3000)) {
-            FProcess.kill();
-            FProcess.waitForFinished(3000);
-        }
-    }
-    bool Running() const { return FPort > 0; }
-    QString Base(const char *ACase) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(FPort).arg(QLatin1String(ACase));
-    }
+    CannedUpdateServer() : TLocalHttpServer(QStringLiteral(VEXA_TEST_DATA_DIR "/updatecheck/canned_server.py")) {}
     // The paths asked for since the last call.
-    QStringList Requests()
-    {
-        FProcess.waitForReadyRead(200);
-        QStringList paths;
-        for (const QByteArray &line : FProcess.readAllStandardOutput().split('\n'))
-            if (line.startsWith("GET "))
-                paths.append(QString::fromUtf8(line.mid(4)));
-        return paths;
-    }
-
-private:
-    QProcess FProcess;
-    int FPort = 0;
+    QStringList Requests() { return RequestLines("GET "); }
 };
 
 struct TUpdateRun {

@@ -1,4 +1,5 @@
 #include "foundation/ErrorMessages.h"
+#include "RecordingMessageSink.h"
 
 #include <gtest/gtest.h>
 #include <new>
@@ -6,23 +7,7 @@
 
 namespace {
 
-struct Shown {
-    QString kind;
-    QString text;
-    int helpContext;
-};
-
-class RecordingSink : public IMessageSink
-{
-public:
-    RecordingSink() { previous = SetMessageSink(this); }
-    ~RecordingSink() override { SetMessageSink(previous); }
-    void ShowWarning(const QString &m, int h) override { shown.push_back({"warning", m, h}); }
-    void ShowError(const QString &m, int h) override { shown.push_back({"error", m, h}); }
-    void ShowInformation(const QString &c, const QString &m) override { shown.push_back({c, m, 0}); }
-    std::vector<Shown> shown;
-    IMessageSink *previous;
-};
+using RecordingSink = RecordingMessageSink;
 
 struct RaiseCase {
     int code;

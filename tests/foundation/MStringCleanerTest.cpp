@@ -1,4 +1,5 @@
 #include "foundation/MStringCleaner.h"
+#include "RecordingMessageSink.h"
 
 #include "foundation/ErrorMessages.h"
 
@@ -7,17 +8,7 @@
 
 namespace {
 
-class RecordingSink : public IMessageSink
-{
-public:
-    RecordingSink() { previous = SetMessageSink(this); }
-    ~RecordingSink() override { SetMessageSink(previous); }
-    void ShowWarning(const QString &m, int) override { shown << m; }
-    void ShowError(const QString &m, int) override { shown << m; }
-    void ShowInformation(const QString &, const QString &m) override { shown << m; }
-    QStringList shown;
-    IMessageSink *previous;
-};
+using RecordingSink = RecordingMessageSink;
 
 struct CleanCase {
     const char *name;
@@ -52,9 +43,9 @@ TEST(StringCleaner, FilterWordsByRegex)
         QStringList lines = c.lines;
         EXPECT_EQ(cleaner.FilterWordsByRegex(lines, c.pattern, c.indexes), c.count) << c.name;
         EXPECT_EQ(lines, c.expected) << c.name;
-        ASSERT_EQ(sink.shown.size(), c.errorShown ? 1 : 0) << c.name;
+        ASSERT_EQ(sink.Texts().size(), c.errorShown ? 1 : 0) << c.name;
         if (c.errorShown) {
-            EXPECT_TRUE(sink.shown[0].startsWith("Oh no! An error occurred: ")) << c.name;
+            EXPECT_TRUE(sink.Texts()[0].startsWith("Oh no! An error occurred: ")) << c.name;
         }
     }
 }
@@ -83,6 +74,6 @@ TEST(StringCleaner, KeepFirstWords)
         QStringList lines = c.lines;
         EXPECT_EQ(cleaner.KeepFirstWords(lines, c.maxWords, c.indexes), c.count) << c.lines.join('|').toStdString();
         EXPECT_EQ(lines, c.expected);
-        EXPECT_EQ(sink.shown.size(), c.errorShown ? 1 : 0);
+        EXPECT_EQ(sink.Texts().size(), c.errorShown ? 1 : 0);
     }
 }

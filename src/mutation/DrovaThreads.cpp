@@ -1,0 +1,314 @@
+#include "mutation/DrovaThreads.h"
+
+#include "foundation/ErrorMessages.h"
+#include "foundation/PrivateFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+QMutex SettingMutex;
+// No service address is built in: the setting names the installation's service.
+QString ServiceBase = QStringLiteral("https://vexa-md.vexa.example/");
+
+QString WithSlash(const QString &ABase)
+{
+    return ABase.endsWith(QLatin1Char('/')) ? ABase : ABase + QLatin1Char('/');
+}
+
+QString ServiceUrl(const QString &ABase, const QString &APath)
+{
+    return WithSlash(ABase) + QLatin1String(DrovaServiceFolder) + APath;
+}
+
+QString QueryValue(const QString &AText) { return QString::fromLatin1(QUrl::toPercentEncoding(AText)); }
+
+QString Normalised(const QString &AText)
+{
+    qsizetype from = 0;
+    qsizetype to = AText.size();
+    while (from < to && AText[from].unicode() <= 32)
+        ++from;
+    while (to > from && AText[to - 1].unicode() <= 32)
+        --to;
+    return AText.mid(from, to - from).toUpper();
+}
+
+// Search replies and predictions are small; an alignment of 46 species is a
+// few megabytes. A silent service is given up after a while, so no request
+// waits for ever.
+THttpGetLimits SearchLimits()
+{
+    THttpGetLimits limits;
+    limits.TimeoutMs = 20000;
+    limits.DeadlineMs = 60000;
+    limits.MaxBytes = TRuxoSearchResult::MaxReplyBytes;
+    return limits;
+}
+
+THttpGetLimits UploadLimits()
+{
+    THttpGetLimits limits;
+    limits.TimeoutMs = 120000;
+    limits.DeadlineMs = 600000;
+    limits.MaxBytes = std::int64_t(64) << 20;
+    return limits;
+}
+
+} // namespace
+
+QString DrovaServiceBase()
+{
+    QMutexLocker lock(&SettingMutex);
+    return ServiceBase;
+}
+
+void SetDrovaServiceBase(const QString &AAddress)
+{
+    QMutexLocker lock(&SettingMutex);
+    ServiceBase = WithSlash(AAddress);
+}
+
+TGeneSearchRequest BuildSearchUrl(const QString &AText) { return BuildSearchUrl(AText, DrovaServiceBase()); }
+
+TGeneSearchRequest BuildSearchUrl(const QString &AText, const QString &ABase)
+{
+    const QString term = Normalised(AText);
+    if (term.isEmpty())
+        throw EVexaError(QStringLiteral("Please enter a valid search term"));
+    // Accessions are whole terms: an rsID or accession inside a longer term
+    // is a gene or function search.
+    static const QRegularExpression rsId(QStringLiteral("^RS\\d+$"));
+    static const QRegularExpression mrna(QStringLiteral("^NM_\\d+(\\.\\d+)?$"));
+    static const QRegularExpression peptide(QStringLiteral("^NP_\\d+(\\.\\d+)?$"));
+    TGeneSearchRequest request;
+    QString key;
+    QString sent = term;
+    if (rsId.match(term).hasMatch()) {
+        request.Kind = TSearchKind::RsId;
+        key = QStringLiteral("rsid=");
+        sent = term.mid(2);
+    } else if (mrna.match(term).hasMatch()) {
+        request.Kind = TSearchKind::MrnaAccession;
+        key = QStringLiteral("nmid=");
+    } else if (peptide.match(term).hasMatch()) {
+        request.Kind = TSearchKind::PeptideAccession;
+        key = QStringLiteral("npid=");
+    } else if (term.size() > 3) {
+        request.Kind = TSearchKind::GeneOrFunction;
+        key = QStringLiteral("geneorfunc=");
+    } else {
+        throw EVexaError(QStringLiteral("Search term must have at least 4 characters"));
+    }
+    request.Url = ServiceUrl(ABase, QStringLiteral("searchForSeq.php?") + key + QueryValue(sent));
+    return request;
+}
+
+QString CheckedMrnaAccession(const QString &AAccession)
+{
+    static const QRegularExpression accession(QStringLiteral("^NM_\\d+(\\.\\d+)?$"));
+    if (!accession.match(AAccession).hasMatch())
+        throw EVexaError(QStringLiteral("\"%1\" is not an mRNA accession (NM_ followed by digits).").arg(AAccession));
+    return AAccession;
+}
+
+QString GeneLookupUrl(const QString &ANmid, const QString &ABase)
+{
+    return ServiceUrl(ABase, QStringLiteral("searchForSeq.php?nmid=") + QueryValue(CheckedMrnaAccession(ANmid)));
+}
+
+QString AlignmentDownloadUrl(const QString &ANmid, const QString &ABase)
+{
+    return ServiceUrl(ABase, QStringLiteral("46SpeciesAlignments/") + CheckedMrnaAccession(ANmid) + QStringLiteral(".vex"));
+}
+
+QString AlignmentDownloadPath(const QString &ANmid)
+{
+    return QDir(GetTempFolder()).filePath(CheckedMrnaAccession(ANmid) + QStringLiteral(".vex"));
+}
+
+void TDrovaShared::StartUploads(const QStringList &AChunkFiles)
+{
+    QMutexLocker lock(&UploadLock);
+    UploadQueue = AChunkFiles;
+    UploadCancelled = false;
+}
+
+void TDrovaShared::CancelUploads()
+{
+    QMutexLocker lock(&UploadLock);
+    UploadCancelled = true;
+}
+
+bool TDrovaShared::UploadsCancelled()
+{
+    QMutexLocker lock(&UploadLock);
+    return UploadCancelled;
+}
+
+QList<QStringList> TDrovaShared::TakeResponses()
+{
+    QMutexLocker lock(&ResponseLock);
+    return std::exchange(ResponseQueue, {});
+}
+
+void TDrovaShared::StartGeneSearch()
+{
+    QMutexLocker lock(&GeneSearchLock);
+    GeneSearchCancelled = false;
+    GeneResultQueue.clear();
+}
+
+void TDrovaShared::CancelGeneSearch()
+{
+    QMutexLocker lock(&GeneSearchLock);
+    GeneSearchCancelled = true;
+}
+
+std::unique_ptr<TRuxoSearchResult> TDrovaShared::TakeGeneResult()
+{
+    QMutexLocker lock(&GeneSearchLock);
+    if (GeneResultQueue.empty())
+        return nullptr;
+    auto first = std::move(GeneResultQueue.front());
+    GeneResultQueue.erase(GeneResultQueue.begin());
+    return first;
+}
+
+TGeneSearchThread::TGeneSearchThread(TDrovaShared &AShared, QObject *AParent)
+    : TVexaThread(AParent), Limits(SearchLimits()), FShared(AShared)
+{
+}
+
+TGeneSearchThread::~TGeneSearchThread() { StopAndWait(); }
+
+void TGeneSearchThread::Execute()
+{
+    const auto cancelled = [this] {
+        QMutexLocker lock(&FShared.GeneSearchLock);
+        return FShared.GeneSearchCancelled;
+    };
+    THttpGetLimits limits = Limits;
+    limits.IsCancelled = [&] { return Terminated() || cancelled(); };
+    try {
+        const QByteArray reply = HttpGetBytes(Url, limits);
+        if (reply.trimmed().isEmpty()) {
+            if (!cancelled() && OnError)
+                OnError(QStringLiteral("The server did not return a result"), this);
+            return;
+        }
+        auto result = std::make_unique<TRuxoSearchResult>();
+        result->LoadFromXml(reply);
+        QMutexLocker lock(&FShared.GeneSearchLock);
+        if (!FShared.GeneSearchCancelled)
+            FShared.GeneResultQueue.push_back(std::move(result));
+    } catch (const EVexaError &E) {
+        // The lock is released before the report: a handler may wait for the window.
+        if (!cancelled() && OnError)
+            OnError(E.message(), this);
+    }
+}
+
+TDrovaThread::TDrovaThread(TDrovaShared &AShared, QObject *AParent)
+    : TVexaThread(AParent), BaseAddress(DrovaServiceBase()), Limits(UploadLimits()), FShared(AShared)
+{
+}
+
+TDrovaThread::~TDrovaThread() { StopAndWait(); }
+
+void TDrovaThread::Execute()
+{
+    while (!Terminated()) {
+        QString job;
+        {
+            QMutexLocker lock(&FShared.UploadLock);
+            if (FShared.UploadCancelled)
+                RequestTermination();
+            else if (!FShared.UploadQueue.isEmpty())
+                job = FShared.UploadQueue.takeFirst();
+        }
+        if (Terminated() || job.isEmpty())
+            break;
+        try {
+            UploadChunkFile(*this, job);
+        } catch (const EVexaError &E) {
+            if (OnError)
+                OnError(E.message(), this);
+        }
+    }
+}
+
+QString ReadFileText(const QString &AFileName)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList ReplyLines(const QByteArray &ABody)
+{
+    QStringList lines = QString::fromUtf8(ABody).split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void UploadChunkFile(TDrovaThread &AWorker, const QString &AFileName)
+{
+    TDrovaShared &shared = AWorker.Shared();
+    if (shared.UploadsCancelled())
+        return; // the window's clean-up removes the file
+    struct TRemoveChunk {
+        const QString &Name;
+        ~TRemoveChunk() { QFile::remove(Name); }
+    } removeChunk{AFileName};
+    if (!QFile::exists(AFileName))
+        throw EVexaError(QStringLiteral("Cache file missing: ") + AFileName);
+    THttpGetLimits limits = AWorker.Limits;
+    limits.IsCancelled = [&AWorker] { return AWorker.Terminated(); };
+    const QByteArray reply = HttpPostBytes(ServiceUrl(AWorker.BaseAddress, QStringLiteral("uploader.php")),
+                                           ReadFileText(AFileName).toUtf8(), "application/x-www-form-urlencoded",
+                                           limits);
+    QStringList lines = ReplyLines(reply);
+    QMutexLocker lock(&shared.ResponseLock);
+    shared.ResponseQueue.append(std::move(lines));
+}
+
+std::unique_ptr<TRuxoSearchResult> QueryGeneByNmid(const QString &ANmid)
+{
+    return QueryGeneByNmid(ANmid, DrovaServiceBase(), SearchLimits());
+}
+
+std::unique_ptr<TRuxoSearchResult> QueryGeneByNmid(const QString &ANmid, const QString &ABase,
+                                                   const THttpGetLimits &ALimits)
+{
+    const QByteArray reply = HttpGetBytes(GeneLookupUrl(ANmid, ABase), ALimits);
+    if (reply.trimmed().isEmpty())
+        return nullptr;
+    auto result = std::make_unique<TRuxoSearchResult>();
+    result->LoadFromXml(reply);
+    return result;
+}
+
+bool DownloadFile(const QString &AUrl, const QString &AFileName)
+{
+    try {
+        THttpGetLimits limits;
+        limits.TimeoutMs = 30000;
+        limits.MaxBytes = std::int64_t(64) << 20;
+        HttpGetToFile(AUrl, AFileName, limits);
+    } catch (const EVexaError &E) {
+        ShowWarningMessage(QStringLiteral("Oh no! An error occurred when downloading the alignment file: ") +
+                           E.message());
+        return false;
+    }
+    return QFile::exists(AFileName);
+}
