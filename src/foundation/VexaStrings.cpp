@@ -141,15 +141,27 @@ bool IsBlankChar(QChar AChar)
     return IsBlank32(AChar.unicode());
 }
 
-QString TrimBlanks(const QString &AText)
+namespace {
+
+template <typename TIsTrimmed>
+QString TrimmedBy(const QString &AText, TIsTrimmed AIsTrimmed)
 {
     qsizetype first = 0;
     qsizetype last = AText.size();
-    while (first < last && IsBlankChar(AText[first]))
+    while (first < last && AIsTrimmed(AText[first]))
         ++first;
-    while (last > first && IsBlankChar(AText[last - 1]))
+    while (last > first && AIsTrimmed(AText[last - 1]))
         --last;
     return AText.mid(first, last - first);
+}
+
+} // namespace
+
+QString TrimBlanks(const QString &AText) { return TrimmedBy(AText, IsBlankChar); }
+
+QString TrimControlChars(const QString &AText)
+{
+    return TrimmedBy(AText, [](QChar AChar) { return AChar.unicode() <= 32; });
 }
 
 QString AsciiLowerCase(const QString &AText)

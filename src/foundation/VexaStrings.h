@@ -20,6 +20,8 @@ using TAskYesNo = std::function<bool(const QString &ACaption, const QString &AMe
 bool IsBlankChar(QChar AChar);
 // AText without leading and trailing blank characters (only the four above).
 QString TrimBlanks(const QString &AText);
+// AText without leading and trailing blanks and control characters (codes up to 32).
+QString TrimControlChars(const QString &AText);
 
 // ASCII-only case folding and comparison.
 QString AsciiLowerCase(const QString &AText);

@@ -2,6 +2,7 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
+#include "foundation/VexaStrings.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,16 +28,7 @@ QString ServiceUrl(const QString &ABase, const QString &APath)
 
 QString QueryValue(const QString &AText) { return QString::fromLatin1(QUrl::toPercentEncoding(AText)); }
 
-QString Normalised(const QString &AText)
-{
-    qsizetype from = 0;
-    qsizetype to = AText.size();
-    while (from < to && AText[from].unicode() <= 32)
-        ++from;
-    while (to > from && AText[to - 1].unicode() <= 32)
-        --to;
-    return AText.mid(from, to - from).toUpper();
-}
+QString Normalised(const QString &AText) { return TrimControlChars(AText).toUpper(); }
 
 // Search replies and predictions are small; an alignment of 46 species is a
 // few megabytes. A silent service is given up after a while, so no request

@@ -2,6 +2,7 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/VexaStrings.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -23,15 +24,6 @@ TGeneField FieldOfElement(const QString &AName)
     if (AName == QLatin1String("product"))
         return TGeneField::Product;
     return TGeneField::None;
-}
-
-QString AsciiLower(QStringView AText)
-{
-    QString out = AText.toString();
-    for (QChar &c : out)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    return out;
 }
 
 // The text of a field element: its first child when that is text, else
@@ -60,7 +52,7 @@ QString FirstChildText(QXmlStreamReader &AReader)
 void VisitChildren(QXmlStreamReader &AReader, TGeneEntry *ACurrent, std::vector<std::unique_ptr<TGeneEntry>> &AOut)
 {
     while (AReader.readNextStartElement()) {
-        const QString name = AsciiLower(AReader.name());
+        const QString name = AsciiLowerCase(AReader.name().toString());
         if (name == QLatin1String("result")) {
             AOut.push_back(std::make_unique<TGeneEntry>());
             VisitChildren(AReader, AOut.back().get(), AOut);
@@ -85,17 +77,6 @@ void VisitChildren(QXmlStreamReader &AReader, TGeneEntry *ACurrent, std::vector<
 }
 
 bool IsBlankOrControl(QChar AChar) { return AChar.unicode() <= 32; }
-
-QString TrimBlanksAndControls(const QString &AText)
-{
-    qsizetype from = 0;
-    qsizetype to = AText.size();
-    while (from < to && IsBlankOrControl(AText[from]))
-        ++from;
-    while (to > from && IsBlankOrControl(AText[to - 1]))
-        --to;
-    return AText.mid(from, to - from);
-}
 
 // Reply positions of the record's fields.
 enum TReplyPosition {
@@ -193,7 +174,7 @@ QStringList SplitReplyLine(const QString &ALine)
             const qsizetype start = i;
             while (i < n && ALine[i] != QLatin1Char(','))
                 ++i;
-            value = TrimBlanksAndControls(ALine.mid(start, i - start));
+            value = TrimControlChars(ALine.mid(start, i - start));
         }
         values.append(value);
         if (i >= n)
@@ -282,7 +263,7 @@ bool CheckPredictionReply(QStringList &AReplyLines)
 {
     if (AReplyLines.isEmpty())
         return false;
-    const QString test = TrimBlanksAndControls(AReplyLines.first()).toUpper();
+    const QString test = TrimControlChars(AReplyLines.first()).toUpper();
     const qsizetype error = test.indexOf(QLatin1String("ERROR"));
     if (error >= 0) {
         // What is shown follows the first quote after the word.
