@@ -6,11 +6,12 @@
 #include <QStringList>
 #include <vector>
 
-// Records the boxes that would be shown while it lives, instead of showing them.
+// Collects every box the error routines would show while it lives, instead
+// of showing them.
 class RecordingMessageSink : public IMessageSink
 {
 public:
-    struct Shown {
+    struct Box {
         QString kind; // "warning", "error", or the caption of an information box
         QString text;
         int helpContext;
@@ -21,20 +22,18 @@ public:
     RecordingMessageSink(const RecordingMessageSink &) = delete;
     RecordingMessageSink &operator=(const RecordingMessageSink &) = delete;
 
-    void ShowWarning(const QString &m, int h) override { shown.push_back({QStringLiteral("warning"), m, h}); }
-    void ShowError(const QString &m, int h) override { shown.push_back({QStringLiteral("error"), m, h}); }
-    void ShowInformation(const QString &c, const QString &m) override { shown.push_back({c, m, 0}); }
+    void ShowWarning(const QString &m, int h) override { Record({QStringLiteral("warning"), m, h}); }
+    void ShowError(const QString &m, int h) override { Record({QStringLiteral("error"), m, h}); }
+    void ShowInformation(const QString &c, const QString &m) override { Record({c, m, 0}); }
 
-    QStringList Texts() const
-    {
-        QStringList texts;
-        for (const Shown &s : shown)
-            texts << s.text;
-        return texts;
-    }
-
-    std::vector<Shown> shown;
+    QStringList shown;       // the texts, in order
+    std::vector<Box> boxes;  // the same boxes with their kinds and help contexts
 
 private:
+    void Record(const Box &ABox)
+    {
+        shown.append(ABox.text);
+        boxes.push_back(ABox);
+    }
     IMessageSink *previous;
 };

@@ -43,11 +43,11 @@ TEST(RaiseErrorMessage, ShowsAtMostOneBoxAndCarriesTheCode)
             EXPECT_EQ(e.message(), c.raisedMessage) << c.code;
             EXPECT_EQ(e.helpContext(), c.raisedHelp) << c.code;
         }
-        ASSERT_EQ(sink.shown.size(), c.boxShown ? 1u : 0u) << c.code;
+        ASSERT_EQ(sink.boxes.size(), c.boxShown ? 1u : 0u) << c.code;
         if (c.boxShown) {
-            EXPECT_EQ(sink.shown[0].kind, "warning");
-            EXPECT_EQ(sink.shown[0].text, msg);
-            EXPECT_EQ(sink.shown[0].helpContext, c.boxHelp) << c.code;
+            EXPECT_EQ(sink.boxes[0].kind, "warning");
+            EXPECT_EQ(sink.boxes[0].text, msg);
+            EXPECT_EQ(sink.boxes[0].helpContext, c.boxHelp) << c.code;
         }
     }
 }
@@ -65,7 +65,7 @@ TEST(EVexaStopped, IsAnErrorOfItsOwnThatNobodyIsShown)
         EXPECT_EQ(ExceptionClassName(e), "EVexaStopped");
         ShowExceptionMessage(e);
     }
-    EXPECT_TRUE(sink.shown.empty());
+    EXPECT_TRUE(sink.boxes.empty());
     EXPECT_EQ(ExceptionClassName(EVexaError("failed", 0)), "EVexaError");
 }
 
@@ -73,12 +73,12 @@ TEST(ShowExceptionMessage, SkipsEmptyMessagesAndOffersHelpOnlyForPositiveContext
 {
     RecordingSink sink;
     ShowExceptionMessage(EVexaError("", 4513));
-    EXPECT_TRUE(sink.shown.empty());
+    EXPECT_TRUE(sink.boxes.empty());
     ShowExceptionMessage(EVexaError("bad", -5));
     ShowExceptionMessage(EVexaError("worse", 4511));
-    ASSERT_EQ(sink.shown.size(), 2u);
-    EXPECT_EQ(sink.shown[0].helpContext, 0);
-    EXPECT_EQ(sink.shown[1].helpContext, 4511);
+    ASSERT_EQ(sink.boxes.size(), 2u);
+    EXPECT_EQ(sink.boxes[0].helpContext, 0);
+    EXPECT_EQ(sink.boxes[1].helpContext, 4511);
 }
 
 TEST(ShowUnexpectedErrorMessage, OutOfMemoryIgnoresTheMessage)

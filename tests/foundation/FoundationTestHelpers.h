@@ -3,6 +3,7 @@
 // Small helpers shared by the foundation's tests.
 
 #include "foundation/ErrorMessages.h"
+#include "RecordingMessageSink.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,19 +12,6 @@
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
-
-// Collects every box the error routines would show.
-class RecordingMessageSink : public IMessageSink
-{
-public:
-    RecordingMessageSink() : previous(SetMessageSink(this)) {}
-    ~RecordingMessageSink() override { SetMessageSink(previous); }
-    void ShowWarning(const QString &m, int) override { shown.append(m); }
-    void ShowError(const QString &m, int) override { shown.append(m); }
-    void ShowInformation(const QString &, const QString &m) override { shown.append(m); }
-    QStringList shown;
-    IMessageSink *previous;
-};
 
 // Handles events until ACondition holds; false when the bound passed first.
 inline bool WaitFor(const std::function<bool()> &ACondition, int AMilliseconds = 10000)

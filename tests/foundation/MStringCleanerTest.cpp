@@ -43,9 +43,9 @@ TEST(StringCleaner, FilterWordsByRegex)
         QStringList lines = c.lines;
         EXPECT_EQ(cleaner.FilterWordsByRegex(lines, c.pattern, c.indexes), c.count) << c.name;
         EXPECT_EQ(lines, c.expected) << c.name;
-        ASSERT_EQ(sink.Texts().size(), c.errorShown ? 1 : 0) << c.name;
+        ASSERT_EQ(sink.shown.size(), c.errorShown ? 1 : 0) << c.name;
         if (c.errorShown) {
-            EXPECT_TRUE(sink.Texts()[0].startsWith("Oh no! An error occurred: ")) << c.name;
+            EXPECT_TRUE(sink.shown[0].startsWith("Oh no! An error occurred: ")) << c.name;
         }
     }
 }
@@ -74,6 +74,6 @@ TEST(StringCleaner, KeepFirstWords)
         QStringList lines = c.lines;
         EXPECT_EQ(cleaner.KeepFirstWords(lines, c.maxWords, c.indexes), c.count) << c.lines.join('|').toStdString();
         EXPECT_EQ(lines, c.expected);
-        EXPECT_EQ(sink.Texts().size(), c.errorShown ? 1 : 0);
+        EXPECT_EQ(sink.shown.size(), c.errorShown ? 1 : 0);
     }
 }

@@ -272,8 +272,8 @@ TEST_F(DatabaseService, GeneLookupAndAlignmentDownload)
 
     RecordingMessageSink boxes;
     EXPECT_FALSE(DownloadFile(AlignmentDownloadUrl("NM_000546", Base("missing")), dir.filePath("other.vex")));
-    ASSERT_EQ(boxes.Texts().size(), 1);
-    EXPECT_TRUE(boxes.Texts()[0].startsWith("Oh no! An error occurred when downloading the alignment file: "));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].startsWith("Oh no! An error occurred when downloading the alignment file: "));
     EXPECT_FALSE(QFile::exists(dir.filePath("other.vex")));
 }
 
