@@ -439,6 +439,14 @@ bool TMPTreeSearch::TryRearrangements(int X)
     if (FBestReroot != S)
         Reroot(S, FBestReroot);
     ComputeFullLength();
+    // The full pass must agree with the local evaluation; a move that did
+    // not shorten the tree could otherwise be applied again and again.
+    if (CurrentLength() != FBest)
+        RaiseErrorMessage(ErrorCodeUnexpected,
+                          QStringLiteral("The parsimony search lost track of its tree length (%1 against %2).")
+                              .arg(CurrentLength())
+                              .arg(FBest),
+                          true);
     AddTreeIfBest();
     return true;
 }

@@ -295,3 +295,38 @@ TEST(MPTree, ParsimonyBranchLengths)
     engine.ComputeMPBLen(other);
     EXPECT_FALSE(other.isBLen());
 }
+
+TEST(MPTree, EveryMoveKindAndLevelKeepsExactLengths)
+{
+    // Each applied move is checked against a full pass inside the search;
+    // here the kept trees are also rescored by the plain version.
+    struct TCase {
+        const char *Name;
+        bool TBR;
+        int Level;
+        bool Random;
+    };
+    const TCase cases[] = {{"dna12", false, 1, false}, {"dna12", true, 1, true},  {"dna12", false, 2, true},
+                           {"dna12", true, 5, false},  {"prot9", true, 2, true},  {"prot30", false, 4, true},
+                           {"prot30", true, 3, false}, {"amb10", true, 3, true},  {"dna40", true, 6, true}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + (c.TBR ? " TBR " : " SPR ") + std::to_string(c.Level));
+        const QStringList seqs = ParsimonyFixture(QString::fromLatin1(c.Name));
+        const int states = StatesOf(QString::fromLatin1(c.Name));
+        TMPTree engine(seqs, states);
+        TRan1Generator random(3);
+        engine.SetRandomGenerator(&random);
+        engine.IsTBR = c.TBR;
+        engine.SearchLevel = c.Level;
+        engine.IsRandomAddition = c.Random;
+        engine.SetRandomAddReps(3);
+        engine.SetMaxNoOfTrees(5);
+        EXPECT_TRUE(engine.SearchMP());
+        TTreeList trees;
+        engine.GetTrees(trees);
+        for (int i = 0; i < trees.NoOfTrees(); ++i)
+            EXPECT_EQ(ReferenceFitchLength(*trees[i], LetterCodes(seqs, states)), engine.TreeLength());
+        for (int i = 0; i < engine.InitialTrees().NoOfTrees(); ++i)
+            EXPECT_LE(engine.TreeLength(), int(engine.InitialTrees().Items(i)->Value));
+    }
+}
