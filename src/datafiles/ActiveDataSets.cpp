@@ -1,6 +1,7 @@
 #include "datafiles/ActiveDataSets.h"
 
 #include "datafiles/DataOpenHooks.h"
+#include "datamodel/ActiveDataInfo.h"
 #include "datamodel/MD_InputDistData.h"
 #include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MDomainInfo.h"
@@ -49,7 +50,40 @@ void Announce(const QString &AFileName, const QString &ATitle, const QString &AD
         main->SetActiveDataInfo(AFileName, ATitle, ADescription, AType);
 }
 
+// What the analysis description asks about the open data, answered from it.
+class TOpenDataInfo final : public IActiveDataInfo
+{
+public:
+    bool IsSeqDataLoaded() const override { return D_InputSeqData != nullptr; }
+    bool IsDistDataLoaded() const override { return D_InputDistData != nullptr; }
+    bool IsNucleotideData() const override { return D_InputSeqData && D_InputSeqData->IsNuc; }
+    bool IsCodingData() const override { return D_InputSeqData && D_InputSeqData->IsNuc && D_InputSeqData->IsCoding; }
+    double GetOverallMean() const override { return D_InputDistData ? D_InputDistData->GetOverallMean() : 0.0; }
+    QString GetDataKindWord() const override
+    {
+        if (D_InputDistData)
+            return QStringLiteral("distances");
+        if (!D_InputSeqData)
+            return QString();
+        if (IsCodingData())
+            return QStringLiteral("coding");
+        return D_InputSeqData->IsNuc ? QStringLiteral("nucleotide") : QStringLiteral("protein");
+    }
+    QString GetCodeTableName() const override
+    {
+        if (IsCodingData() && !D_InputSeqData->CodeTableName.isEmpty())
+            return D_InputSeqData->CodeTableName;
+        return QStringLiteral("Standard");
+    }
+};
+
 } // namespace
+
+IActiveDataInfo *InstallOpenDataInfo()
+{
+    static TOpenDataInfo info;
+    return SetActiveDataInfo(&info);
+}
 
 void CloseActiveData()
 {

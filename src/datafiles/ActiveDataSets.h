@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+class IActiveDataInfo;
 class IDistDataExplorer;
 class ISeqDataExplorer;
 class TD_InputDistdata;
@@ -58,3 +59,8 @@ IDistDataExplorer *ActivateDistData(TBuiltDistData ABuilt, bool ACreateExplorers
 void CloseActiveData();
 bool IsDataOpen();
 const TActiveDataDescription &ActiveDataDescription();
+
+// Lets the analysis description ask about the open data (data kind, genetic
+// code, mean distance) through IActiveDataInfo; called once at start-up.
+// Returns the answerer it replaces.
+IActiveDataInfo *InstallOpenDataInfo();

@@ -2,6 +2,7 @@
 
 #include "datafiles/DataSetBuilders.h"
 #include "datafiles/MOpenDataFile.h"
+#include "datamodel/ActiveDataInfo.h"
 #include "datamodel/MDomainInfo.h"
 
 #include <QDir>
@@ -292,4 +293,22 @@ TEST_F(OpenDataTest, BadFilesLeaveTheOpenDataAsItWas)
         EXPECT_EQ(int(W.ExplorerCaptions.size()), explorersBefore);
         EXPECT_EQ(W.ExplorersClosed, 0);
     }
+}
+
+TEST_F(OpenDataTest, TheAnalysisDescriptionLearnsTheOpenDataKind)
+{
+    IActiveDataInfo *previous = InstallOpenDataInfo();
+    EXPECT_EQ(ActiveDataInfo().GetDataKindWord(), QString());
+    ASSERT_TRUE(OpenDataFile(WriteFile("n.vex", SmallDna)));
+    EXPECT_TRUE(ActiveDataInfo().IsSeqDataLoaded());
+    EXPECT_EQ(ActiveDataInfo().GetDataKindWord(), "nucleotide");
+    EXPECT_EQ(ActiveDataInfo().GetCodeTableName(), "Standard");
+    ASSERT_TRUE(OpenDataFile(WriteFile("d.vex", "#vexa\n!Title D;\n!Format DataType=Distance;\n#x\n#y\n#z\n0.2\n"
+                                                "0.4 0.6\n")));
+    EXPECT_FALSE(ActiveDataInfo().IsSeqDataLoaded());
+    EXPECT_EQ(ActiveDataInfo().GetDataKindWord(), "distances");
+    EXPECT_DOUBLE_EQ(ActiveDataInfo().GetOverallMean(), 0.4);
+    CloseActiveData();
+    EXPECT_FALSE(ActiveDataInfo().IsDistDataLoaded());
+    SetActiveDataInfo(previous);
 }
