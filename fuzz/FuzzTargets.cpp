@@ -37,7 +37,11 @@ const char *const KeywordsInBundle = ":/bundle/Private/Ini/Keywords.ini";
 
 QString InputFile(const QByteArray &AInput, const char *AExtension)
 {
-    static QTemporaryDir folder;
+    // In memory where the system has a memory file system: rewriting a file
+    // on disk waits for its last write to reach the disk, a hundred times
+    // slower than reading it.
+    static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/vexa-fuzz-XXXXXX")
+                                                                         : QDir::tempPath() + QStringLiteral("/vexa-fuzz-XXXXXX"));
     const QString path = folder.filePath(QStringLiteral("input.") + QLatin1String(AExtension));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -408,8 +408,12 @@ QString TTreeList::WriteNewick(const TTreeData &T, bool AShowLengths, bool AShow
             return QString();
 
     auto statText = [&](int v, double AExtra) {
-        if (std::fabs(MaxStats) < 1e-12)
-            return QString::number(qint64(std::trunc(T.Stats(v) + AExtra)));
+        if (std::fabs(MaxStats) < 1e-12) {
+            // A statistic read from a file can be any number; beyond the
+            // integer range it keeps its general form.
+            const double whole = std::trunc(T.Stats(v) + AExtra);
+            return std::fabs(whole) < 9.0e18 ? QString::number(qint64(whole)) : FloatToStr(whole);
+        }
         return FloatToStrFixed(T.Stats(v) / MaxStats, 8, 4);
     };
     auto markText = [&](int v) {
