@@ -153,6 +153,17 @@ TEST(ReltimeComputer, NodesAreNumberedTipsFirstAndOutOfRangeGivesNone)
     EXPECT_EQ(c.Root()->size, n);
 }
 
+TEST(ReltimeComputer, ProgressIsReportedEveryFiftyInternalNodes)
+{
+    const std::unique_ptr<TTreeData> tree = CaterpillarTree(200);
+    TReltimeComputer c;
+    std::vector<int> reports;
+    c.OnProgress = [&](int APercent) { reports.push_back(APercent); };
+    ASSERT_TRUE(c.ComputeRelTimeBLens(*tree, 20.0));
+    // Internal nodes 0, 50, 100 and 150 of 198.
+    EXPECT_EQ(reports, (std::vector<int>{0, 25, 50, 75}));
+}
+
 TEST(ReltimeComputer, AssignMakesAnIndependentDeepCopy)
 {
     TTestTree t = TreeFromNewick(QStringLiteral("(((a:0.1,b:0.2):0.1,c:0.3):0.1,o:0.5);"), {QStringLiteral("o")});
@@ -190,10 +201,18 @@ TEST(ReltimeComputer, AssignMakesAnIndependentDeepCopy)
     EXPECT_EQ(target.TreeData(), nullptr);
     EXPECT_TRUE(target.IsEmpty());
 
-    std::unique_ptr<IRecordEngine> engine = source.CopyForRecord(TAnalysisInfo());
-    auto *recordCopy = dynamic_cast<TReltimeComputer *>(engine.get());
-    ASSERT_NE(recordCopy, nullptr);
-    EXPECT_EQ(recordCopy->GetNodeCount(), source.GetNodeCount());
+    // The analysis record copies its computer with the record.
+    TAnalysisInfo record;
+    auto owned = std::make_unique<TReltimeComputer>();
+    owned->Assign(source);
+    record.MyRelTimeComputer = std::move(owned);
+    TAnalysisInfo recordCopy;
+    recordCopy.Assign(record);
+    auto *copied = dynamic_cast<TReltimeComputer *>(recordCopy.MyRelTimeComputer.get());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, record.MyRelTimeComputer.get());
+    EXPECT_EQ(copied->GetNodeCount(), source.GetNodeCount());
+    EXPECT_EQ(copied->GetNode(5)->height(), source.GetNode(5)->height());
 }
 
 // ---- Stored block ---------------------------------------------------------------

@@ -1,5 +1,7 @@
 // A caterpillar tree of many taxa on a thread with a small stack: every walk
 // of the computer, its texts and its stored block work without recursion.
+#include "ReltimeTestSupport.h"
+
 #include "datamodel/MTreeData.h"
 #include "divtime/mreltimecomputer.h"
 #include "foundation/SessionStream.h"
@@ -10,23 +12,10 @@
 
 namespace {
 
-// ((((t0,t1),t2),t3)...,t[n-1]) with t[n-1] as outgroup.
-std::unique_ptr<TTreeData> Caterpillar(int n)
-{
-    auto tree = std::make_unique<TTreeData>(n, true, false, false);
-    tree->NodeArray(0) = {0, 1};
-    for (int k = 1; k < n - 1; ++k)
-        tree->NodeArray(k) = {n + k - 1, k + 1};
-    for (int v = 0; v < 2 * n - 2; ++v)
-        tree->SetBLen(v, 0.01 * (1 + v % 7));
-    tree->SetIsOutgroupMember(n - 1, true);
-    return tree;
-}
-
 class TSmallStackRun : public QThread
 {
 public:
-    explicit TSmallStackRun(int n) : FTree(Caterpillar(n)), FN(n) { setStackSize(256 * 1024); }
+    explicit TSmallStackRun(int n) : FTree(CaterpillarTree(n)), FN(n) { setStackSize(256 * 1024); }
 
     bool Computed = false;
     int NewickLength = 0;

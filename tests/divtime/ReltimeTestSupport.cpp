@@ -40,3 +40,15 @@ TRelDatreeNode *CladeOf(const TReltimeComputer &AComputer, const QStringList &AN
             return AComputer.GetNode(i);
     return nullptr;
 }
+
+std::unique_ptr<TTreeData> CaterpillarTree(int n)
+{
+    auto tree = std::make_unique<TTreeData>(n, true, false, false);
+    tree->NodeArray(0) = {0, 1};
+    for (int k = 1; k < n - 1; ++k)
+        tree->NodeArray(k) = {n + k - 1, k + 1};
+    for (int v = 0; v < 2 * n - 2; ++v)
+        tree->SetBLen(v, 0.01 * (1 + v % 7));
+    tree->SetIsOutgroupMember(n - 1, true);
+    return tree;
+}

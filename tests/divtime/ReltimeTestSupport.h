@@ -17,6 +17,10 @@ struct TTestTree {
 };
 TTestTree TreeFromNewick(const QString &ANewick, const QStringList &AOutgroup = {});
 
+// ((((t0,t1),t2),t3)...,t[n-1]) with lengths 0.01 .. 0.07 and t[n-1] as
+// outgroup.
+std::unique_ptr<TTreeData> CaterpillarTree(int n);
+
 // The node of the computer whose clade holds exactly the named taxa, or
 // nullptr when no clade does.
 TRelDatreeNode *CladeOf(const TReltimeComputer &AComputer, const QStringList &ANames, const QStringList &ATaxa);
