@@ -131,6 +131,7 @@ TRuntimeProgress::TRuntimeProgress(QObject *AOwner, const TRuntimeProgressViewFa
 TRuntimeProgress::~TRuntimeProgress()
 {
     *FAlive = false;
+    FState->Gone.store(true);
     FPanels.clear();
     FView.reset();
 }

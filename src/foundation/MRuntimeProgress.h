@@ -100,6 +100,14 @@ using TRuntimeProgressViewFactory =
 // object runs without a window (tests, benchmarks, command-line use).
 void SetRuntimeProgressViewFactory(TRuntimeProgressViewFactory AFactory);
 
+// What of a progress object its reporters may hold beyond its life: the
+// stop flag, and whether the object is gone (set in the main thread as it
+// is destroyed).
+struct TProgressState {
+    std::atomic<bool> Stopped{false};
+    std::atomic<bool> Gone{false};
+};
+
 // The progress object every long task reports to. It lives in the main thread;
 // workers reach it through TThreadProgressRelay.
 class TRuntimeProgress
@@ -162,10 +170,12 @@ public:
     void Refresh();
     void ProcessMessages();
 
-    bool GetStopped() const { return FStopped.load(); }
-    void SetStopped(bool AValue) { FStopped.store(AValue); }
+    bool GetStopped() const { return FState->Stopped.load(); }
+    void SetStopped(bool AValue) { FState->Stopped.store(AValue); }
     // For code that polls the stop flag itself (in place of the hidden stop button).
-    const std::atomic<bool> &GetStopFlag() const { return FStopped; }
+    const std::atomic<bool> &GetStopFlag() const { return FState->Stopped; }
+    // Shared with reporters that may outlive this object.
+    std::shared_ptr<const TProgressState> State() const { return FState; }
 
     TProgressPanel *AddProgressPanel(const QString &ACaption, int APosition);
     int ProgressPanelCount() const { return int(FPanels.size()); }
@@ -215,5 +225,5 @@ private:
     bool FCommandLineVisible = false;
     bool FMarquee = false;
     bool FOptionsShown = true;
-    std::atomic<bool> FStopped{false};
+    std::shared_ptr<TProgressState> FState = std::make_shared<TProgressState>();
 };

@@ -4,14 +4,15 @@
 #include "foundation/MVexaThread.h"
 
 TThreadProgressRelay::TThreadProgressRelay(TRuntimeProgress *AProgress, TVexaThread *AThread, QObject *AParent)
-    : QObject(AParent), FProgress(AProgress), FThread(AThread)
+    : QObject(AParent), FProgress(AProgress), FProgressState(AProgress ? AProgress->State() : nullptr),
+      FThread(AThread)
 {
 }
 
 bool TThreadProgressRelay::Passed()
 {
     const bool going = FThread ? FThread->PassPauseGate() : true;
-    return !going || (FProgress && FProgress->GetStopped());
+    return !going || (FProgressState && (FProgressState->Gone.load() || FProgressState->Stopped.load()));
 }
 
 void TThreadProgressRelay::Merge(std::vector<std::pair<QString, QString>> &AList, const QString &AName,
@@ -100,7 +101,7 @@ void TThreadProgressRelay::Deliver()
             std::swap(batch, FPending);
             FPosted = false;
         }
-        if (batch.Empty() || !FProgress)
+        if (batch.Empty() || !FProgress || FProgressState->Gone.load())
             break;
         for (const QString &line : std::as_const(batch.Lines))
             FProgress->AddCommandLineOutput(line);

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -11,6 +12,7 @@
 
 class TProgressPanel;
 class TRuntimeProgress;
+struct TProgressState;
 class TVexaThread;
 
 // Carries a worker thread's reports to its progress object in the main thread.
@@ -18,6 +20,10 @@ class TVexaThread;
 // delivered by one queued call at a time, the newest percent and the newest
 // value of each status row replacing older ones that were not delivered yet.
 // Every report first passes the thread's pause gate.
+//
+// Either object may go first: once the progress object is gone, reports
+// answer "stop" and nothing is delivered; a relay deleted with reports
+// waiting delivers none (its queued call goes with it).
 class TThreadProgressRelay : public QObject
 {
     Q_OBJECT
@@ -26,7 +32,8 @@ public:
     TThreadProgressRelay(TRuntimeProgress *AProgress, TVexaThread *AThread, QObject *AParent = nullptr);
 
     // Worker side; each returns true once the worker should stop
-    // (termination requested or the progress's stop flag raised).
+    // (termination requested, the progress's stop flag raised, or the
+    // progress object gone).
     bool ReportPercent(int APercent);
     bool ReportPercentAndStatus(int APercent, const QString &AName, const QString &AValue);
     bool ReportStatus(const QString &AName, const QString &AValue);
@@ -55,6 +62,7 @@ private:
     static void Merge(std::vector<std::pair<QString, QString>> &AList, const QString &AName, const QString &AValue);
 
     TRuntimeProgress *FProgress;
+    std::shared_ptr<const TProgressState> FProgressState;
     TVexaThread *FThread;
     std::mutex FMutex;
     Pending FPending;

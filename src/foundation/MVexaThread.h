@@ -38,6 +38,9 @@ public:
     // The terminated flag. Requesting it also opens the pause gate.
     void RequestTermination();
     bool Terminated() const { return FTerminated.load(); }
+    // For engines that poll a stop flag of their own inside long steps (the
+    // distance engines' stop button): raised with the termination request.
+    const std::atomic<bool> &TerminationFlag() const { return FTerminated; }
     // Requests termination, opens the pause gate and waits until the worker
     // has ended; at once when it never ran. Call from the owning thread.
     void StopAndWait();

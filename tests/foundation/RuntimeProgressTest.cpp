@@ -319,6 +319,34 @@ TEST(ThreadProgressRelay, ReportsWaitingForTheMainThreadAreMergedNewestFirst)
     EXPECT_TRUE(relay.ReportPercent(41));
 }
 
+TEST(ThreadProgressRelay, TheRelayAndTheProgressObjectMayEachGoFirst)
+{
+    // The progress object goes with reports waiting: they are dropped, and
+    // later reports tell the worker to stop.
+    auto h = std::make_unique<Harness>();
+    h->progress->Show();
+    TProgressPanel *panel = h->progress->AddProgressPanel("Sub-task", 0);
+    TThreadProgressRelay relay(h->progress.get(), nullptr);
+    EXPECT_FALSE(relay.ReportPercent(10));
+    EXPECT_FALSE(relay.ReportPanel(panel, 10, "waiting"));
+    h->progress.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(relay.ReportPercent(20));
+    EXPECT_TRUE(relay.ReportStatus("Status", "late"));
+    QCoreApplication::processEvents();
+
+    // The relay goes with reports waiting: nothing reaches the progress object.
+    Harness kept;
+    kept.progress->Show();
+    auto shortLived = std::make_unique<TThreadProgressRelay>(kept.progress.get(), nullptr);
+    shortLived->ReportPercent(30);
+    shortLived->ReportStatus("Status", "never shown");
+    shortLived.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kept.progress->Percent(), 0);
+    EXPECT_EQ(kept.progress->RunStatusInfo("Status"), "");
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {
