@@ -42,20 +42,29 @@ def quicktree_ms(path, repeats):
     return best * 1000.0
 
 
+def milliseconds(run):
+    """The wall-clock time of one run in a benchmark's JSON report."""
+    return run["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}[run["time_unit"]]
+
+
+def peer_timing_arguments(bench, sizes):
+    """--bench (the benchmark program, by default in build/bench) and the taxa counts."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bench", default=os.path.join(here, "..", "build", "bench", bench))
+    parser.add_argument("sizes", nargs="*", type=int, default=sizes)
+    return parser.parse_args()
+
+
 def our_ms(bench, n):
     out = subprocess.run([bench, "--benchmark_filter=^Join/NeighborJoining/%d$" % n, "--benchmark_format=json"],
                          check=True, capture_output=True, text=True).stdout
     runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
-    factor = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}[runs[0]["time_unit"]]
-    return min(b["real_time"] for b in runs) * factor
+    return min(milliseconds(b) for b in runs)
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bench", default=os.path.join(here, "..", "build", "bench", "bench_nj"))
-    parser.add_argument("sizes", nargs="*", type=int, default=[2000, 5000])
-    args = parser.parse_args()
+    args = peer_timing_arguments("bench_nj", [2000, 5000])
     with tempfile.TemporaryDirectory() as folder:
         for n in args.sizes:
             path = os.path.join(folder, "m%d.phy" % n)

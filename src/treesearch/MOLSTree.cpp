@@ -63,9 +63,7 @@ void TOLSTree::Reload(const TTreePairs &ANodes)
         x.Settled = false;
         x.Stale = false;
         x.IsOTU = v < n;
-        x.Taxa.clear();
-        if (x.IsOTU)
-            x.Taxa.push_back(v);
+        x.Size = x.IsOTU ? 1 : 0;
     }
     for (int k = 0; k < n - 1; ++k) {
         const int v = n + k;
@@ -93,6 +91,7 @@ void TOLSTree::Reload(const TTreePairs &ANodes)
         }
     }
     FFormerParents.assign(size_t(count), -1);
+    FChanged.assign(size_t(count), 0);
 }
 
 void TOLSTree::ReplaceChild(int AParent, int AOld, int ANew)
@@ -149,32 +148,56 @@ void TOLSTree::SetSibs()
         }
 }
 
+double TOLSTree::PairSum(int a, int b) const
+{
+    if (FChanged[size_t(a)]) {
+        const TOLSNode &x = FNodes[size_t(a)];
+        return PairSum(x.Des1, b) + PairSum(x.Des2, b);
+    }
+    if (FChanged[size_t(b)]) {
+        const TOLSNode &y = FNodes[size_t(b)];
+        return PairSum(a, y.Des1) + PairSum(a, y.Des2);
+    }
+    return StoredSum(a, b);
+}
+
+void TOLSTree::StoreSumsOf(int x)
+{
+    const TOLSNode &node = FNodes[size_t(x)];
+    const int count = 2 * FN - 1;
+    const double *a = &StoredSum(node.Des1, 0);
+    const double *b = &StoredSum(node.Des2, 0);
+    double *row = &StoredSum(x, 0);
+    // Entries with nodes inside x or above it mean nothing and are never read.
+    for (int y = 0; y < count; ++y)
+        row[y] = a[y] + b[y];
+    for (int y = 0; y < count; ++y)
+        StoredSum(y, x) = row[y];
+}
+
 void TOLSTree::RecomputeNode(int x)
 {
     TOLSNode &node = FNodes[size_t(x)];
     const TOLSNode &a = FNodes[size_t(node.Des1)];
     const TOLSNode &b = FNodes[size_t(node.Des2)];
-    node.Taxa.clear();
-    node.Taxa.insert(node.Taxa.end(), a.Taxa.begin(), a.Taxa.end());
-    node.Taxa.insert(node.Taxa.end(), b.Taxa.begin(), b.Taxa.end());
-    double between = 0.0;
-    for (int ta : a.Taxa) {
-        const double *row = FD[size_t(ta)].data();
-        for (int tb : b.Taxa)
-            between += row[tb];
-    }
-    node.CutSum = a.CutSum + b.CutSum - 2.0 * between;
+    node.Size = a.Size + b.Size;
+    node.CutSum = a.CutSum + b.CutSum - 2.0 * PairSum(node.Des1, node.Des2);
     node.Stale = false;
 }
 
 void TOLSTree::BuildTaxaAndCutSums()
 {
+    const int count = 2 * FN - 1;
+    FPairSums.assign(size_t(count) * size_t(count), 0.0);
+    std::fill(FChanged.begin(), FChanged.end(), 0);
     for (int i = 0; i < FN; ++i) {
         const double *row = FD[size_t(i)].data();
         double sum = 0.0;
         for (int k = 0; k < FN; ++k)
-            if (k != i)
+            if (k != i) {
                 sum += row[k];
+                StoredSum(i, k) = row[k];
+            }
         FNodes[size_t(i)].CutSum = sum;
     }
     // Post-order over the internal nodes without recursion: deep trees of
@@ -188,6 +211,7 @@ void TOLSTree::BuildTaxaAndCutSums()
             continue;
         if (expanded) {
             RecomputeNode(x);
+            StoreSumsOf(x);
         } else {
             stack.emplace_back(x, true);
             stack.emplace_back(FNodes[size_t(x)].Des2, false);
@@ -196,10 +220,34 @@ void TOLSTree::BuildTaxaAndCutSums()
     }
 }
 
+void TOLSTree::KeepChanges(const std::vector<int> &AChanged)
+{
+    // Children first: a node's sums come from its children's.
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (int v : AChanged) {
+            const TOLSNode &x = FNodes[size_t(v)];
+            if (FChanged[size_t(v)] && !FChanged[size_t(x.Des1)] && !FChanged[size_t(x.Des2)]) {
+                StoreSumsOf(v);
+                FChanged[size_t(v)] = 0;
+                progress = true;
+            }
+        }
+    }
+}
+
+void TOLSTree::ForgetChanges(const std::vector<int> &AChanged)
+{
+    for (int v : AChanged)
+        FChanged[size_t(v)] = 0;
+}
+
 void TOLSTree::RecomputeStale(const std::vector<int> &AStale, int AAnchor)
 {
-    for (int v : AStale)
+    for (int v : AStale) {
         FNodes[size_t(v)].Stale = true;
+        FChanged[size_t(v)] = 1;
+    }
     // Stale nodes hang together below the anchor; children come first.
     std::vector<std::pair<int, bool>> stack;
     for (int c : {FNodes[size_t(AAnchor)].Des1, FNodes[size_t(AAnchor)].Des2})
@@ -361,6 +409,10 @@ bool TOLSTree::RunPart(const TPart &APart, int u, IRearrangementObserver *AObser
     if (two)
         GraftSubtree(APart.FreeB, APart.MovedB, remembered.second);
     RecomputeStale(APart.Stale, APart.Anchor);
+    if (accepted)
+        KeepChanges(APart.Stale);
+    else
+        ForgetChanges(APart.Stale);
     for (size_t a = 0; a < k; ++a)
         FNodes[size_t(APart.Listed[a])].BLen = saved[a];
     return accepted;

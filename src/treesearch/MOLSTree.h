@@ -20,7 +20,7 @@ struct TOLSNode {
     bool Settled = false;
     bool IsOTU = false;
     bool Stale = false; // taxa set changed by a rearrangement, not yet recomputed
-    std::vector<int> Taxa; // the taxa below the node
+    int Size = 0;       // the number of taxa below the node
 };
 
 // The local rearrangements, in the order their candidates can be told apart.
@@ -42,8 +42,15 @@ public:
 
 // The working tree: loaded from a node array, re-rooted at the last taxon
 // (its branch 0, the whole terminal edge on the root's other child), with
-// the taxa below every node, the cut sums and the ordinary least-squares
-// branch lengths computed in closed form from the cut sums.
+// the number of taxa below every node, the cut sums and the ordinary
+// least-squares branch lengths computed in closed form from the cut sums.
+//
+// The sums of the distances between the taxa of every two disjoint subtrees
+// are kept, so that a rearrangement's new cut sums take a few look-ups
+// instead of a pass over taxa: the nodes a rearrangement changes are marked
+// and their sums read through their children until the change is kept
+// (the sums of the changed nodes are then stored anew, O(n) each) or
+// forgotten (the tree is back as it was). The sums take (2n - 1)^2 values.
 class TOLSTree
 {
 public:
@@ -66,7 +73,7 @@ public:
     // and of ATaxon's former parent (Des2).
     void Reroot(int ATaxon);
     void SetSibs();
-    // Taxa lists and cut sums of every node below the root.
+    // Taxa counts, subtree sums and cut sums of every node below the root.
     void BuildTaxaAndCutSums();
     // Every branch length; returns their sum.
     double ComputeAllBLen();
@@ -79,9 +86,14 @@ public:
     int PruneSubtree(int AMoved);
     // The free node F becomes the parent of X (Des1) and Y (Des2), in Y's place.
     void GraftSubtree(int F, int X, int Y);
-    // Marks the nodes stale and recomputes their taxa lists and cut sums
-    // below AAnchor, whose taxa set the rearrangement did not change.
+    // Marks the nodes stale and recomputes their taxa counts and cut sums
+    // below AAnchor, whose taxa set the rearrangement did not change. The
+    // nodes stay marked as changed until KeepChanges or ForgetChanges.
     void RecomputeStale(const std::vector<int> &AStale, int AAnchor);
+    // The changed nodes' subtrees stay as they are now: their sums are stored.
+    void KeepChanges(const std::vector<int> &AChanged);
+    // The changed nodes hold the taxa they held before the changes again.
+    void ForgetChanges(const std::vector<int> &AChanged);
 
     // One call of each rearrangement on internal node u; true when at least
     // one candidate was accepted. With AObserver each candidate is reported.
@@ -115,7 +127,13 @@ private:
     TNeighbourhood Around(int u) const;
     bool RunPart(const TPart &APart, int u, IRearrangementObserver *AObserver);
     void RecomputeNode(int x);
-    int Count(int v) const { return int(FNodes[size_t(v)].Taxa.size()); }
+    int Count(int v) const { return FNodes[size_t(v)].Size; }
+    // The sum of the distances between the taxa below a and below b (disjoint).
+    double PairSum(int a, int b) const;
+    double &StoredSum(int a, int b) { return FPairSums[size_t(a) * size_t(2 * FN - 1) + size_t(b)]; }
+    double StoredSum(int a, int b) const { return FPairSums[size_t(a) * size_t(2 * FN - 1) + size_t(b)]; }
+    // Stores node x's sums with every other node from its children's.
+    void StoreSumsOf(int x);
     double S(int v) const { return FNodes[size_t(v)].CutSum; }
     void ReplaceChild(int AParent, int AOld, int ANew);
 
@@ -124,6 +142,8 @@ private:
     const TDoubleMatrix &FD;
     std::vector<TOLSNode> FNodes;
     std::vector<int> FFormerParents;
+    std::vector<double> FPairSums;
+    std::vector<char> FChanged; // the node's stored sums are of another taxa set
 };
 
 // The working tree of ATree's topology, with its lengths computed: flags
@@ -146,5 +166,6 @@ double ImproveMETree(TTreePairs &ANodes, std::vector<double> &ABLen, int n, TDou
 double FitBranchLengthsToDistances(TTreeData &Tree, TDoubleMatrix &D);
 
 // Neighbor joining followed by the improvement above.
-void MakeNJMETree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n, TRan1Generator *ARandomOrder = nullptr);
+void MakeNJMETree(TTreePairs &ANodes, std::vector<double> &ABLen, TDoubleMatrix &D, int n,
+                  TRan1Generator *ARandomOrder = nullptr);
 void MakeNJMETree(TTreeData &Tree, TDoubleMatrix &D, TRan1Generator *ARandomOrder = nullptr);

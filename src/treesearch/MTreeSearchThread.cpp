@@ -194,6 +194,7 @@ void TMETreeComputer::CombineInterchanges(int u, int v)
             w.UndoInterchange(atU);
             w.RecomputeStale({pv, v}, w.Node(pv).Anc);
             w.RecomputeStale({pu, u}, w.Node(pu).Anc);
+            w.ForgetChanges({pu, u, pv, v});
             for (int a = 0; a < 10; ++a)
                 w.Node(listed[a]).BLen = saved[a];
         }
