@@ -23,6 +23,19 @@ void TVexaThread::StopAndWait()
     wait();
 }
 
+bool TVexaThread::wait(QDeadlineTimer ADeadline)
+{
+    const bool ended = QThread::wait(ADeadline);
+    if (ended)
+        std::lock_guard lock(FGateMutex);
+    return ended;
+}
+
+bool TVexaThread::wait(unsigned long AMilliseconds)
+{
+    return wait(QDeadlineTimer(AMilliseconds));
+}
+
 void TVexaThread::WatchParent()
 {
     disconnect(FParentWatch);
@@ -111,4 +124,5 @@ void TVexaThread::run()
         FExceptionClass = QStringLiteral("Exception");
         FExceptionMessage = QStringLiteral("Unknown exception");
     }
+    std::lock_guard lock(FGateMutex); // see wait
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QThread>
 #include <atomic>
@@ -44,6 +45,11 @@ public:
     // Requests termination, opens the pause gate and waits until the worker
     // has ended; at once when it never ran. Call from the owning thread.
     void StopAndWait();
+    // QThread's waits, also passing the worker's own lock after it ended:
+    // Qt hands a finished thread over through locks ThreadSanitizer cannot
+    // see into, and this makes the hand-over visible to it.
+    bool wait(QDeadlineTimer ADeadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    bool wait(unsigned long AMilliseconds);
 
     void Pause();
     void Resume();
