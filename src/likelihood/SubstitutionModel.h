@@ -1,0 +1,202 @@
+#pragma once
+
+#include "foundation/VexaMatrix.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TMLTree;
+class TModelInfo;
+class TSessionReader;
+class TSessionWriter;
+
+// Progress and stop of the likelihood engine: (percent, status) -> true to
+// ask the computation to stop. A percent of MLProgressAskOnly with an empty
+// status carries no progress and only asks whether to stop.
+using TMLProgressEvent = std::function<bool(int APercent, const QString &AStatus)>;
+constexpr int MLProgressAskOnly = -999;
+
+// Caller-owned site weights, indexed 1..number of sites (entry 0 unused);
+// 0 leaves a site out. Set by bootstrap and partition callers.
+using TSiteWeights = std::vector<int>;
+
+enum : std::uint8_t {
+    SeqDataTypeNucleotide = 0,
+    SeqDataTypeAminoAcid = 1,
+};
+
+// State coding of every frequency, matrix and per-site state:
+// nucleotides A 0, T 1, C 2, G 3 (U counts as T); amino acids
+// A R N D C Q E G H I L K M F P S T W Y V = 0..19.
+constexpr int NoOfNucleotideStates = 4;
+constexpr int NoOfAminoAcidStates = 20;
+// The state index of a definite character (either case), or -1.
+int NucleotideStateIndex(QChar AChar);
+int AminoAcidStateIndex(QChar AChar);
+
+// ConstSiteState values besides a state index.
+enum : int {
+    SiteStateVariable = -1,
+    SiteStateGapOnly = -2,
+};
+
+// The base of every substitution model: what it reads from the aligned
+// sequences once (alignment length, constant sites, coded characters,
+// missing data), the proportion of invariant sites, the relative rates of
+// the rate categories, and the operations every model supplies.
+//
+// Sequences are an ordered list of equally long strings, one per taxon;
+// sites are numbered 1..NoOfSites and every per-site array has an unused
+// entry 0. Characters are compared without regard to case.
+//
+// The fields are the shared record of the engine: the likelihood tree, the
+// optimisers and the result pages read them. Rate always holds NoOfRates
+// values; change Gamma and Invar through SetParameter (or UpdateRates after
+// setting Gamma) so that the rates follow.
+class TSubstitutionModel
+{
+public:
+    TSubstitutionModel(bool AUseInvar, int ANoOfRates);
+    virtual ~TSubstitutionModel();
+    TSubstitutionModel(const TSubstitutionModel &) = delete;
+    TSubstitutionModel &operator=(const TSubstitutionModel &) = delete;
+
+    // Counts constant, complete and gap-only sites and coded characters;
+    // concrete models call it first, then derive their frequencies.
+    virtual void SetParamsFromSeqs(const QStringList &ASeqs);
+    // Optimises the model's parameters on a likelihood tree.
+    virtual void OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress) = 0;
+    // P = transition probabilities over branch length b (no gamma averaging).
+    virtual void ComputeProbMatrix(TDoubleMatrix &P, double b) = 0;
+
+    // One matrix per rate category i: ComputeProbMatrix over
+    // b * Rate[i] / (1 - Invar), which keeps the mean rate over all sites at
+    // 1. AMatrices is grown to NoOfRates matrices of NoOfStates when smaller.
+    // Raises EVexaError when Invar is not below 1.
+    void ComputeProbMatrices(std::vector<TDoubleMatrix> &AMatrices, double b);
+
+    double GetFreq(int i) const;
+    // Rate[i], or 0 outside 0..NoOfRates-1.
+    double GetRate(int i) const;
+
+    // Free parameters by name, so that dialogs, captions and session files
+    // share one description. The base offers "Gamma" (with more than one
+    // rate category) and "Invar" (with invariant sites); concrete models add
+    // theirs and pass other names on. An unknown name or a value out of
+    // range raises EVexaError.
+    virtual QStringList ParameterNames() const;
+    virtual double GetParameter(const QString &AName) const;
+    virtual void SetParameter(const QString &AName, double AValue);
+
+    double Delta = 1e-6;
+    int MaxIter = 20;
+    std::vector<int> ConstSiteState;
+    std::vector<int> SiteCoverage;
+    int NoOfRates = 1;
+    int NoOfStates = 0;
+    std::vector<double> Rate;
+    std::vector<double> Freq;
+    std::uint8_t SeqDataType = SeqDataTypeNucleotide;
+    bool UseInvar = false;
+    double Invar = 0.0;
+    int NoOfConstSites = 0;
+    int MinCoverage = 0;
+    int NoOfGapOnlySites = 0;
+    const TSiteWeights *SiteWeights = nullptr;
+    int NoOfSites = 0;
+    int NoOfCodedChars = 0;
+    int NoOfCompleteSites = 0;
+    TMLProgressEvent OnProgress;
+
+protected:
+    // Reports to OnProgress when set; a stop asked for raises EVexaStopped.
+    void ReportProgress(int APercent, const QString &AStatus) const;
+    // The weight of site s (1-based): SiteWeights[s], or 1 without weights.
+    int SiteWeight(int s) const;
+    // The state index of a definite character for this model's data, or -1.
+    int StateIndex(QChar AChar) const;
+};
+
+// The base of every concrete nucleotide and amino-acid model: the
+// discrete-gamma shape alpha with its estimate from the sequences, the
+// likelihood of a pair of sequences and the pairwise ML distance built on
+// it, the model's description, and its record in session files.
+// Parameter optimisation on a tree (shape and invariant sites first, then
+// the model's own parameters) is each concrete model's OptimizeParams.
+class TGammaRateVariationModel : public TSubstitutionModel
+{
+public:
+    // Gamma is fixed (never optimised) when AGamma > 1e-12.
+    TGammaRateVariationModel(double AGamma, bool AUseInvar, int ANoOfRates);
+    // The same with ANoOfThreads workers for the distance matrix: the
+    // processor count when at least that many are asked for, otherwise the
+    // number asked for when above 1, otherwise 1.
+    TGammaRateVariationModel(double AGamma, bool AUseInvar, int ANoOfRates, int ANoOfThreads);
+
+    // A model of the same class with the same state (the copier of the
+    // worker threads). SiteWeights are shared; OnProgress is not copied.
+    virtual std::unique_ptr<TGammaRateVariationModel> Clone() const = 0;
+
+    // P averaged over a continuous gamma distribution of shape Gamma.
+    virtual void ComputeGammaProbMatrix(TDoubleMatrix &P, double b) = 0;
+
+    // The log likelihood of a pair of sequences with pair counts F
+    // (F[i][j]: weighted sites with state i in the first, j in the second)
+    // at distance d.
+    virtual double ComputePairLogLikelihood(const TDoubleMatrix &F, double d, bool AUseGamma);
+    // The pairwise ML distance by Newton steps on that likelihood; 0 for
+    // fewer than 10 compared sites or no differences.
+    virtual double GetStartingDistance(const TDoubleMatrix &F, bool AUseGamma);
+
+    // Copies the base state (Freq, NoOfStates and SeqDataType are the
+    // concrete model's business; SiteWeights are shared, not copied).
+    virtual void Assign(const TGammaRateVariationModel &ASource);
+    // The base part of the model's information record; nothing for nullptr.
+    virtual void GetInfo(TModelInfo *AInfo) const;
+    virtual QString GetDescription() const;
+    // GetDescription, then " + G" with gamma categories and " + I" with
+    // invariant sites.
+    QString GetFullDescription() const;
+
+    // The base session record; concrete models append their own fields.
+    // ReadFromFile answers false on any read error or a record that does not
+    // fit the model (the model may then be partly filled).
+    virtual void WriteToFile(TSessionWriter &AWriter) const;
+    virtual bool ReadFromFile(TSessionReader &AReader);
+
+    // Site coverage: per site the number of sequences with a definite state
+    // (site weights are not applied).
+    void SetSiteCoverage(const QStringList &ASeqs);
+    int NoOfCoveredSites(const QStringList &ASeqs);
+    double MeanSiteCoverage(const QStringList &ASeqs);
+    // The coverage that keeps at least half the sites and maximises
+    // coverage x kept sites (ties to the larger coverage); 0 when none.
+    int ChooseMinCoverage(const QStringList &ASeqs);
+
+    // The starting shape: estimated from the sequences unless an estimate
+    // (of at least 0.1) exists, which is then restored.
+    void InitGamma(const QStringList &ASeqs);
+    // A greedy nearest-neighbour chain through the sequences.
+    std::vector<int> OrderSeqsByNearest(const QStringList &ASeqs) const;
+    // A method-of-moments estimate of alpha from changes between neighbours
+    // in the chain, clamped to [0.1, 200] (200 when the data show no excess
+    // variance); sets Gamma, InitialGamma and the rates.
+    void EstimateGammaFromSeqs(const QStringList &ASeqs, const std::vector<int> &AOrder);
+    // Rate = the discrete-gamma category rates of Gamma (all 1 with one
+    // category).
+    void UpdateRates();
+
+    QStringList ParameterNames() const override;
+    double GetParameter(const QString &AName) const override;
+    void SetParameter(const QString &AName, double AValue) override;
+
+    int NoOfThreads = 1;
+    bool GammaFixed = false;
+    double InitialGamma = 0.0;
+    double Gamma = 0.0;
+};
