@@ -2,7 +2,7 @@
 
 #include "foundation/ErrorMessages.h"
 
-#include <QThread>
+#include <pthread.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -21,7 +21,14 @@ struct TWorkerTeam::TShared {
     const TWork *Work = nullptr;
     // Failures of the current round in the order they happened.
     std::vector<std::exception_ptr> Failures;
-    std::vector<std::unique_ptr<QThread>> Threads;
+    // Plain POSIX threads: their stack size is set by attribute, and joining
+    // them orders their end before the team's release for any race checker.
+    std::vector<pthread_t> Threads;
+    struct TStart {
+        TWorkerTeam *Team;
+        int Worker;
+    };
+    std::vector<TStart> Starts;
 };
 
 namespace {
@@ -42,18 +49,26 @@ bool IsStop(const std::exception_ptr &AFailure)
 TWorkerTeam::TWorkerTeam(int ANoOfWorkers)
     : FNoOfWorkers(ANoOfWorkers < 1 ? 1 : ANoOfWorkers), FShared(std::make_unique<TShared>())
 {
+    FShared->Starts.reserve(FNoOfWorkers);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, WorkerStackSize);
     for (int i = 1; i < FNoOfWorkers; ++i) {
-        std::unique_ptr<QThread> thread(QThread::create([this, i] { WorkerLoop(i); }));
-        thread->setStackSize(WorkerStackSize);
-        thread->start();
-        // A thread the system could not create is neither running nor finished.
-        const bool started = thread->isRunning() || thread->isFinished();
-        FShared->Threads.push_back(std::move(thread));
-        if (!started) {
+        FShared->Starts.push_back(TShared::TStart{this, i});
+        pthread_t thread;
+        const auto entry = [](void *AStart) -> void * {
+            const auto *start = static_cast<const TShared::TStart *>(AStart);
+            start->Team->WorkerLoop(start->Worker);
+            return nullptr;
+        };
+        if (pthread_create(&thread, &attributes, entry, &FShared->Starts.back()) != 0) {
+            pthread_attr_destroy(&attributes);
             Shutdown();
             throw EVexaError(QStringLiteral("The worker threads of the computation could not be started."));
         }
+        FShared->Threads.push_back(thread);
     }
+    pthread_attr_destroy(&attributes);
 }
 
 TWorkerTeam::~TWorkerTeam()
@@ -70,8 +85,8 @@ void TWorkerTeam::Shutdown()
         FShared->Terminate = true;
     }
     FShared->StartGate.notify_all();
-    for (auto &thread : FShared->Threads)
-        thread->wait();
+    for (pthread_t thread : FShared->Threads)
+        pthread_join(thread, nullptr);
     FShared.reset();
 }
 

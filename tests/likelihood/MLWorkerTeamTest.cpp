@@ -2,8 +2,8 @@
 
 #include "foundation/ErrorMessages.h"
 
-#include <QThread>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <mutex>
 #include <set>
@@ -21,33 +21,44 @@ void WorkUntilStopped(const TWorkerTeam &ATeam)
     ATeam.CheckStop();
 }
 
+std::size_t OwnStackSize()
+{
+    pthread_attr_t attributes;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    return size;
+}
+
 } // namespace
 
 TEST(MLWorkerTeamTest, CoordinatorIsWorkerZeroAndWorkersPersistAcrossRounds)
 {
     TWorkerTeam team(4);
     ASSERT_EQ(team.NoOfWorkers(), 4);
-    const QThread *coordinator = QThread::currentThread();
-    std::vector<std::vector<const QThread *>> threads(3, std::vector<const QThread *>(4, nullptr));
-    std::vector<unsigned> stacks(4, 0);
+    const std::thread::id coordinator = std::this_thread::get_id();
+    std::vector<std::vector<std::thread::id>> threads(3, std::vector<std::thread::id>(4));
+    std::vector<std::size_t> stacks(4, 0);
     for (int round = 0; round < 3; ++round)
         team.Run([&](int AWorker) {
-            threads[round][AWorker] = QThread::currentThread();
-            stacks[AWorker] = static_cast<unsigned>(QThread::currentThread()->stackSize());
+            threads[round][AWorker] = std::this_thread::get_id();
+            stacks[AWorker] = OwnStackSize();
         });
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(threads[round][0], coordinator);
         EXPECT_EQ(threads[round], threads[0]) << "the same threads serve every round";
     }
-    EXPECT_EQ(std::set<const QThread *>(threads[0].begin(), threads[0].end()).size(), 4u);
+    EXPECT_EQ(std::set<std::thread::id>(threads[0].begin(), threads[0].end()).size(), 4u);
     for (int w = 1; w < 4; ++w)
         EXPECT_EQ(stacks[w], TWorkerTeam::WorkerStackSize);
 
     for (int requested : {0, -2, 1}) {
         TWorkerTeam alone(requested);
         EXPECT_EQ(alone.NoOfWorkers(), 1);
-        const QThread *ran = nullptr;
-        alone.Run([&](int) { ran = QThread::currentThread(); });
+        std::thread::id ran;
+        alone.Run([&](int) { ran = std::this_thread::get_id(); });
         EXPECT_EQ(ran, coordinator);
     }
 }
