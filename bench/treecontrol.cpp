@@ -4,7 +4,8 @@
 #include "datamodel/MTreeData.h"
 #include "treecontrol/MTreeBox.h"
 
-#include <QGuiApplication>
+#include "OffscreenBenchmarkMain.h"
+
 #include <QStringList>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -118,17 +119,7 @@ BENCHMARK(BM_LoadAndBuild)->Apply([](benchmark::internal::Benchmark *B) { Sizes(
 BENCHMARK(BM_Layout)->Apply([](benchmark::internal::Benchmark *B) { Sizes(B, true); });
 BENCHMARK(BM_Culling)->Apply([](benchmark::internal::Benchmark *B) { Sizes(B, false); });
 
-// The control measures names with the platform's fonts, which need a
-// graphical application object (offscreen is enough).
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

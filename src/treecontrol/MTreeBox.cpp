@@ -641,6 +641,7 @@ void TTreeCustomControl::ClearFocus()
 {
     FocusedIndex = 0;
     NodeFocused = BranchFocused = false;
+    NameFocusedIndex = 0;
 }
 
 bool TTreeCustomControl::IsRootFocused() const

@@ -322,6 +322,7 @@ public:
     TTreeFont StatsFont, BLensFont, TimesFont, ScaleFont, CharStateFont;
     QString ScaleText, TimeText;
     QString ScaleUnit, TimeUnit;
+    bool HideOverlappingTaxa = true;
     std::shared_ptr<TDoubleMatrix> DistanceMatrix;
     bool UseSubtreeAttrib = true, UseGroupAttrib = true;
     std::function<void(TTreeData &)> HeightFunc;

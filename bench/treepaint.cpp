@@ -1,0 +1,142 @@
+// Painting a 10,000-taxon tree in the tree widget: a full repaint of a
+// 1200 x 900 window and one scroll step (the window moved by one line, 9
+// pixels, and the uncovered band painted), in every tree style. The scroll
+// step must stay under 16 ms on one core.
+#include "datamodel/MTreeData.h"
+#include "datamodel/MTreeList.h"
+#include "treecontrol/MTreeBox.h"
+#include "treecontrol/ui/MTreePainter.h"
+
+#include "OffscreenBenchmarkMain.h"
+
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <map>
+#include <random>
+
+namespace {
+
+constexpr int WindowWidth = 1200;
+constexpr int WindowHeight = 900;
+constexpr int LineStep = 9;
+
+// A random tree in Newick text: each clade splits its taxon range at a random point.
+QString RandomNewick(int n)
+{
+    std::mt19937 random(15122026);
+    std::uniform_real_distribution<double> length(0.001, 0.1);
+    enum TStep { stClade, stComma, stClose };
+    struct TItem {
+        TStep Step;
+        int First, Count;
+    };
+    QString text;
+    std::vector<TItem> stack{{stClade, 0, n}};
+    while (!stack.empty()) {
+        const TItem r = stack.back();
+        stack.pop_back();
+        if (r.Step == stComma) {
+            text += QLatin1Char(',');
+        } else if (r.Step == stClose) {
+            text += QStringLiteral("):") + QString::number(length(random), 'f', 4);
+        } else if (r.Count == 1) {
+            text += QStringLiteral("T") + QString::number(r.First) + QLatin1Char(':') + QString::number(length(random), 'f', 4);
+        } else {
+            const int left = 1 + int(random() % unsigned(r.Count - 1));
+            text += QLatin1Char('(');
+            stack.push_back({stClose, 0, 0});
+            stack.push_back({stClade, r.First + left, r.Count - left});
+            stack.push_back({stComma, 0, 0});
+            stack.push_back({stClade, r.First, left});
+        }
+    }
+    // The root has no branch length of its own.
+    text.truncate(text.lastIndexOf(QLatin1Char(':')));
+    return text;
+}
+
+struct TPaintFixture {
+    TTreeCustomControl Tree;
+    TTreeDrawState State;
+    QImage Window{WindowWidth, WindowHeight, QImage::Format_RGB32};
+};
+
+TPaintFixture &Fixture(TTreeStyle AStyle)
+{
+    static std::map<int, std::unique_ptr<TPaintFixture>> made;
+    auto &entry = made[int(AStyle)];
+    if (!entry) {
+        entry = std::make_unique<TPaintFixture>();
+        TTreeList list;
+        QString newick = RandomNewick(10000);
+        if (!list.ImportFromNewick(newick + QLatin1Char(';'), nullptr, false))
+            throw std::runtime_error(list.NewickImportError().toStdString());
+        TTreeData &data = *list.Items(0);
+        entry->Tree.NoAutoRoot = true;
+        entry->Tree.InitTree(data.NoOfOTUs());
+        entry->Tree.FillNodesFromTreeData(data, list.OTUNames);
+        entry->Tree.BuildTree();
+        entry->Tree.SetTreeStyle(AStyle);
+        entry->State = UpdateTreeSize(entry->Tree);
+    }
+    return *entry;
+}
+
+// Paints the window part AClip (window points) with the window's top left at AScroll.
+void PaintWindow(TPaintFixture &F, QPoint AScroll, const QRect &AClip)
+{
+    QPainter painter(&F.Window);
+    painter.setClipRect(AClip);
+    painter.translate(-AScroll);
+    F.Tree.SetVisibleRect(AClip, AScroll, F.State.Canvas.width(), F.State.Canvas.height());
+    TTreePainter(F.Tree, F.State, painter).DrawTree(AClip.translated(AScroll));
+}
+
+QPoint MiddleOfCanvas(const TPaintFixture &F)
+{
+    return QPoint(std::max(0, F.State.Canvas.width() / 2 - WindowWidth / 2),
+                  std::max(0, F.State.Canvas.height() / 2 - WindowHeight / 2));
+}
+
+void BM_FullRepaint(benchmark::State &AState)
+{
+    TPaintFixture &F = Fixture(TTreeStyle(AState.range(0)));
+    const QPoint scroll = MiddleOfCanvas(F);
+    for (auto _ : AState)
+        PaintWindow(F, scroll, QRect(0, 0, WindowWidth, WindowHeight));
+    AState.counters["canvas_height"] = F.State.Canvas.height();
+}
+
+void BM_ScrollStep(benchmark::State &AState)
+{
+    TPaintFixture &F = Fixture(TTreeStyle(AState.range(0)));
+    QPoint scroll = MiddleOfCanvas(F);
+    int direction = 1;
+    for (auto _ : AState) {
+        // The window contents move by one line; only the uncovered band is painted.
+        const qsizetype line = F.Window.bytesPerLine();
+        uchar *bits = F.Window.bits();
+        if (direction > 0)
+            std::memmove(bits, bits + LineStep * line, size_t((WindowHeight - LineStep) * line));
+        else
+            std::memmove(bits + LineStep * line, bits, size_t((WindowHeight - LineStep) * line));
+        scroll.ry() += direction * LineStep;
+        const QRect band = direction > 0 ? QRect(0, WindowHeight - LineStep, WindowWidth, LineStep)
+                                         : QRect(0, 0, WindowWidth, LineStep);
+        PaintWindow(F, scroll, band);
+        if (scroll.y() <= 0 || scroll.y() + WindowHeight + LineStep >= F.State.Canvas.height())
+            direction = -direction;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_FullRepaint)->Arg(tsTraditional)->Arg(tsRadiation)->Arg(tsCircle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollStep)->Arg(tsTraditional)->Arg(tsRadiation)->Arg(tsCircle)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    return RunOffscreenBenchmarks(argc, argv);
+}

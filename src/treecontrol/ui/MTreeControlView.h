@@ -1,0 +1,70 @@
+#pragma once
+
+#include "treecontrol/ui/MTreeGeometry.h"
+#include "treecontrol/ui/MVirtualScrollbox.h"
+
+#include <functional>
+
+class QLineEdit;
+class QPrinter;
+class TTreeCustomControl;
+class TTreeImageOutput;
+
+// The window of a tree control: it shows the tree model it is given (not
+// owned), culls what lies outside the window, turns clicks and keys into
+// focus changes through the model's hit tests, edits taxon names in place,
+// and sends the tree to the clipboard, the printer and picture files.
+class TTreeControlView : public TEmfScrollbox
+{
+public:
+    explicit TTreeControlView(TTreeCustomControl &ATree, QWidget *AParent = nullptr);
+    ~TTreeControlView() override;
+
+    TTreeCustomControl &Tree() { return FTree; }
+    const TTreeDrawState &DrawState() const { return FState; }
+
+    // Layout, size pass and a new canvas; failures are shown, never raised.
+    virtual void RefreshTree();
+
+    // Mouse and key handling at window points (also what the events call).
+    bool FocusOnPoint(QPoint AClient);
+    void EditOTUName(int AIndex);
+    void EditName();
+    QLineEdit *NameEditor() const { return FNameEditor; }
+    // The editor's text becomes the taxon's name, unless Newick text would
+    // need quotes for it: then the name is kept and the user told why.
+    virtual void ApplyEditedName();
+
+    // Outputs: failures are shown to the user; the results say whether the file exists.
+    void CopyImageToClipboard();
+    bool SaveAsBitmap(const QString &AFileName);
+    bool SaveAsPNG(const QString &AFileName);
+    bool SaveAsJPEG(const QString &AFileName);
+    bool SaveAsTIFF(const QString &AFileName);
+    bool SaveAsPDF(const QString &AFileName);
+    bool SaveAsSVG(const QString &AFileName);
+    void PrintTree(QPrinter &APrinter);
+    void PrintTreeSmall(QPrinter &APrinter);
+
+    std::function<void()> BeforeRefreshProc, AfterDrawProc, OnDblClick;
+
+    // Characters that make a name need quotes in Newick text.
+    static bool NameNeedsNewickQuotes(const QString &AName);
+    static QString QuotedNameMessage();
+
+protected:
+    void PaintCanvas(QPainter &APainter, const QRect &AClip) override;
+    void keyPressEvent(QKeyEvent *AEvent) override;
+    void mousePressEvent(QMouseEvent *AEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent *AEvent) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
+private:
+    bool RunOutput(const std::function<bool(TTreeImageOutput &)> &AOutput);
+    void HideNameEditor();
+    void NameEditingFinished();
+
+    TTreeCustomControl &FTree;
+    TTreeDrawState FState;
+    QLineEdit *FNameEditor = nullptr;
+};

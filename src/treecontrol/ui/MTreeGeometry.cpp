@@ -1,0 +1,119 @@
+#include "treecontrol/ui/MTreeGeometry.h"
+
+#include "foundation/VexaFormat.h"
+#include "treecontrol/MTreeBox.h"
+
+#include <QFontMetrics>
+#include <cmath>
+
+namespace {
+
+int Round(double AValue)
+{
+    return int(RoundHalfToEven(AValue));
+}
+
+} // namespace
+
+QColor ToQColor(qint32 AColor)
+{
+    if (AColor < 0)
+        return Qt::black;
+    return QColor(AColor & 0xFF, (AColor >> 8) & 0xFF, (AColor >> 16) & 0xFF);
+}
+
+QPen ToQPen(const TTreePen &APen, Qt::PenCapStyle ACap)
+{
+    static const Qt::PenStyle styles[] = {Qt::SolidLine,      Qt::DashLine,  Qt::DotLine,  Qt::DashDotLine,
+                                          Qt::DashDotDotLine, Qt::SolidLine, Qt::SolidLine, Qt::NoPen};
+    const int s = int(APen.Style);
+    QPen pen(ToQColor(APen.Color));
+    pen.setStyle(s >= 0 && s < 8 ? styles[s] : Qt::SolidLine);
+    pen.setWidth(APen.Style == psSolid ? std::max(1, int(APen.Width)) : 1);
+    pen.setCapStyle(ACap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+TTreeDrawState DrawStateOf(const TTreeCustomControl &ATree)
+{
+    return TTreeDrawState{QSize(ATree.CanvasWidth, ATree.CanvasHeight), ATree.CenterOffset};
+}
+
+TTreeDrawState UpdateTreeSize(TTreeCustomControl &ATree)
+{
+    ATree.UpdateTreeSize();
+    return DrawStateOf(ATree);
+}
+
+QPoint CircleCentre(const TTreeCustomControl &ATree, const TTreeDrawState &AState)
+{
+    return AState.CentreOffset + QPoint(ATree.LeftMargin, ATree.TopMargin);
+}
+
+QPoint CircleBranchStart(const TTreeCustomControl &ATree, const TTreeDrawState &AState, const TNode *ANode)
+{
+    const QPoint c = CircleCentre(ATree, AState);
+    const double r = ANode->Anc ? ANode->Anc->Radius : 0.0;
+    return QPoint(c.x() + Round(r * std::cos(ANode->Angle)), c.y() - Round(r * std::sin(ANode->Angle)));
+}
+
+std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TNode *ANode)
+{
+    const QPoint a = ATree.CanvasPoint(ANode->Anc);
+    const QPoint e = ATree.CanvasPoint(ANode);
+    const int dx = e.x() - a.x();
+    const int dy = std::abs(e.y() - a.y());
+    if (dx < 8 || dy < 8)
+        return {a, e};
+    const int u = std::clamp(Round(dx / 9.0), 3, 200);
+    const double xs = a.x(), ys = a.y(), xe = e.x(), ye = e.y();
+    const double xj = Round((2 * xs + xe) / 3);
+    const double delta = ye - ys;
+    const double t = std::fabs(delta) * std::sqrt(3.0) / (xe - xs);
+    const double sign = ye >= ys ? 1.0 : -1.0;
+    std::vector<QPoint> points;
+    points.reserve(size_t(3 * u + 1));
+    points.push_back(a);
+    for (int k = 1; k < 3 * u; ++k) {
+        const int x = a.x() + Round(double(dx) / u / 3 * k);
+        double y;
+        if (x < xj)
+            y = ys / 3 + 2 * ye / 3 - sign * std::sqrt(std::max(0.0, 4.0 / 9 * delta * delta - t * t * (x - xs) * (x - xs)));
+        else if (x > xj)
+            y = 4 * ys / 3 - ye / 3 + sign * std::sqrt(std::max(0.0, 16.0 / 9 * delta * delta - t * t * (x - xe) * (x - xe)));
+        else
+            y = (2 * ys + ye) / 3;
+        points.emplace_back(x, Round(y));
+    }
+    points.push_back(e);
+    return points;
+}
+
+void StraightBranchEnds(const TTreeCustomControl &ATree, const TTreeDrawState &AState, const TNode *ANode, QPoint &AFrom,
+                        QPoint &ATo)
+{
+    ATo = ATree.CanvasPoint(ANode);
+    AFrom = ATree.TreeStyle() == tsCircle ? CircleBranchStart(ATree, AState, ANode) : ATree.CanvasPoint(ANode->Anc);
+}
+
+int BranchAttribIndex(const TTreeCustomControl &ATree, const TNode *ANode)
+{
+    if (!ANode->Anc)
+        return 0;
+    const TNodeAttrib *A = ATree.GetNodeAttrib(ANode);
+    if (A->BranchOption == boFullBranch || A->BranchOption == boHalfBranch)
+        return ANode->AttrIndex;
+    if (A->BranchOption == boBranchOnly && ANode->AttrIndex != ANode->Anc->AttrIndex)
+        return ANode->AttrIndex;
+    const TNode *p = ANode->Anc;
+    for (; p && p != ATree.Root; p = p->Anc)
+        if (ATree.GetNodeAttrib(p)->BranchOption != boBranchOnly && !p->Hidden)
+            break;
+    return p ? p->AttrIndex : 0;
+}
+
+int FontPixels(const TTreeFont &AFont)
+{
+    return AFont.Height == 0 ? 13 : AFont.AbsHeight();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// What the tree painter, the hit tests and the outputs share: the drawn
+// canvas and the shapes of branches that are
+// not straight lines. Everything here is plain geometry on the tree model and
+// runs without a window.
+
+#include <QColor>
+#include <QPen>
+#include <QPoint>
+#include <QSize>
+#include <vector>
+
+class TTreeCustomControl;
+struct TNode;
+struct TTreePen;
+
+// The canvas the tree is drawn on: its size (both sides multiples of 4) and,
+// in the radial styles, where the centre of the layout lies before margins.
+struct TTreeDrawState {
+    QSize Canvas;
+    QPoint CentreOffset;
+};
+
+// A platform colour value $BBGGRR as a colour; system colours (high bit set)
+// are the window text colour, black.
+QColor ToQColor(qint32 AColor);
+QPen ToQPen(const TTreePen &APen, Qt::PenCapStyle ACap = Qt::SquareCap);
+
+// The canvas the size pass of the tree has made.
+TTreeDrawState DrawStateOf(const TTreeCustomControl &ATree);
+// Layout and size pass (what a change of a display setting needs).
+TTreeDrawState UpdateTreeSize(TTreeCustomControl &ATree);
+
+// The circle style's centre on the canvas.
+QPoint CircleCentre(const TTreeCustomControl &ATree, const TTreeDrawState &AState);
+
+// The canvas point where a circle-style branch leaves its ancestor's arc.
+QPoint CircleBranchStart(const TTreeCustomControl &ATree, const TTreeDrawState &AState, const TNode *ANode);
+
+// The polyline of a curved branch from the ancestor to the node, in canvas
+// points; two points when the branch is too short to curve.
+std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TNode *ANode);
+
+// The branch of ANode as drawn, from its upper to its lower end, for the
+// straight styles (straight, radiation, circle radial part).
+void StraightBranchEnds(const TTreeCustomControl &ATree, const TTreeDrawState &AState, const TNode *ANode, QPoint &AFrom,
+                        QPoint &ATo);
+
+// The attribute index a branch is drawn with, after the branch options.
+int BranchAttribIndex(const TTreeCustomControl &ATree, const TNode *ANode);
+
+struct TTreeFont;
+// The height of a font in pixels as it is drawn: a font without a height is
+// drawn at the default 13 pixels.
+int FontPixels(const TTreeFont &AFont);

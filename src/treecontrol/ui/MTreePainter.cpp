@@ -1,0 +1,1010 @@
+#include "treecontrol/ui/MTreePainter.h"
+
+#include "foundation/VexaFormat.h"
+#include "treecontrol/MTreeBox.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+constexpr qint32 clBlue = 0xFF0000;
+constexpr qint32 clRed = 0x0000FF;
+constexpr qint32 clLime = 0x00FF00;
+constexpr qint32 clPurple = 0x800080;
+constexpr qint32 clSilver = 0xC0C0C0;
+
+int Round(double AValue)
+{
+    return int(RoundHalfToEven(AValue));
+}
+
+bool IsTip(const TNode *p)
+{
+    return p->IsOTU || p->Compressed;
+}
+
+// Decimals of a scale text: the characters after its ".", or -1 without one.
+int DecimalsOf(const QString &AText)
+{
+    const int dot = AText.indexOf(QLatin1Char('.'));
+    return dot < 0 ? -1 : int(AText.size()) - dot - 1;
+}
+
+QString Fixed(double AValue, int ADecimals)
+{
+    return FloatToStrFixed(AValue, 15, std::max(0, ADecimals));
+}
+
+} // namespace
+
+TTreePainter::TTreePainter(TTreeCustomControl &ATree, const TTreeDrawState &AState, QPainter &APainter)
+    : T(ATree), S(AState), P(APainter)
+{
+}
+
+TTreePainter::~TTreePainter() = default;
+
+const TNodeAttrib *TTreePainter::AttribOf(int AIndex) const
+{
+    if (AIndex >= 0 && AIndex < T.AttribList.Count())
+        return T.AttribList[AIndex];
+    if (AIndex < 0 && -AIndex - 1 < T.GroupAttrib.Count())
+        return T.GroupAttrib[-AIndex - 1];
+    return T.AttribList[0];
+}
+
+void TTreePainter::SetFont(const TTreeFont &AFont)
+{
+    if (!FHasFont || !(AFont == FCurrentFont)) {
+        FCurrentFont = AFont;
+        FHasFont = true;
+        const QFont font = ToQFont(AFont);
+        P.setFont(font);
+        FMetrics = std::make_unique<QFontMetrics>(font, P.device());
+    }
+}
+
+int TTreePainter::TextW(const QString &AText) const
+{
+    return FMetrics ? FMetrics->horizontalAdvance(AText) : 0;
+}
+
+void TTreePainter::TextAt(int x, int y, const QString &AText)
+{
+    P.drawText(x, y + FMetrics->ascent(), AText);
+}
+
+void TTreePainter::SetBranchPen(int AAttribIndex)
+{
+    const TNodeAttrib *A = AttribOf(AAttribIndex);
+    const bool round = (T.TreeStyle() == tsTraditional && T.BranchStyle() == bsStraight) || T.TreeStyle() == tsRadiation;
+    P.setPen(ToQPen(A->LinePen, round ? Qt::RoundCap : Qt::SquareCap));
+    P.setBrush(Qt::NoBrush);
+}
+
+void TTreePainter::DrawTree(const QRect &AClearRect)
+{
+    if (T.SuppressPaint || !T.TreeReady() || !T.Root)
+        return;
+    FLastNameBottom = -1000000;
+    FLastNameRect = QRect();
+    P.fillRect(AClearRect, ToQColor(T.OpenBrush.Color));
+    P.setRenderHint(QPainter::Antialiasing, false);
+    P.setRenderHint(QPainter::TextAntialiasing, true);
+    DrawBranches();
+    DrawTaxonMarkers();
+    if (T.TreeStyle() == tsTraditional)
+        DrawGeneDupMarkers();
+    DrawNodeValueLabels();
+    if (!T.isCondensed && T.GetIsBranchLength() && T.ShowBLen() && T.TreeStyle() == tsTraditional)
+        DrawBranchLengths();
+    if (T.ShowCharState())
+        DrawCharStates();
+    if (T.TreeStyle() == tsCircle)
+        DrawCircleScale();
+    else
+        DrawScale();
+}
+
+// ---- Branches ------------------------------------------------------------------
+
+void TTreePainter::DrawBranches()
+{
+    const std::vector<TNode *> order = PostOrder(T.Root);
+    const int interval = std::max(1, T.ProgressInterval);
+    int count = 0;
+    for (const TNode *p : order) {
+        if (++count % interval == 0 && T.ProgressProc)
+            T.ProgressProc(Round(double(count) / order.size() * 100.0));
+        if (p->Anc && (p->Anc->Compressed || p->Anc->Hidden) && p->Hidden)
+            continue;
+        if (p == T.Root) {
+            DrawRoot();
+            continue;
+        }
+        if (!T.IsNodeVisible(p))
+            continue;
+        switch (T.TreeStyle()) {
+        case tsCircle:
+            DrawCircle(p);
+            break;
+        case tsRadiation:
+            DrawRadiation(p);
+            break;
+        case tsTraditional:
+            if (T.BranchStyle() == bsCurved)
+                DrawCurved(p);
+            else if (T.BranchStyle() == bsStraight)
+                DrawStraight(p);
+            else
+                DrawRectangular(p);
+            break;
+        }
+    }
+}
+
+void TTreePainter::DrawRoot()
+{
+    const TNode *r = T.Root;
+    const QPoint rp = T.CanvasPoint(r);
+    SetBranchPen(0);
+    const bool stub = T.isRooted && T.ShowRoot;
+    switch (T.TreeStyle()) {
+    case tsTraditional:
+        if (stub)
+            P.drawLine(T.LeftMargin - 25, rp.y(), T.LeftMargin, rp.y());
+        break;
+    case tsRadiation:
+        if (stub)
+            P.drawLine(T.LeftMargin - 25, rp.y(), rp.x(), rp.y());
+        break;
+    case tsCircle: {
+        if (stub)
+            P.drawLine(rp.x() - Round(100 * std::cos(r->Angle)), rp.y() + Round(100 * std::sin(r->Angle)), rp.x(), rp.y());
+        DrawCircle(r);
+        break;
+    }
+    }
+}
+
+void TTreePainter::DrawSubtreeDecorations(const TNode *p)
+{
+    if (!p->Anc || p->AttrIndex == p->Anc->AttrIndex)
+        return;
+    const TNodeAttrib *A = T.GetNodeAttrib(p);
+    if (A->HasImage() && A->ShowImage)
+        DrawSubtreeImage(p, *A);
+    if (!p->Compressed && (A->CaptionVisible() || A->ShowBracket))
+        DrawSubtreeCaption(p, *A);
+    SetBranchPen(BranchAttribIndex(T, p));
+}
+
+bool TTreePainter::DrawTraditionalNode(const TNode *p)
+{
+    DrawSubtreeDecorations(p);
+    if (p->Hidden)
+        return false;
+    if (IsTip(p)) {
+        DrawOTUName(p);
+        if (p->Compressed && !p->IsOTU && !T.TopologyOnlyNow)
+            DrawCompressedCluster(p, *T.GetNodeAttrib(p));
+    }
+    return true;
+}
+
+void TTreePainter::DrawRadialTip(const TNode *p)
+{
+    if (T.HorzTaxonName)
+        DrawOTUName(p);
+    else
+        DrawRotatedOTUName(p);
+    if (p->Compressed && !p->IsOTU && !T.TopologyOnlyNow)
+        DrawCompressedCluster(p, *T.GetNodeAttrib(p));
+}
+
+void TTreePainter::DrawRadialStatistic(const TNode *p)
+{
+    TTreeCustomControl::TRadialStatistic stat;
+    if (!T.isStats || !T.ShowStats || !T.RadialStatistic(p, stat))
+        return;
+    SetFont(T.StatsFont);
+    P.save();
+    P.setPen(ToQColor(T.StatsFont.Color));
+    P.translate(stat.Position);
+    P.rotate(-stat.Orientation / 10.0);
+    TextAt(0, 0, stat.Text);
+    P.restore();
+}
+
+void TTreePainter::DrawRectangular(const TNode *p)
+{
+    if (!DrawTraditionalNode(p))
+        return;
+    const QPoint a = T.CanvasPoint(p->Anc);
+    const QPoint n = T.CanvasPoint(p);
+    const bool half = p->AttrIndex != p->Anc->AttrIndex &&
+                      (T.GetNodeAttrib(p)->BranchOption == boHalfBranch || T.GetNodeAttrib(p)->BranchOption == boBranchOnly);
+    if (half) {
+        // The vertical part stays with the ancestor's attribute.
+        SetBranchPen(BranchAttribIndex(T, p->Anc));
+        P.drawLine(a.x(), a.y(), a.x(), n.y());
+        SetBranchPen(BranchAttribIndex(T, p));
+        if (n.x() > a.x())
+            P.drawLine(a.x(), n.y(), n.x(), n.y());
+    } else {
+        SetBranchPen(BranchAttribIndex(T, p));
+        const QPoint pts[3] = {a, QPoint(a.x(), n.y()), n};
+        P.drawPolyline(pts, n.x() > a.x() ? 3 : 2);
+    }
+    if ((T.isLinearized || T.IsSamplingTimes) && !T.TopologyOnlyNow && T.ShowHeightErrBar && !p->IsOutgroup)
+        DrawHeightErrorBar(p);
+}
+
+void TTreePainter::DrawCurved(const TNode *p)
+{
+    if (!DrawTraditionalNode(p))
+        return;
+    SetBranchPen(BranchAttribIndex(T, p));
+    const std::vector<QPoint> pts = CurvedBranchPoints(T, p);
+    P.drawPolyline(pts.data(), int(pts.size()));
+}
+
+void TTreePainter::DrawStraight(const TNode *p)
+{
+    if (!DrawTraditionalNode(p))
+        return;
+    SetBranchPen(BranchAttribIndex(T, p));
+    P.drawLine(T.CanvasPoint(p->Anc), T.CanvasPoint(p));
+}
+
+void TTreePainter::DrawRadiation(const TNode *p)
+{
+    if (p->Hidden)
+        return;
+    if (IsTip(p))
+        DrawRadialTip(p);
+    else
+        DrawRadialStatistic(p);
+    SetBranchPen(BranchAttribIndex(T, p));
+    P.drawLine(T.CanvasPoint(p->Anc), T.CanvasPoint(p));
+}
+
+void TTreePainter::DrawCircle(const TNode *p)
+{
+    if (p->Hidden)
+        return;
+    const QPoint c = CircleCentre(T, S);
+    if (IsTip(p)) {
+        DrawRadialTip(p);
+    } else {
+        const QPoint n = T.CanvasPoint(p);
+        for (int side = 0; side < 2; ++side) {
+            const TNode *chain = side == 0 ? p->Des1 : p->Des2;
+            while (chain->Hidden && !IsTip(chain))
+                chain = side == 0 ? chain->Des1 : chain->Des2;
+            SetBranchPen(chain->AttrIndex != p->AttrIndex && T.GetNodeAttrib(chain)->BranchOption == boFullBranch
+                             ? chain->AttrIndex
+                             : BranchAttribIndex(T, p));
+            const QPoint dp = T.CanvasPoint(chain);
+            const int steps = std::clamp(std::max(std::abs(dp.x() - n.x()), std::abs(dp.y() - n.y())), 2, 600);
+            QPolygon arc(steps + 1);
+            for (int k = 0; k <= steps; ++k) {
+                const double th = p->Angle + (chain->Angle - p->Angle) * k / steps;
+                arc[k] = QPoint(c.x() + Round(p->Radius * std::cos(th)), c.y() - Round(p->Radius * std::sin(th)));
+            }
+            P.drawPolyline(arc);
+        }
+        DrawRadialStatistic(p);
+    }
+    if (p == T.Root)
+        return;
+    SetBranchPen(BranchAttribIndex(T, p));
+    P.drawLine(CircleBranchStart(T, S, p), T.CanvasPoint(p));
+}
+
+// ---- Names and decorations -----------------------------------------------------
+
+void TTreePainter::DrawOTUName(const TNode *p)
+{
+    const TNodeAttrib *A = T.GetNodeAttrib(p);
+    if (!A->ShowTaxonName && !A->ShowSpeciesName)
+        return;
+    const bool cluster = p->Compressed && !p->IsOTU;
+    SetFont(cluster ? A->CaptionFont : A->Font);
+    const int fh = FontPixels(FCurrentFont);
+    const int th = FMetrics->height();
+    int g = 2 * T.GetLineWidth(p);
+    const bool marker = T.GetTaxonMarkerToShow(p).Shape != msNone;
+    QString name = A->ShowTaxonName ? p->Name : p->SpeciesName;
+    int x, y;
+    QString text;
+    if (T.TreeStyle() == tsTraditional) {
+        if (marker)
+            g += 2 * fh;
+        if (p->IsOTU && T.ShowCharState()) {
+            SetFont(T.CharStateFont);
+            g += TextW(p->CharState) + FontPixels(T.CharStateFont);
+            SetFont(cluster ? A->CaptionFont : A->Font);
+        }
+        x = (cluster && !T.TopologyOnlyNow ? p->Des1->X : p->X) + g;
+        y = (cluster ? (p->Des1->Y + p->Des2->Y) / 2 : p->Y) - Round(th / 2.0);
+        if (cluster)
+            text = QLatin1Char(' ') + A->Caption;
+        else
+            text = (T.ShowNodeIds ? QStringLiteral("(%1) ").arg(p->Index) : QStringLiteral(" ")) + name;
+    } else {
+        const double a = p->Angle;
+        const double ca = std::cos(a), sa = std::sin(a);
+        const int h = fh;
+        const int W = p->NameWidth;
+        double ax = p->X, ay = p->Y;
+        if (cluster) {
+            ax = (p->Des1->X + p->Des2->X) / 2.0;
+            ay = (p->Des1->Y + p->Des2->Y) / 2.0;
+        }
+        const int l = ca < 0 ? int(ax) - W : int(ax);
+        if (marker) {
+            g += Round(h * (std::fabs(ca) + 1));
+            x = std::fabs(ca) <= 1e-5 ? l - Round(W / 2.0) : (ca > 0 ? l + g : l - g);
+            y = sa >= 0 ? int(ay) - Round(std::fabs(3 * h * sa)) : int(ay) + Round(std::fabs(2 * h * sa));
+        } else if (std::fabs(ca) >= std::sqrt(0.5)) {
+            x = ca >= 0 ? l + g : l - g;
+            y = int(ay) - Round(2 * std::fabs(h * std::tan(a)));
+        } else {
+            const double cot = std::fabs(ca / sa);
+            x = ca >= 0 ? l + g - Round(W * (1 - cot) / 2) : l - g + Round(W * (1 - cot) / 2);
+            y = sa >= 0 ? int(ay) - Round(h * (2 - cot)) : int(ay) + Round(h * (1 - cot) / 2);
+        }
+        // The anchor is the layout point; names are placed relative to it, so
+        // centre them on it vertically as well.
+        y += h / 2 - th / 2;
+        text = cluster ? A->Caption : name;
+        if (ca >= 0)
+            text = QLatin1Char(' ') + text;
+    }
+    x += T.LeftMargin;
+    y += T.TopMargin;
+    const int w = TextW(text);
+    if (T.HideOverlappingTaxa) {
+        if (T.TreeStyle() == tsTraditional) {
+            if (y < FLastNameBottom)
+                return;
+        } else {
+            const QRect r(QPoint(x, y + 1), QPoint(x + w, y + th - 1));
+            if (r.intersects(FLastNameRect))
+                return;
+            FLastNameRect = r;
+        }
+    }
+    qint32 colour = FCurrentFont.Color;
+    if (p->Highlighted)
+        colour = p->HighlightColor == 0xFFFFFF ? T.HighlightFontColor : p->HighlightColor;
+    if (!p->MappedName.isEmpty()) {
+        P.setPen(ToQColor(colour));
+        TextAt(x, y, p->MappedName);
+        const int mw = TextW(p->MappedName + QLatin1Char(' '));
+        if (T.ShowMappedTreeNames || p->MappedName == QLatin1String("<user added>") ||
+            p->MappedName == QLatin1String("<unmapped>")) {
+            P.setPen(ToQColor(p->Highlighted ? colour : clSilver));
+            TextAt(x + mw, y, text);
+        }
+    } else {
+        P.setPen(ToQColor(colour));
+        TextAt(x, y, text);
+    }
+    FLastNameBottom = y + fh;
+}
+
+void TTreePainter::DrawRotatedOTUName(const TNode *p)
+{
+    const TNodeAttrib *A = T.GetNodeAttrib(p);
+    if (!A->ShowTaxonName)
+        return;
+    const bool cluster = p->Compressed && !p->IsOTU;
+    SetFont(cluster ? A->CaptionFont : A->Font);
+    const int h = FontPixels(FCurrentFont);
+    const int lw = T.GetLineWidth(p);
+    int c = h + 2 * lw;
+    if (T.GetTaxonMarkerToShow(p).Shape != msNone)
+        c -= 4 * h;
+    const int g = -c / 2;
+    const int k = -(2 * h) / 3;
+    double ax = p->X, ay = p->Y;
+    if (cluster) {
+        ax = (p->Des1->X + p->Des2->X) / 2.0;
+        ay = (p->Des1->Y + p->Des2->Y) / 2.0;
+    }
+    const bool flip = std::cos(p->Angle) < 0;
+    const double d = flip ? p->Angle + Pi : p->Angle;
+    const QString text = cluster ? A->Caption : p->Name;
+    const int W = TextW(text);
+    int x, y;
+    if (flip) {
+        x = int(ax) - Round(g * std::cos(d) - k * std::sin(d)) - Round(W * std::cos(d)) - Round(10 * std::cos(d));
+        y = int(ay) + Round(k * std::cos(d) + g * std::sin(d)) + Round(W * std::sin(d)) + Round(10 * std::sin(d));
+    } else {
+        x = int(ax) + Round(k * std::sin(d) + g * std::cos(d)) + Round(10 * std::cos(d));
+        y = int(ay) - Round(g * std::sin(d) - k * std::cos(d)) - Round(10 * std::sin(d));
+    }
+    qint32 colour = FCurrentFont.Color;
+    if (p->Highlighted)
+        colour = p->HighlightColor == 0xFFFFFF ? T.HighlightFontColor : p->HighlightColor;
+    P.save();
+    P.setPen(ToQColor(colour));
+    P.translate(x + T.LeftMargin, y + T.TopMargin);
+    P.rotate(-Round(d * 1800 / Pi) / 10.0);
+    TextAt(0, 0, text);
+    P.restore();
+}
+
+void TTreePainter::DrawSubtreeCaption(const TNode *p, const TNodeAttrib &A)
+{
+    const int h = FontPixels(A.CaptionFont);
+    const int top = p->BracketTop + T.TopMargin;
+    const int bottom = p->BracketBottom + T.TopMargin;
+    const int x0 = p->BracketX + T.LeftMargin;
+    SetFont(T.StatsFont);
+    const int e = T.ShowNodeIds ? TextW(QStringLiteral("(%1)").arg(p->Index)) : 0;
+    int x = x0;
+    if (A.ShowBracket && A.BracketStyle != brsNone) {
+        QPen pen = ToQPen(A.BracketPen);
+        P.setPen(pen);
+        P.setBrush(Qt::NoBrush);
+        x = x0 + e + A.BracketLineWidth() + h / 2;
+        if (A.BracketStyle == brsSquare) {
+            const int xb = x0 + e + A.BracketLineWidth();
+            const QPoint pts[4] = {{xb, top}, {xb + h / 2, top}, {xb + h / 2, bottom}, {xb, bottom}};
+            P.drawPolyline(pts, 4);
+        } else {
+            const int xl = x0 + h + 2 * A.BracketLineWidth() + e;
+            P.drawLine(xl, top, xl, bottom);
+        }
+    }
+    if (!A.CaptionVisible())
+        return;
+    SetFont(A.CaptionFont);
+    int y = (top + bottom) / 2 - h / 2;
+    if (A.HasImage() && A.ShowImage) {
+        const int pw = A.Image.width();
+        if (A.ImagePosition == gaLeft)
+            x += 3 * h + pw;
+        else
+            x += h;
+    } else {
+        x += h / 2;
+    }
+    P.setPen(ToQColor(A.CaptionFont.Color));
+    TextAt(x, y, A.Caption);
+}
+
+void TTreePainter::DrawSubtreeImage(const TNode *p, const TNodeAttrib &A)
+{
+    const int h = FontPixels(A.CaptionFont);
+    const int top = p->BracketTop + T.TopMargin;
+    const int bottom = p->BracketBottom + T.TopMargin;
+    const int ph = A.Image.height();
+    int x = p->BracketX + T.LeftMargin + 2 * h;
+    if (!A.Compressed && A.ShowBracket)
+        x += 2 * h + 4 * A.BracketLineWidth();
+    if (A.CaptionVisible() && A.ImagePosition == gaRight)
+        x += p->NameWidth;
+    const int y = bottom - top < ph ? top : (top + bottom) / 2 - ph / 2;
+    P.drawImage(QPoint(x, y), A.Image);
+}
+
+void TTreePainter::DrawCompressedCluster(const TNode *p, const TNodeAttrib &A)
+{
+    const QPoint n = T.CanvasPoint(p);
+    const int lw = A.LineWidth();
+    QPen pen = ToQPen(A.LinePen);
+    P.setPen(pen);
+    static const Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush,        Qt::HorPattern,   Qt::VerPattern,
+                                            Qt::FDiagPattern, Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    const int fs = int(A.FillStyle());
+    P.setBrush(QBrush(pen.color(), fs >= 0 && fs < 8 ? styles[fs] : Qt::SolidPattern));
+    QPolygon poly;
+    if (T.TreeStyle() == tsTraditional) {
+        poly << QPoint(n.x(), n.y() + lw) << QPoint(n.x(), n.y() - lw);
+    } else {
+        const double a = p->Angle;
+        poly << QPoint(n.x() + Round(lw * std::sin(a)), n.y() + Round(lw * std::cos(a)))
+             << QPoint(n.x() - Round(lw * std::sin(a)), n.y() - Round(lw * std::cos(a)));
+    }
+    poly << T.CanvasPoint(p->Des1) << T.CanvasPoint(p->Des2);
+    P.drawPolygon(poly);
+    P.setBrush(Qt::NoBrush);
+}
+
+void TTreePainter::DrawHeightErrorBar(const TNode *p)
+{
+    if (p->IsOTU || !T.HeightErrBarProc || (p->IsOutgroup && T.HasCalibrations()))
+        return;
+    double lower = 0.0, upper = 0.0;
+    T.HeightErrBarProc(p->Index, lower, upper);
+    const QPoint n = T.CanvasPoint(p);
+    const int f = std::min(T.PixelsPerOTU(), 3 * T.GetLineWidth(p));
+    P.setBrush(Qt::white);
+    P.drawRect(QRect(QPoint(n.x() - Round(lower * T.XScale), n.y() - f), QPoint(n.x() + Round(upper * T.XScale), n.y() + f)));
+    P.setBrush(Qt::NoBrush);
+}
+
+// ---- Markers ---------------------------------------------------------------------
+
+void TTreePainter::DrawMarker(QPoint c, int h, double e, TNodeMarkerShape AShape, qint32 AColor, int APenWidth, bool AShift)
+{
+    QPen pen(ToQColor(AColor));
+    pen.setWidth(std::max(1, APenWidth));
+    pen.setCapStyle(Qt::SquareCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    P.setPen(pen);
+    const bool open = AShape == msOpenCircle || AShape == msOpenSquare || AShape == msOpenUpTriangle ||
+                      AShape == msOpenDownTriangle || AShape == msOpenDiamond;
+    P.setBrush(open ? QBrush(Qt::white) : QBrush(ToQColor(AColor)));
+    auto square = [&](int size, double angle) {
+        QPolygon poly;
+        for (double th : {angle + Pi / 4, angle + 3 * Pi / 4, angle - 3 * Pi / 4, angle - Pi / 4})
+            poly << QPoint(c.x() + Round(size * std::sqrt(2.0) * std::cos(th)),
+                           c.y() - Round(size * std::sqrt(2.0) * std::sin(th)));
+        P.drawPolygon(poly);
+    };
+    auto triangle = [&](QPoint centre, int size, double angle) {
+        QPolygon poly;
+        for (double th : {angle + Pi / 3, angle + Pi, angle - Pi / 3})
+            poly << QPoint(centre.x() + Round((4.0 / 3 * std::cos(th) + 1.0 / 3 * std::cos(angle)) * size),
+                           centre.y() - Round(4.0 / 3 * size * std::sin(th)));
+        P.drawPolygon(poly);
+    };
+    switch (AShape) {
+    case msOpenCircle:
+    case msFilledCircle: {
+        const int r = h / 4;
+        P.drawEllipse(QRect(QPoint(c.x() - r - 4, c.y() - r - 4), QPoint(c.x() + r + 4, c.y() + r + 4)));
+        break;
+    }
+    case msOpenSquare:
+    case msFilledSquare:
+        square(h / 2, e);
+        break;
+    case msOpenUpTriangle:
+    case msFilledUpTriangle:
+        triangle(AShift ? c + QPoint(0, Round(h / 6.0)) : c, h / 2, e - Pi / 2);
+        break;
+    case msOpenDownTriangle:
+    case msFilledDownTriangle:
+        triangle(AShift ? c - QPoint(0, Round(h / 6.0)) : c, h / 2, e + Pi / 2);
+        break;
+    case msOpenDiamond:
+    case msFilledDiamond:
+        square(Round(h / std::sqrt(6.0)), e + Pi / 4);
+        break;
+    default:
+        break;
+    }
+    P.setBrush(Qt::NoBrush);
+}
+
+void TTreePainter::DrawTaxonMarkers()
+{
+    const bool radial = T.TreeStyle() != tsTraditional;
+    for (const TNode *p : PostOrder(T.Root)) {
+        if (p->Marker.Shape == msNone || p->Hidden || !T.IsNodeVisible(p))
+            continue;
+        if (p->Anc && p->Anc->Compressed)
+            continue;
+        const bool tip = IsTip(p);
+        if (radial && !tip)
+            continue;
+        const TNodeAttrib *A = T.GetNodeAttrib(p);
+        if (tip ? T.GetTaxonMarkerToShow(p).Shape == msNone : !A->ShowNodeMarker)
+            continue;
+        if (T.IsGeneDups && (p->IsGeneDup || p->IsSpeciation))
+            continue;
+        const TTreeFont &font = p->IsOTU ? A->Font : A->CaptionFont;
+        const int h = FontPixels(font);
+        const int width = (font.Style & fsBold) ? 2 * h / 9 : h / 9;
+        const int lw = T.GetLineWidth(p);
+        QPoint c;
+        double angle = 0.0;
+        if (radial) {
+            double ax = p->X, ay = p->Y;
+            if (p->Compressed && !p->IsOTU) {
+                ax = (p->Des1->X + p->Des2->X) / 2.0;
+                ay = (p->Des1->Y + p->Des2->Y) / 2.0;
+            }
+            c = QPoint(int(ax) + Round((h + 2 * lw) * std::cos(p->Angle)), int(ay) - Round((h + 2 * lw) * std::sin(p->Angle)));
+            angle = p->Angle;
+        } else if (tip) {
+            int x = (p->IsOTU || T.TopologyOnlyNow ? p->X : p->Des1->X) + 2 * lw + h;
+            if (p->IsOTU && T.ShowCharState()) {
+                SetFont(T.CharStateFont);
+                x += TextW(p->CharState) + 2 * FontPixels(T.CharStateFont);
+            }
+            c = QPoint(x, p->Compressed && !p->IsOTU ? (p->Des1->Y + p->Des2->Y) / 2 : p->Y);
+        } else {
+            c = QPoint(p->X, p->Y);
+        }
+        DrawMarker(c + QPoint(T.LeftMargin, T.TopMargin), h, angle, p->Marker.Shape, p->Marker.Color, width, !radial);
+    }
+}
+
+void TTreePainter::DrawGeneDupMarkers()
+{
+    for (const TNode *p : PostOrder(T.Root)) {
+        if (p->IsOTU || p->Hidden || !T.IsNodeVisible(p))
+            continue;
+        const bool dup = p->IsGeneDup && T.ShowGeneDupMarkers;
+        const bool spec = p->IsSpeciation && T.ShowSpeciationMarkers;
+        if (!dup && !spec)
+            continue;
+        const TTreeFont &font = T.GetNodeAttrib(p)->CaptionFont;
+        const int h = FontPixels(font);
+        int width = ((font.Style & fsBold) ? 2 * h / 9 : h / 9) + 1;
+        if (!dup)
+            width *= 2;
+        DrawMarker(T.CanvasPoint(p), h, 0.0, dup ? msFilledDiamond : msOpenDiamond, dup ? clBlue : clRed, width, false);
+    }
+}
+
+// ---- Labels ----------------------------------------------------------------------
+
+QPoint TTreePainter::GetNodeLabelPosition(const TNode *ANode, const QString &AText)
+{
+    const int w = TextW(AText);
+    const int mx = T.StatsMargin.x(), my = T.StatsMargin.y();
+    const TNode *a = ANode->Anc;
+    const bool firstChild = a->Des1 == ANode;
+    const TNode *c = T.StatsPosition == bipAboveBranch   ? ANode->Des1
+                     : T.StatsPosition == bipBelowBranch ? ANode->Des2
+                     : firstChild                        ? ANode->Des1
+                                                         : ANode->Des2;
+    const int lw = T.GetLineWidth(c);
+    const int d = lw + ANode->X - a->X < mx ? ANode->X - a->X : mx;
+    int x = ANode->X - w - lw - d;
+    if (mx < -(w + lw))
+        x = ANode->X + lw;
+    const int e = T.GetLineWidth(ANode) + my;
+    bool above = T.StatsPosition == bipAboveBranch;
+    if (T.StatsPosition == bipAutomatic && T.GetIsBranchLength() && T.ShowBLen())
+        above = true;
+    if (T.StatsPosition != bipBelowBranch && a->Y >= ANode->Y)
+        above = true;
+    const int y = above ? ANode->Y - FontPixels(T.StatsFont) - e : ANode->Y + e;
+    return QPoint(x + T.LeftMargin, y + T.TopMargin);
+}
+
+QPoint TTreePainter::GetTimeLabelPosition(const TNode *ANode, const QString &)
+{
+    int x = ANode->X + 4 * T.GetLineWidth(ANode->Des2);
+    if (T.ShowCalibrationMarkers)
+        x += Round(FontPixels(T.GetNodeAttrib(ANode)->Font) / 3.0);
+    int y = ANode->Y - Round(FontPixels(T.TimesFont) / 2.0);
+    if ((T.isLinearized || T.IsSamplingTimes) && !T.TopologyOnlyNow && !ANode->IsOutgroup && T.ShowHeightErrBar)
+        y = ANode->Y + 2 * std::min(T.PixelsPerOTU(), 3 * T.GetLineWidth(ANode));
+    return QPoint(x + T.LeftMargin, y + T.TopMargin);
+}
+
+void TTreePainter::DrawNodeValueLabels()
+{
+    if (T.TreeStyle() != tsTraditional)
+        return;
+    auto pass = [&](TTreeCustomControl::TNodeValueKind AKind) {
+        const bool times = AKind == TTreeCustomControl::nvDivergenceTimes;
+        SetFont(times || AKind == TTreeCustomControl::nvDataCoverage ? T.TimesFont : T.StatsFont);
+        for (const auto &label : T.NodeValueLabels(AKind)) {
+            const TNode *p = T.Node[label.NodeIndex];
+            const QPoint at = times ? GetTimeLabelPosition(p, label.Text) : GetNodeLabelPosition(p, label.Text);
+            P.setPen(ToQColor(label.Color));
+            TextAt(at.x(), at.y(), label.Text);
+        }
+    };
+    if (T.ShowDivergenceTimes)
+        pass(TTreeCustomControl::nvDivergenceTimes);
+    if (T.ShowNodeIds)
+        pass(TTreeCustomControl::nvNodeIds);
+    else if (T.ShowDataCoverage)
+        pass(TTreeCustomControl::nvDataCoverage);
+    else if (T.isStats && T.ShowStats)
+        pass(TTreeCustomControl::nvStatistics);
+}
+
+QPoint TTreePainter::GetBLenLabelPosition(const TNode *ANode, const QString &AText)
+{
+    const int w = TextW(AText);
+    const int lw = T.GetLineWidth(ANode);
+    const int fb = FontPixels(T.BLensFont);
+    const TNode *a = ANode->Anc;
+    int x = ANode->X - w - (ANode->X - a->X - w) / 2;
+    const int b = 2 * lw + (3 * fb) / 2;
+    const int e = b / 4;
+    const bool second = a->Des2 == ANode;
+    const bool others = (T.isStats && T.ShowStats) || T.ShowNodeIds || T.ShowDivergenceTimes || T.ShowDataCoverage;
+    if (T.BranchStyle() == bsRectangular) {
+        if (second && !(T.BLenPosition == bipAutomatic && others))
+            x = std::max(x, a->X + 4);
+        else if (!ANode->IsOTU)
+            x = std::min(x, ANode->X - w - 4);
+    }
+    int y;
+    const bool below = T.BLenPosition == bipBelowBranch || (T.BLenPosition == bipAutomatic && others);
+    if (T.BranchStyle() == bsStraight && a->X < ANode->X) {
+        const double t = double(ANode->X - (x + w / 2)) / (ANode->X - a->X);
+        const int lineY = ANode->Y + Round((a->Y - ANode->Y) * t);
+        y = below ? lineY + b / 4 : lineY - b;
+    } else if (below) {
+        y = ANode->Y + e;
+    } else if (T.BLenPosition == bipAboveBranch || !second) {
+        y = ANode->Y - b;
+    } else {
+        y = ANode->IsOTU && a->Anc ? ANode->Y - b : ANode->Y + e + fb;
+    }
+    return QPoint(x + T.LeftMargin, y + T.TopMargin);
+}
+
+void TTreePainter::DrawBranchLengths()
+{
+    SetFont(T.BLensFont);
+    const bool linear = T.isLinearized || T.ForceLinearized;
+    for (int i = 1; i <= T.GetNoOfNodes(); ++i) {
+        const TNode *p = T.Node[i];
+        if (p == T.Root || p->Hidden || !T.IsNodeVisible(p))
+            continue;
+        double value = p->BranchLength;
+        if (!T.TopologyOnlyNow) {
+            if (linear) {
+                value = p->Anc->Height - p->Height;
+                if (value < T.BLenCutoff)
+                    continue;
+                if (T.TimeFactor > 0 && T.TimeFactor != 1.0)
+                    value *= T.TimeFactor;
+            }
+            if (p->BranchLength < T.BLenCutoff - 1e-8)
+                continue;
+        }
+        const QString text = FloatToStrFixed(value, 15, T.BLenDecimals);
+        P.setPen(ToQColor(p->BranchLength < 0 ? clBlue : T.BLensFont.Color));
+        const QPoint at = GetBLenLabelPosition(p, text);
+        TextAt(at.x(), at.y(), text);
+    }
+}
+
+void TTreePainter::DrawCharStates()
+{
+    SetFont(T.CharStateFont);
+    P.setPen(ToQColor(T.CharStateFont.Color));
+    for (int i = 1; i <= T.GetNoOfNodes(); ++i) {
+        const TNode *p = T.Node[i];
+        if ((p == T.Root && !T.isRooted) || p->Hidden || !T.IsNodeVisible(p) || p->CharState.isEmpty())
+            continue;
+        const int gap = IsTip(p) ? T.GetLineWidth(p) : T.GetNodeLineWidth(p);
+        TextAt(p->X + gap + 4 + T.LeftMargin, p->Y - Round(FMetrics->height() / 2.0) + T.TopMargin, p->CharState);
+    }
+}
+
+// ---- Scales ----------------------------------------------------------------------
+
+void TTreePainter::SetScalePen()
+{
+    QPen pen = ToQPen(T.ScalePen);
+    pen.setStyle(Qt::SolidLine);
+    P.setPen(pen);
+    P.setBrush(Qt::NoBrush);
+    SetFont(T.ScaleFont);
+}
+
+void TTreePainter::DrawScale()
+{
+    if (T.TopologyOnlyNow)
+        return;
+    SetScalePen();
+    if (T.isLinearized || T.ForceLinearized || T.ShowSamplingTimeScale)
+        DrawScaleAxis();
+    else
+        DrawDistanceScale();
+}
+
+void TTreePainter::DrawDistanceScale()
+{
+    if (!T.ShowScale || T.ScaleValue <= 0)
+        return;
+    // The size pass left room for the scale by the font's own height.
+    const int s = T.ScaleFont.AbsHeight();
+    const int x0 = T.isRooted && T.ShowRoot ? 160 : 60;
+    int y = S.Canvas.height() - 4 * s;
+    if (T.TreeStyle() != tsRadiation)
+        y -= 40;
+    const int len = Round(T.ScaleValue * T.XScale);
+    const int x1 = x0 + len;
+    P.drawLine(x0, y, x1, y);
+    P.drawLine(x0, y - 4, x0, y + 4);
+    P.drawLine(x1, y - 4, x1, y + 4);
+    QString text = T.ScaleText;
+    if (!T.ScaleUnit.isEmpty())
+        text += QLatin1Char(' ') + T.ScaleUnit;
+    P.setPen(ToQColor(T.ScaleFont.Color));
+    TextAt((len + 2 * x0 - TextW(text)) / 2, y + 19 - FMetrics->ascent() + FMetrics->ascent(), text);
+}
+
+void TTreePainter::DrawScaleAxis()
+{
+    const bool timeScale = T.MaxHeight > 1e-15 && !T.TopologyOnlyNow && std::fabs(T.TimeScaleValue) >= 1e-15;
+    const bool showTime = timeScale && (T.ShowTimeScale || T.ShowSamplingTimeScale);
+    if (!T.ShowScale && !showTime)
+        return;
+    // The size pass left room for the scale by the font's own height.
+    const int s = T.ScaleFont.AbsHeight();
+    const int y = S.Canvas.height() - 4 * s - 40;
+    const int x0 = T.LeftMargin;
+    auto xOf = [&](double v) { return Round((T.MaxHeight - v) * T.XScale) + x0; };
+    const QPen axisPen = P.pen();
+    P.drawLine(x0, y, x0 + Round(T.MaxHeight * T.XScale), y);
+    int lastDistanceWidth = 0;
+    const bool both = T.ShowScale && showTime;
+    if (T.ShowScale && T.ScaleValue > 0) {
+        const int d = DecimalsOf(T.ScaleText);
+        const int majors = int(T.MaxHeight / T.ScaleValue + 1e-9);
+        for (int i = 0; i <= majors; ++i) {
+            const double v = i * T.ScaleValue;
+            const int x = xOf(v);
+            P.setPen(axisPen);
+            P.drawLine(x, both ? y : y - 6, x, y + 6);
+            if (T.ScaleTick > 0 && T.ScaleTick < T.ScaleValue) {
+                const int minors = int(T.ScaleValue / T.ScaleTick + 1e-9);
+                for (int j = 1; j <= minors; ++j) {
+                    const double mv = v + j * T.ScaleTick;
+                    if (mv > T.MaxHeight + 1e-12)
+                        break;
+                    P.drawLine(xOf(mv), both ? y : y - 2, xOf(mv), y + 2);
+                }
+            }
+            const QString label = Fixed(v, d);
+            lastDistanceWidth = TextW(label);
+            P.setPen(ToQColor(T.ScaleFont.Color));
+            TextAt(x - lastDistanceWidth / 2, y + 11, label);
+        }
+        if (!T.ScaleUnit.isEmpty())
+            TextAt(x0 + Round(T.MaxHeight * T.XScale) + lastDistanceWidth, y + 11, T.ScaleUnit);
+    }
+    if (showTime && T.TimeFactor > 0) {
+        const int e = DecimalsOf(T.TimeText);
+        const int majors = int(T.MaxHeight * T.TimeFactor / T.TimeScaleValue + 1e-9);
+        int lastTimeWidth = 0;
+        for (int i = 0; i <= majors; ++i) {
+            const double v = i * T.TimeScaleValue / T.TimeFactor;
+            const int x = xOf(v);
+            P.setPen(axisPen);
+            P.drawLine(x, y - 6, x, T.ShowScale ? y : y + 6);
+            if (T.TimeScaleTick > 0 && T.TimeScaleTick < T.TimeScaleValue) {
+                const int minors = int(T.TimeScaleValue / T.TimeScaleTick + 1e-9);
+                for (int j = 1; j <= minors; ++j) {
+                    const double mv = v + j * T.TimeScaleTick / T.TimeFactor;
+                    if (mv > T.MaxHeight + 1e-12)
+                        break;
+                    P.drawLine(xOf(mv), y - 2, xOf(mv), T.ShowScale ? y : y + 2);
+                }
+            }
+            const QString label = Fixed(i * T.TimeScaleValue + T.LatestTime, e);
+            lastTimeWidth = TextW(label);
+            P.setPen(ToQColor(T.ScaleFont.Color));
+            TextAt(x - lastTimeWidth / 2, T.ShowScale ? y - 6 - s - 5 : y + 11, label);
+        }
+        if (!T.TimeUnit.isEmpty())
+            TextAt(x0 + Round(T.MaxHeight * T.XScale) + std::max(lastTimeWidth, lastDistanceWidth),
+                   T.ShowScale ? y - 6 - s - 5 : y + 11, T.TimeUnit);
+    }
+}
+
+void TTreePainter::DrawCircleScale()
+{
+    if (T.TopologyOnlyNow || !T.ShowScale || T.ScaleValue == 0.0)
+        return;
+    SetScalePen();
+    const double l = (0.5 - T.StartAngle / 6.0) * Pi;
+    const double m = l + Pi / 2;
+    const int s = FontPixels(T.ScaleFont);
+    const TNode *leaf = T.Root;
+    while (!IsTip(leaf))
+        leaf = leaf->Des1;
+    double g = FontPixels(T.OTU_Font);
+    if (leaf->Compressed && !leaf->IsOTU) {
+        g *= 1.5;
+        leaf = leaf->Des1;
+    }
+    const QPoint c = CircleCentre(T, S);
+    auto at = [&](double radius, double side) {
+        return QPoint(c.x() + Round(radius * std::cos(l) + side * std::cos(m)),
+                      c.y() - Round(radius * std::sin(l) + side * std::sin(m)));
+    };
+    const int d = DecimalsOf(T.ScaleText);
+    const double outer = leaf->Radius;
+    if (T.isLinearized) {
+        const double R = T.Radius;
+        double J = T.CenterMargin() * R / 100.0;
+        if (T.isRooted && T.ShowRoot)
+            J -= 0.4 * T.Radius;
+        P.drawLine(at(R, g), at(J, g));
+        const int majors = int(T.MaxHeight / T.ScaleValue + 1e-9);
+        for (int i = 0; i <= majors; ++i) {
+            const double rho = R - i * (R - J) * T.ScaleValue / T.MaxHeight;
+            P.drawLine(at(rho, g), at(rho, g + s));
+            const QString label = Fixed(i * T.ScaleValue, d);
+            const QPoint pt = at(rho - s, 1.5 * s + g);
+            TextAt(pt.x(), pt.y(), label);
+        }
+    } else {
+        const double len = T.ScaleValue * T.XScale;
+        P.drawLine(at(outer, g), at(outer - len, g));
+        P.drawLine(at(outer, g), at(outer, g + s));
+        P.drawLine(at(outer - len, g), at(outer - len, g + s));
+        const QString label = Fixed(T.ScaleValue, d);
+        const QPoint pt = at(outer - len / 2, g + s);
+        TextAt(pt.x() - TextW(label) / 2, pt.y(), label);
+    }
+}
+
+// ---- Focus and calibration marks -----------------------------------------------
+
+void TTreePainter::DrawFocus()
+{
+    if (!T.TreeReady() || (!T.NodeFocused && !T.BranchFocused) || !T.Node.InRange(T.FocusedIndex))
+        return;
+    const TNode *p = T.Node[T.FocusedIndex];
+    if (p->Hidden)
+        return;
+    const bool thick = T.IsGeneDups && T.NodeFocused && (p->IsGeneDup || p->IsSpeciation);
+    QPen pen(ToQColor(T.NodeFocused ? clBlue : clLime));
+    pen.setWidth(thick ? 3 : 1);
+    P.setPen(pen);
+    P.setBrush(Qt::NoBrush);
+    const int f = T.BranchPen.Width / 2 + 5;
+    const QPoint n = T.CanvasPoint(p);
+    if (T.NodeFocused) {
+        const QPoint pts[4] = {{n.x(), n.y() - f - 1}, {n.x() + f + 1, n.y()}, {n.x(), n.y() + f + 1}, {n.x() - f - 1, n.y()}};
+        P.drawPolygon(pts, 4);
+        return;
+    }
+    const QPoint a = T.CanvasPoint(p->Anc);
+    if (T.TreeStyle() == tsTraditional && T.BranchStyle() == bsRectangular) {
+        P.drawRect(QRect(QPoint(a.x() - f, n.y() - f), QPoint(n.x() + f, n.y() + f)));
+        return;
+    }
+    std::vector<QPoint> line;
+    if (T.TreeStyle() == tsTraditional && T.BranchStyle() == bsCurved)
+        line = CurvedBranchPoints(T, p);
+    else {
+        QPoint from, to;
+        StraightBranchEnds(T, S, p, from, to);
+        line = {from, to};
+    }
+    QPainterPath path;
+    path.moveTo(line.front());
+    for (size_t i = 1; i < line.size(); ++i)
+        path.lineTo(line[i]);
+    QPainterPathStroker stroker;
+    stroker.setWidth(2 * f);
+    stroker.setCapStyle(Qt::FlatCap);
+    P.drawPath(stroker.createStroke(path));
+}
+
+void TTreePainter::DrawCalibrationMarkers()
+{
+    if (!T.ShowCalibrationMarkers || !T.TreeReady() || T.CalibratedNodes.empty() || T.IsSamplingTimes)
+        return;
+    const int a = T.BranchPen.Width / 2 + 5;
+    for (qint32 i : T.CalibratedNodes) {
+        if (!T.Node.InRange(i) || T.Node[i]->Hidden)
+            continue;
+        const bool focused = i == T.FocusedIndex && T.NodeFocused && !T.BranchFocused;
+        QPen pen(ToQColor(focused ? clPurple : clRed));
+        pen.setWidth(focused ? 3 : 2);
+        P.setPen(pen);
+        P.setBrush(Qt::NoBrush);
+        const QPoint n = T.CanvasPoint(T.Node[i]);
+        const QPoint pts[4] = {{n.x(), n.y() - a - 1}, {n.x() + a + 1, n.y()}, {n.x(), n.y() + a + 1}, {n.x() - a - 1, n.y()}};
+        P.drawPolygon(pts, 4);
+    }
+}

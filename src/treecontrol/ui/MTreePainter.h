@@ -1,0 +1,85 @@
+#pragma once
+
+#include "treecontrol/MNodeAttrib.h"
+#include "treecontrol/ui/MTreeGeometry.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QRect>
+#include <memory>
+
+class QPainter;
+class TTreeCustomControl;
+
+// Draws the tree of a tree control onto a painter in canvas coordinates (the
+// caller translates the painter by the scroll position). The same pass paints
+// the window and every export; outside ExportMode large trees are culled
+// against the control's VisibleRect.
+class TTreePainter
+{
+public:
+    TTreePainter(TTreeCustomControl &ATree, const TTreeDrawState &AState, QPainter &APainter);
+    ~TTreePainter();
+
+    // Background, branches with names and subtree decorations, markers,
+    // node value labels, branch lengths, character states and the scale.
+    // AClearRect is the canvas part to fill with the background first.
+    void DrawTree(const QRect &AClearRect);
+    // The mark of the focused node or branch.
+    void DrawFocus();
+    void DrawCalibrationMarkers();
+
+    // Where a branch-length label and a node-value label go (canvas points, top left).
+    QPoint GetBLenLabelPosition(const TNode *ANode, const QString &AText);
+    QPoint GetNodeLabelPosition(const TNode *ANode, const QString &AText);
+    QPoint GetTimeLabelPosition(const TNode *ANode, const QString &AText);
+
+private:
+    void SetFont(const TTreeFont &AFont);
+    int TextW(const QString &AText) const;
+    void TextAt(int x, int y, const QString &AText);
+    void SetBranchPen(int AAttribIndex);
+    const TNodeAttrib *AttribOf(int AIndex) const;
+
+    void DrawBranches();
+    // Subtree decorations, name and triangle; false for a hidden node.
+    bool DrawTraditionalNode(const TNode *p);
+    void DrawRadialTip(const TNode *p);
+    void DrawRadialStatistic(const TNode *p);
+    void DrawRectangular(const TNode *p);
+    void DrawCurved(const TNode *p);
+    void DrawStraight(const TNode *p);
+    void DrawRadiation(const TNode *p);
+    void DrawCircle(const TNode *p);
+    void DrawRoot();
+    void DrawSubtreeDecorations(const TNode *p);
+    void DrawOTUName(const TNode *p);
+    void DrawRotatedOTUName(const TNode *p);
+    void DrawSubtreeCaption(const TNode *p, const TNodeAttrib &A);
+    void DrawSubtreeImage(const TNode *p, const TNodeAttrib &A);
+    void DrawCompressedCluster(const TNode *p, const TNodeAttrib &A);
+    void DrawHeightErrorBar(const TNode *p);
+
+    void DrawTaxonMarkers();
+    void DrawGeneDupMarkers();
+    void DrawMarker(QPoint ACentre, int h, double AAngle, TNodeMarkerShape AShape, qint32 AColor, int APenWidth,
+                    bool AShift);
+    void DrawNodeValueLabels();
+    void DrawBranchLengths();
+    void DrawCharStates();
+    // The scale pen (always solid) and font.
+    void SetScalePen();
+    void DrawScale();
+    void DrawDistanceScale();
+    void DrawScaleAxis();
+    void DrawCircleScale();
+
+    TTreeCustomControl &T;
+    TTreeDrawState S;
+    QPainter &P;
+    TTreeFont FCurrentFont;
+    bool FHasFont = false;
+    std::unique_ptr<QFontMetrics> FMetrics;
+    int FLastNameBottom = -1000000;
+    QRect FLastNameRect;
+};

@@ -1,0 +1,597 @@
+// The tree widget: scroll arithmetic, drawing of every style against golden
+// images, hit tests at the drawn position of every node and branch, keys,
+// name editing and the picture, PDF and printer outputs.
+#include "ErrorMessageOf.h"
+#include "TreeControlTestSupport.h"
+#include "foundation/ErrorMessages.h"
+#include "treecontrol/ui/MTreeControlView.h"
+#include "treecontrol/ui/MTreeHitTest.h"
+#include "treecontrol/ui/MTreeImageOutput.h"
+#include "treecontrol/ui/MTreePainter.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tctest;
+
+namespace {
+
+const QString Fixture =
+    QStringLiteral("((((Alpha:0.1,Beta:0.15)30:0.1,Gamma:0.2)49:0.1,Delta:0.3)50:0.1,((Epsilon:0.1,Zeta:0.12)95:0.1,Eta:0.25)20:0.2);");
+
+struct TStyleCase {
+    const char *Name;
+    TTreeStyle Style;
+    TBranchStyle Branch;
+    bool TopologyOnly;
+};
+
+const TStyleCase StyleCases[] = {
+    {"rectangular", tsTraditional, bsRectangular, false}, {"curved", tsTraditional, bsCurved, false},
+    {"straight", tsTraditional, bsStraight, false},       {"cladogram", tsTraditional, bsRectangular, true},
+    {"radiation", tsRadiation, bsRectangular, false},     {"circle", tsCircle, bsRectangular, false},
+};
+
+// Records the messages the widget shows instead of showing boxes.
+class TRecordingSink : public IMessageSink
+{
+public:
+    TRecordingSink() { FPrevious = SetMessageSink(this); }
+    ~TRecordingSink() override { SetMessageSink(FPrevious); }
+    void ShowWarning(const QString &m, int) override { Messages << m; }
+    void ShowError(const QString &m, int) override { Messages << m; }
+    void ShowInformation(const QString &, const QString &m) override { Messages << m; }
+    QStringList Messages;
+
+private:
+    IMessageSink *FPrevious = nullptr;
+};
+
+void LoadStyled(TTreeCustomControl &T, const TStyleCase &C)
+{
+    LoadNewick(T, Fixture, true);
+    T.isStats = true;
+    T.SetTreeStyle(C.Style);
+    T.SetBranchStyle(C.Branch);
+    T.SetShowTopologyOnly(C.TopologyOnly);
+}
+
+QImage Render(TTreeCustomControl &T)
+{
+    const TTreeDrawState state = UpdateTreeSize(T);
+    return TTreeImageOutput(T, state).TreeImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QString GoldenPath(const char *AName)
+{
+    return DataPath(QStringLiteral("golden/%1.png").arg(QLatin1String(AName)));
+}
+
+// The share of pixels that differ visibly between two pictures of one size.
+double DifferentShare(const QImage &A, const QImage &B)
+{
+    qint64 different = 0;
+    for (int y = 0; y < A.height(); ++y) {
+        const QRgb *a = reinterpret_cast<const QRgb *>(A.constScanLine(y));
+        const QRgb *b = reinterpret_cast<const QRgb *>(B.constScanLine(y));
+        for (int x = 0; x < A.width(); ++x) {
+            const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                    std::abs(qBlue(a[x]) - qBlue(b[x]))});
+            if (d > 48)
+                ++different;
+        }
+    }
+    return double(different) / (qint64(A.width()) * A.height());
+}
+
+// The folder the peer script reads the written files from, or a temporary one.
+QString ExportFolder(QTemporaryDir &ATemporary)
+{
+    const QString keep = qEnvironmentVariable("VEXA_KEEP_EXPORTS");
+    if (keep.isEmpty())
+        return ATemporary.path();
+    QDir().mkpath(keep);
+    return keep;
+}
+
+// The sizes the peer tools found in the files of the fixture, as committed
+// by tests/data/treecontrol/exports/check_exports.sh: "file width height".
+QHash<QString, QSize> PeerSizes()
+{
+    QHash<QString, QSize> sizes;
+    QFile file(DataPath(QStringLiteral("exports/exports.ref")));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return sizes;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList cols = line.simplified().split(QLatin1Char(' '));
+        if (cols.size() == 3 && !line.startsWith(QLatin1Char('#')))
+            sizes.insert(cols[0], QSize(cols[1].toInt(), cols[2].toInt()));
+    }
+    return sizes;
+}
+
+// Shows the window, AWidth pixels square, with its tree laid out.
+void ShowView(TTreeControlView &AView, int AWidth)
+{
+    AView.resize(AWidth, AWidth);
+    AView.show();
+    AView.RefreshTree();
+}
+
+bool ToolPresent(const QString &AName)
+{
+    return !QStandardPaths::findExecutable(AName).isEmpty();
+}
+
+QString RunTool(const QString &AName, const QStringList &AArgs)
+{
+    QProcess p;
+    p.start(AName, AArgs);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(TreeWidgetScroll, ScrollArithmetic)
+{
+    EXPECT_DOUBLE_EQ(VirtualScroll::ScrollScaleFor(40000, 1000), 0.75);
+    EXPECT_DOUBLE_EQ(VirtualScroll::ScrollScaleFor(30000, 1000), 1.0);
+    EXPECT_LT(VirtualScroll::ScrollScaleFor(30001, 1000), 1.0);
+    struct {
+        int Position, Canvas, Window;
+        TBoxPlacement Placement;
+        int Expected;
+    } cases[] = {
+        {0, 200, 500, bpCenter, -150}, {0, 200, 500, bpLeftTop, 0},   {900, 1000, 300, bpLeftTop, 700},
+        {-5, 1000, 300, bpLeftTop, 0},  {100, 1000, 300, bpCenter, 100}, {0, 0, 300, bpCenter, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VirtualScroll::ClampPosition(c.Position, c.Canvas, c.Window, c.Placement), c.Expected)
+            << c.Position << " " << c.Canvas << " " << c.Window;
+    EXPECT_EQ(PixelFormatName(6), QStringLiteral("24 bit"));
+    EXPECT_EQ(PixelFormatName(0), QStringLiteral("Device"));
+    EXPECT_EQ(PixelFormatName(9), QString());
+}
+
+TEST(TreeWidgetScroll, ScrollByStopsAtTheEndAndReportsTheAppliedDelta)
+{
+    TTreeCustomControl tree;
+    TTreeControlView view(tree);
+    view.resize(300, 200);
+    view.show();
+    view.SetCanvasRect(0, 0, 40000, 1000);
+    const int windowWidth = view.viewport()->width();
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), qRound((40000 - windowWidth) * 0.75));
+    int dx = 50000, dy = 0;
+    view.ScrollCanvasBy(dx, dy);
+    EXPECT_EQ(dx, 40000 - windowWidth);
+    EXPECT_EQ(view.CanvasLeft(), 40000 - windowWidth);
+    dx = -10;
+    view.ScrollCanvasBy(dx, dy);
+    EXPECT_EQ(dx, -10);
+    int cx = 0, cy = 0;
+    EXPECT_TRUE(view.CanvasToClient(view.CanvasLeft() + 5, 7, cx, cy));
+    EXPECT_EQ(QPoint(cx, cy), QPoint(5, 7));
+}
+
+TEST(TreeWidgetScroll, TemporaryLinesLeaveThePictureAsItWas)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    TTreeControlView view(tree);
+    ShowView(view, 400);
+    const QImage before = view.viewport()->grab().toImage();
+    view.DrawTempLine(0x0000FF, 2, {QPoint(10, 10), QPoint(200, 150)});
+    view.DrawTempLine(0x00FF00, 1, {QPoint(30, 10), QPoint(20, 250)});
+    EXPECT_NE(view.viewport()->grab().toImage(), before);
+    view.ClearTempPolylines();
+    EXPECT_EQ(view.viewport()->grab().toImage(), before);
+}
+
+TEST(TreeWidgetDrawing, EveryStyleMatchesItsGoldenImage)
+{
+    const bool write = qEnvironmentVariableIsSet("VEXA_WRITE_GOLDEN");
+    for (const TStyleCase &c : StyleCases) {
+        SCOPED_TRACE(c.Name);
+        TTreeCustomControl tree;
+        LoadStyled(tree, c);
+        const QImage image = Render(tree);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.width() % 4, 0);
+        EXPECT_EQ(image.height() % 4, 0);
+        if (write) {
+            ASSERT_TRUE(image.save(GoldenPath(c.Name), "PNG"));
+            continue;
+        }
+        const QImage golden = QImage(GoldenPath(c.Name)).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(golden.isNull()) << "missing golden image; run tests/data/treecontrol/golden/regenerate.sh";
+        ASSERT_EQ(image.size(), golden.size());
+        EXPECT_LT(DifferentShare(image, golden), 0.002);
+    }
+}
+
+TEST(TreeWidgetDrawing, MarginsFollowTheRootStub)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    tree.isRooted = true;
+    tree.ShowRoot = true;
+    UpdateTreeSize(tree);
+    EXPECT_EQ(tree.LeftMargin, 65);
+    tree.ShowRoot = false;
+    UpdateTreeSize(tree);
+    EXPECT_EQ(tree.LeftMargin, 40);
+}
+
+TEST(TreeWidgetDrawing, RadialTreesAreMovedOntoTheCanvas)
+{
+    for (TTreeStyle style : {tsRadiation, tsCircle}) {
+        TTreeCustomControl tree;
+        LoadNewick(tree, Fixture, true);
+        tree.SetTreeStyle(style);
+        const TTreeDrawState state = UpdateTreeSize(tree);
+        for (int i = 1; i <= tree.GetNoOfNodes(); ++i) {
+            const QPoint p = tree.CanvasPoint(tree.Node[i]);
+            EXPECT_GE(p.x(), 0);
+            EXPECT_GE(p.y(), 0);
+            EXPECT_LT(p.x(), state.Canvas.width());
+            EXPECT_LT(p.y(), state.Canvas.height());
+        }
+    }
+}
+
+TEST(TreeWidgetDrawing, OverlappingNamesAreHiddenOnlyWhenAsked)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    tree.SetPixelsPerOTU(4);
+    auto inkRows = [&](bool AHide) {
+        tree.HideOverlappingTaxa = AHide;
+        const QImage image = Render(tree);
+        // Ink in the name column, right of every tip.
+        int maxTipX = 0;
+        for (int i = 1; i <= tree.NoOfOTUs(); ++i)
+            maxTipX = std::max(maxTipX, tree.CanvasPoint(tree.Node[i]).x());
+        qint64 ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = maxTipX + 4; x < image.width(); ++x)
+                ink += qGray(image.pixel(x, y)) < 128;
+        return ink;
+    };
+    EXPECT_LT(inkRows(true), inkRows(false));
+}
+
+TEST(TreeWidgetHitTest, EveryDrawnNodeAndBranchFocusesItself)
+{
+    for (const TStyleCase &c : StyleCases) {
+        SCOPED_TRACE(c.Name);
+        TTreeCustomControl tree;
+        LoadStyled(tree, c);
+        const TTreeDrawState state = UpdateTreeSize(tree);
+        for (int i = tree.NoOfOTUs() + 1; i <= tree.GetNoOfNodes(); ++i) {
+            if (tree.Node[i]->Hidden)
+                continue;
+            bool changed = false;
+            ASSERT_TRUE(FocusOnNodeAt(tree, state, DrawnNodePoint(tree, i), changed)) << "node " << i;
+            EXPECT_TRUE(tree.NodeFocused);
+            EXPECT_EQ(tree.FocusedIndex, i);
+        }
+        for (int i = 1; i <= tree.GetNoOfNodes(); ++i) {
+            if (tree.Node[i] == tree.Root || tree.Node[i]->Hidden)
+                continue;
+            EXPECT_EQ(BranchAtPoint(tree, state, DrawnBranchPoint(tree, state, i)), i) << "branch " << i;
+        }
+        // Taxa are reached through their branch and name, never as nodes.
+        for (int i = 1; i <= tree.NoOfOTUs(); ++i)
+            EXPECT_EQ(NodeAtPoint(tree, state, DrawnNodePoint(tree, i)), 0);
+    }
+}
+
+TEST(TreeWidgetHitTest, ClicksFocusThroughTheWindow)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    TTreeControlView view(tree);
+    ShowView(view, 700);
+    int changes = 0;
+    tree.OnChange = [&] { ++changes; };
+    const TTreeDrawState &state = view.DrawState();
+    const int internal = tree.NoOfOTUs() + 2;
+    const QPoint scroll(view.CanvasLeft(), view.CanvasTop());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, DrawnNodePoint(tree, internal) - scroll);
+    EXPECT_TRUE(tree.NodeFocused);
+    EXPECT_EQ(tree.FocusedIndex, internal);
+    EXPECT_EQ(changes, 1);
+    // The focused node clicked again changes nothing.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, DrawnNodePoint(tree, internal) - scroll);
+    EXPECT_EQ(changes, 1);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, DrawnBranchPoint(tree, state, 3) - scroll);
+    EXPECT_TRUE(tree.BranchFocused);
+    EXPECT_EQ(tree.FocusedIndex, 3);
+    // A click on a name focuses the name, not a node.
+    int nameClicks = 0;
+    tree.OnNameClick = [&] { ++nameClicks; };
+    const QPoint name = tree.GetOTUNamePosition(2) + QPoint(5, tree.OTU_Font.AbsHeight() / 2) - scroll;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, name);
+    EXPECT_EQ(tree.NameFocusedIndex, 2);
+    EXPECT_FALSE(tree.NodeFocused || tree.BranchFocused);
+    EXPECT_EQ(nameClicks, 1);
+    // Empty canvas clears the focus.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(2, view.viewport()->height() - 2));
+    EXPECT_EQ(tree.NameFocusedIndex, 0);
+}
+
+TEST(TreeWidgetHitTest, NamesCannotBeClickedInRadialStyles)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    tree.SetTreeStyle(tsRadiation);
+    UpdateTreeSize(tree);
+    for (int i = 1; i <= tree.NoOfOTUs(); ++i)
+        EXPECT_EQ(NameAtPoint(tree, tree.CanvasPoint(tree.Node[i]) + QPoint(10, 0)), 0);
+}
+
+TEST(TreeWidgetKeys, ArrowKeysWalkTheTree)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    TTreeControlView view(tree);
+    ShowView(view, 500);
+    const TNode *root = tree.Root;
+    const TNode *inner = root->Des1;
+    // Without a focus the keys scroll.
+    QTest::keyClick(&view, Qt::Key_Home);
+    EXPECT_EQ(tree.FocusedIndex, 0);
+    tree.FocusOnNode(inner->Index);
+    struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        int Index;
+        bool Node;
+    } steps[] = {
+        {Qt::Key_Home, {}, root->Index, true},
+        {Qt::Key_Left, {}, root->Index, true},               // the root has no branch
+        {Qt::Key_Up, {}, inner->Index, false},               // branch above the first descendant
+        {Qt::Key_Right, {}, inner->Index, true},             // the node below the branch
+        {Qt::Key_Down, {}, inner->Des2->Index, false},       // branch above the second descendant
+        {Qt::Key_Left, {}, inner->Index, true},              // to the first visible node above
+        {Qt::Key_Left, {}, inner->Index, false},             // a node's own branch
+        {Qt::Key_Left, {}, root->Index, true},
+        {Qt::Key_Up, Qt::ShiftModifier, root->Index, true},  // a shift key scrolls instead
+        {Qt::Key_Up, Qt::ControlModifier, root->Index, true},
+    };
+    for (const auto &s : steps) {
+        QTest::keyClick(&view, s.Key, s.Modifiers);
+        EXPECT_EQ(tree.FocusedIndex, s.Index) << s.Key;
+        EXPECT_EQ(tree.NodeFocused, s.Node) << s.Key;
+        EXPECT_EQ(tree.BranchFocused, !s.Node) << s.Key;
+    }
+}
+
+TEST(TreeWidgetEditing, NamesAreEditedInPlace)
+{
+    TRecordingSink sink;
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    tree.EditNameEnabled = true;
+    TTreeControlView view(tree);
+    ShowView(view, 600);
+    const int taxon = 2;
+    const QString loaded = tree.Node[taxon]->Name;
+    tree.Node[taxon]->LoadedName = loaded;
+    view.EditOTUName(taxon);
+    QLineEdit *editor = view.NameEditor();
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->maxLength(), 200);
+    EXPECT_EQ(editor->text(), loaded);
+    QTest::keyClicks(editor, QStringLiteral("Renamed"));
+    EXPECT_EQ(tree.Node[taxon]->Name, QStringLiteral("Renamed"));
+    QTest::keyClicks(editor, QStringLiteral("X"));
+    // Ctrl+Z brings back the name as loaded, after several edits.
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), loaded);
+    EXPECT_EQ(tree.Node[taxon]->Name, loaded);
+    // A name Newick text would have to quote is refused with a message.
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("A(B"));
+    EXPECT_EQ(tree.Node[taxon]->Name.contains(QLatin1Char('(')), false);
+    ASSERT_FALSE(sink.Messages.isEmpty());
+    EXPECT_EQ(sink.Messages.last(), TTreeControlView::QuotedNameMessage());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(tree.IsNameFocused());
+    for (const QString bad : {"a:b", "a;b", "a,b", "a'b", "a[b]", "a)b"})
+        EXPECT_TRUE(TTreeControlView::NameNeedsNewickQuotes(bad)) << bad.toStdString();
+    EXPECT_FALSE(TTreeControlView::NameNeedsNewickQuotes(QStringLiteral("Homo sapiens_1")));
+}
+
+TEST(TreeWidgetEditing, CopyWhileEditingCopiesTheSelectedText)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    tree.EditNameEnabled = true;
+    TTreeControlView view(tree);
+    ShowView(view, 600);
+    view.EditOTUName(1);
+    QApplication::setActiveWindow(&view);
+    view.NameEditor()->setFocus();
+    view.NameEditor()->setSelection(0, 3);
+    if (!view.NameEditor()->hasFocus())
+        GTEST_SKIP() << "the offscreen platform gave the editor no focus";
+    view.CopyImageToClipboard();
+    EXPECT_EQ(QApplication::clipboard()->text(), tree.Node[1]->Name.left(3));
+}
+
+TEST(TreeWidgetOutput, PixelFormatFallsBackBeforeGivingUp)
+{
+    struct {
+        int Side;
+        int Bits;
+    } cases[] = {{1000, 32}, {20000, 32}, {25000, 24}, {30000, 16}, {32767, 16}, {50000, 0}, {70000, 0}};
+    for (const auto &c : cases) {
+        if (c.Bits == 0)
+            EXPECT_EQ(ErrorMessageOf([&] { GetImagePixelFormat(c.Side, c.Side); }), ImageTooLargeMessage()) << c.Side;
+        else
+            EXPECT_EQ(BitsPerPixel(GetImagePixelFormat(c.Side, c.Side)), c.Bits) << c.Side;
+    }
+    EXPECT_EQ(ErrorMessageOf([] { GetImagePixelFormat(40000, 10); }), ImageTooLargeMessage());
+}
+
+TEST(TreeWidgetOutput, PrintPagesAndTheSmallPrint)
+{
+    const QSize page(1125, 1625);
+    EXPECT_EQ(TreePrintPages(QSize(900, 1000), page).size(), 1u);
+    // Exactly one page step wide gives a second column showing the overlap.
+    const std::vector<QRect> two = TreePrintPages(QSize(1000, 1000), page);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].topLeft(), QPoint(125, 125));
+    EXPECT_EQ(two[1].topLeft(), QPoint(125 - 1000, 125));
+    const std::vector<QRect> grid = TreePrintPages(QSize(2500, 3200), page);
+    EXPECT_EQ(grid.size(), 3u * 3u);
+    EXPECT_EQ(grid[1].topLeft(), QPoint(125, 125 - 1500));  // column by column
+    EXPECT_EQ(SmallPrintRect(QSize(400, 200), page), QRect(362, 712, 400, 200));
+    const QRect shrunk = SmallPrintRect(QSize(4000, 1000), page);
+    EXPECT_EQ(shrunk.width(), 825);
+    EXPECT_EQ(shrunk.left(), (1125 - 825) / 2);
+}
+
+TEST(TreeWidgetOutput, PicturesHaveTheCanvasSizeAndFailuresLoseNothing)
+{
+    TRecordingSink sink;
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    TTreeControlView view(tree);
+    view.resize(300, 200);
+    view.RefreshTree();
+    view.ScrollTo(20, 30);
+    const QPoint scroll(view.CanvasLeft(), view.CanvasTop());
+    const QSize canvas = view.DrawState().Canvas;
+    QTemporaryDir temporary;
+    const QDir dir(ExportFolder(temporary));
+    const QHash<QString, QSize> peer = PeerSizes();
+    struct {
+        const char *File;
+        bool (TTreeControlView::*Save)(const QString &);
+        const char *Format;
+    } cases[] = {{"tree.bmp", &TTreeControlView::SaveAsBitmap, "bmp"},
+                 {"tree.png", &TTreeControlView::SaveAsPNG, "png"},
+                 {"tree.jpg", &TTreeControlView::SaveAsJPEG, "jpeg"},
+                 {"tree.tif", &TTreeControlView::SaveAsTIFF, "tiff"}};
+    for (const auto &c : cases) {
+        const QString file = dir.filePath(QLatin1String(c.File));
+        ASSERT_TRUE((view.*c.Save)(file)) << c.File << sink.Messages.join(QLatin1Char('\n')).toStdString();
+        QImageReader reader(file);
+        EXPECT_EQ(reader.format(), QByteArray(c.Format));
+        EXPECT_EQ(reader.size(), canvas) << c.File;
+        EXPECT_EQ(peer.value(QLatin1String(c.File)), canvas) << c.File << " in exports.ref";
+        if (ToolPresent(QStringLiteral("identify"))) {
+            EXPECT_EQ(RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), file}),
+                      QStringLiteral("%1 %2").arg(canvas.width()).arg(canvas.height()));
+        }
+    }
+    EXPECT_EQ(QPoint(view.CanvasLeft(), view.CanvasTop()), scroll);
+    EXPECT_FALSE(tree.ExportMode);
+    // A file that cannot be written: a message, and the earlier picture stays.
+    const QString png = dir.filePath(QStringLiteral("tree.png"));
+    const QByteArray before = [&] { QFile f(png); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    EXPECT_FALSE(view.SaveAsPNG(dir.filePath(QStringLiteral("missing/folder/tree.png"))));
+    ASSERT_FALSE(sink.Messages.isEmpty());
+    EXPECT_TRUE(sink.Messages.last().contains(QStringLiteral("could not be opened")));
+    QFile again(png);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), before);
+    EXPECT_FALSE(tree.ExportMode);
+}
+
+TEST(TreeWidgetOutput, TooLargeAPictureIsRefusedWithAMessage)
+{
+    TRecordingSink sink;
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    TTreeDrawState state = UpdateTreeSize(tree);
+    state.Canvas = QSize(40000, 400);
+    QTemporaryDir dir;
+    TTreeImageOutput output(tree, state);
+    const QString file = dir.filePath(QStringLiteral("big.png"));
+    EXPECT_EQ(ErrorMessageOf([&] { output.SaveAsImage(file, "PNG"); }), ImageTooLargeMessage());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_FALSE(tree.ExportMode);
+    // PDF and SVG draw it without a bitmap.
+    EXPECT_TRUE(output.SaveAsPDF(dir.filePath(QStringLiteral("big.pdf"))));
+    EXPECT_TRUE(output.SaveAsSVG(dir.filePath(QStringLiteral("big.svg"))));
+    if (ToolPresent(QStringLiteral("pdfinfo"))) {
+        const QString info = RunTool(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("big.pdf"))});
+        EXPECT_TRUE(info.simplified().contains(QStringLiteral("Page size: 40020 x 420 pts"))) << info.toStdString();
+    }
+}
+
+TEST(TreeWidgetOutput, PdfPageIsThePicturePlusTwentyPixels)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    const TTreeDrawState state = UpdateTreeSize(tree);
+    QTemporaryDir temporary;
+    const QDir dir(ExportFolder(temporary));
+    const QString file = dir.filePath(QStringLiteral("tree.pdf"));
+    ASSERT_TRUE(TTreeImageOutput(tree, state).SaveAsPDF(file));
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    // Page and picture as poppler read them (committed by the peer script).
+    const QHash<QString, QSize> peer = PeerSizes();
+    EXPECT_EQ(peer.value(QStringLiteral("tree.pdf")), state.Canvas + QSize(20, 20));
+    EXPECT_EQ(peer.value(QStringLiteral("tree.pdf-image")), state.Canvas);
+    if (qEnvironmentVariableIsEmpty("VEXA_KEEP_EXPORTS")) {
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tree.pdf")});
+    }
+    if (ToolPresent(QStringLiteral("pdfinfo"))) {
+        const QString info = RunTool(QStringLiteral("pdfinfo"), {file}).simplified();
+        EXPECT_TRUE(info.contains(QStringLiteral("Page size: %1 x %2 pts").arg(state.Canvas.width() + 20).arg(state.Canvas.height() + 20)))
+            << info.toStdString();
+    }
+    if (ToolPresent(QStringLiteral("pdfimages"))) {
+        const QString list = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
+        const QStringList rows = list.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(rows.size(), 3) << list.toStdString();  // two header lines, one image
+        const QStringList cols = rows[2].simplified().split(QLatin1Char(' '));
+        EXPECT_EQ(cols[3], QString::number(state.Canvas.width()));
+        EXPECT_EQ(cols[4], QString::number(state.Canvas.height()));
+    }
+}
+
+TEST(TreeWidgetOutput, PrintingToAFileAndAPrinterThatCannotBeOpened)
+{
+    TRecordingSink sink;
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    TTreeControlView view(tree);
+    view.RefreshTree();
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("print.pdf")));
+    view.PrintTreeSmall(printer);
+    EXPECT_TRUE(sink.Messages.isEmpty()) << sink.Messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("print.pdf"))));
+    QPrinter broken;
+    broken.setOutputFormat(QPrinter::PdfFormat);
+    broken.setOutputFileName(dir.filePath(QStringLiteral("no/such/folder/print.pdf")));
+    view.PrintTree(broken);
+    ASSERT_EQ(sink.Messages.size(), 1);
+    EXPECT_EQ(sink.Messages.last(), QStringLiteral("The printer could not be opened, so the tree was not printed."));
+    EXPECT_FALSE(tree.ExportMode);
+}
