@@ -37,7 +37,8 @@ QPen ToQPen(const TTreePen &APen, Qt::PenCapStyle ACap)
 
 TTreeDrawState DrawStateOf(const TTreeCustomControl &ATree)
 {
-    return TTreeDrawState{QSize(ATree.CanvasWidth, ATree.CanvasHeight), ATree.CenterOffset};
+    // Bitmaps of the tree have sides that are multiples of 4, as stored sessions expect.
+    return TTreeDrawState{QSize(ATree.CanvasWidth / 4 * 4, ATree.CanvasHeight / 4 * 4), ATree.CenterOffset};
 }
 
 TTreeDrawState UpdateTreeSize(TTreeCustomControl &ATree)
