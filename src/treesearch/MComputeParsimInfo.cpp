@@ -466,8 +466,9 @@ void TComputeParsimInfo::ComputeAverageBranchLengths(std::vector<double> &ABLens
     CheckReady();
     const int count = 2 * FNoOfOTUs - 1;
     std::unique_ptr<TRuntimeProgress> progress =
-        ProgressViewFactory ? std::make_unique<TRuntimeProgress>(nullptr, ProgressViewFactory, DefaultProgressClock())
-                            : std::make_unique<TRuntimeProgress>(nullptr);
+        ProgressViewFactory
+            ? std::make_unique<TRuntimeProgress>(ProgressOwner, ProgressViewFactory, DefaultProgressClock())
+            : std::make_unique<TRuntimeProgress>(ProgressOwner);
     progress->SetDataFileName(DataFileName);
     progress->SetDataTitle(DataTitle);
     progress->SetCaption(PathsCaption);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+class QObject;
 class TTreeData;
 
 // Parsimony statistics of one rooted binary tree on coded sequences: the
@@ -32,8 +33,9 @@ public:
     QString DataFileName;
     QString DataTitle;
     // The progress window of the average branch lengths (empty: the one
-    // registered by the ui library).
+    // registered by the ui library) and its owner (the main window).
     TRuntimeProgressViewFactory ProgressViewFactory;
+    QObject *ProgressOwner = nullptr;
 
     void SetIsNuc(bool AValue);
     bool IsNuc() const { return FIsNuc; }
