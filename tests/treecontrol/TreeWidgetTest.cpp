@@ -5,6 +5,7 @@
 #include "TreeControlTestSupport.h"
 #include "foundation/ErrorMessages.h"
 #include "treecontrol/ui/MTreeControlView.h"
+#include "treecontrol/ui/MTreeDisplayOps.h"
 #include "treecontrol/ui/MTreeHitTest.h"
 #include "treecontrol/ui/MTreeImageOutput.h"
 #include "treecontrol/ui/MTreePainter.h"
@@ -594,4 +595,149 @@ TEST(TreeWidgetOutput, PrintingToAFileAndAPrinterThatCannotBeOpened)
     ASSERT_EQ(sink.Messages.size(), 1);
     EXPECT_EQ(sink.Messages.last(), QStringLiteral("The printer could not be opened, so the tree was not printed."));
     EXPECT_FALSE(tree.ExportMode);
+}
+
+TEST(TreeWidgetScales, AxisTicksStopAtTheTreeHeight)
+{
+    const TAxisTicks ticks = AxisTicks(0.23, 0.05, 0.01);
+    ASSERT_EQ(ticks.Major.size(), 5u);
+    for (size_t i = 0; i < ticks.Major.size(); ++i)
+        EXPECT_NEAR(ticks.Major[i], 0.05 * double(i), 1e-12);
+    // Five after each major tick (the fifth on the next one), none beyond 0.23.
+    EXPECT_EQ(ticks.Minor.size(), 4u * 5u + 3u);
+    EXPECT_NEAR(ticks.Minor.back(), 0.23, 1e-12);
+    EXPECT_TRUE(AxisTicks(0.23, 0.05, 0.0).Minor.empty());
+    EXPECT_TRUE(AxisTicks(0.23, 0.05, 0.05).Minor.empty());
+    EXPECT_TRUE(AxisTicks(0.23, 0.0, 0.01).Major.empty());
+}
+
+TEST(TreeWidgetScales, ScaleTextsAreReadBeforeTheyAreStored)
+{
+    TTreeCustomControl tree;
+    SetScaleText(tree, QStringLiteral("0.05"));
+    EXPECT_EQ(tree.ScaleValue, 0.05);
+    EXPECT_NE(ErrorMessageOf([&] { SetScaleText(tree, QStringLiteral("0,1")); }), QStringLiteral("<no error>"));
+    EXPECT_EQ(tree.ScaleText, QStringLiteral("0.05"));
+    EXPECT_EQ(tree.ScaleValue, 0.05);
+    SetTimeText(tree, QStringLiteral("10"));
+    EXPECT_EQ(tree.TimeScaleValue, 10.0);
+}
+
+TEST(TreeWidgetScales, LinearizedTreeDrawsBothAxes)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, QStringLiteral("((A:0.1,B:0.1):0.13,(C:0.2,D:0.2):0.03);"), true);
+    tree.SetIsLinearized(true);
+    tree.SetTimeFactor(10.0);
+    tree.SetLatestTime(5.0);
+    SetTimeText(tree, QStringLiteral("1"));
+    const QImage image = Render(tree);
+    // The axis runs along the whole tree height at the bottom.
+    const int y = image.height() - 4 * tree.ScaleFont.AbsHeight() - 40;
+    const int x0 = tree.LeftMargin;
+    const int x1 = x0 + int(std::lround(tree.MaxHeight * tree.XScale));
+    EXPECT_LT(qGray(image.pixel((x0 + x1) / 2, y)), 128);
+    EXPECT_GT(qGray(image.pixel(x1 + 30, y)), 128);
+}
+
+TEST(TreeWidgetLabels, BranchLengthAndNodeLabelPlaces)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    tree.SetShowBLen(true);
+    // No other labels, so branch lengths take the automatic places.
+    tree.ShowStats = false;
+    const TTreeDrawState state = UpdateTreeSize(tree);
+    QImage scratch(10, 10, QImage::Format_RGB32);
+    QPainter p(&scratch);
+    TTreePainter painter(tree, state, p);
+    for (int i = 1; i <= tree.GetNoOfNodes(); ++i) {
+        const TNode *n = tree.Node[i];
+        if (n == tree.Root)
+            continue;
+        const QPoint at = painter.GetBLenLabelPosition(n, QStringLiteral("0.10"));
+        // A second child's label starts at least 4 pixels right of its ancestor.
+        if (n->Anc->Des2 == n) {
+            EXPECT_GE(at.x() - tree.LeftMargin, n->Anc->X + 4) << i;
+        } else {
+            // Labels sit above the upper child's branch.
+            EXPECT_LT(at.y() - tree.TopMargin, n->Y) << i;
+        }
+        if (!n->IsOTU) {
+            const QPoint label = painter.GetNodeLabelPosition(n, QStringLiteral("99"));
+            EXPECT_LT(label.x() - tree.LeftMargin, n->X) << i;  // left of its node
+        }
+    }
+}
+
+TEST(TreeWidgetDisplayOps, HighlightCompressAndLookUps)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    const int alpha = FindOTUIndexByName(tree, QStringLiteral("ALPHA"));
+    const int beta = FindOTUIndexByName(tree, QStringLiteral("beta"));
+    ASSERT_GT(alpha, 0);
+    EXPECT_EQ(FindOTUIndexByName(tree, QStringLiteral("Omega")), -1);
+    const int pair = tree.Node[alpha]->Anc->Index;
+    struct {
+        int A, B, Mrca;
+    } mrca[] = {{alpha, beta, pair}, {alpha, alpha, pair}, {pair, alpha, tree.Node[pair]->Anc->Index},
+                {alpha, tree.Root->Index, -1}, {alpha, 999, -1}};
+    for (const auto &c : mrca)
+        EXPECT_EQ(GetMRCAIndex(tree, c.A, c.B), c.Mrca) << c.A << " " << c.B;
+    EXPECT_EQ(GetMRCAOfNames(tree, QStringLiteral("alpha"), QStringLiteral("Beta")), pair);
+    EXPECT_EQ(GetMRCAOfNames(tree, QStringLiteral("alpha"), QStringLiteral("none")), -1);
+    UpdateTreeSize(tree);
+    EXPECT_EQ(GetTopmostNode(tree, {beta, alpha}), alpha);
+    EXPECT_EQ(GetTopmostNode(tree, {}), -1);
+    HighlightOTU(tree, alpha, true, 0xFFFFFF);
+    HighlightOTU(tree, 999, true, 0);
+    EXPECT_TRUE(tree.Node[alpha]->Highlighted);
+    SetOTUHighlight(tree, alpha, false);
+    EXPECT_FALSE(tree.Node[alpha]->Highlighted);
+    EXPECT_EQ(tree.Node[alpha]->HighlightColor, 0xFFFFFF);
+    CompressCluster(tree, pair);
+    EXPECT_TRUE(tree.Node[pair]->Compressed);
+    EXPECT_TRUE(tree.Node[alpha]->Hidden && tree.Node[beta]->Hidden);
+    CompressCluster(tree, tree.Root->Index);
+    EXPECT_FALSE(tree.Root->Compressed);
+    ExpandClusters(tree, 0);
+    EXPECT_FALSE(tree.Node[pair]->Compressed || tree.Node[alpha]->Hidden);
+    const QStringList lines = GetNodeDebugLines(tree);
+    ASSERT_EQ(lines.size(), tree.GetNoOfNodes());
+    EXPECT_TRUE(lines[alpha - 1].startsWith(QStringLiteral("True index: %1  attr: 0  index: -1  anc: %2  d1: -1  d2: -1  Alpha")
+                                                .arg(alpha)
+                                                .arg(pair)))
+        << lines[alpha - 1].toStdString();
+}
+
+TEST(TreeWidgetDisplayOps, CompressedClusterIsDrawnAsOneTriangle)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    const int pair = tree.Node[FindOTUIndexByName(tree, QStringLiteral("Epsilon"))]->Anc->Index;
+    const QImage open = Render(tree);
+    CompressCluster(tree, pair);
+    const QImage compressed = Render(tree);
+    EXPECT_NE(open, compressed);
+    const TNode *p = tree.Node[pair];
+    // The triangle is filled between the node and its two corners.
+    const QPoint mid = (tree.CanvasPoint(p) + tree.CanvasPoint(p->Des1) + tree.CanvasPoint(p->Des2)) / 3;
+    EXPECT_LT(qGray(compressed.pixel(mid)), 128);
+}
+
+TEST(TreeWidgetDrawing, RedrawReportsItsStages)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    tree.isStats = true;
+    tree.SetShowBLen(true);
+    std::vector<int> stages;
+    const TTreeDrawState state = UpdateTreeSize(tree);
+    QImage image(state.Canvas, QImage::Format_RGB32);
+    QPainter p(&image);
+    TTreePainter painter(tree, state, p);
+    painter.StageProc = [&](int s) { stages.push_back(s); };
+    painter.DrawTree(image.rect());
+    EXPECT_EQ(stages, (std::vector<int>{4, 8, 10, 12, 0}));
 }

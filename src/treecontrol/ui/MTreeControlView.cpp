@@ -19,6 +19,9 @@ namespace {
 // The characters that carry meaning in Newick text.
 const QString NewickSpecial = QStringLiteral("():;',[]");
 
+// Canvases up to this many pixels (32 MB of picture) are drawn once and kept.
+constexpr qint64 KeptImageLimit = 8 * 1024 * 1024;
+
 } // namespace
 
 TTreeControlView::TTreeControlView(TTreeCustomControl &ATree, QWidget *AParent) : TEmfScrollbox(AParent), FTree(ATree)
@@ -54,6 +57,7 @@ void TTreeControlView::RefreshTree()
             BeforeRefreshProc();
         FTree.ProgressInterval = std::max(1, int(FTree.GetNoOfNodes() / 100.0 + 0.5));
         FState = UpdateTreeSize(FTree);
+        InvalidateImage();
         SetCanvasRect(CanvasLeft(), CanvasTop(), FState.Canvas.width(), FState.Canvas.height());
         viewport()->update();
     } catch (const EVexaError &e) {
@@ -75,13 +79,42 @@ void TTreeControlView::PaintCanvas(QPainter &APainter, const QRect &AClip)
         APainter.fillRect(canvasClip, ToQColor(FTree.OpenBrush.Color));
         return;
     }
-    FTree.SetVisibleRect(AClip, scroll, FState.Canvas.width(), FState.Canvas.height());
     TTreePainter painter(FTree, FState, APainter);
-    painter.DrawTree(canvasClip);
+    painter.StageProc = StageProc;
+    if (FTree.ProgressProc)
+        FTree.ProgressProc(80);
+    const int w = FState.Canvas.width(), h = FState.Canvas.height();
+    if (qint64(w) * h <= KeptImageLimit) {
+        if (!FImageValid || FImage.size() != FState.Canvas) {
+            FImage = QImage(FState.Canvas, QImage::Format_RGB32);
+            FImage.setDotsPerMeterX(3780);
+            FImage.setDotsPerMeterY(3780);
+            QPainter imagePainter(&FImage);
+            FTree.SetVisibleRect(QRect(0, 0, w, h), QPoint(0, 0), w, h);
+            TTreePainter whole(FTree, FState, imagePainter);
+            whole.StageProc = StageProc;
+            whole.DrawTree(FImage.rect());
+            FImageValid = true;
+        }
+        APainter.drawImage(canvasClip.topLeft(), FImage, canvasClip);
+    } else {
+        FTree.SetVisibleRect(AClip, scroll, w, h);
+        painter.DrawTree(canvasClip);
+    }
+    if (FTree.ProgressProc)
+        FTree.ProgressProc(100);
     painter.DrawFocus();
     if (FTree.ShowDivergenceTimes || FTree.ShowCalibrationMarkers)
         painter.DrawCalibrationMarkers();
     PaintOverlays(APainter);
+    if (AfterDrawProc)
+        AfterDrawProc();
+}
+
+void TTreeControlView::InvalidateImage()
+{
+    FImageValid = false;
+    viewport()->update();
 }
 
 bool TTreeControlView::FocusOnPoint(QPoint AClient)

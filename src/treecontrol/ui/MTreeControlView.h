@@ -3,6 +3,7 @@
 #include "treecontrol/ui/MTreeGeometry.h"
 #include "treecontrol/ui/MVirtualScrollbox.h"
 
+#include <QImage>
 #include <functional>
 
 class QLineEdit;
@@ -46,7 +47,11 @@ public:
     void PrintTree(QPrinter &APrinter);
     void PrintTreeSmall(QPrinter &APrinter);
 
+    // Drops the kept picture of a small canvas, so the next paint draws anew.
+    void InvalidateImage();
+
     std::function<void()> BeforeRefreshProc, AfterDrawProc, OnDblClick;
+    std::function<void(int)> StageProc;
 
     // Characters that make a name need quotes in Newick text.
     static bool NameNeedsNewickQuotes(const QString &AName);
@@ -67,4 +72,8 @@ private:
     TTreeCustomControl &FTree;
     TTreeDrawState FState;
     QLineEdit *FNameEditor = nullptr;
+    // A canvas small enough is drawn once and then copied: radial trees of
+    // many taxa lie wholly in the window, where culling saves nothing.
+    QImage FImage;
+    bool FImageValid = false;
 };

@@ -118,3 +118,26 @@ int FontPixels(const TTreeFont &AFont)
 {
     return AFont.Height == 0 ? 13 : AFont.AbsHeight();
 }
+
+TAxisTicks AxisTicks(double AMaxHeight, double AStep, double AMinorStep)
+{
+    TAxisTicks ticks;
+    if (!(AStep > 0) || !(AMaxHeight > 0))
+        return ticks;
+    // A value that misses a bound only by rounding still counts as on it.
+    const double slack = 1e-9 * AStep;
+    const int majors = int(AMaxHeight / AStep + 1e-9);
+    const bool minor = AMinorStep > 0 && AMinorStep < AStep;
+    const int minors = minor ? int(AStep / AMinorStep + 1e-9) : 0;
+    for (int i = 0; i <= majors; ++i) {
+        const double v = i * AStep;
+        ticks.Major.push_back(v);
+        for (int j = 1; j <= minors; ++j) {
+            const double m = v + j * AMinorStep;
+            if (m > AMaxHeight + slack)
+                break;
+            ticks.Minor.push_back(m);
+        }
+    }
+    return ticks;
+}

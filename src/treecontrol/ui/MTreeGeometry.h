@@ -54,3 +54,12 @@ struct TTreeFont;
 // The height of a font in pixels as it is drawn: a font without a height is
 // drawn at the default 13 pixels.
 int FontPixels(const TTreeFont &AFont);
+
+// The values of the ticks of a scale axis, measured back from the tips: a
+// major tick every AStep up to AMaxHeight, and minor ticks every AMinorStep
+// after each major one (only when 0 < AMinorStep < AStep), none beyond AMaxHeight.
+struct TAxisTicks {
+    std::vector<double> Major;
+    std::vector<double> Minor;
+};
+TAxisTicks AxisTicks(double AMaxHeight, double AStep, double AMinorStep);

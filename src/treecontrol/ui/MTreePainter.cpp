@@ -96,19 +96,30 @@ void TTreePainter::DrawTree(const QRect &AClearRect)
     P.fillRect(AClearRect, ToQColor(T.OpenBrush.Color));
     P.setRenderHint(QPainter::Antialiasing, false);
     P.setRenderHint(QPainter::TextAntialiasing, true);
+    auto stage = [this](int AStage) {
+        if (StageProc)
+            StageProc(AStage);
+    };
+    stage(4);
     DrawBranches();
     DrawTaxonMarkers();
     if (T.TreeStyle() == tsTraditional)
         DrawGeneDupMarkers();
-    DrawNodeValueLabels();
-    if (!T.isCondensed && T.GetIsBranchLength() && T.ShowBLen() && T.TreeStyle() == tsTraditional)
+    DrawNodeValueLabels(stage);
+    if (!T.isCondensed && T.GetIsBranchLength() && T.ShowBLen() && T.TreeStyle() == tsTraditional) {
+        stage(10);
         DrawBranchLengths();
-    if (T.ShowCharState())
+    }
+    if (T.ShowCharState()) {
+        stage(11);
         DrawCharStates();
+    }
+    stage(12);
     if (T.TreeStyle() == tsCircle)
         DrawCircleScale();
     else
         DrawScale();
+    stage(0);
 }
 
 // ---- Branches ------------------------------------------------------------------
@@ -688,7 +699,7 @@ QPoint TTreePainter::GetTimeLabelPosition(const TNode *ANode, const QString &)
     return QPoint(x + T.LeftMargin, y + T.TopMargin);
 }
 
-void TTreePainter::DrawNodeValueLabels()
+void TTreePainter::DrawNodeValueLabels(const std::function<void(int)> &AStage)
 {
     if (T.TreeStyle() != tsTraditional)
         return;
@@ -702,18 +713,25 @@ void TTreePainter::DrawNodeValueLabels()
             TextAt(at.x(), at.y(), label.Text);
         }
     };
-    if (T.ShowDivergenceTimes)
+    if (T.ShowDivergenceTimes) {
+        AStage(7);
         pass(TTreeCustomControl::nvDivergenceTimes);
-    if (T.ShowNodeIds)
+    }
+    if (T.ShowNodeIds) {
+        AStage(6);
         pass(TTreeCustomControl::nvNodeIds);
-    else if (T.ShowDataCoverage)
+    } else if (T.ShowDataCoverage) {
+        AStage(9);
         pass(TTreeCustomControl::nvDataCoverage);
-    else if (T.isStats && T.ShowStats)
+    } else if (T.isStats && T.ShowStats) {
+        AStage(8);
         pass(TTreeCustomControl::nvStatistics);
+    }
 }
 
 QPoint TTreePainter::GetBLenLabelPosition(const TNode *ANode, const QString &AText)
 {
+    SetFont(T.BLensFont);
     const int w = TextW(AText);
     const int lw = T.GetLineWidth(ANode);
     const int fb = FontPixels(T.BLensFont);
@@ -846,21 +864,14 @@ void TTreePainter::DrawScaleAxis()
     const bool both = T.ShowScale && showTime;
     if (T.ShowScale && T.ScaleValue > 0) {
         const int d = DecimalsOf(T.ScaleText);
-        const int majors = int(T.MaxHeight / T.ScaleValue + 1e-9);
-        for (int i = 0; i <= majors; ++i) {
-            const double v = i * T.ScaleValue;
+        const TAxisTicks ticks = AxisTicks(T.MaxHeight, T.ScaleValue, T.ScaleTick);
+        P.setPen(axisPen);
+        for (double v : ticks.Minor)
+            P.drawLine(xOf(v), both ? y : y - 2, xOf(v), y + 2);
+        for (double v : ticks.Major) {
             const int x = xOf(v);
             P.setPen(axisPen);
             P.drawLine(x, both ? y : y - 6, x, y + 6);
-            if (T.ScaleTick > 0 && T.ScaleTick < T.ScaleValue) {
-                const int minors = int(T.ScaleValue / T.ScaleTick + 1e-9);
-                for (int j = 1; j <= minors; ++j) {
-                    const double mv = v + j * T.ScaleTick;
-                    if (mv > T.MaxHeight + 1e-12)
-                        break;
-                    P.drawLine(xOf(mv), both ? y : y - 2, xOf(mv), y + 2);
-                }
-            }
             const QString label = Fixed(v, d);
             lastDistanceWidth = TextW(label);
             P.setPen(ToQColor(T.ScaleFont.Color));
@@ -871,23 +882,17 @@ void TTreePainter::DrawScaleAxis()
     }
     if (showTime && T.TimeFactor > 0) {
         const int e = DecimalsOf(T.TimeText);
-        const int majors = int(T.MaxHeight * T.TimeFactor / T.TimeScaleValue + 1e-9);
+        // Time ticks are counted in time units, then placed in branch-length units.
+        const TAxisTicks ticks = AxisTicks(T.MaxHeight * T.TimeFactor, T.TimeScaleValue, T.TimeScaleTick);
         int lastTimeWidth = 0;
-        for (int i = 0; i <= majors; ++i) {
-            const double v = i * T.TimeScaleValue / T.TimeFactor;
-            const int x = xOf(v);
+        P.setPen(axisPen);
+        for (double v : ticks.Minor)
+            P.drawLine(xOf(v / T.TimeFactor), y - 2, xOf(v / T.TimeFactor), T.ShowScale ? y : y + 2);
+        for (double v : ticks.Major) {
+            const int x = xOf(v / T.TimeFactor);
             P.setPen(axisPen);
             P.drawLine(x, y - 6, x, T.ShowScale ? y : y + 6);
-            if (T.TimeScaleTick > 0 && T.TimeScaleTick < T.TimeScaleValue) {
-                const int minors = int(T.TimeScaleValue / T.TimeScaleTick + 1e-9);
-                for (int j = 1; j <= minors; ++j) {
-                    const double mv = v + j * T.TimeScaleTick / T.TimeFactor;
-                    if (mv > T.MaxHeight + 1e-12)
-                        break;
-                    P.drawLine(xOf(mv), y - 2, xOf(mv), T.ShowScale ? y : y + 2);
-                }
-            }
-            const QString label = Fixed(i * T.TimeScaleValue + T.LatestTime, e);
+            const QString label = Fixed(v + T.LatestTime, e);
             lastTimeWidth = TextW(label);
             P.setPen(ToQColor(T.ScaleFont.Color));
             TextAt(x - lastTimeWidth / 2, T.ShowScale ? y - 6 - s - 5 : y + 11, label);

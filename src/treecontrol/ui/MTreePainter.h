@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QRect>
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -25,6 +26,8 @@ public:
     // node value labels, branch lengths, character states and the scale.
     // AClearRect is the canvas part to fill with the background first.
     void DrawTree(const QRect &AClearRect);
+    // Told the redraw stage (4 branches ... 12 scale, 0 idle) as the pass goes.
+    std::function<void(int)> StageProc;
     // The mark of the focused node or branch.
     void DrawFocus();
     void DrawCalibrationMarkers();
@@ -64,7 +67,7 @@ private:
     void DrawGeneDupMarkers();
     void DrawMarker(QPoint ACentre, int h, double AAngle, TNodeMarkerShape AShape, qint32 AColor, int APenWidth,
                     bool AShift);
-    void DrawNodeValueLabels();
+    void DrawNodeValueLabels(const std::function<void(int)> &AStage);
     void DrawBranchLengths();
     void DrawCharStates();
     // The scale pen (always solid) and font.
