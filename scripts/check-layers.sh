@@ -38,9 +38,10 @@ if qt_include and os.path.isdir(qt_include):
 def owner(rel_dir):
     """(subsystem, is_ui) of a folder below src/ or tests/, or None."""
     parts = rel_dir.split("/")
-    is_ui = "ui" in parts
+    # A subsystem's program folder sits with its windows.
+    is_ui = "ui" in parts or "program" in parts
     if is_ui:
-        parts = parts[:parts.index("ui")]
+        parts = parts[:parts.index("ui" if "ui" in parts else "program")]
     for n in range(len(parts), 0, -1):
         name = "/".join(parts[:n])
         if name in rank:

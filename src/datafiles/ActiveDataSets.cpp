@@ -46,7 +46,7 @@ QString ExplorerCaption(const char *AKind, const QString &AFileName)
 void Announce(const QString &AFileName, const QString &ATitle, const QString &ADescription, TSnTokenCode AType)
 {
     Open().Description = {AFileName, ATitle, ADescription, AType};
-    if (IActiveDataWindow *main = DataOpenHooks().MainWindow)
+    if (IDataOpenMainWindow *main = DataOpenHooks().MainWindow)
         main->SetActiveDataInfo(AFileName, ATitle, ADescription, AType);
 }
 

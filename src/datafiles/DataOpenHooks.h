@@ -23,10 +23,10 @@ class TVS_SeqDataExplorer;
 // what happens instead, interface by interface below.
 
 // The main window's record of the active data.
-class IActiveDataWindow
+class IDataOpenMainWindow
 {
 public:
-    virtual ~IActiveDataWindow() = default;
+    virtual ~IDataOpenMainWindow() = default;
     // A data set was made active: its file, title, description and kind
     // (snNucleotide, snProtein or snDistance).
     virtual void SetActiveDataInfo(const QString &AFileName, const QString &ATitle, const QString &ADescription,
@@ -128,7 +128,7 @@ public:
 //   message saying that the input data options cannot be asked for.
 // - GeneticCode: the dialog counts as cancelled, so the data opens non-coding.
 struct TDataOpenHooks {
-    IActiveDataWindow *MainWindow = nullptr;
+    IDataOpenMainWindow *MainWindow = nullptr;
     IDataExplorerWindows *Explorers = nullptr;
     ITextEditorWindow *TextEditor = nullptr;
     ITreeExplorerWindows *TreeExplorer = nullptr;

@@ -49,7 +49,7 @@ public:
 };
 
 // The windows, all in one recorder.
-class TRecordingWindows : public IActiveDataWindow,
+class TRecordingWindows : public IDataOpenMainWindow,
                           public IDataExplorerWindows,
                           public ITextEditorWindow,
                           public ITreeExplorerWindows,

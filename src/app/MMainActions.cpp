@@ -1,0 +1,115 @@
+#include "app/MMainActions.h"
+
+const std::vector<TMainActionInfo> &MainWindowActions()
+{
+    using P = TMainPopup;
+    static const std::vector<TMainActionInfo> actions = {
+        {"OpenFileAction", "Open a File/Session...", P::Data, true, "Ctrl+O"},
+        {"OpenTreeSessionAction", "Open Tree Session", P::Data, false},
+        {"SaveDataAction", "Save Data Session to File...", P::Data, false},
+        {"CloseDataAction", "Close Data", P::Data, true},
+        {"ExportDataAction", "Export Data...", P::Data, false},
+        {"ExploreDataAction", "Explore Active Data", P::Data, false},
+        {"SelectGeneticCodeAction", "Select Genetic Code Table...", P::Data, false},
+        {"SelectGeneDomainAction", "Select Genes and Domains...", P::Data, false},
+        {"SelectTaxaGroupAction", "Select Taxa and Groups...", P::Data, false},
+        {"ConvertToVexaFormatAction", "&Convert File Format to VEXA", P::Data, false},
+        {"ConcatenateFilesAction", "&Concatenate Sequence Alignments", P::Data, false},
+        {"DisplayNewickTreeAction", "Display Newick Trees", P::Data, false},
+        {"EditTreeAction", "Edit/Draw Tree (Manually)", P::Data, false},
+        {"OpenTextEditorAction", "&Edit a Text File", P::Data, false},
+        {"DataPrinterSetupAction", "&Printer Setup...", P::Data, false},
+        {"DataExitAction", "&Quit VEXA", P::Data, true, "Ctrl+Q"},
+        {"BuildAlignmentAction", "Edit/&Build Alignment", P::Align, false},
+        {"EditSequencerAction", "Edit/&View Sequencer Files (Trace)...", P::Align, false},
+        {"OpenAlignmentAction", "&Open Saved Alignment Session...", P::Align, false},
+        {"ShowBrowserAction", "Show &Web Browser", P::Align, false},
+        {"QueryDatabankAction", "&Query Databanks", P::Align, false},
+        {"BLASTAction", "Do &BLAST Search", P::Align, false},
+        {"AlignDnaMuscleAction", "MUSCLE DNA Alignment", P::AlignProto, false},
+        {"AlignCodonsMuscleAction", "MUSCLE Codon Alignment", P::AlignProto, false},
+        {"AlignProteinMuscleAction", "MUSCLE Protein Alignment", P::AlignProto, false},
+        {"AlignDnaClustalAction", "Clustal DNA Alignment", P::AlignProto, false},
+        {"AlignCodonsClustalAction", "Clustal Codon Alignment", P::AlignProto, false},
+        {"AlignProteinClustalAction", "Clustal Protein Alignment", P::AlignProto, false},
+        {"FindBestDNAAction", "Find Best DNA/Protein Models (ML)...", P::Models, false},
+        {"SubstitutionMatrixAction", "Estimate Substitution Matrix (ML)...", P::Models, false},
+        {"TransitionBiasAction", "Estimate Transition/Transversion Bias (ML)...", P::Models, false},
+        {"MCLMatrixAction", "Compute MCL Substitution Matrix", P::Models, false},
+        {"MCLBiasAction", "Compute MCL Transition/Transversion Bias", P::Models, false},
+        {"PatternDisparityAction", "Compute Pattern Disparity Index", P::Models, false},
+        {"CompositionDistanceAction", "Compute Composition Distances", P::Models, false},
+        {"DisparityIndexAction", "Disparity Index Test of Pattern Heterogenity", P::Models, false},
+        {"PairwiseDistanceAction", "Compute Pairwise Distances...", P::Distance, false},
+        {"OverallMeanDistanceAction", "Compute Overall Mean Distance...", P::Distance, false},
+        {"WithinMeanDistanceAction", "Compute Within Group Mean Distance", P::Distance, false},
+        {"BetweenMeanAction", "Compute Between Group Mean Distance...", P::Distance, false},
+        {"NetMeanAction", "Compute Net Between Group Mean Distances", P::Distance, false},
+        {"MeanDiversityWithinAction", "Compute Mean Diversity Within Subpopulations", P::Diversity, false},
+        {"MeanDiversityEntireAction", "Compute Mean Diversity in Entire Population", P::Diversity, false},
+        {"MeanDiversityInterPopAction", "Compute Mean Interpopulation Diversity", P::Diversity, false},
+        {"CoefficientOfDifferentiationAction", "Compute Coefficient of Differentiation", P::Diversity, false},
+        {"ConstructMLTreeAction", "Construct/Test Maximum Likelihood Tree...", P::Phylogeny, false},
+        {"ConstructNJTreeAction", "Construct/Test Neighbor-Joining Tree...", P::Phylogeny, false},
+        {"ConstructMETreeAction", "Construct/Test Minimum-Evolution Tree...", P::Phylogeny, false},
+        {"ConstructUPGMATreeAction", "Construct/Test UPGMA Tree...", P::Phylogeny, false},
+        {"ConstructMPTreeAction", "Construct/Test Maximum Parsimony Tree(s)", P::Phylogeny, false},
+        {"AnalyzeTreeMLAction", "Analyze User Tree by Maximum Likelihood", P::UserTree, false},
+        {"AnalyzeTreeLSAction", "Analyze User Tree by Least Squares", P::UserTree, false},
+        {"AnalyzeTreeMPAction", "Analyze User Tree by Parsimony", P::UserTree, false},
+        {"AncestralSeqsMLAction", "Infer Ancestral Sequences (ML)...", P::Ancestors, false},
+        {"AncestralSeqsMPAction", "Infer Ancestral Sequences (Parsimony)", P::Ancestors, false},
+        {"PredictLivingSequenceAction", "&Predict Living Sequence", P::Ancestors, false},
+        {"GammaParameterMLAction", "Estimate Gamma Parameter for Site Rates (ML)...", P::Rates, false},
+        {"PositionByPositionRatesMLAction", "Estimate Position-by-Position Rates (ML)...", P::Rates, false},
+        {"CodonZTestAction", "Codon-based Z-test of Selection", P::Selection, false},
+        {"CodonFisherTestAction", "Codon-based Fisher's Exact Test of Selection", P::Selection, false},
+        {"TajimaNeutralityTestAction", "Tajima's Test of Neutrality", P::Selection, false},
+        {"SLACAction", "Codon-by-Codon Selection (Datamonkey)", P::Selection, false},
+        {"GeneDupsAction", "&Find Gene Duplications", P::Selection, false},
+        {"TajimaRateTestAction", "&Tajima's Relative Rate Test", P::Clocks, false},
+        {"MolecularClockTestAction", "Test Molecular &Clock (ML)", P::Clocks, false},
+        {"ComputeDatreeMLAction", "RelTime-&ML", P::Clocks, false},
+        {"ComputeDatreeLSAction", "Reltime-&OLS", P::Clocks, false},
+        {"ReltimeBlensAction", "RelTime-&Branch Lengths", P::Clocks, false},
+        {"CorrTestMLAction", "CorrTest (&ML)", P::Clocks, false},
+        {"CorrTestBlensAction", "CorrTest (&Branch Lengths)", P::Clocks, false},
+        {"EvolutionaryProbsAction", "&EP (Evolutionary Probability)", P::Clocks, false},
+        {"DiagnoseMutationAction", "Diagnose Mutation(s)", P::Diagnose, false},
+        {"FirstTimeUserAction", "&First Time User...", P::Help, false},
+        {"TutorialAction", "&Tutorial...", P::Help, false},
+        {"DisplayHelpContentsAction", "&Contents", P::Help, false},
+        {"ExampleFilesAction", "E&xamples", P::Help, true},
+        {"AboutWindowAction", "&About", P::Help, true},
+        {"VEXAWebsiteAction", "VEXA website", P::Links, true},
+        {"OnlineManualAction", "VEXA-&GUI Online Manual", P::Links, false},
+        {"VexaCCOnlineManualAction", "VEXA-&CC Online Manual", P::Links, false},
+        {"ThirdPartyToolsAction", "Find Web Tools...", P::WebTools, false},
+    };
+    return actions;
+}
+
+const TMainActionInfo *FindMainAction(const QString &AName)
+{
+    for (const TMainActionInfo &action : MainWindowActions())
+        if (AName == QLatin1String(action.Name))
+            return &action;
+    return nullptr;
+}
+
+QString MainPopupTitle(TMainPopup APopup)
+{
+    static const char *const titles[MainPopupCount] = {
+        "Web Tools", "Data",      "Align",    "Align",    "Models", "Distance", "Diversity", "Phylogeny", "User Tree",
+        "Ancestors", "Rates", "Selection", "Clocks", "Diagnose", "Help",   "Links",    "Preferences", "Toolbar"};
+    return QString::fromLatin1(titles[int(APopup)]);
+}
+
+QString NotYetBuiltActionMessage(const QString &ACaption)
+{
+    QString caption = ACaption;
+    caption.remove(QLatin1Char('&'));
+    if (caption.endsWith(QLatin1String("...")))
+        caption.chop(3);
+    return QStringLiteral("\"%1\" is not part of this version of VEXA yet.").arg(caption.trimmed());
+}

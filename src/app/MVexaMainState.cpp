@@ -1,0 +1,444 @@
+#include "app/MVexaMainState.h"
+
+#include "datafiles/ActiveDataSets.h"
+#include "datamodel/MD_InputDistData.h"
+#include "datamodel/MD_InputSeqData.h"
+#include "foundation/CodeTables.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/MYesNoSettings.h"
+#include "foundation/ProgramFlags.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString ErrorPrefix = QStringLiteral("Oh no! An error has occurred: ");
+
+QString NotBuiltYet(const char *AWindow, const QString &AFileName)
+{
+    return QStringLiteral("The %1 is not part of this version of VEXA yet, so %2 cannot be opened there.")
+        .arg(QLatin1String(AWindow), QDir::toNativeSeparators(AFileName));
+}
+
+} // namespace
+
+TVexaMainState::TVexaMainState(IMainWindowPorts &APorts) : FPorts(APorts) {}
+
+TVexaMainState::~TVexaMainState() = default;
+
+void TVexaMainState::Changed()
+{
+    if (FOnChanged)
+        FOnChanged();
+}
+
+void TVexaMainState::SetDataFileName(const QString &AName)
+{
+    FDataFileName = AName;
+    if (!IsPrototyper && !AName.isEmpty()) {
+        const QString folder = QFileInfo(AName).absolutePath();
+        if (QDir(folder).exists())
+            QDir::setCurrent(folder);
+    }
+}
+
+QString TVexaMainState::CodeTableName()
+{
+    if (FCodeTable.isEmpty() || FCodeTableName.isEmpty()) {
+        FCodeTableName = QStringLiteral("Standard");
+        FCodeTable = StandardCodeTable();
+    }
+    return FCodeTableName;
+}
+
+QString TVexaMainState::CodeTable()
+{
+    CodeTableName();
+    return FCodeTable;
+}
+
+bool TVexaMainState::HasSequenceData() const
+{
+    return D_InputSeqData != nullptr;
+}
+
+bool TVexaMainState::HasDistanceData() const
+{
+    return D_InputDistData != nullptr && DataType == snDistance;
+}
+
+bool TVexaMainState::IsNucleotideData() const
+{
+    return D_InputSeqData && D_InputSeqData->IsNuc;
+}
+
+bool TVexaMainState::IsCodingNucleotideData() const
+{
+    return D_InputSeqData && D_InputSeqData->IsNuc && D_InputSeqData->IsCoding;
+}
+
+bool TVexaMainState::HasProteinSequences() const
+{
+    return D_InputSeqData && (D_InputSeqData->IsAmino || (D_InputSeqData->IsNuc && D_InputSeqData->IsCoding));
+}
+
+QString TVexaMainState::GetDataKindName() const
+{
+    if (HasDistanceData())
+        return QStringLiteral("distances");
+    if (IsCodingNucleotideData())
+        return QStringLiteral("coding");
+    if (IsNucleotideData())
+        return QStringLiteral("nucleotide");
+    if (HasProteinSequences())
+        return QStringLiteral("protein");
+    return QString();
+}
+
+QString TVexaMainState::GetDataFileNameOnly() const
+{
+    return QFileInfo(FDataFileName).completeBaseName();
+}
+
+void TVexaMainState::SetActiveDataInfo(const QString &AFileName, const QString &ATitle, const QString &ADescription,
+                                       TSnTokenCode ADataType)
+{
+    // The data explorers are not part of the program yet, so an open data set
+    // stands for its explorer here.
+    if (!D_InputSeqData && !D_InputDistData)
+        return;
+    DataType = ADataType;
+    SetDataFileName(AFileName);
+    FDataTitle = ATitle;
+    FDataDescription = ADescription;
+    if (D_InputSeqData) {
+        FExploreImage = 17;
+        if (D_InputSeqData->IsNuc && D_InputSeqData->IsCoding && D_InputSeqData->CodeTable[0] != 0) {
+            FCodeTableName = D_InputSeqData->CodeTableName;
+            FCodeTable = D_InputSeqData->GetCodeTable();
+        }
+    } else {
+        FExploreImage = 5;
+    }
+    Changed();
+}
+
+void TVexaMainState::SetActiveDataFileName(const QString &AFileName)
+{
+    SetDataFileName(AFileName);
+    Changed();
+}
+
+void TVexaMainState::PromptCloseActiveData()
+{
+    if (IsPrototyper) {
+        CloseData();
+        return;
+    }
+    if (HasActiveData() &&
+        FPorts.AskYesNo(QStringLiteral("A file is already activated for analysis. Would you like to use another?")))
+        CloseData();
+}
+
+void TVexaMainState::CloseData()
+{
+    FreeActiveData();
+    Changed();
+}
+
+void TVexaMainState::FreeActiveData()
+{
+    FDataTitle.clear();
+    FDataDescription.clear();
+    if (DataType != snNoToken || IsDataOpen()) {
+        DataType = snNoToken;
+        CloseActiveData();
+        FDataFileName.clear();
+        FExploreImage = -1;
+    }
+}
+
+void TVexaMainState::Opened(bool AOpened, const char *AWindow, const QString &AFileName)
+{
+    if (!AOpened)
+        FPorts.ShowMessage(NotBuiltYet(AWindow, AFileName));
+}
+
+void TVexaMainState::OpenAsData(const QString &AFileName)
+{
+    FPorts.OpenDataFile(AFileName, !IsPrototyper);
+}
+
+void TVexaMainState::OpenFileByExtension(const QString &AFileName, const QString &AExt, int AFastaChoice)
+{
+    try {
+        TFileRoute route = RouteForExtension(AExt, AFastaChoice);
+        if (route == TFileRoute::AskAlignOrAnalyze)
+            route = FPorts.AskAlignOrAnalyze(AlignOrAnalyzeQuestion(AExt)) ? TFileRoute::AlignmentExplorer
+                                                                           : TFileRoute::OpenAsData;
+        switch (route) {
+        case TFileRoute::OpenAsData:
+            PromptCloseActiveData();
+            if (HasActiveData())
+                return;
+            OpenAsData(AFileName);
+            break;
+        case TFileRoute::AlignmentExplorer:
+            Opened(FPorts.OpenAlignmentFile(AFileName), "alignment explorer", AFileName);
+            break;
+        case TFileRoute::TreeExplorer:
+            Opened(FPorts.OpenTreeFileInExplorer(AFileName), "tree explorer", AFileName);
+            break;
+        case TFileRoute::TextEditor:
+            Opened(FPorts.OpenFileInTextEditor(AFileName), "text editor", AFileName);
+            break;
+        case TFileRoute::TraceEditor:
+            Opened(FPorts.OpenTraceFile(AFileName), "trace editor", AFileName);
+            break;
+        case TFileRoute::AskTextEditor:
+            if (FPorts.AskYesNo(QStringLiteral("Would you like to view the file in Text editor?")))
+                Opened(FPorts.OpenFileInTextEditor(AFileName), "text editor", AFileName);
+            break;
+        case TFileRoute::AskAlignOrAnalyze:
+            break;
+        }
+        if (!IsPrototyper)
+            FPorts.AddToRecentlyUsedFiles(AFileName);
+    } catch (const EVexaError &e) {
+        FPorts.ShowMessage(ErrorPrefix + e.message());
+    } catch (const std::exception &e) {
+        FPorts.ShowMessage(ErrorPrefix + QString::fromLocal8Bit(e.what()));
+    }
+    Changed();
+}
+
+void TVexaMainState::OpenCommandLineFile(const QString &AFileName)
+{
+    if (!QFileInfo(AFileName).isFile()) {
+        FPorts.ShowMessage(QStringLiteral("Oh no! VEXA cannot find the file to open: ") +
+                           QDir::toNativeSeparators(AFileName));
+        return;
+    }
+    const TCommandLineRoute route = CommandLineRouteFor(AFileName);
+    if (route == TCommandLineRoute::Ignore) {
+        FPorts.ShowMessage(QStringLiteral("VEXA does not know how to open this kind of file: ") +
+                           QDir::toNativeSeparators(AFileName));
+        return;
+    }
+    if (route == TCommandLineRoute::OpenAsData) {
+        PromptCloseActiveData();
+        if (HasActiveData())
+            return;
+    }
+    try {
+        switch (route) {
+        case TCommandLineRoute::OpenAsData:
+            FPorts.OpenDataFile(AFileName, true);
+            break;
+        case TCommandLineRoute::AlignmentExplorer:
+            if (!FPorts.OpenAlignmentFile(AFileName)) {
+                // Until the alignment explorer exists, sequences open as data.
+                PromptCloseActiveData();
+                if (!HasActiveData())
+                    FPorts.OpenDataFile(AFileName, true);
+            }
+            break;
+        case TCommandLineRoute::NewickTree:
+            Opened(FPorts.OpenNewickTreeFile(AFileName), "tree explorer", AFileName);
+            break;
+        case TCommandLineRoute::TreeExplorer:
+            Opened(FPorts.OpenTreeFileInExplorer(AFileName), "tree explorer", AFileName);
+            break;
+        case TCommandLineRoute::Ignore:
+            break;
+        }
+    } catch (const EVexaError &e) {
+        FPorts.ShowMessage(ErrorPrefix + e.message());
+    }
+    Changed();
+}
+
+void TVexaMainState::HandleOtherInstance(const QStringList &AParameters)
+{
+    if (AParameters.isEmpty() || AParameters.first().isEmpty())
+        return;
+    OpenCommandLineFile(AParameters.first());
+}
+
+void TVexaMainState::DropFiles(const QStringList &AFileNames)
+{
+    if (AFileNames.isEmpty())
+        return;
+    const QString file = AFileNames.first();
+    if (!QFileInfo(file).isFile()) {
+        FPorts.ShowMessage(QStringLiteral("Oh no! VEXA cannot open what was dropped, since it is not a file: ") +
+                           QDir::toNativeSeparators(file));
+        return;
+    }
+    OpenFileByExtension(file, LowerCaseExtension(file), 2);
+}
+
+int TVexaMainState::RunMode() const
+{
+    return IsPrototyper ? 1 : 0;
+}
+
+void TVexaMainState::SetAnalysisModeState()
+{
+    IsPrototyper = false;
+    FAnalyzeImage = 2;
+    FPrototypeImage = 3;
+    FRecentFilesVisible = true;
+}
+
+void TVexaMainState::SetPrototyperModeState()
+{
+    IsPrototyper = true;
+    FAnalyzeImage = 0;
+    FPrototypeImage = 5;
+    FRecentFilesVisible = false;
+}
+
+void TVexaMainState::EnterPrototyperMode()
+{
+    SetPrototyperModeState();
+    SelectPrototyperDataType(0);
+    Changed();
+}
+
+void TVexaMainState::SetRunMode(int AMode)
+{
+    if (RunMode() == 0 && AMode == 1 && HasActiveData()) {
+        if (!FPorts.AskYesNo(QStringLiteral("Switching to prototyper mode will require that the active data file be "
+                                            "closed. Close the current active data file?")))
+            return;
+        CloseData();
+    }
+    if (AMode == 0) {
+        if (IsPrototyper && HasActiveData())
+            FreeActiveData();
+        SetAnalysisModeState();
+    } else {
+        int index = 0;
+        if (FPorts.ChooseProtoDataType(index)) {
+            if (DataType == snTree)
+                DataType = snNoToken;
+            SetPrototyperModeState();
+            SelectPrototyperDataType(index);
+        } else {
+            SetAnalysisModeState();
+        }
+    }
+    Changed();
+}
+
+void TVexaMainState::AnalyzeBtnClick()
+{
+    if (IsPrototyper)
+        FreeActiveData();
+    SetRunMode(0);
+}
+
+QString PrototyperTemplateName(int AIndex)
+{
+    static const char *const names[] = {"Private\\prototyper\\nuc.vex", "Private\\prototyper\\cnuc.vex",
+                                        "Private\\prototyper\\prot.vex", "Private\\prototyper\\dist.vex"};
+    return AIndex >= 0 && AIndex < 4 ? QString::fromLatin1(names[AIndex]) : QString();
+}
+
+void TVexaMainState::SelectPrototyperDataType(int AIndex)
+{
+    static const TSnTokenCode kinds[] = {snNucleotide, snNucleotide, snProtein, snDistance, snTree};
+    if (AIndex < 0 || AIndex > 4)
+        return;
+    if (AIndex < 4) {
+        try {
+            const QString file = FPorts.TemplateFile(PrototyperTemplateName(AIndex));
+            OpenFileByExtension(file, QStringLiteral(".vex"), 2);
+        } catch (const EVexaError &e) {
+            FPorts.ShowMessage(ErrorPrefix + e.message());
+        }
+    } else {
+        FreeActiveData();
+    }
+    DataType = kinds[AIndex];
+    if (AIndex <= 1)
+        CodingTemplate = AIndex == 1;
+    Changed();
+}
+
+int TVexaMainState::AnalyzeBtnHoverImage(bool AInside) const
+{
+    if (AInside)
+        return 1;
+    return RunMode() == 0 ? 2 : 0;
+}
+
+int TVexaMainState::PrototypeBtnHoverImage(bool AInside) const
+{
+    if (AInside)
+        return 4;
+    return RunMode() == 1 ? 5 : 3;
+}
+
+void TVexaMainState::ToggleDeveloper()
+{
+    IsDeveloper = !IsDeveloper;
+    Changed();
+}
+
+QString TVexaMainState::DeveloperLabelText() const
+{
+    return QStringLiteral("NOTICE: This developer version is for in-house use only! Dev mode ") +
+           (IsDeveloper ? QStringLiteral("ON") : QStringLiteral("OFF"));
+}
+
+bool TVexaMainState::CloseQuery()
+{
+    if (IsPrototyper) {
+        SaveYesNoSettings();
+        return true;
+    }
+    if (HasActiveData()) {
+        bool checked = false;
+        QString value;
+        const bool remembered = GetYesNoSetting(QLatin1String(ExitConfirmationSetting), checked, value) && checked;
+        if (!remembered) {
+            bool box = false;
+            const TQuestionAnswer answer =
+                FPorts.AskWithCheckBox(QLatin1String(CloseQuestionText),
+                                       QStringLiteral("Do not ask me when closing VEXA again."),
+                                       QStringLiteral("Do not ask me when closing VEXA again."), box, false);
+            if (answer != TQuestionAnswer::Yes) {
+                SetYesNoSetting(QLatin1String(ExitConfirmationSetting), box, QStringLiteral("False"));
+                return false;
+            }
+            SetYesNoSetting(QLatin1String(ExitConfirmationSetting), box, QStringLiteral("True"));
+        } else {
+            SetYesNoSetting(QLatin1String(ExitConfirmationSetting), checked, QStringLiteral("True"));
+        }
+    }
+    SaveYesNoSettings();
+    if (HasActiveData()) {
+        FreeActiveData();
+        DeleteTempResultFiles(QDir::tempPath());
+    }
+    return true;
+}
+
+int DeleteTempResultFiles(const QString &AFolder)
+{
+    int deleted = 0;
+    for (const char *ext : {".xls", ".xlsx"}) {
+        for (int n = 0;; ++n) {
+            const QString name = QDir(AFolder).filePath(QStringLiteral("VEXA-result%1%2").arg(n).arg(QLatin1String(ext)));
+            if (!QFileInfo::exists(name))
+                break;
+            if (QFile::remove(name))
+                ++deleted;
+        }
+    }
+    return deleted;
+}

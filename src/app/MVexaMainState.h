@@ -1,0 +1,147 @@
+#pragma once
+
+#include "app/MMainFileRoutes.h"
+#include "datafiles/DataOpenHooks.h"
+#include "foundation/KeywordConsts.h"
+#include "foundation/MUserQuestions.h"
+#include "foundation/MVexaWindowInfo.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What the main window's state asks of the windows around it. The window
+// implements it with real dialogs and windows; tests with a recorder. Windows
+// of later parts of the program answer false ("not there"), and the state
+// then tells the user so through ShowMessage.
+class IMainWindowPorts
+{
+public:
+    virtual ~IMainWindowPorts() = default;
+    virtual void ShowMessage(const QString &AMessage) = 0;
+    virtual bool AskYesNo(const QString &AMessage) = 0;
+    // A question with a check box; AChecked is the box's first and final state.
+    virtual TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &ACaption,
+                                                const QString &ACheckCaption, bool &AChecked, bool AWithCancel) = 0;
+    // "Analyze or Align File?": true for Align, false for Analyze or a closed box.
+    virtual bool AskAlignOrAnalyze(const QString &AQuestion) = 0;
+    // The prototyper data-type dialog; true on OK with the chosen item.
+    virtual bool ChooseProtoDataType(int &AIndex) = 0;
+    // Opens AFileName as the data set; true when a data set (or its question) came.
+    virtual bool OpenDataFile(const QString &AFileName, bool ACreateExplorers) = 0;
+    // Windows of other parts; false when that window is not available.
+    virtual bool OpenAlignmentFile(const QString &AFileName) = 0;
+    virtual bool OpenTreeFileInExplorer(const QString &AFileName) = 0;
+    virtual bool OpenNewickTreeFile(const QString &AFileName) = 0;
+    virtual bool OpenFileInTextEditor(const QString &AFileName) = 0;
+    virtual bool OpenTraceFile(const QString &AFileName) = 0;
+    virtual void AddToRecentlyUsedFiles(const QString &AFileName) = 0;
+    // The private file of a prototyper template, written out of the bundle when missing.
+    virtual QString TemplateFile(const QString &AName) = 0;
+};
+
+// The main window's state without widgets: the active data, the run modes
+// and the routes by which a file reaches its window. Main thread only.
+class TVexaMainState : public IDataOpenMainWindow, public IActiveDataWindow
+{
+public:
+    explicit TVexaMainState(IMainWindowPorts &APorts);
+    ~TVexaMainState() override;
+
+    // Told after every change that the window shows (mode, data, images).
+    void SetOnChanged(std::function<void()> AHandler) { FOnChanged = std::move(AHandler); }
+
+    // The active data.
+    TSnTokenCode DataType = snNoToken;
+    const QString &DataDescription() const { return FDataDescription; }
+    QString DataFileName() const override { return FDataFileName; }
+    void SetDataFileName(const QString &AName) override;
+    QString DataTitle() const override { return FDataTitle; }
+    void SetDataTitle(const QString &ATitle) { FDataTitle = ATitle; }
+    QString CodeTableName();
+    QString CodeTable();
+    bool HasActiveData() const { return DataType != snNoToken; }
+    bool HasSequenceData() const;
+    bool HasDistanceData() const;
+    bool IsNucleotideData() const;
+    bool IsCodingNucleotideData() const;
+    bool HasProteinSequences() const;
+    QString GetDataKindName() const;
+    QString GetDataFileNameOnly() const;
+    // Image of the "Explore Active Data" action: 17 with sequences, 5 with distances, -1 before data.
+    int ExploreActionImage() const { return FExploreImage; }
+    bool MultithreadedCalcIsRunning = false;
+    int NumSingleThreadedMLAnalyses = 0;
+
+    // From the data readers.
+    void SetActiveDataInfo(const QString &AFileName, const QString &ATitle, const QString &ADescription,
+                           TSnTokenCode ADataType) override;
+    void SetActiveDataFileName(const QString &AFileName) override;
+    QString GetActiveDataFileName() const override { return FDataFileName; }
+
+    // Questions before the data changes; callers test HasActiveData afterwards.
+    void PromptCloseActiveData();
+    void FreeActiveData();
+    void CloseData();
+
+    // Files.
+    void OpenFileByExtension(const QString &AFileName, const QString &AExt, int AFastaChoice);
+    void OpenCommandLineFile(const QString &AFileName);
+    // A second start's parameters.
+    void HandleOtherInstance(const QStringList &AParameters);
+    void DropFiles(const QStringList &AFileNames);
+
+    // Run modes.
+    int RunMode() const;
+    bool CodingTemplate = false;
+    void EnterPrototyperMode();
+    void SetRunMode(int AMode);
+    void AnalyzeBtnClick();
+    void PrototypeBtnClick() { SetRunMode(1); }
+    void SelectPrototyperDataType(int AIndex);
+    // Images of the mode buttons (RunModeImages) as they are now.
+    int AnalyzeBtnImage() const { return FAnalyzeImage; }
+    int PrototypeBtnImage() const { return FPrototypeImage; }
+    int AnalyzeBtnHoverImage(bool AInside) const;
+    int PrototypeBtnHoverImage(bool AInside) const;
+    // "Open a &Recently Used File" is shown in the analysis mode only.
+    bool RecentFilesVisible() const { return FRecentFilesVisible; }
+    // The developer switch and its label text.
+    void ToggleDeveloper();
+    QString DeveloperLabelText() const;
+
+    // The close question of the analysis mode; false keeps the window open.
+    bool CloseQuery();
+
+private:
+    void Changed();
+    void OpenAsData(const QString &AFileName);
+    // Tells the user when a window of a later part of the program is not there.
+    void Opened(bool AOpened, const char *AWindow, const QString &AFileName);
+    void SetAnalysisModeState();
+    void SetPrototyperModeState();
+
+    IMainWindowPorts &FPorts;
+    std::function<void()> FOnChanged;
+    QString FDataFileName;
+    QString FDataTitle;
+    QString FDataDescription;
+    QString FCodeTableName;
+    QString FCodeTable;
+    int FExploreImage = -1;
+    int FAnalyzeImage = 2;
+    int FPrototypeImage = 3;
+    bool FRecentFilesVisible = true;
+};
+
+// The prototyper's template of a data-type item (0..3); empty for 4 (a tree, no file).
+QString PrototyperTemplateName(int AIndex);
+// The remembered choices of the main window.
+inline constexpr const char *ExitConfirmationSetting = "Main Form: Don't ask for confirmation that I want to exit.";
+inline constexpr const char *ReuseActiveDataSetting = "Main Form: Remember to reuse currently active data.";
+inline constexpr const char *CloseQuestionText = "Are you sure you want to close VEXA?                ";
+
+// Deletes VEXA-result0.xls, VEXA-result1.xls, ... of AFolder while they
+// exist, then the same for ".xlsx"; returns the number deleted.
+int DeleteTempResultFiles(const QString &AFolder);

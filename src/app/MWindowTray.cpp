@@ -1,0 +1,138 @@
+#include "app/MWindowTray.h"
+
+#include <QVariant>
+
+TWindowTray::TWindowTray(QObject *AParent) : QObject(AParent) {}
+
+TWindowTray::~TWindowTray()
+{
+    for (TEntry &entry : FEntries)
+        disconnect(entry.Destroyed);
+}
+
+QString TWindowTray::ClassNameOf(const QObject *AWindow)
+{
+    return AWindow ? QString::fromLatin1(AWindow->metaObject()->className()) : QString();
+}
+
+int TWindowTray::GetTrayImageIndex(const QString &AClassName, const QString &ABrowserMode)
+{
+    struct TRow {
+        const char *Name;
+        int Image;
+    };
+    static const TRow rows[] = {{"TTreeViewForm", 11},   {"TV_SeqDataExplorer", 1}, {"TAlignEditMainForm", 7},
+                                {"TEditorForm", 0},      {"TDisplayMatrixDlg", 5},  {"TTraceEditForm", 8},
+                                {"TV_DistDataExplorer", 8}, {"TTreeInputForm", 9},  {"TCalibrationDlg", 12},
+                                {"TDatreeWizardForm", 13}};
+    if (AClassName.compare(QLatin1String("TChromiumBrowser"), Qt::CaseInsensitive) == 0) {
+        if (ABrowserMode == QLatin1String("results"))
+            return 1;
+        if (ABrowserMode == QLatin1String("web"))
+            return 6;
+        if (ABrowserMode == QLatin1String("citation"))
+            return 2;
+        return -1;
+    }
+    for (const TRow &row : rows)
+        if (AClassName.compare(QLatin1String(row.Name), Qt::CaseInsensitive) == 0)
+            return row.Image;
+    return -1;
+}
+
+bool TWindowTray::IsDataTrayWindow(const QString &AClassName)
+{
+    for (const char *name :
+         {"TV_SeqDataExplorer", "TTreeInputForm", "TCalibrationDlg", "TDatreeWizardForm", "TV_DistDataExplorer"})
+        if (AClassName == QLatin1String(name))
+            return true;
+    return false;
+}
+
+void TWindowTray::ProcessTrayItem(const TVexaTrayItem &AItem)
+{
+    if (!AItem.Form) {
+        emit Message(QStringLiteral("Error: sender was nil"));
+        return;
+    }
+    if (AItem.Opened)
+        AddWindowToTray(AItem.Form, true);
+    else
+        RemoveWindowFromTray(AItem.Form);
+}
+
+bool TWindowTray::HasButton(const QObject *AWindow) const
+{
+    for (const TEntry &entry : FEntries)
+        if (entry.Window == AWindow)
+            return true;
+    return false;
+}
+
+int TWindowTray::ButtonCount(bool ADataTray) const
+{
+    int count = 0;
+    for (const TEntry &entry : FEntries)
+        count += entry.DataTray == ADataTray ? 1 : 0;
+    return count;
+}
+
+void TWindowTray::SetCloseDataVisible(bool AVisible)
+{
+    if (FCloseDataVisible == AVisible)
+        return;
+    FCloseDataVisible = AVisible;
+    emit CloseDataVisibleChanged(AVisible);
+}
+
+void TWindowTray::AddWindowToTray(QObject *AWindow, bool AShowCloseData)
+{
+    if (!AWindow || HasButton(AWindow))
+        return;
+    const QString className = ClassNameOf(AWindow);
+    const QString mode = AWindow->property(BrowserModeProperty).toString();
+    const int image = GetTrayImageIndex(className, mode);
+    if (image < 0) {
+        if (!(className.compare(QLatin1String("TChromiumBrowser"), Qt::CaseInsensitive) == 0 &&
+              mode == QLatin1String("help")))
+            emit Message(
+                QStringLiteral("VEXA has encountered an error, we could not locate the proper icon for the form: ") +
+                className);
+        return;
+    }
+    const bool dataTray = IsDataTrayWindow(className);
+    const bool explorer =
+        className == QLatin1String("TV_SeqDataExplorer") || className == QLatin1String("TV_DistDataExplorer");
+    TEntry entry{AWindow, dataTray, explorer, {}};
+    entry.Destroyed = connect(AWindow, &QObject::destroyed, this, [this](QObject *AGone) {
+        for (size_t i = 0; i < FEntries.size(); ++i)
+            if (FEntries[i].Window == AGone) {
+                Drop(i);
+                return;
+            }
+    });
+    FEntries.push_back(entry);
+    if (dataTray && AShowCloseData)
+        SetCloseDataVisible(true);
+    emit ButtonAdded(AWindow, image, dataTray);
+}
+
+void TWindowTray::Drop(size_t AIndex)
+{
+    const TEntry entry = FEntries[AIndex];
+    disconnect(entry.Destroyed);
+    FEntries.erase(FEntries.begin() + std::ptrdiff_t(AIndex));
+    if (entry.DataExplorer)
+        SetCloseDataVisible(false);
+    emit ButtonRemoved(entry.Window);
+}
+
+void TWindowTray::RemoveWindowFromTray(QObject *AWindow)
+{
+    for (size_t i = 0; i < FEntries.size(); ++i) {
+        if (FEntries[i].Window != AWindow)
+            continue;
+        Drop(i);
+        return;
+    }
+}

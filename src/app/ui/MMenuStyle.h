@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QProxyStyle>
+
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+// The program's drawn menus: Qt's own menu bar and menus, painted in the main
+// window's colour scheme. Rows have an icon and check column (image width +
+// 8), the caption with three spaces before and two after, a shortcut or
+// submenu-arrow column and a 2-pixel margin; the hot row and the open header
+// take the active colours, disabled rows silver text, dividers a silver line.
+// Qt keeps the placement, focus, grabs and keyboard handling.
+class TBd3MenuStyle : public QProxyStyle
+{
+    Q_OBJECT
+public:
+    explicit TBd3MenuStyle(QStyle *ABase = nullptr);
+
+    void drawControl(ControlElement AElement, const QStyleOption *AOption, QPainter *APainter,
+                     const QWidget *AWidget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement AElement, const QStyleOption *AOption, QPainter *APainter,
+                       const QWidget *AWidget = nullptr) const override;
+    QSize sizeFromContents(ContentsType AType, const QStyleOption *AOption, const QSize &ASize,
+                           const QWidget *AWidget = nullptr) const override;
+    int pixelMetric(PixelMetric AMetric, const QStyleOption *AOption = nullptr,
+                    const QWidget *AWidget = nullptr) const override;
+    int styleHint(StyleHint AHint, const QStyleOption *AOption = nullptr, const QWidget *AWidget = nullptr,
+                  QStyleHintReturn *AReturn = nullptr) const override;
+
+    static constexpr int ImageSize = 18;
+    // The 9 x 9 marks of checked rows and of rows with a submenu.
+    static QPixmap CheckMark(const QColor &AColor);
+    static QPixmap Triangle(const QColor &AColor);
+};
+
+// A colour of the scheme ($00BBGGRR, or a system colour taken from the palette).
+QColor SchemeColor(unsigned AValue);
+
+// The one menu style of the program (owned by the application object).
+TBd3MenuStyle *MenuStyle();
+// Gives AMenu and every submenu it has or gets the menu style.
+void ApplyMenuStyle(QMenu *AMenu);
+void ApplyMenuStyle(QMenuBar *ABar);

@@ -1,0 +1,83 @@
+#include "app/ui/MVexaProgram.h"
+
+#include "app/MAboutModes.h"
+#include "app/MPrivateFileBundleSetup.h"
+#include "app/MSingleInstance.h"
+#include "app/ui/MMenuStyle.h"
+#include "app/ui/vexa_main.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/PrivateFolder.h"
+#include "foundation/ui/MMessageDialogs.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPalette>
+
+#include <memory>
+
+namespace {
+
+const QString ErrorPrefix = QStringLiteral("Oh no! An error has occurred: ");
+
+// Window fonts take "Open Sans" when it is installed, size 9 and the text colour $333333.
+void ApplyFontPass(QWidget &AWindow)
+{
+    QFont font = QApplication::font();
+    if (QFontDatabase::families().contains(QStringLiteral("Open Sans")))
+        font.setFamily(QStringLiteral("Open Sans"));
+    font.setPointSize(9);
+    AWindow.setFont(font);
+    QPalette palette = AWindow.palette();
+    palette.setColor(QPalette::WindowText, QColor(0x33, 0x33, 0x33));
+    palette.setColor(QPalette::Text, QColor(0x33, 0x33, 0x33));
+    AWindow.setPalette(palette);
+    // The menus: bold, size 10.
+    QFont menuFont = font;
+    menuFont.setPointSize(10);
+    menuFont.setBold(true);
+    QApplication::setFont(menuFont, "QMenuBar");
+    QApplication::setFont(menuFont, "QMenu");
+}
+
+} // namespace
+
+int RunVexaProgram(int argc, char **argv)
+{
+    QApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("VEXA"));
+    QLocale::setDefault(QLocale::c());
+    InstallFoundationWindows();
+    try {
+        RegisterPrivateFileBundle();
+        TAboutModeSwitch::SetExpectedDigest(qEnvironmentVariable("VEXA_MODE_SWITCH_MD5"));
+
+        QStringList args = QApplication::arguments();
+        args.removeFirst();
+        auto guard = std::make_unique<TSingleInstanceGuard>(QLatin1String(TSingleInstanceGuard::DefaultIdentifier));
+        // A session-test run stays on its own; every other start defers to a running VEXA.
+        const bool sessionTest = args.contains(QStringLiteral("session_test"));
+        if (!sessionTest) {
+            const TSingleInstanceGuard::TStart start = guard->Start(args);
+            if (start == TSingleInstanceGuard::TStart::HandedOver)
+                return 0;
+            if (!guard->ErrorText().isEmpty())
+                ShowWarningMessage(guard->ErrorText());
+        }
+
+        TVexaForm window;
+        window.SetCommandLine(args);
+        if (!sessionTest)
+            window.SetSingleInstanceGuard(std::move(guard));
+        ApplyFontPass(window);
+        window.show();
+        return QApplication::exec();
+    } catch (const EVexaError &e) {
+        QMessageBox::critical(nullptr, QStringLiteral("VEXA"), ErrorPrefix + e.message());
+    } catch (const std::exception &e) {
+        QMessageBox::critical(nullptr, QStringLiteral("VEXA"), ErrorPrefix + QString::fromLocal8Bit(e.what()));
+    }
+    return 1;
+}

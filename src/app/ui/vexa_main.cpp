@@ -1,0 +1,971 @@
+#include "app/ui/vexa_main.h"
+
+#include "app/MExampleFiles.h"
+#include "app/MMainWindowLayout.h"
+#include "app/MRecentlyUsedFiles.h"
+#include "app/MSingleInstance.h"
+#include "app/MUpdateThread.h"
+#include "app/MWindowTray.h"
+#include "app/mhelpfiles.h"
+#include "app/mwebdialogfiles.h"
+#include "app/ui/MAboutBox.h"
+#include "app/ui/MMenuStyle.h"
+#include "app/ui/MPictureImages.h"
+#include "app/ui/MProtoDataTypeDlg.h"
+#include "app/ui/MUpdatesDlg.h"
+#include "datafiles/MOpenDataFile.h"
+#include "datafiles/ui/DataFileDialogs.h"
+#include "datamodel/MD_InputSeqData.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/FileKinds.h"
+#include "foundation/MYesNoSettings.h"
+#include "foundation/PrivateFolder.h"
+#include "foundation/ProgramFlags.h"
+#include "foundation/VexaVersion.h"
+#include "foundation/ui/MMessageDialogs.h"
+#include "foundation/ui/MYesNoSettingsMenu.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ErrorPrefix = QStringLiteral("Oh no! An error has occurred: ");
+
+const std::array<TMainPopup, 12> TopToolbarPopups = {
+    TMainPopup::Align,     TMainPopup::Data,      TMainPopup::Models, TMainPopup::Distance,
+    TMainPopup::Diversity, TMainPopup::Phylogeny, TMainPopup::UserTree, TMainPopup::Ancestors,
+    TMainPopup::Selection, TMainPopup::Rates,     TMainPopup::Clocks, TMainPopup::Diagnose};
+
+// Data (1) and Diagnose (11) turn grey in the prototyper mode.
+bool GreyInPrototyper(int AIndex)
+{
+    return AIndex == 1 || AIndex == 11;
+}
+
+} // namespace
+
+TVexaForm::TVexaForm(QWidget *AParent) : TVexaForm(TOptions(), AParent) {}
+
+TVexaForm::TVexaForm(const TOptions &AOptions, QWidget *AParent)
+    : QMainWindow(AParent), FState(std::make_unique<TVexaMainState>(*this))
+{
+    FormCreate(AOptions);
+}
+
+TVexaForm::~TVexaForm()
+{
+    HidePopupMenus();
+    RegisterWindowTrayHandler(nullptr);
+    RegisterActiveDataWindow(nullptr);
+    TDataOpenHooks hooks = DataOpenHooks();
+    if (hooks.MainWindow == FState.get())
+        hooks.MainWindow = nullptr;
+    if (hooks.OptionsPage == FDataDialogs.get())
+        hooks.OptionsPage = nullptr;
+    if (hooks.OptionsDialog == FDataDialogs.get())
+        hooks.OptionsDialog = nullptr;
+    if (hooks.GeneticCode == FDataDialogs.get())
+        hooks.GeneticCode = nullptr;
+    SetDataOpenHooks(hooks);
+    FState->FreeActiveData();
+    FRecentFiles.reset();
+}
+
+void TVexaForm::FormCreate(const TOptions &AOptions)
+{
+    setObjectName(QStringLiteral("TVexaForm"));
+    FClock.start();
+    setAcceptDrops(true);
+    FState->SetOnChanged([this] { ShowState(); });
+
+    FTray = new TWindowTray(this);
+    connect(FTray, &TWindowTray::ButtonAdded, this, &TVexaForm::AddTrayButton);
+    connect(FTray, &TWindowTray::ButtonRemoved, this, &TVexaForm::RemoveTrayButton);
+    connect(FTray, &TWindowTray::Message, this, &TVexaForm::ShowMessage);
+    RegisterWindowTrayHandler(FTray);
+    RegisterActiveDataWindow(FState.get());
+
+    FDataDialogs = std::make_unique<TDataFileDialogs>(this);
+    InstallDataFileDialogs(*FDataDialogs);
+    TDataOpenHooks hooks = DataOpenHooks();
+    hooks.MainWindow = FState.get();
+    SetDataOpenHooks(hooks);
+
+    // Documents as the current folder, so the open dialog starts among the user's files.
+    if (AOptions.CopyExampleFiles) {
+        const QString documents = GetMyDocumentsFolder();
+        if (QDir(documents).exists())
+            QDir::setCurrent(documents);
+    }
+
+    CreateActions();
+    LoadSettings();
+    LoadRecentFiles();
+    CreatePopupMenus();
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("CenterPanel"));
+    central->setAutoFillBackground(true);
+    QPalette palette = central->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    central->setPalette(palette);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FTopToolbar = CreateTopToolbar();
+    layout->addWidget(FTopToolbar);
+    layout->addWidget(CreateCentrePanel(), 1);
+    FBottomToolbar = CreateBottomToolbar();
+    layout->addWidget(FBottomToolbar);
+    setCentralWidget(central);
+    CreateMainMenu();
+    statusBar()->hide();
+
+    setWindowTitle(ProductFullName());
+    resize(1040, 560);
+    setMinimumSize(960, 420);
+
+    if (AOptions.CopyExampleFiles)
+        TExampleFiles().CopyExampleFiles();
+    if (AOptions.StartUnpackThreads)
+        StartArchiveChecks();
+
+    FProtoDlg = new TProtoDataTypeDlg(this);
+    FAboutBox = new TAboutBox(this);
+    FAboutBox->SetOnModesChanged([this] { ApplyModes(); });
+    FUpdatesDlg = new TUpdatesDlg(this);
+
+    FState->EnterPrototyperMode();
+    if (!IsPrototyperNoticeSuppressed())
+        ShowPrototyperNotice();
+
+    FUpdateTimer = new QTimer(this);
+    FUpdateTimer->setSingleShot(true);
+    FUpdateTimer->setInterval(1500);
+    connect(FUpdateTimer, &QTimer::timeout, this, [this] { StartUpdateCheck(false); });
+    if (AOptions.StartUpdateTimer)
+        FUpdateTimer->start();
+    ShowState();
+}
+
+void TVexaForm::CreateActions()
+{
+    for (const TMainActionInfo &info : MainWindowActions()) {
+        auto *action = new QAction(QString::fromLatin1(info.Caption), this);
+        action->setObjectName(QString::fromLatin1(info.Name));
+        if (*info.Shortcut)
+            action->setShortcut(QKeySequence(QString::fromLatin1(info.Shortcut)));
+        action->setProperty("helpContext", MainWindowHelpContext(action->objectName()));
+        connect(action, &QAction::triggered, this, [this, &info] { ActionTriggered(info); });
+        addAction(action);
+        FActions.insert(action->objectName(), action);
+    }
+}
+
+void TVexaForm::ActionTriggered(const TMainActionInfo &AInfo)
+{
+    HidePopupMenus();
+    const QString name = QString::fromLatin1(AInfo.Name);
+    try {
+        if (name == QLatin1String("OpenFileAction")) {
+            OpenFileActionExecute();
+        } else if (name == QLatin1String("CloseDataAction")) {
+            FState->PromptCloseActiveData();
+        } else if (name == QLatin1String("DataExitAction")) {
+            close();
+        } else if (name == QLatin1String("AboutWindowAction")) {
+            FAboutBox->exec();
+        } else if (name == QLatin1String("ExampleFilesAction")) {
+            if (IsPrototyper)
+                return;
+            const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a Data File to Analyze"),
+                                                              TExampleFiles().ExamplesFolder());
+            if (!file.isEmpty())
+                FState->OpenFileByExtension(file, LowerCaseExtension(file), 2);
+        } else if (name == QLatin1String("VEXAWebsiteAction")) {
+            QDesktopServices::openUrl(QUrl(WebSiteUrl()));
+        } else {
+            ShowMessage(NotYetBuiltActionMessage(QString::fromLatin1(AInfo.Caption)));
+        }
+    } catch (const EVexaError &e) {
+        ShowMessage(ErrorPrefix + e.message());
+    }
+}
+
+void TVexaForm::CreatePopupMenus()
+{
+    for (int i = 0; i < MainPopupCount; ++i) {
+        auto *menu = new QMenu(MainPopupTitle(TMainPopup(i)), this);
+        menu->setObjectName(QStringLiteral("Popup") + QString::number(i));
+        FPopups[size_t(i)] = menu;
+        connect(menu, &QMenu::aboutToHide, this, [this, menu] { FPopupHiddenAt[menu] = FClock.elapsed(); });
+    }
+    Popup(TMainPopup::Data)->setObjectName(QStringLiteral("DataPopupMenu"));
+    Popup(TMainPopup::Help)->setObjectName(QStringLiteral("HelpMenu"));
+    Popup(TMainPopup::Preferences)->setObjectName(QStringLiteral("PreferencesPopupMenu"));
+    Popup(TMainPopup::Toolbar)->setObjectName(QStringLiteral("ToolbarPopupMenu"));
+    Popup(TMainPopup::Links)->setObjectName(QStringLiteral("LinksPopupMenu"));
+    Popup(TMainPopup::WebTools)->setObjectName(QStringLiteral("WebToolsPopup"));
+
+    auto *codonByCodon = Popup(TMainPopup::WebTools)->addAction(QStringLiteral("Codon By Codon Selection (Datamonkey)"));
+    codonByCodon->setEnabled(false);
+    Popup(TMainPopup::WebTools)->addAction(QStringLiteral("Get Divergence Times (Datree)"))->setEnabled(false);
+    for (const TMainActionInfo &info : MainWindowActions()) {
+        QMenu *menu = Popup(info.Popup);
+        if (info.Popup == TMainPopup::Data && QLatin1String(info.Name) == QLatin1String("DataExitAction"))
+            menu->addSeparator();
+        menu->addAction(FActions.value(QString::fromLatin1(info.Name)));
+        if (QLatin1String(info.Name) == QLatin1String("OpenFileAction"))
+            menu->addMenu(FRecentMenu);
+    }
+    // The remembered choices.
+    FSettingsMenu = new TYesNoSettingsMenu(YesNoSettings(), Popup(TMainPopup::Preferences), this);
+    // The toolbar choice.
+    for (int i = 0; i < 12; ++i) {
+        QAction *item = Popup(TMainPopup::Toolbar)->addAction(TopToolbarNames().at(i));
+        item->setCheckable(true);
+        item->setChecked(true);
+        connect(item, &QAction::triggered, this, [this, i] { ToolbarChoiceClick(i); });
+        FToolbarChoice[size_t(i)] = item;
+    }
+    for (QMenu *menu : FPopups) {
+        menu->setProperty("helpContext", menu == Popup(TMainPopup::Data) ? 3009 : 0);
+        ApplyMenuStyle(menu);
+    }
+}
+
+void TVexaForm::CreateMainMenu()
+{
+    if (FMenuBuiltFor == int(IsPrototyper))
+        return;
+    FMenuBuiltFor = int(IsPrototyper);
+    QMenuBar *bar = menuBar();
+    bar->clear();
+    for (const QPointer<QMenu> &menu : FBarMenus)
+        delete menu.data();
+    FBarMenus.clear();
+    bar->setObjectName(QStringLiteral("TBd3MainMenu"));
+    QMenu *data = bar->addMenu(QStringLiteral("&Data"));
+    data->addActions(Popup(TMainPopup::Data)->actions());
+    QMenu *analysis = bar->addMenu(QStringLiteral("Anal&ysis"));
+    for (TMainPopup popup : {TMainPopup::Models, TMainPopup::Distance, TMainPopup::Diversity, TMainPopup::Phylogeny,
+                             TMainPopup::UserTree, TMainPopup::Ancestors, TMainPopup::Selection, TMainPopup::Rates,
+                             TMainPopup::Clocks, TMainPopup::Diagnose})
+        if (!(IsPrototyper && popup == TMainPopup::Diagnose))
+            analysis->addMenu(Popup(popup));
+    QMenu *align = bar->addMenu(QStringLiteral("&Align"));
+    align->addActions(Popup(IsPrototyper ? TMainPopup::AlignProto : TMainPopup::Align)->actions());
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    help->addActions(Popup(TMainPopup::Help)->actions());
+    help->addSeparator();
+    help->addActions(Popup(TMainPopup::Links)->actions());
+    if (IsPrototyper)
+        data->setEnabled(false);
+    FBarMenus = {data, analysis, align, help};
+    ApplyMenuStyle(bar);
+}
+
+void TVexaForm::LoadSettings()
+{
+    try {
+        LoadYesNoSettings(GetPrivateFile(QStringLiteral("Private\\Ini\\Settings.ini"), true));
+    } catch (const EVexaError &e) {
+        ShowMessage(QStringLiteral("The settings file could not be read, so the default settings are used: ") +
+                    e.message());
+    }
+    // The notice's choice is always one of the remembered choices.
+    const bool suppressed = IsPrototyperNoticeSuppressed();
+    SetYesNoSetting(TYesNoSettings::PrototyperNoticeText, suppressed,
+                    suppressed ? QStringLiteral("True") : QStringLiteral("0"));
+}
+
+void TVexaForm::LoadRecentFiles()
+{
+    FRecentMenu = new QMenu(QStringLiteral("Open a &Recently Used File"), this);
+    FRecentMenu->setObjectName(QStringLiteral("DataRecentlyUsedFilesSessionsItem"));
+    QString listFile;
+    try {
+        listFile = GetPrivateFile(QLatin1String(MainWindowRecentFilesName), false);
+    } catch (const EVexaError &) {
+        return; // without a private folder the list is kept for this run only
+    }
+    FRecentFiles = std::make_unique<TRecentlyUsedFilesList>(
+        [this](const TRecentlyUsedFile &AEntry) -> QObject * {
+            auto *item = new QAction(AEntry.FileName, FRecentMenu);
+            item->setToolTip(AEntry.FullPath);
+            item->setStatusTip(AEntry.FullPath);
+            const QString path = AEntry.FullPath;
+            connect(item, &QAction::triggered, this, [this, item, path] {
+                if (!QFileInfo(path).isFile()) {
+                    ShowMessage(QStringLiteral("Uh oh! Cannot find the file specified: ") + path);
+                    FRecentFiles->RemoveByMenuItem(item);
+                    FRecentMenu->removeAction(item);
+                    item->deleteLater();
+                    return;
+                }
+                FState->PromptCloseActiveData();
+                if (!FState->HasActiveData())
+                    OpenDataFile(path, true);
+            });
+            FRecentMenu->addAction(item);
+            return item;
+        },
+        listFile);
+}
+
+void TVexaForm::AddToRecentlyUsedFiles(const QString &AFileName)
+{
+    if (FRecentFiles && !FRecentFiles->HasFile(AFileName)) {
+        FRecentFiles->Add(AFileName);
+        FRecentFiles->SaveToFile();
+    }
+}
+
+QWidget *TVexaForm::CreateTopToolbar()
+{
+    auto *toolbar = new QWidget(this);
+    toolbar->setObjectName(QStringLiteral("TopToolbar"));
+    toolbar->setFixedHeight(90);
+    toolbar->setAutoFillBackground(true);
+    QPalette palette = toolbar->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    toolbar->setPalette(palette);
+    toolbar->installEventFilter(this);
+    for (int i = 0; i < 12; ++i) {
+        const QString caption = TopToolbarNames().at(i);
+        const int width = TopToolbarImageWidth(i);
+        auto *image = new TPictureButton(TopToolbarPicture(caption, width, TPictureLook::Default),
+                                         TopToolbarPicture(caption, width, TPictureLook::Hover), toolbar);
+        image->setObjectName(QString(caption).remove(QLatin1Char(' ')) + QStringLiteral("MenuImg"));
+        image->setToolTip(caption);
+        connect(image, &TPictureButton::Clicked, this, [this, i] { ToolbarImageClick(i); });
+        FTopImages[size_t(i)] = image;
+    }
+    ArrangeToolbarImages();
+    return toolbar;
+}
+
+void TVexaForm::ArrangeToolbarImages()
+{
+    std::vector<std::pair<int, bool>> images;
+    for (int i = 0; i < 12; ++i)
+        images.emplace_back(TopToolbarImageWidth(i), FToolbarChoice[size_t(i)] ? FToolbarChoice[size_t(i)]->isChecked() : true);
+    const std::vector<int> lefts = ::ArrangeToolbarImages(images);
+    for (int i = 0; i < 12; ++i) {
+        TPictureButton *image = FTopImages[size_t(i)];
+        image->setVisible(lefts[size_t(i)] >= 0);
+        if (lefts[size_t(i)] >= 0)
+            image->move(lefts[size_t(i)], 0);
+    }
+}
+
+void TVexaForm::ToolbarChoiceClick(int AIndex)
+{
+    // The item has flipped its own tick; the image follows it.
+    FTopImages[size_t(AIndex)]->setVisible(FToolbarChoice[size_t(AIndex)]->isChecked());
+    ArrangeToolbarImages();
+}
+
+QWidget *TVexaForm::CreateCentrePanel()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("TrayPanel"));
+    panel->installEventFilter(this);
+    auto *layout = new QVBoxLayout(panel);
+    FDeveloperLabel = new QLabel(panel);
+    FDeveloperLabel->setObjectName(QStringLiteral("DeveloperLabel"));
+    FDeveloperLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    FDeveloperLabel->setWordWrap(true);
+    FDeveloperLabel->setStyleSheet(QStringLiteral("color: #800000; margin-top: 5px;"));
+    FDeveloperLabel->hide();
+    layout->addWidget(FDeveloperLabel);
+    FDeveloperBtn = new QPushButton(QStringLiteral("Toggle Developer"), panel);
+    FDeveloperBtn->setObjectName(QStringLiteral("SetIsDeveloperBtn"));
+    FDeveloperBtn->hide();
+    connect(FDeveloperBtn, &QPushButton::clicked, this, [this] {
+        FState->ToggleDeveloper();
+        FDeveloperLabel->setText(FState->DeveloperLabelText());
+    });
+    layout->addWidget(FDeveloperBtn, 0, Qt::AlignHCenter);
+    FDataLabel = new QLabel(panel);
+    FDataLabel->setObjectName(QStringLiteral("ActiveDataLabel"));
+    FDataLabel->setAlignment(Qt::AlignCenter);
+    FDataLabel->setStyleSheet(QStringLiteral("color: #333333;"));
+    layout->addWidget(FDataLabel);
+    auto makeTray = [panel](const QString &AName) {
+        auto *tray = new QWidget(panel);
+        tray->setObjectName(AName);
+        auto *row = new QHBoxLayout(tray);
+        row->setContentsMargins(8, 2, 8, 2);
+        row->addStretch();
+        return tray;
+    };
+    FDataTray = makeTray(QStringLiteral("TrayToolbar2"));
+    FCloseDataBtn = new QToolButton(FDataTray);
+    FCloseDataBtn->setObjectName(QStringLiteral("CloseDataBtn"));
+    FCloseDataBtn->setIcon(QIcon(TrayPicture(11)));
+    FCloseDataBtn->setIconSize(QSize(61, 40));
+    FCloseDataBtn->setToolTip(QStringLiteral("Close Data"));
+    FCloseDataBtn->hide();
+    connect(FCloseDataBtn, &QToolButton::clicked, this, [this] { FState->PromptCloseActiveData(); });
+    static_cast<QHBoxLayout *>(FDataTray->layout())->insertWidget(0, FCloseDataBtn);
+    connect(FTray, &TWindowTray::CloseDataVisibleChanged, FCloseDataBtn, &QWidget::setVisible);
+    FPinupsTray = makeTray(QStringLiteral("PinupsToolbar"));
+    layout->addStretch();
+    layout->addWidget(FDataTray);
+    layout->addWidget(FPinupsTray);
+    return panel;
+}
+
+QWidget *TVexaForm::CreateBottomToolbar()
+{
+    auto *toolbar = new QWidget(this);
+    toolbar->setObjectName(QStringLiteral("BottomToolbar"));
+    toolbar->setFixedHeight(80);
+    toolbar->setAutoFillBackground(true);
+    QPalette palette = toolbar->palette();
+    palette.setColor(QPalette::Window, QColor(0xF7, 0xF8, 0xF8));
+    toolbar->setPalette(palette);
+    toolbar->installEventFilter(this);
+    auto *row = new QHBoxLayout(toolbar);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(0);
+    const std::pair<const char *, const char *> buttons[] = {
+        {"HelpBtn", "Help"},       {"ExamplesBtn", "Examples"}, {"CitationBtn", "Citation"},
+        {"BugReportBtn", "Report a Bug"}, {"UpdatesBtn", "Updates"}, {"LinksBtn", "Links"},
+        {"ToolbarBtn", "Toolbar"}, {"PreferencesBtn", "Preferences"}};
+    for (const auto &[name, caption] : buttons) {
+        auto *button = new TPictureButton(BottomToolbarPicture(QLatin1String(caption), TPictureLook::Default),
+                                          BottomToolbarPicture(QLatin1String(caption), TPictureLook::Hover), toolbar);
+        button->setObjectName(QLatin1String(name));
+        button->setToolTip(QLatin1String(caption));
+        FBottomButtons.insert(QLatin1String(name), button);
+        row->addWidget(button);
+    }
+    connect(BottomButton("HelpBtn"), &TPictureButton::Clicked, this,
+            [this] { BottomPopupClick(TMainPopup::Help, BottomButton("HelpBtn")); });
+    connect(BottomButton("LinksBtn"), &TPictureButton::Clicked, this,
+            [this] { BottomPopupClick(TMainPopup::Links, BottomButton("LinksBtn")); });
+    connect(BottomButton("ToolbarBtn"), &TPictureButton::Clicked, this,
+            [this] { BottomPopupClick(TMainPopup::Toolbar, BottomButton("ToolbarBtn")); });
+    connect(BottomButton("PreferencesBtn"), &TPictureButton::Clicked, this,
+            [this] { BottomPopupClick(TMainPopup::Preferences, BottomButton("PreferencesBtn")); });
+    connect(BottomButton("ExamplesBtn"), &TPictureButton::Clicked, this,
+            [this] { FActions.value(QStringLiteral("ExampleFilesAction"))->trigger(); });
+    connect(BottomButton("UpdatesBtn"), &TPictureButton::Clicked, this, [this] {
+        HidePopupMenus();
+        StartUpdateCheck(true);
+    });
+    connect(BottomButton("CitationBtn"), &TPictureButton::Clicked, this, [this] {
+        HidePopupMenus();
+        QDialog dialog(this);
+        dialog.setWindowTitle(WindowCaptionPrefix() + QStringLiteral(": Citation"));
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *page = new QTextBrowser(&dialog);
+        page->setHtml(GetCitationHtml(WebSiteUrl()));
+        layout->addWidget(page);
+        dialog.resize(560, 360);
+        dialog.exec();
+    });
+    connect(BottomButton("BugReportBtn"), &TPictureButton::Clicked, this, [this] {
+        HidePopupMenus();
+        QDesktopServices::openUrl(QUrl(BugReportSiteAddress()));
+    });
+    row->addStretch();
+    auto *modes = new QVBoxLayout;
+    FAnalyzeBtn = new TPictureButton(RunModePicture(2), RunModePicture(1), toolbar);
+    FAnalyzeBtn->setObjectName(QStringLiteral("AnalyzeBtn"));
+    FAnalyzeBtn->setToolTip(
+        QStringLiteral("Run VEXA in full GUI mode for analyzing data and exploring results with graphical tools"));
+    FPrototypeBtn = new TPictureButton(RunModePicture(3), RunModePicture(4), toolbar);
+    FPrototypeBtn->setObjectName(QStringLiteral("PrototypeBtn"));
+    FPrototypeBtn->setToolTip(
+        QStringLiteral("Use VEXA to generate a VEXA Analysis Options (.vao) file for running VEXA-CC"));
+    connect(FAnalyzeBtn, &TPictureButton::Clicked, this, [this] {
+        HidePopupMenus();
+        if (IsPrototyper)
+            HideNotice();
+        FState->AnalyzeBtnClick();
+    });
+    connect(FPrototypeBtn, &TPictureButton::Clicked, this, [this] {
+        HidePopupMenus();
+        FState->PrototypeBtnClick();
+    });
+    modes->addStretch();
+    modes->addWidget(FAnalyzeBtn);
+    modes->addWidget(FPrototypeBtn);
+    modes->addStretch();
+    row->addLayout(modes);
+    auto *protoHelp = new QLabel(QStringLiteral("?"), toolbar);
+    protoHelp->setObjectName(QStringLiteral("ProtoHelpImage"));
+    protoHelp->setFixedSize(18, 18);
+    protoHelp->setAlignment(Qt::AlignCenter);
+    protoHelp->setToolTip(QStringLiteral("Click for a description of how to use Prototype and Analyze modes"));
+    row->addWidget(protoHelp);
+    return toolbar;
+}
+
+QWidget *TVexaForm::NoticeWindow() const
+{
+    return FNotice;
+}
+
+TPictureButton *TVexaForm::BottomButton(const QString &AName) const
+{
+    return FBottomButtons.value(AName);
+}
+
+void TVexaForm::HidePopupMenus()
+{
+    for (QMenu *menu : FPopups)
+        if (menu && menu->isVisible())
+            menu->hide();
+    if (QMenu *open = menuBar()->activeAction() ? menuBar()->activeAction()->menu() : nullptr)
+        open->hide();
+}
+
+void TVexaForm::TogglePopup(QMenu *APopup, const QPoint &AWindowPoint)
+{
+    // A click on the button that closed the popup (Qt closes it on the press) counts as the second click.
+    const bool wasVisible = APopup->isVisible() || FClock.elapsed() - FPopupHiddenAt.value(APopup, -1000) < 250;
+    HidePopupMenus();
+    if (!wasVisible)
+        APopup->popup(mapToGlobal(AWindowPoint));
+}
+
+void TVexaForm::ToolbarImageClick(int AIndex)
+{
+    if (IsPrototyper && (AIndex == 1 || AIndex == 11)) {
+        HidePopupMenus();
+        ShowMessage(AIndex == 1 ? QStringLiteral("Data menu not available in PROTOTYPE mode. To unlock this feature, "
+                                                 "click the ANALYZE button")
+                                : QStringLiteral("Mutation Diagnosis utility is not available in PROTOTYPE mode. Click "
+                                                 "the ANALYZE button to unlock this feature"));
+        return;
+    }
+    TMainPopup popup = TopToolbarPopups[size_t(AIndex)];
+    if (popup == TMainPopup::Align && IsPrototyper)
+        popup = TMainPopup::AlignProto;
+    const QPoint topLeft = FTopToolbar->mapTo(this, QPoint(0, 0));
+    const int x = FTopImages[size_t(AIndex)]->mapTo(this, QPoint(0, 0)).x();
+    TogglePopup(Popup(popup), QPoint(x, TopPopupY(topLeft.y(), FTopToolbar->height())));
+}
+
+void TVexaForm::BottomPopupClick(TMainPopup APopup, QWidget *AButton)
+{
+    const int top = FBottomToolbar->mapTo(this, QPoint(0, 0)).y();
+    const int x = AButton->mapTo(this, QPoint(0, 0)).x() + (APopup == TMainPopup::Help ? 4 : 0);
+    // The bottom toolbar's top in window coordinates already counts the menu
+    // bar and the top toolbar, so the popup ends 10 pixels into the button row.
+    TogglePopup(Popup(APopup), QPoint(x, top - Popup(APopup)->sizeHint().height() + 10));
+}
+
+void TVexaForm::UpdateModeImages()
+{
+    for (int i = 0; i < 12; ++i) {
+        if (!GreyInPrototyper(i))
+            continue;
+        const QString caption = TopToolbarNames().at(i);
+        const int width = TopToolbarImageWidth(i);
+        FTopImages[size_t(i)]->SetPictures(
+            TopToolbarPicture(caption, width, IsPrototyper ? TPictureLook::Gray : TPictureLook::Default),
+            TopToolbarPicture(caption, width, TPictureLook::Hover));
+    }
+    BottomButton(QStringLiteral("ExamplesBtn"))
+        ->SetPictures(BottomToolbarPicture(QStringLiteral("Examples"),
+                                           IsPrototyper ? TPictureLook::Gray : TPictureLook::Default),
+                      BottomToolbarPicture(QStringLiteral("Examples"), TPictureLook::Hover));
+    FAnalyzeBtn->SetPictures(RunModePicture(FState->AnalyzeBtnImage()), RunModePicture(1));
+    FPrototypeBtn->SetPictures(RunModePicture(FState->PrototypeBtnImage()), RunModePicture(4));
+}
+
+void TVexaForm::ShowState()
+{
+    if (!FAnalyzeBtn)
+        return;
+    UpdateModeImages();
+    CreateMainMenu();
+    FRecentMenu->menuAction()->setVisible(FState->RecentFilesVisible());
+    FActions.value(QStringLiteral("CloseDataAction"))->setEnabled(FState->HasActiveData() && !IsPrototyper);
+    FDeveloperLabel->setVisible(IsDeveloper);
+    FDeveloperBtn->setVisible(IsDeveloper);
+    FDeveloperLabel->setText(FState->DeveloperLabelText());
+    QString text = IsPrototyper
+                       ? QStringLiteral("Prototype mode: design an analysis on a template data set, then save its options.")
+                       : QStringLiteral("Analyze mode.");
+    if (FState->HasActiveData() && !FState->DataFileName().isEmpty()) {
+        const QString kind = FState->GetDataKindName();
+        text += QStringLiteral("\nActive data: %1%2").arg(QFileInfo(FState->DataFileName()).fileName(),
+                                                         kind.isEmpty() ? QString() : QStringLiteral(" (") + kind + ')');
+    } else if (!IsPrototyper) {
+        text += QStringLiteral("\nNo data is open. Use Data > Open a File/Session... or drop a file here.");
+    }
+    FDataLabel->setText(text);
+    if (FShownDataFile != FState->DataFileName()) {
+        FShownDataFile = FState->DataFileName();
+        qInfo().noquote() << "VEXA: active data:" << (FShownDataFile.isEmpty() ? QStringLiteral("none") : FShownDataFile);
+    }
+    if (!IsPrototyper)
+        FCloseDataBtn->setVisible(FState->HasActiveData());
+    else
+        FCloseDataBtn->hide();
+    emit StateShown();
+}
+
+void TVexaForm::ApplyModes()
+{
+    // The about box set the flags; the window follows them.
+    if (IsPrototyper && FState->RunMode() == 1)
+        FState->SelectPrototyperDataType(0);
+    ShowState();
+}
+
+void TVexaForm::ShowPrototyperNotice()
+{
+    if (!FNotice) {
+        FNotice = new QFrame(this, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        FNotice->setObjectName(QStringLiteral("PrototyperNotice"));
+        FNotice->setStyleSheet(QStringLiteral("QFrame#PrototyperNotice { background: #FFFFFF; border: 0px; }"));
+        auto *layout = new QVBoxLayout(FNotice);
+        auto *close = new QToolButton(FNotice);
+        close->setObjectName(QStringLiteral("NoticeCloseBtn"));
+        close->setText(QStringLiteral("x"));
+        close->setAutoRaise(true);
+        layout->addWidget(close, 0, Qt::AlignRight);
+        auto *label = new QLabel(PrototyperNoticeLines().join(QLatin1Char('\n')), FNotice);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+        const QFontMetrics metrics(label->font());
+        const int height = 3 * metrics.height() + 20 + style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const int width = metrics.horizontalAdvance(PrototyperNoticeLines().at(1)) + 40;
+        FNotice->setFixedSize(width, height + close->sizeHint().height());
+        connect(close, &QToolButton::clicked, this, &TVexaForm::NoticeClosedByUser);
+        FNoticeTimer = new QTimer(this);
+        FNoticeTimer->setSingleShot(true);
+        FNoticeTimer->setInterval(15000);
+        connect(FNoticeTimer, &QTimer::timeout, this, [this] { HideNotice(); });
+    }
+    const QRect frame = frameGeometry();
+    const auto [x, y] = NoticePosition(frame.left(), frame.top(), frame.width(), frame.height(), FNotice->width(),
+                                       FNotice->height());
+    FNotice->move(x, y);
+    FNotice->show();
+    FNoticeTimer->start();
+}
+
+void TVexaForm::HideNotice()
+{
+    if (FNoticeTimer)
+        FNoticeTimer->stop();
+    if (FNotice && FNotice->isVisible())
+        FNotice->hide();
+}
+
+void TVexaForm::NoticeClosedByUser()
+{
+    HideNotice();
+    const bool again = AskYesNo(QStringLiteral("Would you like to see the Protoyper mode notification again?"));
+    const bool suppress = !again;
+    SetYesNoSetting(TYesNoSettings::PrototyperNoticeText, suppress,
+                    suppress ? QStringLiteral("True") : QStringLiteral("False"));
+    YesNoSettings().Save();
+}
+
+void TVexaForm::StartArchiveChecks()
+{
+    auto start = [this](TPrivateArchiveThread *AThread, const QString &AStartFailure, const QString &AFailure) {
+        connect(AThread, &QThread::finished, this, [this, AThread, AFailure] {
+            if (!AThread->IsSuccess())
+                ShowMessage(AFailure + AThread->ErrorMessage());
+            AThread->deleteLater();
+        });
+        try {
+            AThread->Start();
+        } catch (const EVexaError &e) {
+            if (!e.message().isEmpty())
+                ShowMessage(AStartFailure + e.message());
+            delete AThread;
+        }
+    };
+    start(new TCheckHelpFilesThread(this), QStringLiteral("Failed to initialize the help system: "),
+          QStringLiteral("Oh no! Failed to initialize the help system: "));
+    start(new TWebDialogFilesThread(this), QStringLiteral("Failed to initialize the web options dialogs system: "),
+          QStringLiteral("Oh no! Failed to initialize files for web options dialogs: "));
+}
+
+void TVexaForm::StartUpdateCheck(bool AUserAsked)
+{
+    FUserAskedUpdate = AUserAsked;
+    try {
+        auto *thread = new TUpdateThread(this);
+        thread->SendInstallationGuid = UsageDataCollectionAllowed();
+        connect(thread, &QThread::finished, this, [this, thread] {
+            UpdateThreadDone(thread);
+            thread->deleteLater();
+        });
+        try {
+            thread->Start();
+        } catch (...) {
+            delete thread;
+            throw;
+        }
+    } catch (const EVexaError &e) {
+        ShowMessage(QStringLiteral("Oh no! VEXA encountered an error when checking for updates: ") + e.message());
+    }
+}
+
+void TVexaForm::UpdateThreadDone(TUpdateThread *AThread)
+{
+    try {
+        const TUpdateNotice notice = UpdateNoticeFor(*AThread, FUserAskedUpdate);
+        if (notice.ShowDialog) {
+            FUpdatesDlg->MessagesMemo()->clear();
+            FUpdatesDlg->HeaderLbl()->setText(notice.Header);
+            FUpdatesDlg->MessagesMemo()->setPlainText(notice.Lines.join(QLatin1Char('\n')));
+            FDownloadUrl = notice.DownloadUrl;
+            FUpdatesDlg->move(geometry().center() - FUpdatesDlg->rect().center());
+            if (FUpdatesDlg->exec() == QDialog::Accepted)
+                QDesktopServices::openUrl(QUrl(FDownloadUrl));
+            else if (FUpdatesDlg->IgnoreCheckBox()->isChecked())
+                AThread->IgnoreBuild();
+        } else if (notice.ShowNoUpdates) {
+            ShowMessage(QStringLiteral("No updates are available at this time"));
+        }
+    } catch (const EVexaError &e) {
+        ShowMessage(QStringLiteral("Notice: VEXA tried checking for updates but encountered an error: ") + e.message());
+    }
+    FUserAskedUpdate = false;
+}
+
+void TVexaForm::SetSingleInstanceGuard(std::unique_ptr<TSingleInstanceGuard> AGuard)
+{
+    FGuard = std::move(AGuard);
+    if (!FGuard)
+        return;
+    connect(FGuard.get(), &TSingleInstanceGuard::OtherInstance, this, [this](const QStringList &AParameters) {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+        FState->HandleOtherInstance(AParameters);
+    });
+}
+
+void TVexaForm::showEvent(QShowEvent *AEvent)
+{
+    QMainWindow::showEvent(AEvent);
+    if (!FCommandLineDone) {
+        FCommandLineDone = true;
+        // Inside the event loop, so that a session-test run can end it.
+        QTimer::singleShot(0, this, [this] { ProcessCommandLine(); });
+    }
+}
+
+void TVexaForm::ProcessCommandLine()
+{
+    const TCommandLinePlan plan = PlanCommandLine(FCommandLine);
+    try {
+        if (plan.RunSessionTests) {
+            IsSessionTest = true;
+            const QString example = QDir(TExampleFiles().ExamplesFolder()).filePath(QStringLiteral("Drosophila_Adh.vex"));
+            if (!QFileInfo::exists(example))
+                throw EVexaError(QStringLiteral("session test failed - input data file not found"));
+            ShowMessage(QStringLiteral("The session self-tests need the alignment explorer and the maximum likelihood "
+                                       "analyses, which are not part of this version of VEXA yet."));
+            return;
+        }
+        if (plan.FileToOpen.isEmpty())
+            return;
+        if (plan.SessionTestMode)
+            IsSessionTest = true;
+        FState->OpenCommandLineFile(plan.FileToOpen);
+        if (plan.SessionTestMode) {
+            FState->FreeActiveData();
+            QCoreApplication::exit(0);
+        }
+    } catch (const EVexaError &e) {
+        ShowMessage(QStringLiteral("Oh no! An error occurred when processing command line parameters: ") + e.message());
+    }
+}
+
+void TVexaForm::closeEvent(QCloseEvent *AEvent)
+{
+    HidePopupMenus();
+    if (IsPrototyper)
+        HideNotice();
+    if (FState->CloseQuery()) {
+        if (FNotice)
+            FNotice->hide();
+        AEvent->accept();
+    } else {
+        AEvent->ignore();
+    }
+}
+
+void TVexaForm::resizeEvent(QResizeEvent *AEvent)
+{
+    HidePopupMenus();
+    QMainWindow::resizeEvent(AEvent);
+}
+
+void TVexaForm::moveEvent(QMoveEvent *AEvent)
+{
+    HidePopupMenus();
+    if (FNotice && FNotice->isVisible())
+        FNotice->hide();
+    QMainWindow::moveEvent(AEvent);
+}
+
+bool TVexaForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::MouseButtonPress &&
+        (AWatched == FTopToolbar || AWatched == FBottomToolbar || AWatched->objectName() == QLatin1String("TrayPanel")))
+        HidePopupMenus();
+    return QMainWindow::eventFilter(AWatched, AEvent);
+}
+
+void TVexaForm::dragEnterEvent(QDragEnterEvent *AEvent)
+{
+    if (AEvent->mimeData()->hasUrls())
+        AEvent->acceptProposedAction();
+}
+
+void TVexaForm::dropEvent(QDropEvent *AEvent)
+{
+    QStringList files;
+    for (const QUrl &url : AEvent->mimeData()->urls())
+        files << (url.isLocalFile() ? url.toLocalFile() : url.toString());
+    AEvent->acceptProposedAction();
+    // After the drop has finished, so the dragging program is not kept waiting by our questions.
+    QTimer::singleShot(0, this, [this, files] { FState->DropFiles(files); });
+}
+
+void TVexaForm::OpenFileActionExecute()
+{
+    const QStringList filters = {NativeDataFileFilter(), DataSessionFileFilter(), FastaFileFilter(),
+                                 QStringLiteral("NEXUS files (%1)").arg(QString::fromLatin1(NexusExtensions).replace(';', ' ')),
+                                 AllFilesFilter()};
+    QString filterText;
+    for (const QString &filter : filters) {
+        // "Caption|*.a;*.b" as the file kinds give it, or Qt's "Caption (*.a *.b)".
+        const int bar = filter.indexOf(QLatin1Char('|'));
+        QString qtFilter = bar < 0 ? filter
+                                   : filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1).replace(';', ' ') + ')';
+        filterText += (filterText.isEmpty() ? QString() : QStringLiteral(";;")) + qtFilter;
+    }
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Choose a Data File to Analyze"), QDir::currentPath(), filterText);
+    if (!file.isEmpty())
+        FState->OpenFileByExtension(file, LowerCaseExtension(file), 2);
+}
+
+void TVexaForm::AddTrayButton(QObject *AWindow, int AImage, bool ADataTray)
+{
+    auto *button = new QToolButton(ADataTray ? FDataTray : FPinupsTray);
+    button->setIcon(QIcon(TrayPicture(AImage)));
+    button->setIconSize(QSize(61, 40));
+    if (auto *widget = qobject_cast<QWidget *>(AWindow))
+        button->setToolTip(widget->windowTitle());
+    connect(button, &QToolButton::clicked, this, [this, AWindow] { TrayButtonClick(AWindow); });
+    auto *row = static_cast<QHBoxLayout *>((ADataTray ? FDataTray : FPinupsTray)->layout());
+    row->insertWidget(row->count() - 1, button); // after the buttons already there
+    FTrayButtons.insert(AWindow, button);
+}
+
+void TVexaForm::RemoveTrayButton(QObject *AWindow)
+{
+    if (QPointer<QToolButton> button = FTrayButtons.take(AWindow))
+        delete button.data();
+}
+
+void TVexaForm::TrayButtonClick(QObject *AWindow)
+{
+    auto *window = qobject_cast<QWidget *>(AWindow);
+    if (!window) {
+        ShowMessage(QStringLiteral("VEXA has encountered an error in retriving the window you requested."));
+        return;
+    }
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// Messages and questions go through the program's message sink and question
+// answerer (real boxes in the program, recorders in tests).
+void TVexaForm::ShowMessage(const QString &AMessage)
+{
+    qInfo().noquote() << "VEXA message:" << AMessage;
+    MessageSink().ShowInformation(WindowCaptionPrefix() + QStringLiteral(": Information"), AMessage);
+}
+
+bool TVexaForm::AskYesNo(const QString &AMessage)
+{
+    return UserQuestions().AskYesNo(AMessage) == TQuestionAnswer::Yes;
+}
+
+TQuestionAnswer TVexaForm::AskWithCheckBox(const QString &AMessage, const QString &ACaption,
+                                           const QString &ACheckCaption, bool &AChecked, bool AWithCancel)
+{
+    return UserQuestions().AskWithCheckBox(AMessage, ACaption, ACheckCaption, AChecked, AWithCancel);
+}
+
+bool TVexaForm::AskAlignOrAnalyze(const QString &AQuestion)
+{
+    activateWindow();
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Analyze or Align File?"), AQuestion, QMessageBox::NoButton,
+                    this);
+    QPushButton *align = box.addButton(QStringLiteral("Align"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Analyze"), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == align;
+}
+
+bool TVexaForm::ChooseProtoDataType(int &AIndex)
+{
+    if (FProtoDlg->exec() != QDialog::Accepted)
+        return false;
+    AIndex = FProtoDlg->DataTypeComboBox()->currentIndex();
+    return true;
+}
+
+bool TVexaForm::OpenDataFile(const QString &AFileName, bool ACreateExplorers)
+{
+    try {
+        return ::OpenDataFile(AFileName, ACreateExplorers);
+    } catch (const EVexaError &e) {
+        if (!e.message().isEmpty())
+            ShowMessage(ErrorPrefix + e.message());
+    }
+    return false;
+}
+
+QString TVexaForm::TemplateFile(const QString &AName)
+{
+    return GetPrivateFile(AName, true);
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "app/MMainActions.h"
+#include "app/MVexaMainState.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class QWidget;
+class TAboutBox;
+class TDataFileDialogs;
+class TPictureButton;
+class TProtoDataTypeDlg;
+class TRecentlyUsedFilesList;
+class TSingleInstanceGuard;
+class TUpdateThread;
+class TUpdatesDlg;
+class TWindowTray;
+class TYesNoSettingsMenu;
+
+// The main window: shows the state of TVexaMainState (the active data, the
+// run mode, the tray) and hands the user's clicks, drops and menu choices to it.
+class TVexaForm : public QMainWindow, public IMainWindowPorts
+{
+    Q_OBJECT
+public:
+    // Test runs switch off what reaches outside the window (the update check,
+    // the unpacking of the help archives, the documents folder as current folder).
+    struct TOptions {
+        bool StartUpdateTimer = true;
+        bool StartUnpackThreads = true;
+        bool CopyExampleFiles = true;
+    };
+    explicit TVexaForm(QWidget *AParent = nullptr);
+    TVexaForm(const TOptions &AOptions, QWidget *AParent = nullptr);
+    ~TVexaForm() override;
+
+    TVexaMainState &State() { return *FState; }
+    TWindowTray &Tray() { return *FTray; }
+    // Takes the single-instance guard; later starts hand their command line here.
+    void SetSingleInstanceGuard(std::unique_ptr<TSingleInstanceGuard> AGuard);
+    void SetCommandLine(const QStringList &AArgs) { FCommandLine = AArgs; }
+
+    // Controls, for the program's own tests.
+    QMenu *Popup(TMainPopup APopup) const { return FPopups[size_t(APopup)]; }
+    TPictureButton *TopToolbarImage(int AIndex) const { return FTopImages[size_t(AIndex)]; }
+    TPictureButton *BottomButton(const QString &AName) const;
+    TPictureButton *AnalyzeBtn() const { return FAnalyzeBtn; }
+    TPictureButton *PrototypeBtn() const { return FPrototypeBtn; }
+    QAction *Action(const QString &AName) const { return FActions.value(AName); }
+    QMenu *RecentFilesMenu() const { return FRecentMenu; }
+    QToolButton *CloseDataBtn() const { return FCloseDataBtn; }
+    QWidget *NoticeWindow() const;
+    QLabel *DeveloperLabel() const { return FDeveloperLabel; }
+    QPushButton *SetIsDeveloperBtn() const { return FDeveloperBtn; }
+    TProtoDataTypeDlg *ProtoDataTypeDlg() const { return FProtoDlg; }
+    TAboutBox *AboutBox() const { return FAboutBox; }
+    QWidget *TrayToolbar(bool AData) const { return AData ? FDataTray : FPinupsTray; }
+    bool CommandLineProcessed() const { return FCommandLineDone; }
+
+    // Handlers.
+    void ToolbarImageClick(int AIndex);
+    void BottomPopupClick(TMainPopup APopup, QWidget *AButton);
+    void HidePopupMenus();
+    void ArrangeToolbarImages();
+    void ToolbarChoiceClick(int AIndex);
+    void StartUpdateCheck(bool AUserAsked);
+    void ProcessCommandLine();
+    void ApplyModes();
+    void OpenFileActionExecute();
+    void AddToRecentlyUsedFiles(const QString &AFileName) override;
+
+    // IMainWindowPorts.
+    void ShowMessage(const QString &AMessage) override;
+    bool AskYesNo(const QString &AMessage) override;
+    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &ACaption, const QString &ACheckCaption,
+                                    bool &AChecked, bool AWithCancel) override;
+    bool AskAlignOrAnalyze(const QString &AQuestion) override;
+    bool ChooseProtoDataType(int &AIndex) override;
+    bool OpenDataFile(const QString &AFileName, bool ACreateExplorers) override;
+    bool OpenAlignmentFile(const QString &) override { return false; }
+    bool OpenTreeFileInExplorer(const QString &) override { return false; }
+    bool OpenNewickTreeFile(const QString &) override { return false; }
+    bool OpenFileInTextEditor(const QString &) override { return false; }
+    bool OpenTraceFile(const QString &) override { return false; }
+    QString TemplateFile(const QString &AName) override;
+
+signals:
+    // After every change of the data or the mode (for tests and the log).
+    void StateShown();
+
+protected:
+    void showEvent(QShowEvent *AEvent) override;
+    void closeEvent(QCloseEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+    void moveEvent(QMoveEvent *AEvent) override;
+    void dragEnterEvent(QDragEnterEvent *AEvent) override;
+    void dropEvent(QDropEvent *AEvent) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
+private:
+    void FormCreate(const TOptions &AOptions);
+    void CreateActions();
+    void CreatePopupMenus();
+    void CreateMainMenu();
+    QWidget *CreateTopToolbar();
+    QWidget *CreateCentrePanel();
+    QWidget *CreateBottomToolbar();
+    void LoadSettings();
+    void LoadRecentFiles();
+    void StartArchiveChecks();
+    void ShowPrototyperNotice();
+    void HideNotice();
+    void NoticeClosedByUser();
+    void UpdateThreadDone(TUpdateThread *AThread);
+    void ShowState();
+    void UpdateModeImages();
+    void TogglePopup(QMenu *APopup, const QPoint &AWindowPoint);
+    void ActionTriggered(const TMainActionInfo &AInfo);
+    void TrayButtonClick(QObject *AWindow);
+    void AddTrayButton(QObject *AWindow, int AImage, bool ADataTray);
+    void RemoveTrayButton(QObject *AWindow);
+
+    std::unique_ptr<TVexaMainState> FState;
+    TWindowTray *FTray = nullptr;
+    std::unique_ptr<TSingleInstanceGuard> FGuard;
+    std::unique_ptr<TDataFileDialogs> FDataDialogs;
+    std::unique_ptr<TRecentlyUsedFilesList> FRecentFiles;
+    TYesNoSettingsMenu *FSettingsMenu = nullptr;
+    QStringList FCommandLine;
+    bool FCommandLineDone = false;
+    bool FUserAskedUpdate = false;
+    QString FDownloadUrl;
+    std::array<QMenu *, MainPopupCount> FPopups{};
+    QHash<QMenu *, qint64> FPopupHiddenAt;
+    QElapsedTimer FClock;
+    QHash<QString, QAction *> FActions;
+    QMenu *FRecentMenu = nullptr;
+    QWidget *FTopToolbar = nullptr;
+    QWidget *FBottomToolbar = nullptr;
+    std::array<TPictureButton *, 12> FTopImages{};
+    std::array<QAction *, 12> FToolbarChoice{};
+    QHash<QString, TPictureButton *> FBottomButtons;
+    TPictureButton *FAnalyzeBtn = nullptr;
+    TPictureButton *FPrototypeBtn = nullptr;
+    QWidget *FDataTray = nullptr;
+    QWidget *FPinupsTray = nullptr;
+    QToolButton *FCloseDataBtn = nullptr;
+    QLabel *FDeveloperLabel = nullptr;
+    QPushButton *FDeveloperBtn = nullptr;
+    QLabel *FDataLabel = nullptr;
+    QFrame *FNotice = nullptr;
+    QTimer *FNoticeTimer = nullptr;
+    QTimer *FUpdateTimer = nullptr;
+    TProtoDataTypeDlg *FProtoDlg = nullptr;
+    TAboutBox *FAboutBox = nullptr;
+    TUpdatesDlg *FUpdatesDlg = nullptr;
+    QHash<QObject *, QPointer<QToolButton>> FTrayButtons;
+    QList<QPointer<QMenu>> FBarMenus;
+    QString FShownDataFile;
+    int FMenuBuiltFor = -1; // the mode the menu bar was built for
+};

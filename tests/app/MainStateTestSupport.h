@@ -1,0 +1,141 @@
+#pragma once
+
+// A headless stand-in for the main window around TVexaMainState: it records
+// what the state shows and asks, answers as the test scripts, and opens data
+// through the real opener.
+#include "app/MVexaMainState.h"
+#include "datafiles/ActiveDataSets.h"
+#include "datafiles/MOpenDataFile.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/MYesNoSettings.h"
+#include "foundation/PrivateFolder.h"
+#include "foundation/ProgramFlags.h"
+
+#include "../foundation/ScopedConfigFolder.h"
+
+#include <deque>
+#include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }
+
+class TRecordingPorts : public IMainWindowPorts, public IMessageSink
+{
+public:
+    QStringList Messages;
+    QStringList Questions;
+    QStringList Opened;   // "data <file>" or "<window> <file>"
+    QStringList Recent;
+    std::deque<bool> YesNoAnswers;            // default No
+    std::deque<TQuestionAnswer> CheckAnswers; // default Cancel
+    bool AlignAnswer = false;
+    bool ProtoOk = true;
+    int ProtoIndex = 0;
+
+    TRecordingPorts() { FPrevious = SetMessageSink(this); }
+    ~TRecordingPorts() override { SetMessageSink(FPrevious); }
+
+    void ShowMessage(const QString &M) override { Messages << M; }
+    bool AskYesNo(const QString &M) override
+    {
+        Questions << M;
+        if (YesNoAnswers.empty())
+            return false;
+        const bool answer = YesNoAnswers.front();
+        YesNoAnswers.pop_front();
+        return answer;
+    }
+    TQuestionAnswer AskWithCheckBox(const QString &M, const QString &, const QString &, bool &AChecked,
+                                    bool) override
+    {
+        Questions << M;
+        if (CheckAnswers.empty())
+            return TQuestionAnswer::Cancel;
+        const TQuestionAnswer answer = CheckAnswers.front();
+        CheckAnswers.pop_front();
+        AChecked = CheckBoxTicked;
+        return answer;
+    }
+    bool CheckBoxTicked = false;
+    bool AskAlignOrAnalyze(const QString &Q) override
+    {
+        Questions << Q;
+        return AlignAnswer;
+    }
+    bool ChooseProtoDataType(int &AIndex) override
+    {
+        Questions << QStringLiteral("data type");
+        AIndex = ProtoIndex;
+        return ProtoOk;
+    }
+    bool OpenDataFile(const QString &F, bool ACreateExplorers) override
+    {
+        Opened << QStringLiteral("data ") + QFileInfo(F).fileName();
+        try {
+            return ::OpenDataFile(F, ACreateExplorers);
+        } catch (const EVexaError &e) {
+            Messages << e.message();
+        }
+        return false;
+    }
+    bool OpenAlignmentFile(const QString &F) override { return Record("alignment", F); }
+    bool OpenTreeFileInExplorer(const QString &F) override { return Record("tree", F); }
+    bool OpenNewickTreeFile(const QString &F) override { return Record("newick", F); }
+    bool OpenFileInTextEditor(const QString &F) override { return Record("text", F); }
+    bool OpenTraceFile(const QString &F) override { return Record("trace", F); }
+    void AddToRecentlyUsedFiles(const QString &F) override { Recent << QFileInfo(F).fileName(); }
+    QString TemplateFile(const QString &AName) override { return GetPrivateFile(AName, true); }
+    bool WindowsAvailable = false; // the windows of later parts
+
+    // IMessageSink: what the opener itself shows.
+    void ShowWarning(const QString &M, int) override { Messages << M; }
+    void ShowError(const QString &M, int) override { Messages << M; }
+    void ShowInformation(const QString &, const QString &M) override { Messages << M; }
+
+private:
+    bool Record(const char *AWindow, const QString &F)
+    {
+        Opened << QLatin1String(AWindow) + QLatin1Char(' ') + QFileInfo(F).fileName();
+        return WindowsAvailable;
+    }
+    IMessageSink *FPrevious = nullptr;
+};
+
+// A main-window state with its own private folder and settings file; the
+// state is registered with the opener like the window's.
+class MainStateFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        IsPrototyper = false;
+        IsDeveloper = false;
+        IsSessionTest = false;
+        SettingsFile = GetPrivateFile(QStringLiteral("Private\\Ini\\Settings.ini"), true);
+        LoadYesNoSettings(SettingsFile);
+        State = std::make_unique<TVexaMainState>(Ports);
+        TDataOpenHooks hooks;
+        hooks.MainWindow = State.get();
+        Previous = SetDataOpenHooks(hooks);
+    }
+    void TearDown() override
+    {
+        State->FreeActiveData();
+        SetDataOpenHooks(Previous);
+        State.reset();
+        IsPrototyper = false;
+        IsDeveloper = false;
+    }
+    static QString Fixture(const QString &ARelative) { return QStringLiteral(VEXA_TEST_DATA_DIR "/") + ARelative; }
+    void OpenNexus()
+    {
+        State->OpenFileByExtension(Fixture("nexus/ape_dna_sequential.nex"), ".nex", 2);
+        ASSERT_TRUE(State->HasActiveData()) << Ports.Messages.join('\n').toStdString();
+    }
+
+    ScopedConfigFolder Config;
+    QString SettingsFile;
+    TRecordingPorts Ports;
+    std::unique_ptr<TVexaMainState> State;
+    TDataOpenHooks Previous;
+};

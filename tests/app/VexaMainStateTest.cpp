@@ -1,0 +1,254 @@
+// The main window's state without a screen: the active data, the questions
+// before it changes, the routes of files, the run modes and the close question.
+#include "MainStateTestSupport.h"
+
+#include "TestFiles.h"
+
+#include "datamodel/MD_InputSeqData.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+using MainState = MainStateFixture;
+
+TEST_F(MainState, OpensNexusAsDataAndReportsItsKind)
+{
+    OpenNexus();
+    EXPECT_EQ(State->DataType, snNucleotide);
+    EXPECT_TRUE(State->DataFileName().endsWith("ape_dna_sequential.nex"));
+    EXPECT_EQ(State->GetDataKindName(), "nucleotide");
+    EXPECT_EQ(State->GetDataFileNameOnly(), "ape_dna_sequential");
+    EXPECT_EQ(State->ExploreActionImage(), 17);
+    EXPECT_EQ(Ports.Recent, QStringList{"ape_dna_sequential.nex"});
+    EXPECT_EQ(State->CodeTableName(), "Standard");
+    EXPECT_EQ(State->CodeTable().size(), 64);
+    State->FreeActiveData();
+    EXPECT_FALSE(State->HasActiveData());
+    EXPECT_TRUE(State->DataFileName().isEmpty());
+    EXPECT_EQ(D_InputSeqData, nullptr);
+}
+
+TEST_F(MainState, AnsweringNoToAnotherFileKeepsTheActiveData)
+{
+    OpenNexus();
+    Ports.Recent.clear();
+    Ports.YesNoAnswers = {false};
+    State->OpenFileByExtension(Fixture("nexus/ape_dna_interleaved.nex"), ".nex", 2);
+    EXPECT_EQ(Ports.Questions.last(), "A file is already activated for analysis. Would you like to use another?");
+    EXPECT_TRUE(State->DataFileName().endsWith("ape_dna_sequential.nex"));
+    EXPECT_TRUE(Ports.Recent.isEmpty());
+    Ports.YesNoAnswers = {true};
+    State->OpenFileByExtension(Fixture("nexus/ape_dna_interleaved.nex"), ".nex", 2);
+    EXPECT_TRUE(State->DataFileName().endsWith("ape_dna_interleaved.nex"));
+}
+
+TEST_F(MainState, DropsUseTheFirstFileWithItsExtensionLowerCased)
+{
+    QTemporaryDir dir;
+    const QString upper = dir.filePath("COPY.VEXA");
+    ASSERT_TRUE(QFile::copy(Fixture("native/dist_JC69_lowerleft.vexa"), upper));
+    State->DropFiles({upper, Fixture("nexus/ape_dna_interleaved.nex")});
+    EXPECT_EQ(State->DataFileName(), upper);
+    EXPECT_EQ(State->DataType, snDistance);
+    // A vanished file and a folder give a message and change nothing.
+    State->FreeActiveData();
+    State->DropFiles({dir.filePath("gone.vex")});
+    State->DropFiles({dir.path()});
+    EXPECT_FALSE(State->HasActiveData());
+    ASSERT_EQ(Ports.Messages.size(), 2) << Ports.Messages.join('\n').toStdString();
+    EXPECT_TRUE(Ports.Messages[0].startsWith("Oh no! VEXA cannot open what was dropped"));
+}
+
+TEST_F(MainState, AlignmentSessionsAndFastaAskAndClosingTheBoxAnalyzes)
+{
+    QTemporaryDir dir;
+    const QString vas = dir.filePath("aln.vas");
+    WriteFileBytes(vas, "not really a session");
+    OpenNexus();
+    Ports.Opened.clear();
+    Ports.AlignAnswer = true;
+    Ports.WindowsAvailable = true;
+    State->OpenFileByExtension(vas, ".vas", 2);
+    EXPECT_EQ(Ports.Questions.last(), "How would you like to open this VAS file?");
+    EXPECT_EQ(Ports.Opened, QStringList{"alignment aln.vas"});
+    EXPECT_TRUE(State->HasActiveData()) << "aligning does not close the active data";
+    // Closing the box analyses: the data question comes first.
+    Ports.AlignAnswer = false;
+    Ports.YesNoAnswers = {false};
+    State->OpenFileByExtension(vas, ".vas", 2);
+    EXPECT_EQ(Ports.Questions.last(), "A file is already activated for analysis. Would you like to use another?");
+    EXPECT_EQ(Ports.Opened.size(), 1);
+}
+
+TEST_F(MainState, WindowsOfLaterPartsSaySoPlainly)
+{
+    QTemporaryDir dir;
+    const std::pair<const char *, const char *> cases[] = {
+        {"t.nwk", "tree explorer"}, {"t.aln", "text editor"}, {"t.ab1", "trace editor"}, {"t.faa", "alignment explorer"}};
+    for (const auto &[file, window] : cases) {
+        Ports.Messages.clear();
+        const QString path = dir.filePath(file);
+        WriteFileBytes(path, "x");
+        State->OpenFileByExtension(path, LowerCaseExtension(path), 1);
+        ASSERT_EQ(Ports.Messages.size(), 1) << file;
+        EXPECT_TRUE(Ports.Messages[0].contains(window)) << Ports.Messages[0].toStdString();
+        EXPECT_TRUE(Ports.Messages[0].contains("not part of this version")) << file;
+    }
+    // Unknown kinds ask first; No opens nothing.
+    Ports.Messages.clear();
+    const QString odd = dir.filePath("t.xyz");
+    WriteFileBytes(odd, "x");
+    State->OpenFileByExtension(odd, ".xyz", 2);
+    EXPECT_EQ(Ports.Questions.last(), "Would you like to view the file in Text editor?");
+    EXPECT_TRUE(Ports.Messages.isEmpty());
+}
+
+TEST_F(MainState, CommandLineAndSecondStartFiles)
+{
+    QTemporaryDir dir;
+    // Missing and unknown files are reported and nothing opens.
+    State->OpenCommandLineFile(dir.filePath("missing.vex"));
+    WriteFileBytes(dir.filePath("notes.txt"), "x");
+    State->OpenCommandLineFile(dir.filePath("notes.txt"));
+    ASSERT_EQ(Ports.Messages.size(), 2);
+    EXPECT_TRUE(Ports.Messages[0].startsWith("Oh no! VEXA cannot find the file to open: "));
+    EXPECT_TRUE(Ports.Messages[1].startsWith("VEXA does not know how to open this kind of file: "));
+    EXPECT_FALSE(State->HasActiveData());
+    // FASTA from the command line: the alignment explorer, or as data while it is not there.
+    State->HandleOtherInstance({});
+    State->HandleOtherInstance({Fixture("nexus/ape_dna_sequential.nex"), "ignored"});
+    EXPECT_TRUE(State->HasActiveData());
+    EXPECT_TRUE(Ports.Recent.isEmpty()) << "the command line adds no recent file";
+}
+
+TEST_F(MainState, FileThatCannotBeReadKeepsTheDataBefore)
+{
+    OpenNexus();
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("broken.nex");
+    WriteFileBytes(bad, "#NEXUS\nbegin data; dimensions ntax=2 nchar=4; matrix a ACGT; end;\n");
+    Ports.YesNoAnswers = {true};
+    State->OpenFileByExtension(bad, ".nex", 2);
+    EXPECT_FALSE(Ports.Messages.isEmpty());
+    EXPECT_NE(State->DataFileName(), bad);
+}
+
+TEST_F(MainState, PrototyperModeLoadsTheTemplateAndSwitchesBack)
+{
+    State->EnterPrototyperMode();
+    EXPECT_TRUE(IsPrototyper);
+    EXPECT_EQ(State->RunMode(), 1);
+    EXPECT_EQ(State->DataType, snNucleotide);
+    EXPECT_TRUE(State->DataFileName().endsWith("nuc.vex"));
+    EXPECT_FALSE(State->CodingTemplate);
+    EXPECT_EQ(State->AnalyzeBtnImage(), 0);
+    EXPECT_EQ(State->PrototypeBtnImage(), 5);
+    EXPECT_FALSE(State->RecentFilesVisible());
+    EXPECT_TRUE(Ports.Recent.isEmpty()) << "templates are no recent files";
+    State->AnalyzeBtnClick();
+    EXPECT_FALSE(IsPrototyper);
+    EXPECT_FALSE(State->HasActiveData());
+    EXPECT_EQ(State->AnalyzeBtnImage(), 2);
+    EXPECT_EQ(State->PrototypeBtnImage(), 3);
+    EXPECT_TRUE(State->RecentFilesVisible());
+    EXPECT_TRUE(Ports.Questions.isEmpty());
+}
+
+TEST_F(MainState, EveryPrototyperTemplate)
+{
+    const std::tuple<int, TSnTokenCode, bool, const char *> cases[] = {
+        {0, snNucleotide, false, "nuc.vex"}, {1, snNucleotide, true, "cnuc.vex"}, {2, snProtein, true, "prot.vex"},
+        {3, snDistance, true, "dist.vex"},   {4, snTree, true, ""}};
+    State->EnterPrototyperMode();
+    for (const auto &[index, kind, coding, file] : cases) {
+        State->SelectPrototyperDataType(index);
+        EXPECT_EQ(State->DataType, kind) << index;
+        EXPECT_EQ(State->CodingTemplate, coding) << index << " (unchanged after 1)";
+        if (*file)
+            EXPECT_TRUE(State->DataFileName().endsWith(file)) << index << " " << State->DataFileName().toStdString();
+        else
+            EXPECT_TRUE(State->DataFileName().isEmpty()) << State->DataFileName().toStdString();
+    }
+    EXPECT_TRUE(Ports.Messages.isEmpty()) << Ports.Messages.join('\n').toStdString();
+}
+
+TEST_F(MainState, SwitchingToPrototyperAsksAndCancelKeepsEverything)
+{
+    OpenNexus();
+    // Cancel the closing question: mode, data and images stay.
+    Ports.YesNoAnswers = {false};
+    State->PrototypeBtnClick();
+    EXPECT_EQ(State->RunMode(), 0);
+    EXPECT_TRUE(State->HasActiveData());
+    EXPECT_EQ(State->AnalyzeBtnImage(), 2);
+    // Yes, then cancelling the data-type dialog: analysis mode without data.
+    Ports.YesNoAnswers = {true};
+    Ports.ProtoOk = false;
+    State->PrototypeBtnClick();
+    EXPECT_EQ(State->RunMode(), 0);
+    EXPECT_FALSE(State->HasActiveData());
+    EXPECT_EQ(State->AnalyzeBtnHoverImage(false), 2);
+    EXPECT_EQ(State->AnalyzeBtnHoverImage(true), 1);
+    EXPECT_EQ(State->PrototypeBtnHoverImage(false), 3);
+    // OK with the tree item: no file, only the kind.
+    Ports.ProtoOk = true;
+    Ports.ProtoIndex = 4;
+    State->PrototypeBtnClick();
+    EXPECT_EQ(State->RunMode(), 1);
+    EXPECT_EQ(State->DataType, snTree);
+    EXPECT_EQ(State->PrototypeBtnHoverImage(false), 5);
+    EXPECT_EQ(State->AnalyzeBtnHoverImage(false), 0);
+}
+
+TEST_F(MainState, CloseQuestionOnlyWithDataInTheAnalysisMode)
+{
+    // No data: nothing asked.
+    EXPECT_TRUE(State->CloseQuery());
+    EXPECT_TRUE(Ports.Questions.isEmpty());
+    // Data: asked; No keeps the window and stores the box unticked with "False".
+    OpenNexus();
+    Ports.CheckAnswers = {TQuestionAnswer::No};
+    EXPECT_FALSE(State->CloseQuery());
+    EXPECT_EQ(Ports.Questions.last(), QString("Are you sure you want to close VEXA?") + QString(16, ' '));
+    EXPECT_TRUE(State->HasActiveData());
+    bool checked = true;
+    QString value;
+    ASSERT_TRUE(GetYesNoSetting(ExitConfirmationSetting, checked, value));
+    EXPECT_FALSE(checked);
+    EXPECT_EQ(value, "False");
+    // Yes with the box ticked: closes and frees the data; the next close does not ask.
+    Ports.CheckAnswers = {TQuestionAnswer::Yes};
+    Ports.CheckBoxTicked = true;
+    EXPECT_TRUE(State->CloseQuery());
+    EXPECT_FALSE(State->HasActiveData());
+    OpenNexus();
+    const int asked = Ports.Questions.size();
+    EXPECT_TRUE(State->CloseQuery());
+    EXPECT_EQ(Ports.Questions.size(), asked);
+    // The prototyper mode never asks.
+    State->EnterPrototyperMode();
+    EXPECT_TRUE(State->CloseQuery());
+    EXPECT_EQ(Ports.Questions.size(), asked);
+}
+
+TEST(MainStateFiles, TemporaryResultsAreDeletedUpToTheFirstGap)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"VEXA-result0.xls", "VEXA-result2.xls", "VEXA-result0.xlsx", "VEXA-result1.xlsx"})
+        WriteFileBytes(dir.filePath(name), "x");
+    EXPECT_EQ(DeleteTempResultFiles(dir.path()), 3);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("VEXA-result0.xls")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("VEXA-result2.xls")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("VEXA-result1.xlsx")));
+}
+
+TEST_F(MainState, DeveloperSwitch)
+{
+    EXPECT_EQ(State->DeveloperLabelText(), "NOTICE: This developer version is for in-house use only! Dev mode OFF");
+    State->ToggleDeveloper();
+    EXPECT_TRUE(IsDeveloper);
+    EXPECT_EQ(State->DeveloperLabelText(), "NOTICE: This developer version is for in-house use only! Dev mode ON");
+}
+
+} // namespace
