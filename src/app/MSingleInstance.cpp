@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 const QByteArray Acknowledgement = QByteArrayLiteral("ok\n");
@@ -23,13 +25,10 @@ QString RuntimeFolder()
     return folder;
 }
 
+// The user's number: the socket of one user is never found by another's start.
 QString UserName()
 {
-    QString name = qEnvironmentVariable("USER");
-    if (name.isEmpty())
-        name = qEnvironmentVariable("LOGNAME");
-    name.remove(QLatin1Char('/'));
-    return name;
+    return QString::number(::getuid());
 }
 
 } // namespace

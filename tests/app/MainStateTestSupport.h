@@ -12,6 +12,7 @@
 #include "foundation/ProgramFlags.h"
 
 #include "../foundation/ScopedConfigFolder.h"
+#include "RecordingMessageSink.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 
 inline void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }
 
-class TRecordingPorts : public IMainWindowPorts, public IMessageSink
+class TRecordingPorts : public IMainWindowPorts
 {
 public:
     QStringList Messages;
@@ -32,8 +33,7 @@ public:
     bool ProtoOk = true;
     int ProtoIndex = 0;
 
-    TRecordingPorts() { FPrevious = SetMessageSink(this); }
-    ~TRecordingPorts() override { SetMessageSink(FPrevious); }
+    RecordingMessageSink Sink; // what the opener itself shows
 
     void ShowMessage(const QString &M) override { Messages << M; }
     bool AskYesNo(const QString &M) override
@@ -87,18 +87,12 @@ public:
     QString TemplateFile(const QString &AName) override { return GetPrivateFile(AName, true); }
     bool WindowsAvailable = false; // the windows of later parts
 
-    // IMessageSink: what the opener itself shows.
-    void ShowWarning(const QString &M, int) override { Messages << M; }
-    void ShowError(const QString &M, int) override { Messages << M; }
-    void ShowInformation(const QString &, const QString &M) override { Messages << M; }
-
 private:
     bool Record(const char *AWindow, const QString &F)
     {
         Opened << QLatin1String(AWindow) + QLatin1Char(' ') + QFileInfo(F).fileName();
         return WindowsAvailable;
     }
-    IMessageSink *FPrevious = nullptr;
 };
 
 // A main-window state with its own private folder and settings file; the

@@ -130,7 +130,7 @@ TEST_F(MainState, FileThatCannotBeReadKeepsTheDataBefore)
     WriteFileBytes(bad, "#NEXUS\nbegin data; dimensions ntax=2 nchar=4; matrix a ACGT; end;\n");
     Ports.YesNoAnswers = {true};
     State->OpenFileByExtension(bad, ".nex", 2);
-    EXPECT_FALSE(Ports.Messages.isEmpty());
+    EXPECT_FALSE(Ports.Sink.shown.isEmpty() && Ports.Messages.isEmpty());
     EXPECT_NE(State->DataFileName(), bad);
 }
 
@@ -171,6 +171,7 @@ TEST_F(MainState, EveryPrototyperTemplate)
             EXPECT_TRUE(State->DataFileName().isEmpty()) << State->DataFileName().toStdString();
     }
     EXPECT_TRUE(Ports.Messages.isEmpty()) << Ports.Messages.join('\n').toStdString();
+    EXPECT_TRUE(Ports.Sink.shown.isEmpty()) << Ports.Sink.shown.join('\n').toStdString();
 }
 
 TEST_F(MainState, SwitchingToPrototyperAsksAndCancelKeepsEverything)

@@ -128,11 +128,27 @@ QPixmap RunModePicture(int AIndex)
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(0.5, 0.5, 59, 21), 4, 4);
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(10);
+    font.setPixelSize(analyze ? 10 : 8);
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(state == 2 ? Qt::white : Ink);
     painter.drawText(QRect(0, 0, 60, 22), Qt::AlignCenter, analyze ? QStringLiteral("ANALYZE") : QStringLiteral("PROTOTYPE"));
+    return pixmap;
+}
+
+QPixmap CloseDataPicture()
+{
+    QPixmap pixmap = Canvas(61, 40, Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Accent, 2.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(23, 6), QPointF(38, 21));
+    painter.drawLine(QPointF(38, 6), QPointF(23, 21));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(9);
+    painter.setFont(font);
+    painter.setPen(Ink);
+    painter.drawText(QRect(0, 26, 61, 14), Qt::AlignCenter, QStringLiteral("Close Data"));
     return pixmap;
 }
 

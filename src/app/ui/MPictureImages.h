@@ -15,6 +15,8 @@ QPixmap BottomToolbarPicture(const QString &ACaption, TPictureLook ALook);
 QPixmap RunModePicture(int AIndex);
 // A tray button picture (61 pixels wide) of tray image AIndex.
 QPixmap TrayPicture(int AIndex);
+// The data tray's close-data button.
+QPixmap CloseDataPicture();
 // The prototyper dialog's OK picture (115 x 30): 0 normal, 1 highlighted.
 QPixmap OkButtonPicture(int AIndex);
 // The about box's background (325 x 218) and its 98 x 48 corner picture.

@@ -63,8 +63,10 @@ int RunVexaProgram(int argc, char **argv)
             const TSingleInstanceGuard::TStart start = guard->Start(args);
             if (start == TSingleInstanceGuard::TStart::HandedOver)
                 return 0;
-            if (!guard->ErrorText().isEmpty())
+            if (!guard->ErrorText().isEmpty()) {
+                qWarning().noquote() << "VEXA:" << guard->ErrorText();
                 ShowWarningMessage(guard->ErrorText());
+            }
         }
 
         TVexaForm window;

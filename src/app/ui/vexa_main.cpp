@@ -160,8 +160,8 @@ void TVexaForm::FormCreate(const TOptions &AOptions)
     FUpdatesDlg = new TUpdatesDlg(this);
 
     FState->EnterPrototyperMode();
-    if (!IsPrototyperNoticeSuppressed())
-        ShowPrototyperNotice();
+    // Shown with the window, beside its bottom-right corner.
+    FNoticePending = !IsPrototyperNoticeSuppressed();
 
     FUpdateTimer = new QTimer(this);
     FUpdateTimer->setSingleShot(true);
@@ -427,7 +427,7 @@ QWidget *TVexaForm::CreateCentrePanel()
     FDataTray = makeTray(QStringLiteral("TrayToolbar2"));
     FCloseDataBtn = new QToolButton(FDataTray);
     FCloseDataBtn->setObjectName(QStringLiteral("CloseDataBtn"));
-    FCloseDataBtn->setIcon(QIcon(TrayPicture(11)));
+    FCloseDataBtn->setIcon(QIcon(CloseDataPicture()));
     FCloseDataBtn->setIconSize(QSize(61, 40));
     FCloseDataBtn->setToolTip(QStringLiteral("Close Data"));
     FCloseDataBtn->hide();
@@ -778,6 +778,11 @@ void TVexaForm::SetSingleInstanceGuard(std::unique_ptr<TSingleInstanceGuard> AGu
 void TVexaForm::showEvent(QShowEvent *AEvent)
 {
     QMainWindow::showEvent(AEvent);
+    if (FNoticePending) {
+        FNoticePending = false;
+        if (IsPrototyper)
+            ShowPrototyperNotice();
+    }
     if (!FCommandLineDone) {
         FCommandLineDone = true;
         // Inside the event loop, so that a session-test run can end it.

@@ -142,6 +142,7 @@ private:
     QStringList FCommandLine;
     bool FCommandLineDone = false;
     bool FUserAskedUpdate = false;
+    bool FNoticePending = false;
     QString FDownloadUrl;
     std::array<QMenu *, MainPopupCount> FPopups{};
     QHash<QMenu *, qint64> FPopupHiddenAt;

@@ -1,0 +1,517 @@
+// The main window under the offscreen platform (and under Xvfb): QTest drives
+// the mode buttons, the toolbar popups, the notice, opening, dropping and closing.
+#include "app/ui/MAboutBox.h"
+#include "app/ui/MMenuStyle.h"
+#include "app/ui/MPictureImages.h"
+#include "app/ui/MProtoDataTypeDlg.h"
+#include "app/ui/vexa_main.h"
+#include "datafiles/ui/MInputDataOptionsDlg.h"
+#include "foundation/MUserQuestions.h"
+#include "foundation/MYesNoSettings.h"
+#include "foundation/PrivateFolder.h"
+#include "foundation/ProgramFlags.h"
+#include "foundation/VexaVersion.h"
+
+#include "../foundation/ScopedConfigFolder.h"
+#include "RecordingMessageSink.h"
+#include "TestFiles.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Fixture(const QString &ARelative)
+{
+    return QStringLiteral(VEXA_TEST_DATA_DIR "/") + ARelative;
+}
+
+// Answers the questions the window asks, in the order the test scripts them.
+class TScriptedQuestions : public IUserQuestions
+{
+public:
+    TScriptedQuestions() : FPrevious(SetUserQuestions(this)) {}
+    ~TScriptedQuestions() override { SetUserQuestions(FPrevious); }
+    QStringList Asked;
+    std::deque<TQuestionAnswer> Answers; // then No
+    bool Tick = false;
+    TQuestionAnswer AskYesNo(const QString &M) override { return Next(M); }
+    TQuestionAnswer AskYesNoCancel(const QString &M) override { return Next(M); }
+    TQuestionAnswer AskWithCheckBox(const QString &M, const QString &, const QString &, bool &AChecked, bool) override
+    {
+        AChecked = Tick;
+        return Next(M);
+    }
+
+private:
+    TQuestionAnswer Next(const QString &M)
+    {
+        Asked << M;
+        if (Answers.empty())
+            return TQuestionAnswer::No;
+        const TQuestionAnswer answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    IUserQuestions *FPrevious;
+};
+
+// Runs AAnswer on the next modal window once it is open.
+void AnswerNextModal(std::function<void(QWidget *)> AAnswer)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, AAnswer] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal && ++*tries < 250)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (modal)
+            AAnswer(modal);
+    });
+    timer->start();
+}
+
+bool SamePicture(const QPixmap &A, const QPixmap &B)
+{
+    return A.toImage().convertToFormat(QImage::Format_ARGB32) == B.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+class MainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Config.Set("HOME", Config.Path("home"));
+        IsPrototyper = false;
+        IsDeveloper = false;
+        IsSessionTest = false;
+        TVexaForm::TOptions options;
+        options.StartUpdateTimer = false;
+        options.StartUnpackThreads = false;
+        options.CopyExampleFiles = false;
+        Window = std::make_unique<TVexaForm>(options);
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    }
+    void TearDown() override
+    {
+        Window.reset();
+        IsPrototyper = false;
+        IsDeveloper = false;
+    }
+    void ToAnalysisMode()
+    {
+        QTest::mouseClick(Window->AnalyzeBtn(), Qt::LeftButton);
+        ASSERT_FALSE(IsPrototyper);
+    }
+    void OpenNexus()
+    {
+        Window->State().OpenFileByExtension(Fixture("nexus/ape_dna_sequential.nex"), ".nex", 2);
+        ASSERT_TRUE(Window->State().HasActiveData()) << Sink.shown.join('\n').toStdString();
+    }
+    static void Leave(QWidget *AWidget)
+    {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(AWidget, &leave);
+    }
+
+    ScopedConfigFolder Config;
+    RecordingMessageSink Sink;
+    TScriptedQuestions Questions;
+    std::unique_ptr<TVexaForm> Window;
+};
+
+TEST_F(MainWindow, StartsInThePrototypeModeWithTheTemplateAndTheNotice)
+{
+    EXPECT_TRUE(IsPrototyper);
+    EXPECT_TRUE(Window->State().DataFileName().endsWith("nuc.vex"));
+    ASSERT_NE(Window->NoticeWindow(), nullptr);
+    EXPECT_TRUE(Window->NoticeWindow()->isVisible());
+    EXPECT_TRUE(SamePicture(Window->AnalyzeBtn()->pixmap(), RunModePicture(0)));
+    EXPECT_TRUE(SamePicture(Window->PrototypeBtn()->pixmap(), RunModePicture(5)));
+    EXPECT_FALSE(Window->RecentFilesMenu()->menuAction()->isVisible());
+    EXPECT_EQ(Window->windowTitle(), ProductFullName());
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+}
+
+TEST_F(MainWindow, DataAndDiagnoseRefuseInThePrototypeModeAndTurnGrey)
+{
+    for (int index : {1, 11}) {
+        QTest::mouseClick(Window->TopToolbarImage(index), Qt::LeftButton);
+        Leave(Window->TopToolbarImage(index));
+    }
+    ASSERT_EQ(Sink.shown.size(), 2);
+    EXPECT_EQ(Sink.shown[0], "Data menu not available in PROTOTYPE mode. To unlock this feature, click the ANALYZE button");
+    EXPECT_EQ(Sink.shown[1], "Mutation Diagnosis utility is not available in PROTOTYPE mode. Click the ANALYZE button "
+                             "to unlock this feature");
+    EXPECT_FALSE(Window->Popup(TMainPopup::Data)->isVisible());
+    EXPECT_FALSE(Window->Popup(TMainPopup::Diagnose)->isVisible());
+    EXPECT_TRUE(SamePicture(Window->TopToolbarImage(1)->pixmap(), TopToolbarPicture("Data", 72, TPictureLook::Gray)));
+    EXPECT_TRUE(SamePicture(Window->TopToolbarImage(11)->pixmap(), TopToolbarPicture("Diagnose", 78, TPictureLook::Gray)));
+    // The Align button opens the prototyper's aligner popup.
+    QTest::mouseClick(Window->TopToolbarImage(0), Qt::LeftButton);
+    EXPECT_TRUE(Window->Popup(TMainPopup::AlignProto)->isVisible());
+    Window->HidePopupMenus();
+}
+
+TEST_F(MainWindow, AnalyzeAndPrototypeButtonsSwitchModes)
+{
+    ToAnalysisMode();
+    EXPECT_FALSE(Window->State().HasActiveData()) << "the template is dropped";
+    EXPECT_FALSE(Window->NoticeWindow()->isVisible());
+    EXPECT_TRUE(SamePicture(Window->AnalyzeBtn()->pixmap(), RunModePicture(2)));
+    EXPECT_TRUE(SamePicture(Window->TopToolbarImage(1)->pixmap(), TopToolbarPicture("Data", 72, TPictureLook::Default)));
+    EXPECT_TRUE(Window->RecentFilesMenu()->menuAction()->isVisible());
+    // Back to prototyping with the protein template.
+    AnswerNextModal([](QWidget *AModal) {
+        auto *dialog = qobject_cast<TProtoDataTypeDlg *>(AModal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->DataTypeComboBox()->setCurrentIndex(2);
+        QTest::mouseClick(dialog->Image1(), Qt::LeftButton);
+    });
+    QTest::mouseClick(Window->PrototypeBtn(), Qt::LeftButton);
+    EXPECT_TRUE(IsPrototyper);
+    EXPECT_EQ(Window->State().DataType, snProtein);
+    EXPECT_TRUE(Window->State().DataFileName().endsWith("prot.vex"));
+    EXPECT_TRUE(SamePicture(Window->PrototypeBtn()->pixmap(), RunModePicture(5)));
+    // Cancelling the data-type dialog leaves the analysis mode, and the Analyze button shows it on leaving.
+    ToAnalysisMode();
+    AnswerNextModal([](QWidget *AModal) { static_cast<QDialog *>(AModal)->reject(); });
+    QTest::mouseClick(Window->PrototypeBtn(), Qt::LeftButton);
+    EXPECT_FALSE(IsPrototyper);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(Window->AnalyzeBtn(), &enter);
+    EXPECT_TRUE(SamePicture(Window->AnalyzeBtn()->pixmap(), RunModePicture(1)));
+    Leave(Window->AnalyzeBtn());
+    EXPECT_TRUE(SamePicture(Window->AnalyzeBtn()->pixmap(), RunModePicture(2)));
+}
+
+TEST_F(MainWindow, ToolbarPopupsOpenAndASecondClickClosesThem)
+{
+    ToAnalysisMode();
+    for (int index = 0; index < 12; ++index) {
+        QTest::mouseClick(Window->TopToolbarImage(index), Qt::LeftButton);
+        QMenu *open = nullptr;
+        for (int p = 0; p < MainPopupCount; ++p)
+            if (Window->Popup(TMainPopup(p))->isVisible())
+                open = Window->Popup(TMainPopup(p));
+        ASSERT_NE(open, nullptr) << index;
+        EXPECT_FALSE(open->actions().isEmpty()) << index;
+        EXPECT_EQ(open->style(), MenuStyle()) << "every popup is drawn by the menu style";
+        QTest::mouseClick(Window->TopToolbarImage(index), Qt::LeftButton);
+        EXPECT_FALSE(open->isVisible()) << index;
+    }
+    QTest::mouseClick(Window->BottomButton("PreferencesBtn"), Qt::LeftButton);
+    QMenu *preferences = Window->Popup(TMainPopup::Preferences);
+    EXPECT_TRUE(preferences->isVisible());
+    QStringList captions;
+    for (QAction *action : preferences->actions())
+        captions << action->text();
+    EXPECT_TRUE(captions.contains(TYesNoSettings::PrototyperNoticeText)) << captions.join('\n').toStdString();
+    EXPECT_TRUE(captions.contains("Main Form: Don't ask for confirmation that I want to exit."));
+    // Resizing closes it.
+    Window->resize(Window->width() + 20, Window->height());
+    EXPECT_FALSE(preferences->isVisible());
+    // An analysis whose part is not built says so.
+    Window->Action("ConstructNJTreeAction")->trigger();
+    EXPECT_EQ(Sink.shown.last(), "\"Construct/Test Neighbor-Joining Tree\" is not part of this version of VEXA yet.");
+}
+
+TEST_F(MainWindow, UntickingAToolbarImageClosesTheGap)
+{
+    const int userTreeLeft = Window->TopToolbarImage(6)->x();
+    const int phylogenyLeft = Window->TopToolbarImage(5)->x();
+    EXPECT_EQ(userTreeLeft - phylogenyLeft, 71);
+    EXPECT_EQ(Window->TopToolbarImage(0)->x(), 11);
+    QAction *phylogeny = nullptr;
+    for (QAction *action : Window->Popup(TMainPopup::Toolbar)->actions())
+        if (action->text() == "Phylogeny")
+            phylogeny = action;
+    ASSERT_NE(phylogeny, nullptr);
+    EXPECT_TRUE(phylogeny->isChecked());
+    phylogeny->trigger();
+    EXPECT_FALSE(Window->TopToolbarImage(5)->isVisible());
+    EXPECT_EQ(Window->TopToolbarImage(6)->x(), phylogenyLeft);
+    EXPECT_EQ(Window->TopToolbarImage(11)->x(), 11 + 77 + 71 * 10 - 71) << "the end images are 78 wide";
+    phylogeny->trigger();
+    EXPECT_EQ(Window->TopToolbarImage(6)->x(), userTreeLeft);
+}
+
+TEST_F(MainWindow, OpensAFastaAndANexusFile)
+{
+    ToAnalysisMode();
+    OpenNexus();
+    EXPECT_EQ(Window->State().GetDataKindName(), "nucleotide");
+    EXPECT_TRUE(Window->CloseDataBtn()->isVisible());
+    // FASTA: "Analyze", then replacing the NEXUS data, then the input-data options.
+    Questions.Answers = {TQuestionAnswer::Yes};
+    AnswerNextModal([](QWidget *AModal) {
+        auto *box = qobject_cast<QMessageBox *>(AModal);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "How would you like to open this fasta file?");
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == "Analyze")
+                button->click();
+    });
+    const QString fasta = Fixture("export/seq_fasta.fas");
+    Window->State().OpenFileByExtension(fasta, ".fas", 2);
+    EXPECT_EQ(Questions.Asked.last(), "A file is already activated for analysis. Would you like to use another?");
+    AnswerNextModal([](QWidget *AModal) {
+        auto *dialog = qobject_cast<TInputDataOptionsDlg *>(AModal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->DataTypeLBx->setCurrentRow(0);
+        dialog->accept();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(Window->State().DataFileName(), fasta, 5000);
+    EXPECT_EQ(Window->State().DataType, snNucleotide);
+}
+
+TEST_F(MainWindow, ADroppedFileOpensAndABadOneIsReported)
+{
+    ToAnalysisMode();
+    auto drop = [this](const QString &AFile) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(AFile)});
+        QDragEnterEvent enter(QPoint(50, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Window.get(), &enter);
+        QDropEvent event(QPointF(50, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Window.get(), &event);
+        QTest::qWait(50);
+    };
+    drop(Fixture("nexus/ape_dna_interleaved.nex"));
+    EXPECT_TRUE(Window->State().DataFileName().endsWith("ape_dna_interleaved.nex"));
+    // A damaged file: the message, and the data open before stays.
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("damaged.nex");
+    WriteFileBytes(bad, "#NEXUS\nbegin data; dimensions ntax=3 nchar=4; matrix a AC\n");
+    Questions.Answers = {TQuestionAnswer::Yes};
+    const int before = Sink.shown.size();
+    drop(bad);
+    EXPECT_GT(Sink.shown.size(), before);
+    EXPECT_TRUE(Window->isVisible());
+}
+
+TEST_F(MainWindow, ClosingWithDataAsksAndNoKeepsTheWindow)
+{
+    ToAnalysisMode();
+    OpenNexus();
+    Questions.Answers = {TQuestionAnswer::No};
+    EXPECT_FALSE(Window->close());
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_TRUE(Window->State().HasActiveData());
+    Questions.Answers = {TQuestionAnswer::Yes};
+    EXPECT_TRUE(Window->close());
+    EXPECT_FALSE(Window->State().HasActiveData());
+}
+
+// The settings file as another program reads it: Python's configparser with
+// "=" as the only delimiter (the keys hold colons).
+TEST_F(MainWindow, ClosingTheNoticeStoresTheChoiceInTheSettingsFile)
+{
+    auto *close = Window->NoticeWindow()->findChild<QToolButton *>("NoticeCloseBtn");
+    ASSERT_NE(close, nullptr);
+    Questions.Answers = {TQuestionAnswer::No};
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(Questions.Asked.last(), "Would you like to see the Protoyper mode notification again?");
+    EXPECT_FALSE(Window->NoticeWindow()->isVisible());
+    EXPECT_TRUE(IsPrototyperNoticeSuppressed());
+    const QString settings = GetPrivateFile("Private/Ini/Settings.ini", false);
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo::exists(python))
+        GTEST_SKIP() << "no /usr/bin/python3 to read the settings file back";
+    QProcess reader;
+    reader.start(python, {Fixture("ini/read_settings.py"), settings});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(reader.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("settings|Protoyper: Do not display a Protoyper mode notification again.|True\n"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("checked|Protoyper: Do not display a Protoyper mode notification again.|True\n"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("settings|Main Form: Don't ask for confirmation that I want to exit.|0\n"))
+        << out.toStdString();
+}
+
+TEST_F(MainWindow, AboutBoxModeSwitchNeedsTheInstallationsPassword)
+{
+    TAboutBox *about = Window->AboutBox();
+    EXPECT_EQ(about->windowTitle(), "VX: About VEXA (Build#: 10180807-x86_64)");
+    EXPECT_EQ(about->VersionLabel()->text(), "Version 10.0.4");
+    int asked = 0;
+    QString typed;
+    about->AskPassword = [&](QString &AAnswer) {
+        ++asked;
+        AAnswer = typed;
+        return true;
+    };
+    int modes = 0;
+    about->AskMode = [&] {
+        ++modes;
+        return 1; // Developer
+    };
+    // No digest set: the switch stays locked, whatever is typed.
+    typed = "anything";
+    about->Image2DblClick();
+    EXPECT_EQ(modes, 0);
+    TAboutModeSwitch::SetExpectedDigest(TAboutModeSwitch::Md5Hex(" secret "));
+    typed = "secret";
+    about->Image2DblClick();
+    EXPECT_EQ(modes, 0) << "spaces are part of the password";
+    typed = " secret ";
+    about->Image2DblClick();
+    EXPECT_EQ(modes, 1);
+    EXPECT_TRUE(IsDeveloper);
+    EXPECT_FALSE(IsPrototyper);
+    EXPECT_TRUE(Window->DeveloperLabel()->isVisibleTo(Window.get()));
+    EXPECT_EQ(Window->DeveloperLabel()->text(), "NOTICE: This developer version is for in-house use only! Dev mode ON");
+    QTest::mouseClick(Window->SetIsDeveloperBtn(), Qt::LeftButton);
+    EXPECT_EQ(Window->DeveloperLabel()->text(), "NOTICE: This developer version is for in-house use only! Dev mode OFF");
+    // Unlocked for the rest of the run: no second password.
+    about->AskMode = [&] { return 3; };
+    about->Image2DblClick();
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(IsDeveloper && IsPrototyper);
+    TAboutModeSwitch::SetExpectedDigest(QString());
+}
+
+TEST(ProtoDataTypeDialog, ItemsPictureButtonAndCancel)
+{
+    TProtoDataTypeDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "VX: Prototyper Data Type");
+    EXPECT_EQ(dialog.size(), QSize(401, 151));
+    QStringList items;
+    for (int i = 0; i < dialog.DataTypeComboBox()->count(); ++i)
+        items << dialog.DataTypeComboBox()->itemText(i);
+    EXPECT_EQ(items, QStringList({"Nucleotide (Non-coding)", "Nucleotide (Coding)", "Protein (Amino Acid)",
+                                  "Pairwise Distances (VEXA Format)", "Newick Tree w/ Branch Lengths"}));
+    EXPECT_EQ(dialog.DataTypeComboBox()->currentIndex(), 0);
+    EXPECT_FALSE(dialog.DataTypeComboBox()->isEditable());
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(dialog.Image1(), &enter);
+    EXPECT_TRUE(SamePicture(dialog.Image1()->pixmap(), OkButtonPicture(1)));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(dialog.Image1(), &leave);
+    EXPECT_TRUE(SamePicture(dialog.Image1()->pixmap(), OkButtonPicture(0)));
+    QTimer::singleShot(0, &dialog, [&dialog] { QTest::mouseClick(dialog.Image1(), Qt::LeftButton); });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.close(); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
+TEST(ColoredMenuItems, BackgroundCheckMarkDividerAndCaption)
+{
+    QImage image(120, 20, QImage::Format_ARGB32);
+    const QColor header(0xF7, 0xF8, 0xF8); // $F8F8F7
+    {
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        DrawColoredMenuItem(painter, image.rect(), false, false, "", "");
+    }
+    EXPECT_EQ(image.pixelColor(60, 10), header) << "no caption and no action: only the background";
+    EXPECT_EQ(image.pixelColor(3, 10), header);
+    {
+        QPainter painter(&image);
+        DrawColoredMenuItem(painter, image.rect(), true, true, "-", "");
+    }
+    EXPECT_EQ(image.pixelColor(60, 10), QColor(0xC0, 0xC0, 0xC0)) << "a silver divider whatever the scheme";
+    EXPECT_EQ(image.pixelColor(60, 3), SchemeColor(0x8000000F)) << "selected: the active background";
+    bool markDrawn = false;
+    for (int x = 2; x < 11; ++x)
+        for (int y = 5; y < 15; ++y)
+            markDrawn |= image.pixelColor(x, y) != SchemeColor(0x8000000F) && image.pixelColor(x, y) != QColor(0xC0, 0xC0, 0xC0);
+    EXPECT_TRUE(markDrawn) << "the check mark at the left";
+}
+
+TEST(MenuStyle, RowsInTheSchemeAndTheShortcutColumn)
+{
+    QMenu menu;
+    menu.addAction("&Open")->setShortcut(QKeySequence("Ctrl+O"));
+    menu.addSeparator();
+    QAction *disabled = menu.addAction("Disabled");
+    disabled->setEnabled(false);
+    ApplyMenuStyle(&menu);
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    menu.setActiveAction(menu.actions().first());
+    const QImage shot = menu.grab().toImage();
+    const QRect open = menu.actionGeometry(menu.actions().first());
+    const QRect divider = menu.actionGeometry(menu.actions().at(1));
+    EXPECT_EQ(shot.pixelColor(open.left() + 2, open.top() + 2), SchemeColor(0x8000000F)) << "hot row";
+    EXPECT_EQ(shot.pixelColor(divider.left() + 30, divider.center().y()), QColor(0xC0, 0xC0, 0xC0)) << "divider";
+    const QRect grey = menu.actionGeometry(disabled);
+    EXPECT_EQ(shot.pixelColor(grey.left() + 2, grey.top() + 2), QColor(0xF7, 0xF8, 0xF8)) << "row background";
+    // Width: image column 18 + 8, "   caption  ", " shortcut " and 2.
+    const QFontMetrics metrics(menu.font());
+    const int expected = 26 + metrics.horizontalAdvance("   Open  ") + metrics.horizontalAdvance(" Ctrl+O ") + 2;
+    EXPECT_GE(open.width(), expected);
+    menu.hide();
+}
+
+// The main window as a user sees it, saved beside the test run (not compared).
+TEST_F(MainWindow, Screenshot)
+{
+    ToAnalysisMode();
+    OpenNexus();
+    QTest::qWait(50);
+    const QString folder = QStringLiteral(VEXA_TEST_OUTPUT_DIR);
+    QDir().mkpath(folder);
+    const QString file = QDir(folder).filePath(QStringLiteral("main-window-%1.png").arg(QGuiApplication::platformName()));
+    ASSERT_TRUE(Window->grab().save(file)) << file.toStdString();
+    std::cout << "screenshot: " << file.toStdString() << std::endl;
+}
+
+} // namespace
+
+namespace {
+
+// A settings file that cannot be read: the program says so, runs on the
+// defaults and leaves the file as it was.
+TEST(MainWindowSettings, ADamagedSettingsFileIsReportedAndKept)
+{
+    ScopedConfigFolder config;
+    config.Set("HOME", config.Path("home"));
+    RecordingMessageSink sink;
+    TScriptedQuestions questions;
+    const QString file = config.PrivateRoot() + "Private/Ini/Settings.ini";
+    QByteArray damaged("\xff\xfe\x00\x01[settings\x00\x9c\n=\n\x00\x00", 16);
+    WriteFileBytes(file, damaged);
+    {
+        TVexaForm::TOptions options;
+        options.StartUpdateTimer = false;
+        options.StartUnpackThreads = false;
+        options.CopyExampleFiles = false;
+        TVexaForm window(options);
+        window.show();
+        EXPECT_TRUE(IsPrototyper);
+        EXPECT_TRUE(window.State().DataFileName().endsWith("nuc.vex"));
+        QTest::mouseClick(window.AnalyzeBtn(), Qt::LeftButton);
+        EXPECT_FALSE(IsPrototyper);
+        EXPECT_TRUE(window.close());
+    }
+    EXPECT_EQ(ReadFileBytes(file), damaged);
+    ASSERT_EQ(sink.shown.size(), 1) << sink.shown.join('\n').toStdString();
+    EXPECT_TRUE(sink.shown[0].startsWith("The settings file could not be read, so the default settings are used"));
+    IsPrototyper = false;
+}
+
+} // namespace
