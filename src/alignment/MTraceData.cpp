@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -410,8 +411,10 @@ void TTraceData::ReverseComplement()
     for (char &base : Bases)
         base = ComplementBase(base);
     std::reverse(PeakPos.begin(), PeakPos.end());
+    // Peaks read from a damaged file can lie anywhere; the mirror saturates.
     for (std::int32_t &peak : PeakPos)
-        peak = NoOfSamples - 1 - peak;
+        peak = std::int32_t(std::clamp<qint64>(qint64(NoOfSamples) - 1 - peak, std::numeric_limits<std::int32_t>::min(),
+                                               std::numeric_limits<std::int32_t>::max()));
     const std::int32_t left = LeftClip;
     LeftClip = NoOfBases - RightClip + 1;
     RightClip = NoOfBases - left + 1;

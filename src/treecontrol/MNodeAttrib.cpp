@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QImageReader>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -312,7 +313,8 @@ bool TNodeAttrib::ReadFromFile(TSessionReader &F, qint32 AAttribVersion, qint32 
     qint32 version = AAttribVersion;
     const qint32 v = F.ReadInt32("a subtree attribute");
     if (v <= -11) {
-        version = -v;
+        // A damaged record can hold the one number that has no negation.
+        version = v == std::numeric_limits<qint32>::min() ? std::numeric_limits<qint32>::max() : -v;
         NodeIndex = F.ReadInt32("a subtree attribute");
     } else {
         NodeIndex = v;
