@@ -37,12 +37,16 @@ struct TStyleCase {
     TTreeStyle Style;
     TBranchStyle Branch;
     bool TopologyOnly;
+    bool HorzNames = false;
 };
 
 const TStyleCase StyleCases[] = {
     {"rectangular", tsTraditional, bsRectangular, false}, {"curved", tsTraditional, bsCurved, false},
     {"straight", tsTraditional, bsStraight, false},       {"cladogram", tsTraditional, bsRectangular, true},
     {"radiation", tsRadiation, bsRectangular, false},     {"circle", tsCircle, bsRectangular, false},
+    {"curved-cladogram", tsTraditional, bsCurved, true},  {"straight-cladogram", tsTraditional, bsStraight, true},
+    {"radiation-horizontal", tsRadiation, bsRectangular, false, true},
+    {"circle-horizontal", tsCircle, bsRectangular, false, true},
 };
 
 // Records the messages the widget shows instead of showing boxes.
@@ -67,6 +71,8 @@ void LoadStyled(TTreeCustomControl &T, const TStyleCase &C)
     T.SetTreeStyle(C.Style);
     T.SetBranchStyle(C.Branch);
     T.SetShowTopologyOnly(C.TopologyOnly);
+    T.HorzTaxonName = C.HorzNames;
+    T.isRooted = true;
 }
 
 QImage Render(TTreeCustomControl &T)
@@ -740,4 +746,34 @@ TEST(TreeWidgetDrawing, RedrawReportsItsStages)
     painter.StageProc = [&](int s) { stages.push_back(s); };
     painter.DrawTree(image.rect());
     EXPECT_EQ(stages, (std::vector<int>{4, 8, 10, 12, 0}));
+}
+
+TEST(TreeWidgetHitTest, ToleranceAroundAnInternalNode)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    const TTreeDrawState state = UpdateTreeSize(tree);
+    const int i = tree.Root->Des1->Index;
+    const QPoint n = DrawnNodePoint(tree, i);
+    // Pen width 1: within 6 pixels is a hit, 7 and more is not.
+    EXPECT_EQ(NodeAtPoint(tree, state, n + QPoint(6, 0)), i);
+    EXPECT_EQ(NodeAtPoint(tree, state, n + QPoint(4, 4)), i);
+    EXPECT_NE(NodeAtPoint(tree, state, n + QPoint(0, 7)), i);
+}
+
+TEST(TreeWidgetDrawing, HighlightWithWhiteUsesTheHighlightColour)
+{
+    TTreeCustomControl tree;
+    LoadNewick(tree, Fixture, true);
+    const int alpha = FindOTUIndexByName(tree, QStringLiteral("Alpha"));
+    HighlightOTU(tree, alpha, true, 0xFFFFFF);
+    const QImage image = Render(tree);
+    const QPoint name = tree.GetOTUNamePosition(alpha);
+    int blue = 0;
+    for (int y = name.y(); y < name.y() + 15; ++y)
+        for (int x = name.x(); x < name.x() + 40; ++x) {
+            const QRgb c = image.pixel(x, y);
+            blue += qBlue(c) > 200 && qRed(c) < 100 && qGreen(c) < 100;
+        }
+    EXPECT_GT(blue, 10);
 }

@@ -59,6 +59,39 @@ QPoint CircleBranchStart(const TTreeCustomControl &ATree, const TTreeDrawState &
     return QPoint(c.x() + Round(r * std::cos(ANode->Angle)), c.y() - Round(r * std::sin(ANode->Angle)));
 }
 
+namespace {
+
+// The two ends of the curve a curved branch lies on. Normally the branch
+// itself; in a cladogram consecutive branches share one smooth curve from
+// where the path last turns to the outermost tip.
+void CurveEnds(const TTreeCustomControl &T, const TNode *ANode, QPoint &S, QPoint &E)
+{
+    S = T.CanvasPoint(ANode->Anc);
+    E = T.CanvasPoint(ANode);
+    if (!T.TopologyOnlyNow)
+        return;
+    const bool second = ANode->Anc->Des2 == ANode;
+    const TNode *e = ANode;
+    while (!(e->IsOTU || e->Compressed))
+        e = second ? e->Des2 : e->Des1;
+    E = T.CanvasPoint(e);
+    const TNode *s = ANode->Anc;
+    const bool turns = second ? ANode->Anc->Y >= ANode->Y : ANode->Anc->Y <= ANode->Y;
+    if (!turns) {
+        const TNode *p = ANode;
+        while (p->Anc && (second ? p->Y >= p->Anc->Y : p->Y <= p->Anc->Y)) {
+            const bool sideChanges = second ? p->Anc->Des1 == p : p->Anc->Des2 == p;
+            p = p->Anc;
+            if (sideChanges || !p->Anc)
+                break;
+        }
+        s = p;
+    }
+    S = T.CanvasPoint(s);
+}
+
+} // namespace
+
 std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TNode *ANode)
 {
     const QPoint a = ATree.CanvasPoint(ANode->Anc);
@@ -67,8 +100,12 @@ std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TN
     const int dy = std::abs(e.y() - a.y());
     if (dx < 8 || dy < 8)
         return {a, e};
+    QPoint S, E;
+    CurveEnds(ATree, ANode, S, E);
+    if (E.x() <= S.x())
+        return {a, e};
     const int u = std::clamp(Round(dx / 9.0), 3, 200);
-    const double xs = a.x(), ys = a.y(), xe = e.x(), ye = e.y();
+    const double xs = S.x(), ys = S.y(), xe = E.x(), ye = E.y();
     const double xj = Round((2 * xs + xe) / 3);
     const double delta = ye - ys;
     const double t = std::fabs(delta) * std::sqrt(3.0) / (xe - xs);

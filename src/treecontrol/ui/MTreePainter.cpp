@@ -167,8 +167,19 @@ void TTreePainter::DrawRoot()
     const bool stub = T.isRooted && T.ShowRoot;
     switch (T.TreeStyle()) {
     case tsTraditional:
-        if (stub)
+        if (stub && T.BranchStyle() == bsStraight && T.ShowTopologyOnly()) {
+            // The stub continues the slant towards the widest side's tip.
+            const TNode *q = r;
+            const bool first = r->Des1->Width > r->Des2->Width;
+            while (!IsTip(q))
+                q = first ? q->Des1 : q->Des2;
+            int y0 = rp.y();
+            if (q->X != r->X)
+                y0 = rp.y() - Round(100.0 * (q->Y - r->Y) / (q->X - r->X));
+            P.drawLine(T.LeftMargin - 25, y0, rp.x(), rp.y());
+        } else if (stub) {
             P.drawLine(T.LeftMargin - 25, rp.y(), T.LeftMargin, rp.y());
+        }
         break;
     case tsRadiation:
         if (stub)
@@ -240,16 +251,28 @@ void TTreePainter::DrawRectangular(const TNode *p)
     const QPoint n = T.CanvasPoint(p);
     const bool half = p->AttrIndex != p->Anc->AttrIndex &&
                       (T.GetNodeAttrib(p)->BranchOption == boHalfBranch || T.GetNodeAttrib(p)->BranchOption == boBranchOnly);
+    const int L = AttribOf(BranchAttribIndex(T, p))->LineWidth();
+    // How far the horizontal part reaches into the node's own connector, so
+    // that thick lines meet without a notch.
+    int w = 0;
+    if (!IsTip(p)) {
+        const int w1 = T.GetLineWidth(p->Des1), w2 = T.GetLineWidth(p->Des2);
+        w = w1 == L ? w1 : w2 == L ? w2 : std::max(w1, w2);
+    }
     if (half) {
         // The vertical part stays with the ancestor's attribute.
         SetBranchPen(BranchAttribIndex(T, p->Anc));
         P.drawLine(a.x(), a.y(), a.x(), n.y());
         SetBranchPen(BranchAttribIndex(T, p));
+        const int Ln = T.GetLineWidth(p);
         if (n.x() > a.x())
-            P.drawLine(a.x(), n.y(), n.x(), n.y());
+            P.drawLine(a.x() + Ln, n.y(), n.x() + w - Ln, n.y());
     } else {
         SetBranchPen(BranchAttribIndex(T, p));
-        const QPoint pts[3] = {a, QPoint(a.x(), n.y()), n};
+        const bool stub = T.isRooted && T.ShowRoot;
+        const bool second = p->Anc->Des2 == p;
+        const int s = second || (p->Anc == T.Root && T.isRooted && !stub) ? L : 0;
+        const QPoint pts[3] = {QPoint(a.x(), a.y() + s), QPoint(a.x(), n.y()), QPoint(n.x() + w - L, n.y())};
         P.drawPolyline(pts, n.x() > a.x() ? 3 : 2);
     }
     if ((T.isLinearized || T.IsSamplingTimes) && !T.TopologyOnlyNow && T.ShowHeightErrBar && !p->IsOutgroup)
@@ -371,9 +394,6 @@ void TTreePainter::DrawOTUName(const TNode *p)
             x = ca >= 0 ? l + g - Round(W * (1 - cot) / 2) : l - g + Round(W * (1 - cot) / 2);
             y = sa >= 0 ? int(ay) - Round(h * (2 - cot)) : int(ay) + Round(h * (1 - cot) / 2);
         }
-        // The anchor is the layout point; names are placed relative to it, so
-        // centre them on it vertically as well.
-        y += h / 2 - th / 2;
         text = cluster ? A->Caption : name;
         if (ca >= 0)
             text = QLatin1Char(' ') + text;
@@ -829,8 +849,10 @@ void TTreePainter::DrawDistanceScale()
 {
     if (!T.ShowScale || T.ScaleValue <= 0)
         return;
-    // The size pass left room for the scale by the font's own height.
-    const int s = T.ScaleFont.AbsHeight();
+    // The size pass left room for the scale by the font's own height; a
+    // radiation tree's bar stands that far above the bottom, so a font of
+    // the default size (height 0) must count as drawn or the bar falls off.
+    const int s = T.TreeStyle() == tsRadiation ? FontPixels(T.ScaleFont) : T.ScaleFont.AbsHeight();
     const int x0 = T.isRooted && T.ShowRoot ? 160 : 60;
     int y = S.Canvas.height() - 4 * s;
     if (T.TreeStyle() != tsRadiation)
