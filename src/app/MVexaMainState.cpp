@@ -1,8 +1,11 @@
 #include "app/MVexaMainState.h"
 
+#include "app/MExampleFiles.h"
+
 #include "datafiles/ActiveDataSets.h"
 #include "datamodel/MD_InputDistData.h"
 #include "datamodel/MD_InputSeqData.h"
+#include "datamodel/MOtuInfo.h"
 #include "foundation/CodeTables.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/MYesNoSettings.h"
@@ -129,6 +132,173 @@ void TVexaMainState::SetActiveDataFileName(const QString &AFileName)
 {
     SetDataFileName(AFileName);
     Changed();
+}
+
+bool TVexaMainState::D_InputSeqDataOpen()
+{
+    return D_InputSeqData != nullptr;
+}
+
+bool TVexaMainState::D_InputDistDataOpen()
+{
+    return D_InputDistData != nullptr;
+}
+
+void TVexaMainState::SetExplorerChangeFlags(bool ASubsetChanged, bool AViewChanged)
+{
+    FSubsetChanged = ASubsetChanged;
+    FViewChanged = AViewChanged;
+}
+
+void TVexaMainState::GetUsedTaxaNames(QStringList *AList) const
+{
+    if (!HasActiveData())
+        return;
+    if (!AList)
+        throw EVexaError(QStringLiteral("VEXA Has encountered an error.  Could not add Used OTU names to String List "
+                                        "because the input stringlist was empty."));
+    const TAllOtuInfo *taxa = GetCurrentAllOtuInfo();
+    if (!taxa)
+        return;
+    for (int i = 0; i < taxa->NoOfOtus(); ++i)
+        if (const TOtuInfo *otu = taxa->Otu(i); otu && otu->IsUsed && !otu->Name.isEmpty())
+            AList->append(otu->Name);
+}
+
+namespace {
+
+QString ReuseQuestion(const QString &AFileName)
+{
+    return QStringLiteral("Would you like to use the currently active data (") + QFileInfo(AFileName).fileName() +
+           QStringLiteral(")?");
+}
+
+} // namespace
+
+bool TVexaMainState::EnsureDataForAnalysis()
+{
+    if (IsPrototyper) {
+        if (!HasActiveData())
+            SelectPrototyperDataType(0);
+        return true;
+    }
+    if (HasActiveData()) {
+        bool remembered = false;
+        QString value;
+        GetYesNoSetting(QLatin1String(ReuseActiveDataSetting), remembered, value);
+        if (remembered && value == QLatin1String("True"))
+            return true;
+        if (!remembered) {
+            bool box = false;
+            const TQuestionAnswer answer =
+                FPorts.AskWithCheckBox(ReuseQuestion(FDataFileName), QStringLiteral("Use the active file?"),
+                                       QStringLiteral("Remember to reuse currently active data."), box, false);
+            if (answer == TQuestionAnswer::Yes) {
+                SetYesNoSetting(QLatin1String(ReuseActiveDataSetting), box, QStringLiteral("True"));
+                return true;
+            }
+            SetYesNoSetting(QLatin1String(ReuseActiveDataSetting), box, QStringLiteral("False"));
+        }
+        if (!PromptSaveDataSession())
+            return false;
+        FreeActiveData();
+        Changed();
+    }
+    PromptForDataFile(QStringLiteral("vex"));
+    return HasActiveData();
+}
+
+bool TVexaMainState::EnsureDataForWizard()
+{
+    if (IsPrototyper)
+        return HasActiveData();
+    if (!HasActiveData())
+        return true;
+    bool remembered = false;
+    QString value;
+    GetYesNoSetting(QLatin1String(ReuseActiveDataSetting), remembered, value);
+    if (remembered) {
+        if (value == QLatin1String("True"))
+            return true;
+        PromptSaveDataSession();
+        CloseData();
+        SetYesNoSetting(QLatin1String(ReuseActiveDataSetting), true, QStringLiteral("False"));
+        return true;
+    }
+    bool box = false;
+    const TQuestionAnswer answer =
+        FPorts.AskWithCheckBox(ReuseQuestion(FDataFileName), QStringLiteral("Use the active file?"),
+                               QStringLiteral("Remember to reuse currently active data."), box, true);
+    if (answer == TQuestionAnswer::Cancel)
+        return false;
+    if (answer == TQuestionAnswer::Yes) {
+        SetYesNoSetting(QLatin1String(ReuseActiveDataSetting), box, QStringLiteral("True"));
+        return true;
+    }
+    PromptSaveDataSession();
+    CloseData();
+    SetYesNoSetting(QLatin1String(ReuseActiveDataSetting), box, QStringLiteral("False"));
+    return true;
+}
+
+void TVexaMainState::PromptForDataFile(const QString &ADefaultExt)
+{
+    QString folder;
+    QString name;
+    if (FLastDataFile.isEmpty()) {
+        folder = TExampleFiles().ExamplesFolder();
+    } else {
+        folder = QFileInfo(FLastDataFile).absolutePath();
+        name = QFileInfo(FLastDataFile).fileName();
+    }
+    const QString file = FPorts.PromptForDataFileName(ADefaultExt, folder, name);
+    if (file.isEmpty())
+        return;
+    FLastDataFile = file;
+    PromptCloseActiveData();
+    if (!HasActiveData())
+        OpenAsData(file);
+    Changed();
+}
+
+bool TVexaMainState::PromptSaveDataSession()
+{
+    if (!DataSubsetChanged() && !DataViewChanged())
+        return true;
+    try {
+        if (QFileInfo(FDataFileName).suffix().compare(QLatin1String("vdsx"), Qt::CaseInsensitive) == 0) {
+            if (FPorts.AskYesNo(QStringLiteral("Would you like to save your changes back to the open VDSX session file?")))
+                SaveDataSession(false);
+            return true;
+        }
+        const QString text =
+            (DataSubsetChanged() ? QStringLiteral("Your data subset selection can be preserved by creating a session file. ")
+                                 : QStringLiteral("You can preserve your data view by creating a session file.")) +
+            QStringLiteral("\n\rWould you like to create one?");
+        const TQuestionAnswer answer = FPorts.AskYesNoCancel(text);
+        if (answer == TQuestionAnswer::Cancel)
+            return false;
+        if (answer == TQuestionAnswer::Yes)
+            SaveDataSession(true);
+    } catch (const EVexaError &e) {
+        FPorts.ShowMessage(ErrorPrefix + e.message());
+    }
+    return true;
+}
+
+void TVexaMainState::SaveDataSession(bool AAskForName)
+{
+    if (AAskForName) {
+        if (!FPorts.SaveDataSessionAs())
+            FPorts.ShowMessage(QLatin1String(NoDataToSaveMessage));
+        return;
+    }
+    if (D_InputSeqData)
+        D_InputSeqData->SaveSession(FDataFileName, FDataTitle, FDataDescription);
+    else if (D_InputDistData)
+        D_InputDistData->SaveSession(FDataFileName, FDataTitle, FDataDescription);
+    else
+        FPorts.ShowMessage(QLatin1String(NoDataToSaveMessage));
 }
 
 void TVexaMainState::PromptCloseActiveData()
@@ -422,6 +592,8 @@ bool TVexaMainState::CloseQuery()
     }
     SaveYesNoSettings();
     if (HasActiveData()) {
+        if (!PromptSaveDataSession())
+            return false;
         FreeActiveData();
         DeleteTempResultFiles(QDir::tempPath());
     }

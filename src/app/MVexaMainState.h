@@ -21,11 +21,18 @@ public:
     virtual ~IMainWindowPorts() = default;
     virtual void ShowMessage(const QString &AMessage) = 0;
     virtual bool AskYesNo(const QString &AMessage) = 0;
+    virtual TQuestionAnswer AskYesNoCancel(const QString &AMessage) = 0;
     // A question with a check box; AChecked is the box's first and final state.
     virtual TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &ACaption,
                                                 const QString &ACheckCaption, bool &AChecked, bool AWithCancel) = 0;
     // "Analyze or Align File?": true for Align, false for Analyze or a closed box.
     virtual bool AskAlignOrAnalyze(const QString &AQuestion) = 0;
+    // The open dialog for data: "" when cancelled. ADefaultExt "vex" or "vdsx"
+    // orders the filters; AFolder is where it starts, AFileName its first name.
+    virtual QString PromptForDataFileName(const QString &ADefaultExt, const QString &AFolder,
+                                          const QString &AFileName) = 0;
+    // The open explorer's save-session action, which asks for the name; false without an explorer.
+    virtual bool SaveDataSessionAs() = 0;
     // The prototyper data-type dialog; true on OK with the chosen item.
     virtual bool ChooseProtoDataType(int &AIndex) = 0;
     // Opens AFileName as the data set; true when a data set (or its question) came.
@@ -80,7 +87,23 @@ public:
     void SetActiveDataFileName(const QString &AFileName) override;
     QString GetActiveDataFileName() const override { return FDataFileName; }
 
+    // The explorers' changed flags (the data subset, the view); an explorer sets them.
+    void SetExplorerChangeFlags(bool ASubsetChanged, bool AViewChanged);
+    bool DataSubsetChanged() const { return FSubsetChanged && (D_InputSeqDataOpen() || D_InputDistDataOpen()); }
+    bool DataViewChanged() const { return FViewChanged && (D_InputSeqDataOpen() || D_InputDistDataOpen()); }
+    // Adds the names of the used taxa of the active data; a null AList raises.
+    void GetUsedTaxaNames(QStringList *AList) const;
+
     // Questions before the data changes; callers test HasActiveData afterwards.
+    // Whether an analysis may go on with the active data (or a newly chosen file).
+    bool EnsureDataForAnalysis();
+    // The same for the wizards, which ask for their own data.
+    bool EnsureDataForWizard();
+    // The open dialog; the chosen file opens as data once the active data is closed.
+    void PromptForDataFile(const QString &ADefaultExt);
+    // Offers to keep a changed subset or view as a data session; false when the user cancels.
+    bool PromptSaveDataSession();
+    void SaveDataSession(bool AAskForName);
     void PromptCloseActiveData();
     void FreeActiveData();
     void CloseData();
@@ -133,6 +156,11 @@ private:
     int FAnalyzeImage = 2;
     int FPrototypeImage = 3;
     bool FRecentFilesVisible = true;
+    bool FSubsetChanged = false;
+    bool FViewChanged = false;
+    QString FLastDataFile; // the last file chosen in the open dialog
+    static bool D_InputSeqDataOpen();
+    static bool D_InputDistDataOpen();
 };
 
 // The prototyper's template of a data-type item (0..3); empty for 4 (a tree, no file).
@@ -140,6 +168,8 @@ QString PrototyperTemplateName(int AIndex);
 // The remembered choices of the main window.
 inline constexpr const char *ExitConfirmationSetting = "Main Form: Don't ask for confirmation that I want to exit.";
 inline constexpr const char *ReuseActiveDataSetting = "Main Form: Remember to reuse currently active data.";
+inline constexpr const char *NoDataToSaveMessage =
+    "Error: Neither Sequence data nor Distance data is present, can not save a file without data.";
 inline constexpr const char *CloseQuestionText = "Are you sure you want to close VEXA?                ";
 
 // Deletes VEXA-result0.xls, VEXA-result1.xls, ... of AFolder while they

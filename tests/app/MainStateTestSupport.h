@@ -57,6 +57,29 @@ public:
         return answer;
     }
     bool CheckBoxTicked = false;
+    std::deque<TQuestionAnswer> CancelAnswers; // default Cancel
+    TQuestionAnswer AskYesNoCancel(const QString &M) override
+    {
+        Questions << M;
+        if (CancelAnswers.empty())
+            return TQuestionAnswer::Cancel;
+        const TQuestionAnswer answer = CancelAnswers.front();
+        CancelAnswers.pop_front();
+        return answer;
+    }
+    QString DialogFile; // what the open dialog answers
+    QString DialogStart;
+    QString PromptForDataFileName(const QString &AExt, const QString &AFolder, const QString &AName) override
+    {
+        DialogStart = AExt + '|' + AFolder + '|' + AName;
+        return DialogFile;
+    }
+    int SaveAsCalls = 0;
+    bool SaveDataSessionAs() override
+    {
+        ++SaveAsCalls;
+        return true;
+    }
     bool AskAlignOrAnalyze(const QString &Q) override
     {
         Questions << Q;

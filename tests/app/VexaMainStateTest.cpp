@@ -253,3 +253,105 @@ TEST_F(MainState, DeveloperSwitch)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainState, ReusingTheActiveDataForAnAnalysis)
+{
+    OpenNexus();
+    // Not remembered: asked; Yes with the box ticked stores "True" and the next analysis asks nothing.
+    Ports.CheckAnswers = {TQuestionAnswer::Yes};
+    Ports.CheckBoxTicked = true;
+    EXPECT_TRUE(State->EnsureDataForAnalysis());
+    EXPECT_EQ(Ports.Questions.last(), "Would you like to use the currently active data (ape_dna_sequential.nex)?");
+    const int asked = Ports.Questions.size();
+    EXPECT_TRUE(State->EnsureDataForAnalysis());
+    EXPECT_EQ(Ports.Questions.size(), asked);
+    // Remembered but stored "False": no question, the open dialog follows.
+    SetYesNoSetting(ReuseActiveDataSetting, true, "False");
+    Ports.DialogFile = Fixture("nexus/ape_dna_interleaved.nex");
+    EXPECT_TRUE(State->EnsureDataForAnalysis());
+    EXPECT_EQ(Ports.Questions.size(), asked);
+    EXPECT_EQ(State->DataFileName(), Ports.DialogFile);
+    // A cancelled open dialog leaves no data and no analysis.
+    SetYesNoSetting(ReuseActiveDataSetting, true, "False");
+    Ports.DialogFile.clear();
+    EXPECT_FALSE(State->EnsureDataForAnalysis());
+    EXPECT_FALSE(State->HasActiveData());
+}
+
+TEST_F(MainState, TheOpenDialogStartsAmongTheExamplesThenAtTheLastFile)
+{
+    Ports.DialogFile = Fixture("nexus/ape_dna_sequential.nex");
+    State->PromptForDataFile("vex");
+    EXPECT_TRUE(Ports.DialogStart.startsWith("vex|"));
+    EXPECT_TRUE(Ports.DialogStart.endsWith("Examples|")) << Ports.DialogStart.toStdString();
+    EXPECT_TRUE(State->HasActiveData());
+    Ports.DialogFile.clear();
+    State->PromptForDataFile("vdsx");
+    EXPECT_EQ(Ports.DialogStart, "vdsx|" + QFileInfo(Fixture("nexus")).absoluteFilePath() + "|ape_dna_sequential.nex");
+}
+
+TEST_F(MainState, TheWizardsQuestionHasCancel)
+{
+    EXPECT_TRUE(State->EnsureDataForWizard()) << "without data the wizard asks for its own";
+    OpenNexus();
+    Ports.CheckAnswers = {TQuestionAnswer::Cancel};
+    EXPECT_FALSE(State->EnsureDataForWizard());
+    bool checked = false;
+    QString value;
+    GetYesNoSetting(ReuseActiveDataSetting, checked, value);
+    EXPECT_NE(value, "True");
+    EXPECT_TRUE(State->HasActiveData());
+    Ports.CheckAnswers = {TQuestionAnswer::No};
+    EXPECT_TRUE(State->EnsureDataForWizard());
+    EXPECT_FALSE(State->HasActiveData());
+}
+
+TEST_F(MainState, ChangedDataIsOfferedAsASession)
+{
+    // A data session file: saving goes back to it, and Cancel is never offered.
+    QTemporaryDir dir;
+    OpenNexus();
+    const QString session = dir.filePath("kept.vdsx");
+    ASSERT_TRUE(D_InputSeqData->SaveSession(session, "t", "d"));
+    State->FreeActiveData();
+    State->OpenFileByExtension(session, ".vdsx", 2);
+    ASSERT_EQ(State->DataFileName(), session) << Ports.Sink.shown.join('\n').toStdString();
+    State->SetExplorerChangeFlags(true, false);
+    Ports.YesNoAnswers = {true};
+    EXPECT_TRUE(State->PromptSaveDataSession());
+    EXPECT_EQ(Ports.Questions.last(), "Would you like to save your changes back to the open VDSX session file?");
+    EXPECT_TRUE(Ports.CancelAnswers.empty());
+    // Another file: Cancel keeps the window open when closing.
+    State->FreeActiveData();
+    OpenNexus();
+    State->SetExplorerChangeFlags(false, true);
+    SetYesNoSetting(ExitConfirmationSetting, true, "True");
+    Ports.CancelAnswers = {TQuestionAnswer::Cancel};
+    EXPECT_FALSE(State->CloseQuery());
+    EXPECT_EQ(Ports.Questions.last(),
+              "You can preserve your data view by creating a session file.\n\rWould you like to create one?");
+    EXPECT_TRUE(State->HasActiveData());
+    // Yes saves through the explorer's own action.
+    State->SetExplorerChangeFlags(true, false);
+    Ports.CancelAnswers = {TQuestionAnswer::Yes};
+    EXPECT_TRUE(State->PromptSaveDataSession());
+    EXPECT_EQ(Ports.SaveAsCalls, 1);
+    EXPECT_TRUE(Ports.Questions.last().startsWith("Your data subset selection can be preserved"));
+}
+
+TEST_F(MainState, SavingWithoutDataAndTheUsedTaxa)
+{
+    State->SaveDataSession(false);
+    EXPECT_EQ(Ports.Messages.last(), NoDataToSaveMessage);
+    QStringList names;
+    State->GetUsedTaxaNames(&names);
+    EXPECT_TRUE(names.isEmpty());
+    OpenNexus();
+    State->GetUsedTaxaNames(&names);
+    EXPECT_GT(names.size(), 1);
+    EXPECT_THROW(State->GetUsedTaxaNames(nullptr), EVexaError);
+}
+
+} // namespace

@@ -66,6 +66,19 @@ bool GreyInPrototyper(int AIndex)
     return AIndex == 1 || AIndex == 11;
 }
 
+// "Caption|*.a;*.b" as the file kinds give a filter, as Qt's "Caption (*.a *.b)", joined by ";;".
+QString QtFilterText(const QStringList &AFilters)
+{
+    QStringList qtFilters;
+    for (const QString &filter : AFilters) {
+        const int bar = filter.indexOf(QLatin1Char('|'));
+        qtFilters << (bar < 0 ? filter
+                              : filter.left(bar) + QStringLiteral(" (") + QString(filter.mid(bar + 1)).replace(';', ' ') +
+                                    QLatin1Char(')'));
+    }
+    return qtFilters.join(QStringLiteral(";;"));
+}
+
 } // namespace
 
 TVexaForm::TVexaForm(QWidget *AParent) : TVexaForm(TOptions(), AParent) {}
@@ -639,9 +652,30 @@ void TVexaForm::ShowState()
 void TVexaForm::ApplyModes()
 {
     // The about box set the flags; the window follows them.
-    if (IsPrototyper && FState->RunMode() == 1)
+    if (IsPrototyper && !FState->HasActiveData())
         FState->SelectPrototyperDataType(0);
+    ApplyBuildModeLayout();
     ShowState();
+}
+
+void TVexaForm::ApplyBuildModeLayout()
+{
+    const bool proto = IsPrototyper;
+    auto action = [this](const char *AName) { return FActions.value(QLatin1String(AName)); };
+    if (proto) {
+        action("GeneDupsAction")->setVisible(false);
+        action("GeneDupsAction")->setEnabled(false);
+        for (const char *name : {"EditTreeAction", "DisplayNewickTreeAction", "OpenTreeSessionAction"})
+            action(name)->setVisible(false);
+        action("ComputeDatreeLSAction")->setVisible(IsDeveloper);
+    } else {
+        action("ComputeDatreeLSAction")->setVisible(false);
+    }
+    for (const char *button : {"UpdatesBtn", "ExamplesBtn", "ToolbarBtn", "PreferencesBtn"})
+        BottomButton(QLatin1String(button))->setVisible(!proto);
+    FTopImages[1]->setVisible(!proto && FToolbarChoice[1]->isChecked());
+    FTopImages[11]->setVisible(!proto && FToolbarChoice[11]->isChecked());
+    ArrangeToolbarImages();
 }
 
 void TVexaForm::ShowPrototyperNotice()
@@ -872,18 +906,9 @@ void TVexaForm::dropEvent(QDropEvent *AEvent)
 void TVexaForm::OpenFileActionExecute()
 {
     const QStringList filters = {NativeDataFileFilter(), DataSessionFileFilter(), FastaFileFilter(),
-                                 QStringLiteral("NEXUS files (%1)").arg(QString::fromLatin1(NexusExtensions).replace(';', ' ')),
-                                 AllFilesFilter()};
-    QString filterText;
-    for (const QString &filter : filters) {
-        // "Caption|*.a;*.b" as the file kinds give it, or Qt's "Caption (*.a *.b)".
-        const int bar = filter.indexOf(QLatin1Char('|'));
-        QString qtFilter = bar < 0 ? filter
-                                   : filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1).replace(';', ' ') + ')';
-        filterText += (filterText.isEmpty() ? QString() : QStringLiteral(";;")) + qtFilter;
-    }
-    const QString file =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Choose a Data File to Analyze"), QDir::currentPath(), filterText);
+                                 QStringLiteral("NEXUS files|") + QLatin1String(NexusExtensions), AllFilesFilter()};
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a Data File to Analyze"),
+                                                      QDir::currentPath(), QtFilterText(filters));
     if (!file.isEmpty())
         FState->OpenFileByExtension(file, LowerCaseExtension(file), 2);
 }
@@ -938,6 +963,20 @@ TQuestionAnswer TVexaForm::AskWithCheckBox(const QString &AMessage, const QStrin
                                            const QString &ACheckCaption, bool &AChecked, bool AWithCancel)
 {
     return UserQuestions().AskWithCheckBox(AMessage, ACaption, ACheckCaption, AChecked, AWithCancel);
+}
+
+TQuestionAnswer TVexaForm::AskYesNoCancel(const QString &AMessage)
+{
+    return UserQuestions().AskYesNoCancel(AMessage);
+}
+
+QString TVexaForm::PromptForDataFileName(const QString &ADefaultExt, const QString &AFolder, const QString &AFileName)
+{
+    QStringList filters = {NativeDataFileFilter(), DataSessionFileFilter(), FastaFileFilter(), AllFilesFilter()};
+    if (ADefaultExt == QLatin1String("vdsx"))
+        filters.swapItemsAt(0, 1);
+    return QFileDialog::getOpenFileName(this, QStringLiteral("Choose a Data File to Analyze"),
+                                        QDir(AFolder).filePath(AFileName), QtFilterText(filters));
 }
 
 bool TVexaForm::AskAlignOrAnalyze(const QString &AQuestion)

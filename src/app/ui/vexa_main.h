@@ -79,6 +79,8 @@ public:
     void StartUpdateCheck(bool AUserAsked);
     void ProcessCommandLine();
     void ApplyModes();
+    // The layout of the chosen build mode: prototyping hides what it cannot use.
+    void ApplyBuildModeLayout();
     void OpenFileActionExecute();
     void AddToRecentlyUsedFiles(const QString &AFileName) override;
 
@@ -87,6 +89,10 @@ public:
     bool AskYesNo(const QString &AMessage) override;
     TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &ACaption, const QString &ACheckCaption,
                                     bool &AChecked, bool AWithCancel) override;
+    TQuestionAnswer AskYesNoCancel(const QString &AMessage) override;
+    QString PromptForDataFileName(const QString &ADefaultExt, const QString &AFolder,
+                                  const QString &AFileName) override;
+    bool SaveDataSessionAs() override { return false; }
     bool AskAlignOrAnalyze(const QString &AQuestion) override;
     bool ChooseProtoDataType(int &AIndex) override;
     bool OpenDataFile(const QString &AFileName, bool ACreateExplorers) override;
