@@ -4,6 +4,7 @@
 #include "app/ui/MMenuStyle.h"
 #include "app/ui/MPictureImages.h"
 #include "app/ui/MProtoDataTypeDlg.h"
+#include "app/ui/MVexaProgram.h"
 #include "app/ui/vexa_main.h"
 #include "datafiles/ui/MInputDataOptionsDlg.h"
 #include "foundation/MUserQuestions.h"
@@ -512,6 +513,47 @@ TEST(MainWindowSettings, ADamagedSettingsFileIsReportedAndKept)
     ASSERT_EQ(sink.shown.size(), 1) << sink.shown.join('\n').toStdString();
     EXPECT_TRUE(sink.shown[0].startsWith("The settings file could not be read, so the default settings are used"));
     IsPrototyper = false;
+}
+
+} // namespace
+
+namespace {
+
+TEST(FontPass, OpenSansWhenInstalledAndSizeNineAlways)
+{
+    QWidget window;
+    const QString family = window.font().family();
+    ApplyFontPass(window, {"DejaVu Sans"});
+    EXPECT_EQ(window.font().family(), family) << "without Open Sans the window keeps its font name";
+    EXPECT_EQ(window.font().pointSize(), 9);
+    EXPECT_EQ(window.palette().color(QPalette::WindowText), QColor(0x33, 0x33, 0x33));
+    ApplyFontPass(window, {"DejaVu Sans", "Open Sans"});
+    EXPECT_EQ(window.font().family(), "Open Sans");
+    const QFont menus = QApplication::font("QMenu");
+    EXPECT_TRUE(menus.bold());
+    EXPECT_EQ(menus.pointSize(), 10);
+    QApplication::setFont(QApplication::font(), "QMenu");
+    QApplication::setFont(QApplication::font(), "QMenuBar");
+}
+
+TEST(MenuStyle, ArrowKeysOfTheProgramsMenus)
+{
+    QMenu menu;
+    QAction *first = menu.addAction("First");
+    QAction *second = menu.addAction("Second");
+    menu.addAction("Third");
+    ApplyMenuStyle(&menu);
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    menu.setActiveAction(first);
+    QTest::keyClick(&menu, Qt::Key_Right);
+    EXPECT_EQ(menu.activeAction(), second) << "Right on a row without a submenu moves down";
+    QTest::keyClick(&menu, Qt::Key_Left);
+    EXPECT_EQ(menu.activeAction(), first) << "Left in a menu that is no submenu moves up";
+    QTest::keyClick(&menu, Qt::Key_Left);
+    EXPECT_EQ(menu.activeAction(), first);
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
 }
 
 } // namespace

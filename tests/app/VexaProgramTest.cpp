@@ -120,6 +120,14 @@ TEST_F(ProgramRun, AFileWithSessionTestOpensAndEnds)
     EXPECT_TRUE(log.contains("ape_dna_sequential.nex")) << log.toStdString();
 }
 
+TEST_F(ProgramRun, SessionTestsRunTheDataSessionRoundTripAndStayOpen)
+{
+    QByteArray log;
+    QProcess &run = Start({"session_test"});
+    EXPECT_TRUE(WaitForLog(run, log, "VEXA: data session self-test passed")) << log.toStdString();
+    EXPECT_EQ(run.state(), QProcess::Running) << "the self-tests do not end the program";
+}
+
 TEST_F(ProgramRun, AMissingCommandLineFileIsReportedAndTheProgramRuns)
 {
     QByteArray log;

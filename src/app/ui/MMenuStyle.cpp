@@ -3,6 +3,7 @@
 #include "app/MMainWindowLayout.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -224,6 +225,62 @@ TBd3MenuStyle *MenuStyle()
 
 namespace {
 
+// The keys that work differently in the program's menus: Right on a row
+// without a submenu moves down a row; Left in a menu that is not a submenu
+// moves up a row and leaves the menu open.
+class TMenuKeys : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        auto *menu = qobject_cast<QMenu *>(AWatched);
+        if (!menu || AEvent->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(AEvent);
+        if (key->modifiers() & Qt::ShiftModifier)
+            return false;
+        QAction *active = menu->activeAction();
+        if (key->key() == Qt::Key_Right && active && !active->menu()) {
+            Move(menu, Qt::Key_Down);
+            return true;
+        }
+        if (key->key() == Qt::Key_Left && !IsSubmenu(menu)) {
+            if (active && menu->actions().indexOf(active) > 0)
+                Move(menu, Qt::Key_Up);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static bool IsSubmenu(QMenu *AMenu)
+    {
+        for (QObject *owner : AMenu->menuAction()->associatedObjects())
+            if (auto *parent = qobject_cast<QMenu *>(owner); parent && parent->isVisible())
+                return true;
+        return false;
+    }
+    static void Move(QMenu *AMenu, int AKey)
+    {
+        QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier);
+        AMenu->removeEventFilter(MenuKeys());
+        QApplication::sendEvent(AMenu, &press);
+        AMenu->installEventFilter(MenuKeys());
+    }
+
+public:
+    static TMenuKeys *MenuKeys()
+    {
+        static QPointer<TMenuKeys> keys;
+        if (!keys)
+            keys = new TMenuKeys(qApp);
+        return keys;
+    }
+};
+
 // The style for a bar or menu and for the submenus of its actions.
 void StyleWithSubmenus(QWidget *AWidget)
 {
@@ -243,6 +300,7 @@ void ApplyMenuStyle(QMenu *AMenu)
     // Submenus added later get the style when their parent opens.
     if (!AMenu->property("vexaMenuStyled").toBool()) {
         AMenu->setProperty("vexaMenuStyled", true);
+        AMenu->installEventFilter(TMenuKeys::MenuKeys());
         QObject::connect(AMenu, &QMenu::aboutToShow, AMenu, [AMenu] { StyleWithSubmenus(AMenu); });
     }
 }

@@ -41,6 +41,8 @@ QColor SchemeColor(unsigned AValue);
 
 // The one menu style of the program (owned by the application object).
 TBd3MenuStyle *MenuStyle();
-// Gives AMenu and every submenu it has or gets the menu style.
+// Gives AMenu and every submenu it has or gets the menu style and its keys
+// (Right on a row without a submenu moves down; Left in a menu that is not a
+// submenu moves up and keeps it open).
 void ApplyMenuStyle(QMenu *AMenu);
 void ApplyMenuStyle(QMenuBar *ABar);

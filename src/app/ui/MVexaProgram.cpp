@@ -21,11 +21,12 @@ namespace {
 
 const QString ErrorPrefix = QStringLiteral("Oh no! An error has occurred: ");
 
-// Window fonts take "Open Sans" when it is installed, size 9 and the text colour $333333.
-void ApplyFontPass(QWidget &AWindow)
+} // namespace
+
+void ApplyFontPass(QWidget &AWindow, const QStringList &AFamilies)
 {
-    QFont font = QApplication::font();
-    if (QFontDatabase::families().contains(QStringLiteral("Open Sans")))
+    QFont font = AWindow.font();
+    if (AFamilies.contains(QStringLiteral("Open Sans")))
         font.setFamily(QStringLiteral("Open Sans"));
     font.setPointSize(9);
     AWindow.setFont(font);
@@ -40,8 +41,6 @@ void ApplyFontPass(QWidget &AWindow)
     QApplication::setFont(menuFont, "QMenuBar");
     QApplication::setFont(menuFont, "QMenu");
 }
-
-} // namespace
 
 int RunVexaProgram(int argc, char **argv)
 {
@@ -73,7 +72,7 @@ int RunVexaProgram(int argc, char **argv)
         window.SetCommandLine(args);
         if (!sessionTest)
             window.SetSingleInstanceGuard(std::move(guard));
-        ApplyFontPass(window);
+        ApplyFontPass(window, QFontDatabase::families());
         window.show();
         return QApplication::exec();
     } catch (const EVexaError &e) {

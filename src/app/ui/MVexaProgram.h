@@ -1,4 +1,13 @@
 #pragma once
 
+#include <QStringList>
+
+class QWidget;
+
 // The program's start-up and its event loop; returns the exit code.
 int RunVexaProgram(int argc, char **argv);
+
+// The font pass over a window: "Open Sans" when AFamilies (the installed
+// fonts) hold it, else the window's own family; size 9 and the text colour
+// $333333. The menus become bold, size 10.
+void ApplyFontPass(QWidget &AWindow, const QStringList &AFamilies);

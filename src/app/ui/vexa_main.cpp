@@ -94,6 +94,7 @@ TVexaForm::~TVexaForm()
     HidePopupMenus();
     RegisterWindowTrayHandler(nullptr);
     RegisterActiveDataWindow(nullptr);
+    SetHelpContextHandler(nullptr);
     TDataOpenHooks hooks = DataOpenHooks();
     if (hooks.MainWindow == FState.get())
         hooks.MainWindow = nullptr;
@@ -122,6 +123,7 @@ void TVexaForm::FormCreate(const TOptions &AOptions)
     RegisterWindowTrayHandler(FTray);
     RegisterActiveDataWindow(FState.get());
 
+    SetHelpContextHandler([this](int AHelpContext) { ShowHelpContext(AHelpContext); });
     FDataDialogs = std::make_unique<TDataFileDialogs>(this);
     InstallDataFileDialogs(*FDataDialogs);
     TDataOpenHooks hooks = DataOpenHooks();
@@ -219,6 +221,10 @@ void TVexaForm::ActionTriggered(const TMainActionInfo &AInfo)
                                                               TExampleFiles().ExamplesFolder());
             if (!file.isEmpty())
                 FState->OpenFileByExtension(file, LowerCaseExtension(file), 2);
+        } else if (name == QLatin1String("FirstTimeUserAction")) {
+            ShowHelpContext(1);
+        } else if (name == QLatin1String("DisplayHelpContentsAction")) {
+            ShowHelpContext(3000);
         } else if (name == QLatin1String("VEXAWebsiteAction")) {
             QDesktopServices::openUrl(QUrl(WebSiteUrl()));
         } else {
@@ -829,12 +835,7 @@ void TVexaForm::ProcessCommandLine()
     const TCommandLinePlan plan = PlanCommandLine(FCommandLine);
     try {
         if (plan.RunSessionTests) {
-            IsSessionTest = true;
-            const QString example = QDir(TExampleFiles().ExamplesFolder()).filePath(QStringLiteral("Drosophila_Adh.vex"));
-            if (!QFileInfo::exists(example))
-                throw EVexaError(QStringLiteral("session test failed - input data file not found"));
-            ShowMessage(QStringLiteral("The session self-tests need the alignment explorer and the maximum likelihood "
-                                       "analyses, which are not part of this version of VEXA yet."));
+            RunSessionTests();
             return;
         }
         if (plan.FileToOpen.isEmpty())
@@ -849,6 +850,41 @@ void TVexaForm::ProcessCommandLine()
     } catch (const EVexaError &e) {
         ShowMessage(QStringLiteral("Oh no! An error occurred when processing command line parameters: ") + e.message());
     }
+}
+
+void TVexaForm::RunSessionTests()
+{
+    IsSessionTest = true;
+    const QString example = QDir(TExampleFiles().ExamplesFolder()).filePath(QStringLiteral("Drosophila_Adh.vex"));
+    if (!QFileInfo::exists(example))
+        throw EVexaError(QStringLiteral("session test failed - input data file not found"));
+    // The data session: the example written as a session and read back.
+    QString session = NextAvailableFileName(QDir(GetTempFolder()).filePath(QStringLiteral("vexa_session_test.vex")));
+    session = QFileInfo(session).path() + QLatin1Char('/') + QFileInfo(session).completeBaseName() + QStringLiteral(".vdsx");
+    struct TRemove {
+        QString File;
+        ~TRemove() { QFile::remove(File); }
+    } removeAtEnd{session};
+    FState->OpenCommandLineFile(example);
+    if (!D_InputSeqData || !D_InputSeqData->SaveSession(session, FState->DataTitle(), FState->DataDescription()))
+        throw EVexaError(QStringLiteral("session test failed - the data session could not be written"));
+    if (!::OpenDataFile(session, true))
+        throw EVexaError(QStringLiteral("session test failed - the data session could not be read"));
+    FState->FreeActiveData();
+    qInfo().noquote() << "VEXA: data session self-test passed";
+    ShowMessage(QStringLiteral("The data session self-test passed. The alignment session and maximum likelihood tree "
+                               "self-tests need windows that are not part of this version of VEXA yet."));
+}
+
+void TVexaForm::ShowHelpContext(int AHelpContext)
+{
+    const QString topic = MapHelpContextToTopic(AHelpContext).trimmed();
+    const QString index = GetPrivateFile(QLatin1String(HelpIndexName), false);
+    if (!QFileInfo::exists(index)) {
+        ShowMessage(QStringLiteral("The help pages are not in place yet; VEXA unpacks them when it starts."));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(HelpPageAddress(ContextHelpPath(topic))));
 }
 
 void TVexaForm::closeEvent(QCloseEvent *AEvent)

@@ -82,6 +82,10 @@ public:
     // The layout of the chosen build mode: prototyping hides what it cannot use.
     void ApplyBuildModeLayout();
     void OpenFileActionExecute();
+    // Opens the help page of a help context in the user's web browser.
+    void ShowHelpContext(int AHelpContext);
+    // The self-tests of "session_test"; raise EVexaError when one fails.
+    void RunSessionTests();
     void AddToRecentlyUsedFiles(const QString &AFileName) override;
 
     // IMainWindowPorts.
