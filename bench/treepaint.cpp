@@ -134,7 +134,9 @@ void BM_ScrollStep(benchmark::State &AState)
 } // namespace
 
 BENCHMARK(BM_FullRepaint)->Arg(tsTraditional)->Arg(tsRadiation)->Arg(tsCircle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScrollStep)->Arg(tsTraditional)->Arg(tsRadiation)->Arg(tsCircle)->Unit(benchmark::kMillisecond);
+// Radial trees of this size fit in the window: they are not scrolled, and the
+// window keeps their picture after the first paint.
+BENCHMARK(BM_ScrollStep)->Arg(tsTraditional)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -313,8 +313,10 @@ TEST(TreeWidgetHitTest, ClicksFocusThroughTheWindow)
     LoadNewick(tree, Fixture, true);
     TTreeControlView view(tree);
     ShowView(view, 700);
-    int changes = 0;
+    int changes = 0, presses = 0, releases = 0;
     tree.OnChange = [&] { ++changes; };
+    view.OnMouseDown = [&](Qt::MouseButton, QPoint) { ++presses; };
+    view.OnMouseUp = [&](Qt::MouseButton, QPoint) { ++releases; };
     const TTreeDrawState &state = view.DrawState();
     const int internal = tree.NoOfOTUs() + 2;
     const QPoint scroll(view.CanvasLeft(), view.CanvasTop());
@@ -325,6 +327,8 @@ TEST(TreeWidgetHitTest, ClicksFocusThroughTheWindow)
     // The focused node clicked again changes nothing.
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, DrawnNodePoint(tree, internal) - scroll);
     EXPECT_EQ(changes, 1);
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(releases, 2);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, DrawnBranchPoint(tree, state, 3) - scroll);
     EXPECT_TRUE(tree.BranchFocused);
     EXPECT_EQ(tree.FocusedIndex, 3);
@@ -509,6 +513,9 @@ TEST(TreeWidgetOutput, PicturesHaveTheCanvasSizeAndFailuresLoseNothing)
                       QStringLiteral("%1 %2").arg(canvas.width()).arg(canvas.height()));
         }
     }
+    // The clipboard gets the whole canvas too.
+    view.CopyImageToClipboard();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), canvas);
     EXPECT_EQ(QPoint(view.CanvasLeft(), view.CanvasTop()), scroll);
     EXPECT_FALSE(tree.ExportMode);
     // A file that cannot be written: a message, and the earlier picture stays.

@@ -119,6 +119,11 @@ void TTreeControlView::InvalidateImage()
 
 bool TTreeControlView::FocusOnPoint(QPoint AClient)
 {
+    if (AClient.x() <= 0 && AClient.y() <= 0) {
+        FTree.ClearFocus();
+        HideNameEditor();
+        return false;
+    }
     const QPoint canvas = ClientToCanvas(AClient);
     bool changed = false;
     if (FocusOnNodeAt(FTree, FState, canvas, changed) || FocusOnBranchAt(FTree, FState, canvas, changed)) {
@@ -139,12 +144,21 @@ bool TTreeControlView::FocusOnPoint(QPoint AClient)
 
 void TTreeControlView::mousePressEvent(QMouseEvent *AEvent)
 {
+    if (OnMouseDown)
+        OnMouseDown(AEvent->button(), AEvent->position().toPoint());
     if (AEvent->button() == Qt::LeftButton && FTree.ShowSelection && FocusOnPoint(AEvent->position().toPoint())) {
         setFocus(Qt::MouseFocusReason);
         AEvent->accept();
         return;
     }
     TEmfScrollbox::mousePressEvent(AEvent);
+}
+
+void TTreeControlView::mouseReleaseEvent(QMouseEvent *AEvent)
+{
+    if (OnMouseUp)
+        OnMouseUp(AEvent->button(), AEvent->position().toPoint());
+    TEmfScrollbox::mouseReleaseEvent(AEvent);
 }
 
 void TTreeControlView::mouseDoubleClickEvent(QMouseEvent *AEvent)

@@ -52,6 +52,8 @@ public:
 
     std::function<void()> BeforeRefreshProc, AfterDrawProc, OnDblClick;
     std::function<void(int)> StageProc;
+    // Told of every press and release before the control handles it.
+    std::function<void(Qt::MouseButton, QPoint)> OnMouseDown, OnMouseUp;
 
     // Characters that make a name need quotes in Newick text.
     static bool NameNeedsNewickQuotes(const QString &AName);
@@ -62,6 +64,7 @@ protected:
     void keyPressEvent(QKeyEvent *AEvent) override;
     void mousePressEvent(QMouseEvent *AEvent) override;
     void mouseDoubleClickEvent(QMouseEvent *AEvent) override;
+    void mouseReleaseEvent(QMouseEvent *AEvent) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:

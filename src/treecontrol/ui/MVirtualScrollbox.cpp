@@ -3,6 +3,8 @@
 #include "foundation/VexaFormat.h"
 #include "treecontrol/ui/MTreeGeometry.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -236,6 +238,11 @@ void TEmfScrollbox::ClearTempPolygons()
 {
     TempPolygons.clear();
     viewport()->update();
+}
+
+void TEmfScrollbox::CopyRectToClipboard(const QRect &ARect)
+{
+    QGuiApplication::clipboard()->setImage(viewport()->grab(ARect).toImage());
 }
 
 void TEmfScrollbox::PaintOverlays(QPainter &APainter)

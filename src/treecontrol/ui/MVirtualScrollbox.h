@@ -95,6 +95,8 @@ public:
     void DrawTempPolygon(qint32 AColor, int AWidth, const std::vector<QPoint> &APoints);
     void ClearTempPolylines();
     void ClearTempPolygons();
+    // Puts the window part ARect (window points) on the clipboard as a picture.
+    virtual void CopyRectToClipboard(const QRect &ARect);
 
 protected:
     void keyPressEvent(QKeyEvent *AEvent) override;
