@@ -471,6 +471,15 @@ void TVexaMainState::SetPrototyperModeState()
     FRecentFilesVisible = false;
 }
 
+void TVexaMainState::FollowModeFlags()
+{
+    if (IsPrototyper)
+        SetPrototyperModeState();
+    else
+        SetAnalysisModeState();
+    Changed();
+}
+
 void TVexaMainState::EnterPrototyperMode()
 {
     SetPrototyperModeState();

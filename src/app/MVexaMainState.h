@@ -123,6 +123,8 @@ public:
     void AnalyzeBtnClick();
     void PrototypeBtnClick() { SetRunMode(1); }
     void SelectPrototyperDataType(int AIndex);
+    // After the about box set IsPrototyper: the images and menus follow the flag.
+    void FollowModeFlags();
     // Images of the mode buttons (RunModeImages) as they are now.
     int AnalyzeBtnImage() const { return FAnalyzeImage; }
     int PrototypeBtnImage() const { return FPrototypeImage; }

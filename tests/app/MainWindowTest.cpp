@@ -392,6 +392,14 @@ TEST_F(MainWindow, AboutBoxModeSwitchNeedsTheInstallationsPassword)
     about->Image2DblClick();
     EXPECT_EQ(asked, 3);
     EXPECT_TRUE(IsDeveloper && IsPrototyper);
+    EXPECT_TRUE(SamePicture(Window->PrototypeBtn()->pixmap(), RunModePicture(5)));
+    EXPECT_FALSE(Window->BottomButton("UpdatesBtn")->isVisibleTo(Window.get())) << "prototyping hides the updates";
+    EXPECT_FALSE(Window->TopToolbarImage(1)->isVisibleTo(Window.get()));
+    about->AskMode = [&] { return 0; };
+    about->Image2DblClick();
+    EXPECT_FALSE(IsDeveloper || IsPrototyper);
+    EXPECT_TRUE(SamePicture(Window->AnalyzeBtn()->pixmap(), RunModePicture(2)));
+    EXPECT_TRUE(Window->BottomButton("UpdatesBtn")->isVisibleTo(Window.get()));
     TAboutModeSwitch::SetExpectedDigest(QString());
 }
 

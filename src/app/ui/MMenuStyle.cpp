@@ -88,7 +88,7 @@ int TBd3MenuStyle::styleHint(StyleHint AHint, const QStyleOption *AOption, const
                              QStyleHintReturn *AReturn) const
 {
     if (AHint == SH_UnderlineShortcut)
-        return 1; // Qt shows the accelerator marks while Alt is held, as the menus' own rule asks
+        return 0; // accelerator letters are underlined only once Alt is used
     if (AHint == SH_Menu_MouseTracking || AHint == SH_MenuBar_MouseTracking)
         return 1;
     return QProxyStyle::styleHint(AHint, AOption, AWidget, AReturn);

@@ -268,7 +268,8 @@ void TVexaForm::CreatePopupMenus()
         QAction *item = Popup(TMainPopup::Toolbar)->addAction(TopToolbarNames().at(i));
         item->setCheckable(true);
         item->setChecked(true);
-        connect(item, &QAction::triggered, this, [this, i] { ToolbarChoiceClick(i); });
+        // The item flips its own tick; the images follow the ticks.
+        connect(item, &QAction::triggered, this, &TVexaForm::ArrangeToolbarImages);
         FToolbarChoice[size_t(i)] = item;
     }
     for (QMenu *menu : FPopups) {
@@ -391,8 +392,10 @@ QWidget *TVexaForm::CreateTopToolbar()
 void TVexaForm::ArrangeToolbarImages()
 {
     std::vector<std::pair<int, bool>> images;
-    for (int i = 0; i < 12; ++i)
-        images.emplace_back(TopToolbarImageWidth(i), FToolbarChoice[size_t(i)] ? FToolbarChoice[size_t(i)]->isChecked() : true);
+    for (int i = 0; i < 12; ++i) {
+        const bool chosen = FToolbarChoice[size_t(i)] ? FToolbarChoice[size_t(i)]->isChecked() : true;
+        images.emplace_back(TopToolbarImageWidth(i), chosen && !(FPrototypeLayout && GreyInPrototyper(i)));
+    }
     const std::vector<int> lefts = ::ArrangeToolbarImages(images);
     for (int i = 0; i < 12; ++i) {
         TPictureButton *image = FTopImages[size_t(i)];
@@ -400,13 +403,6 @@ void TVexaForm::ArrangeToolbarImages()
         if (lefts[size_t(i)] >= 0)
             image->move(lefts[size_t(i)], 0);
     }
-}
-
-void TVexaForm::ToolbarChoiceClick(int AIndex)
-{
-    // The item has flipped its own tick; the image follows it.
-    FTopImages[size_t(AIndex)]->setVisible(FToolbarChoice[size_t(AIndex)]->isChecked());
-    ArrangeToolbarImages();
 }
 
 QWidget *TVexaForm::CreateCentrePanel()
@@ -658,6 +654,7 @@ void TVexaForm::ShowState()
 void TVexaForm::ApplyModes()
 {
     // The about box set the flags; the window follows them.
+    FState->FollowModeFlags();
     if (IsPrototyper && !FState->HasActiveData())
         FState->SelectPrototyperDataType(0);
     ApplyBuildModeLayout();
@@ -679,8 +676,7 @@ void TVexaForm::ApplyBuildModeLayout()
     }
     for (const char *button : {"UpdatesBtn", "ExamplesBtn", "ToolbarBtn", "PreferencesBtn"})
         BottomButton(QLatin1String(button))->setVisible(!proto);
-    FTopImages[1]->setVisible(!proto && FToolbarChoice[1]->isChecked());
-    FTopImages[11]->setVisible(!proto && FToolbarChoice[11]->isChecked());
+    FPrototypeLayout = proto; // Data and Diagnose leave the top toolbar
     ArrangeToolbarImages();
 }
 

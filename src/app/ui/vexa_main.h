@@ -75,7 +75,6 @@ public:
     void BottomPopupClick(TMainPopup APopup, QWidget *AButton);
     void HidePopupMenus();
     void ArrangeToolbarImages();
-    void ToolbarChoiceClick(int AIndex);
     void StartUpdateCheck(bool AUserAsked);
     void ProcessCommandLine();
     void ApplyModes();
@@ -181,5 +180,6 @@ private:
     QHash<QObject *, QPointer<QToolButton>> FTrayButtons;
     QList<QPointer<QMenu>> FBarMenus;
     QString FShownDataFile;
-    int FMenuBuiltFor = -1; // the mode the menu bar was built for
+    int FMenuBuiltFor = -1;
+    bool FPrototypeLayout = false; // the about box chose a prototyping build // the mode the menu bar was built for
 };
