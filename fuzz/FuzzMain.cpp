@@ -1,7 +1,7 @@
 // One libFuzzer program per reader; VEXA_FUZZ_TARGET names the reader.
 #include "FuzzTargets.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,11 @@ const TFuzzTarget *Target = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int *AArgc, char ***AArgv)
 {
-    static QCoreApplication application(*AArgc, *AArgv);
+    // The tree box measures names with font metrics, which need a GUI
+    // application; the offscreen platform needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication application(*AArgc, *AArgv);
     PrepareFuzzing();
     Target = FindFuzzTarget(QStringLiteral(VEXA_FUZZ_TARGET));
     if (!Target) {

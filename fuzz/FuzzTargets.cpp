@@ -21,6 +21,7 @@
 #include "foundation/SessionStream.h"
 #include "foundation/mcustominifile.h"
 #include "treecontrol/MNodeAttrib.h"
+#include "treecontrol/MTreeBoxTrees.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -191,6 +192,26 @@ QString TreeDataPart(const QByteArray &AInput)
         TTreeData tree(4, true, true, true);
         tree.ReadFromFile(F, AVersion);
         return QString();
+    });
+}
+
+// A tree box's part of a tree session; a part read soundly writes again, a
+// refused one leaves the box empty.
+QString TreeBoxPart(const QByteArray &AInput)
+{
+    return SessionPart(AInput, [](TSessionReader &F, std::int32_t AVersion) {
+        TTreeBox box;
+        try {
+            box.ReadFromFile(F, AVersion);
+        } catch (const EVexaError &) {
+            return Problem(box.NoOfTrees() == 0 && box.NoOfOTUs() == 0, "a refused tree part left trees in the box");
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        TSessionWriter writer(buffer);
+        box.WriteToFile(writer);
+        return Problem(!bytes.isEmpty(), "a tree part read soundly wrote nothing");
     });
 }
 
@@ -380,6 +401,7 @@ const std::vector<TFuzzTarget> &FuzzTargets()
         {"groups_file", GroupsFile},
         {"trace", Trace},
         {"node_attrib_record", NodeAttribRecord},
+        {"tree_box_part", TreeBoxPart},
         {"data_session", DataSession},
         {"alignment_session", AlignmentSession},
         {"fasta_data", FastaData},

@@ -14,9 +14,10 @@
 #include "datamodel/mtreepack.h"
 #include "foundation/SessionStream.h"
 #include "treecontrol/MNodeAttrib.h"
+#include "treecontrol/MTreeBoxTrees.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <cstdio>
@@ -141,7 +142,11 @@ void WriteAlignmentSessionSeeds(const QDir &ACorpus)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    // The tree box measures names with font metrics, which need a GUI
+    // application; the offscreen platform needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: vexa_fuzz_seeds <corpus folder>\n");
         return 2;
@@ -154,6 +159,28 @@ int main(int argc, char **argv)
                           nullptr, false);
     WriteSeed(corpus, "tree_list_part", "two_trees", 1, [&](TSessionWriter &F) { list.WriteToSessionFile(F); });
     WriteSeed(corpus, "tree_data_part", "four_taxa", 1, [&](TSessionWriter &F) { list.Items(0)->WriteToFile(F); });
+
+    {
+        // Tree-box parts: a list tree shown with a subtree attribute and
+        // groups, and the consensus tree shown.
+        TTreeBox box;
+        auto trees = std::make_unique<TTreeList>();
+        trees->ImportFromNewick(QStringLiteral("((a:1,b:2):0.5,(c:1,d:1):0.5,e:3);((a:1,c:2):0.5,(b:1,d:1):0.5,e:3);"
+                                               "((a:1,b:2):0.5,(c:1,e:1):0.5,d:3);"),
+                                nullptr, false);
+        box.SetTreeList(trees, true);
+        box.SetGroupInfo({QStringLiteral("a=outgroup"), QStringLiteral("c=birds")});
+        TNodeAttrib clade;
+        clade.Caption = QStringLiteral("clade");
+        box.SetSubtreeAttrib(clade, box.Root->Des1->Index);
+        box.CalibratedNodes = {6};
+        box.TimeFactor = 1.5;
+        box.SetTreeIndex(2);
+        WriteSeed(corpus, "tree_box_part", "list_tree_shown", 1, [&](TSessionWriter &F) { box.WriteToFile(F); });
+        box.SetTreeIndex(0);
+        WriteSeed(corpus, "tree_box_part", "consensus_shown", 1, [&](TSessionWriter &F) { box.WriteToFile(F); });
+        WriteSeed(corpus, "tree_box_part", "one_byte_styles", 2, [&](TSessionWriter &F) { box.WriteToFile(F); });
+    }
 
     TNodeAttrib attrib;
     attrib.Name = QStringLiteral("outgroup");

@@ -56,11 +56,6 @@ void WriteAttribString(TSessionWriter &F, const QString &AText)
     F.WriteString(bytes);
 }
 
-qint32 ReadStyle(TSessionReader &F, int AWidth)
-{
-    return AWidth == 4 ? F.ReadInt32("a subtree attribute's style") : F.ReadByte("a subtree attribute's style");
-}
-
 bool ReadFlag(TSessionReader &F)
 {
     return F.ReadByte("a subtree attribute's flags") != 0;
@@ -74,39 +69,44 @@ E CheckedEnum(qint32 AValue, qint32 ALast, const char *AWhat)
     return E(AValue);
 }
 
-void ReadPen(TSessionReader &F, TTreePen &APen, int AStyleWidth)
+} // namespace
+
+qint32 ReadSessionStyle(TSessionReader &F, int AWidth, const char *AWhat)
 {
-    APen.Color = F.ReadInt32("a subtree attribute's pen");
-    APen.Width = F.ReadInt32("a subtree attribute's pen");
-    APen.Style = CheckedEnum<TPenStyle>(ReadStyle(F, AStyleWidth), psClear, "a subtree attribute's pen style");
+    return AWidth == 4 ? F.ReadInt32(AWhat) : F.ReadByte(AWhat);
 }
 
-void WritePen(TSessionWriter &F, const TTreePen &APen)
+void ReadSessionPen(TSessionReader &F, TTreePen &APen, int AStyleWidth, const char *AWhat)
+{
+    APen.Color = F.ReadInt32(AWhat);
+    APen.Width = F.ReadInt32(AWhat);
+    APen.Style = CheckedEnum<TPenStyle>(ReadSessionStyle(F, AStyleWidth, AWhat), psClear, AWhat);
+}
+
+void WriteSessionPen(TSessionWriter &F, const TTreePen &APen)
 {
     F.WriteInt32(APen.Color);
     F.WriteInt32(APen.Width);
     F.WriteInt32(APen.Style);
 }
 
-void ReadFont(TSessionReader &F, TTreeFont &AFont, int AStyleWidth)
+static void ReadFont(TSessionReader &F, TTreeFont &AFont, int AStyleWidth)
 {
     const QString name = ReadAttribString(F);
     if (!name.isEmpty())
         AFont.Name = name;
     AFont.Color = F.ReadInt32("a subtree attribute's font");
     AFont.SetSizeInPoints(F.ReadInt32("a subtree attribute's font"));
-    AFont.Style = quint8(ReadStyle(F, AStyleWidth) & 0x0F);
+    AFont.Style = quint8(ReadSessionStyle(F, AStyleWidth, "a subtree attribute's font") & 0x0F);
 }
 
-void WriteFont(TSessionWriter &F, const TTreeFont &AFont)
+void WriteSessionFont(TSessionWriter &F, const TTreeFont &AFont)
 {
     WriteAttribString(F, AFont.Name);
     F.WriteInt32(AFont.Color);
     F.WriteInt32(AFont.SizeInPoints());
     F.WriteInt32(AFont.Style);
 }
-
-} // namespace
 
 qint32 TTreeFont::SizeInPoints() const
 {
@@ -276,10 +276,10 @@ void TNodeAttrib::WriteToFile(TSessionWriter &F) const
     F.WriteByte(ShowBracket);
     F.WriteByte(quint8(BracketStyle));
     F.WriteByte(Compressed);
-    WritePen(F, LinePen);
-    WritePen(F, BracketPen);
-    WriteFont(F, Font);
-    WriteFont(F, CaptionFont);
+    WriteSessionPen(F, LinePen);
+    WriteSessionPen(F, BracketPen);
+    WriteSessionFont(F, Font);
+    WriteSessionFont(F, CaptionFont);
     F.WriteInt32(LineColor());
     F.WriteInt32(Brush.Style);
     F.WriteByte(quint8(Marker.Shape));
@@ -337,13 +337,13 @@ bool TNodeAttrib::ReadFromFile(TSessionReader &F, qint32 AAttribVersion, qint32 
                                                   "a subtree attribute's bracket style");
     if (version >= 9)
         Compressed = ReadFlag(F);
-    ReadPen(F, LinePen, styleWidth);
-    ReadPen(F, BracketPen, styleWidth);
+    ReadSessionPen(F, LinePen, styleWidth, "a subtree attribute's pen");
+    ReadSessionPen(F, BracketPen, styleWidth, "a subtree attribute's pen");
     ReadFont(F, Font, styleWidth);
     if (version > 0)
         ReadFont(F, CaptionFont, styleWidth);
     Brush.Color = F.ReadInt32("a subtree attribute's fill");
-    Brush.Style = CheckedEnum<TBrushStyle>(ReadStyle(F, styleWidth), bsDiagCross, "a subtree attribute's fill style");
+    Brush.Style = CheckedEnum<TBrushStyle>(ReadSessionStyle(F, styleWidth, "a subtree attribute's style"), bsDiagCross, "a subtree attribute's fill style");
     if (version >= 4) {
         Marker.Shape = CheckedEnum<TNodeMarkerShape>(F.ReadByte("a subtree attribute's marker"), msFilledDiamond,
                                                      "a subtree attribute's marker shape");
@@ -388,6 +388,13 @@ void TNodeAttribList::Delete(int i)
 {
     if (i >= 0 && i < Count())
         FItems.erase(FItems.begin() + i);
+}
+
+std::unique_ptr<TNodeAttrib> TNodeAttribList::Extract(int i)
+{
+    std::unique_ptr<TNodeAttrib> item = std::move(FItems[size_t(i)]);
+    FItems.erase(FItems.begin() + i);
+    return item;
 }
 
 int TNodeAttribList::IndexOfName(const QString &AName) const

@@ -77,6 +77,14 @@ struct TTreeBrush {
     bool operator==(const TTreeBrush &) const = default;
 };
 
+// Pens, fonts and style values as tree sessions store them. A style takes
+// AStyleWidth bytes (1 in sessions older than version 703, else 4); AWhat
+// names the item in the message of a failed read.
+qint32 ReadSessionStyle(TSessionReader &F, int AStyleWidth, const char *AWhat);
+void ReadSessionPen(TSessionReader &F, TTreePen &APen, int AStyleWidth, const char *AWhat);
+void WriteSessionPen(TSessionWriter &F, const TTreePen &APen);
+void WriteSessionFont(TSessionWriter &F, const TTreeFont &AFont);
+
 // The drawing attributes of one subtree or one group of taxa, with their
 // versioned binary record (tree sessions, group attribute files).
 class TNodeAttrib
@@ -161,6 +169,8 @@ public:
     TNodeAttrib *operator[](int i) const { return Items(i); }
     void Add(std::unique_ptr<TNodeAttrib> AItem) { FItems.push_back(std::move(AItem)); }
     void Delete(int i);
+    // Hands item i to the caller and removes it from the list.
+    std::unique_ptr<TNodeAttrib> Extract(int i);
     void DeleteAll() { FItems.clear(); }
     // Exact, case-sensitive match of Name; -1 when none.
     int IndexOfName(const QString &AName) const;

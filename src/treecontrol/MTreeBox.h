@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/VexaConsts.h"
 #include "foundation/VexaMatrix.h"
 #include "treecontrol/MNodeAttrib.h"
 #include "treecontrol/MTreeNodes.h"
@@ -15,9 +16,6 @@ class TTreeData;
 class TSimpleTreeNode;
 using TSimpleTreeNodeArray = std::vector<std::unique_ptr<TSimpleTreeNode>>;
 
-enum TTreeStyle { tsTraditional, tsRadiation, tsCircle };
-enum TBranchStyle { bsRectangular, bsCurved, bsStraight };
-enum TBranchInfoPosition { bipAutomatic, bipAboveBranch, bipBelowBranch };
 
 // The model of the tree display: one rooted binary tree held as linked node
 // records, its display settings, focus, attributes, time scale and layout.
@@ -162,6 +160,17 @@ public:
     bool IsRootFocused() const;
     bool IsNameFocused() const { return NameFocusedIndex > 0; }
 
+    // ---- Taxon search and marked-node stepping (MTreeSearch.cpp) -------------
+    // Highlights the taxa whose names contain or begin with AText and focuses
+    // the one drawn highest, going on below the focused taxon unless ARestart.
+    void FindOTUs(const QString &AText, bool AContains, bool AMarkMatches, bool ARestart);
+    bool FocusNextMarkedNode(int &AOrdinal, int &ANodeIndex, bool ABackward, bool AGeneDup);
+    int CountMarkedUpToFocus(bool AGeneDup) const;
+    int GetMaxOTUNameWidth() const;
+    int GetAncestorIndex(int i) const;
+    // Messages for the user ("Taxon name was not found"); the window shows them.
+    std::function<void(const QString &)> OnMessage;
+
     // ---- Attributes ----------------------------------------------------------
     TNodeAttribList AttribList;
     TNodeAttribList GroupAttrib;
@@ -264,6 +273,15 @@ public:
     void SetNameFont(const TNodeAttrib &AAttrib);
     void SetBoldNameFont(const TNodeAttrib &AAttrib);
     void SetCaptionFont(const TNodeAttrib &AAttrib);
+    // Plain stores of the values a tree session keeps, without the setters' rules.
+    void SetStoredTreeWidth(int AValue) { FTreeWidth = AValue; }
+    void SetStoredPixelsPerOTU(int AValue) { FPixelsPerOTU = AValue; }
+    void SetStoredPixelsPerGroupMember(int AValue) { FPixelsPerGroupMember = AValue; }
+    void SetStoredCenterMargin(int AValue) { FCenterMargin = AValue; }
+    void SetStoredBLenScale(double AValue) { FBLenScale = AValue; }
+    void SetStoredShowBLen(bool AValue) { FShowBLen = AValue; }
+    void SetStoredShowTopologyOnly(bool AValue) { FShowTopologyOnly = AValue; }
+    void SetStoredTreeStyle(TTreeStyle AValue) { FTreeStyle = AValue; }
 
     // ---- Plain fields (published or the control's own state) -----------------
     TTreePen EdgePen, MarkerPen;
