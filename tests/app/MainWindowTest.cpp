@@ -565,3 +565,36 @@ TEST(MenuStyle, ArrowKeysOfTheProgramsMenus)
 }
 
 } // namespace
+
+// A result window of a class the tray knows.
+class TEditorForm : public QWidget
+{
+    Q_OBJECT
+};
+
+namespace {
+
+TEST_F(MainWindow, TrayButtonsBringTheirWindowsBack)
+{
+    auto editor = std::make_unique<TEditorForm>();
+    editor->setWindowTitle("VX: Text Editor");
+    editor->show();
+    NotifyWindowOpened(editor.get());
+    NotifyWindowOpened(editor.get());
+    QList<QToolButton *> buttons = Window->TrayToolbar(false)->findChildren<QToolButton *>();
+    ASSERT_EQ(buttons.size(), 1) << "announced twice, shown once";
+    EXPECT_EQ(buttons[0]->toolTip(), "VX: Text Editor");
+    editor->showMinimized();
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    EXPECT_FALSE(editor->isMinimized());
+    EXPECT_TRUE(editor->isVisible());
+    // Its destruction takes the button away.
+    editor.reset();
+    QTest::qWait(10);
+    EXPECT_TRUE(Window->TrayToolbar(false)->findChildren<QToolButton *>().isEmpty());
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+}
+
+} // namespace
+
+#include "MainWindowTest.moc"
