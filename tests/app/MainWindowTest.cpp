@@ -1,9 +1,11 @@
 // The main window under the offscreen platform (and under Xvfb): QTest drives
 // the mode buttons, the toolbar popups, the notice, opening, dropping and closing.
+#include "app/MUpdateThread.h"
 #include "app/ui/MAboutBox.h"
 #include "app/ui/MMenuStyle.h"
 #include "app/ui/MPictureImages.h"
 #include "app/ui/MProtoDataTypeDlg.h"
+#include "app/ui/MUpdatesDlg.h"
 #include "app/ui/MVexaProgram.h"
 #include "app/ui/vexa_main.h"
 #include "datafiles/ui/MInputDataOptionsDlg.h"
@@ -14,11 +16,15 @@
 #include "foundation/VexaVersion.h"
 
 #include "../foundation/ScopedConfigFolder.h"
+#include "LocalHttpServer.h"
 #include "RecordingMessageSink.h"
 #include "TestFiles.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QDropEvent>
 #include <QListWidget>
@@ -90,6 +96,15 @@ void AnswerNextModal(std::function<void(QWidget *)> AAnswer)
             AAnswer(modal);
     });
     timer->start();
+}
+
+// Runs the event loop until APredicate holds or AMs have passed.
+bool WaitUntil(const std::function<bool()> &APredicate, int AMs = 10000)
+{
+    QDeadlineTimer deadline(AMs);
+    while (!APredicate() && !deadline.hasExpired())
+        QTest::qWait(20);
+    return APredicate();
 }
 
 bool SamePicture(const QPixmap &A, const QPixmap &B)
@@ -283,7 +298,8 @@ TEST_F(MainWindow, OpensAFastaAndANexusFile)
         dialog->DataTypeLBx->setCurrentRow(0);
         dialog->accept();
     });
-    QTRY_COMPARE_WITH_TIMEOUT(Window->State().DataFileName(), fasta, 5000);
+    EXPECT_TRUE(WaitUntil([&] { return Window->State().DataFileName() == fasta; }))
+        << Sink.shown.join('\n').toStdString();
     EXPECT_EQ(Window->State().DataType, snNucleotide);
 }
 
@@ -562,6 +578,47 @@ TEST(MenuStyle, ArrowKeysOfTheProgramsMenus)
     EXPECT_EQ(menu.activeAction(), first);
     EXPECT_TRUE(menu.isVisible());
     menu.hide();
+}
+
+} // namespace
+
+namespace {
+
+// The update check against a loopback service: a notice, "nothing new" when
+// the user asked, and silence when the timer asked.
+TEST_F(MainWindow, UpdateChecksShowTheirAnswer)
+{
+    if (!QFileInfo::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "no /usr/bin/python3 for the loopback update service";
+    TLocalHttpServer server(QStringLiteral(VEXA_TEST_DATA_DIR "/updatecheck/canned_server.py"));
+    ASSERT_TRUE(server.Running());
+    const QString saved = UpdateServiceAddress();
+    SetUpdateServiceAddress(server.Base("good"));
+    QString header;
+    QString memo;
+    AnswerNextModal([&](QWidget *AModal) {
+        auto *dialog = qobject_cast<TUpdatesDlg *>(AModal);
+        ASSERT_NE(dialog, nullptr);
+        header = dialog->HeaderLbl()->text();
+        memo = dialog->MessagesMemo()->toPlainText();
+        dialog->reject();
+    });
+    Window->StartUpdateCheck(true);
+    EXPECT_TRUE(WaitUntil([&] { return !header.isEmpty(); }));
+    EXPECT_EQ(header, "Update 10.1.2 (stable) is now available");
+    EXPECT_TRUE(memo.startsWith("   It can be downloaded at: \n   \thttps://downloads.vexa.example/vexa-10.1.2.tar.gz"))
+        << memo.toStdString();
+    EXPECT_TRUE(memo.endsWith("   Notes:\n   Faster trees.")) << memo.toStdString();
+    SetUpdateServiceAddress(server.Base("noupdate"));
+    Window->StartUpdateCheck(true);
+    EXPECT_TRUE(WaitUntil([&] { return Sink.shown.contains("No updates are available at this time"); }));
+    const int shown = Sink.shown.size();
+    Window->StartUpdateCheck(false);
+    int requests = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (requests += int(server.RequestLines("GET ").size())) >= 3; }));
+    QTest::qWait(300);
+    EXPECT_EQ(Sink.shown.size(), shown) << Sink.shown.join('\n').toStdString();
+    SetUpdateServiceAddress(saved);
 }
 
 } // namespace
