@@ -67,6 +67,9 @@ for name, length, seconds in rows:
             ratio = "%.1f" % (float(seconds) / ours[2])
         except ValueError:
             ratio = "> %.1f" % (float(seconds.lstrip(">")) / ours[2])
-    print("%-32s %12s %12s %18s" % (name, "-" if length is None else length,
-                                    seconds if isinstance(seconds, str) else "%.3f" % seconds, ratio))
+    try:
+        seconds = "%.3f" % float(seconds)
+    except ValueError:
+        pass
+    print("%-32s %12s %12s %18s" % (name, "-" if length is None else length, seconds, ratio))
 PY
