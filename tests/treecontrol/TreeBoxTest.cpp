@@ -300,6 +300,32 @@ TEST(TreeBoxSession, DamagedTruncatedAndNewerPartsAreRefusedAndLeaveTheBoxEmpty)
     EXPECT_EQ(copy.NoOfTrees(), 0);
 }
 
+TEST(TreeBoxSession, EveryDamagedByteIsReadOrRefusedCleanly)
+{
+    TTreeBox box;
+    LoadList(box, FourTrees);
+    box.SetGroupInfo({QStringLiteral("A=x")});
+    TNodeAttrib attrib;
+    box.SetSubtreeAttrib(attrib, box.Root->Des1->Index);
+    const QByteArray bytes = Written(box);
+    for (int at = 0; at < bytes.size(); ++at)
+        for (char value : {'\x00', '\x01', '\x7F', '\xFF'}) {
+            QByteArray damaged = bytes;
+            if (damaged[at] == value)
+                continue;
+            damaged[at] = value;
+            TTreeBox copy;
+            try {
+                ReadInto(copy, damaged);
+                // Read soundly: it must write again.
+                EXPECT_FALSE(Written(copy).isEmpty()) << at;
+            } catch (const EVexaError &) {
+                EXPECT_EQ(copy.NoOfTrees(), 0) << at;
+                EXPECT_EQ(copy.NoOfOTUs(), 0) << at;
+            }
+        }
+}
+
 TEST(TreeBoxSession, LongFontNameIsACorruptSession)
 {
     TTreeBox box;
@@ -613,4 +639,97 @@ TEST(TreeBoxSearch, MarkedNodeSteppingAndAncestors)
     EXPECT_EQ(box.GetAncestorIndex(box.Root->Index), -1);
     EXPECT_EQ(box.GetAncestorIndex(1), box.Node[1]->Anc->Index);
     EXPECT_GT(box.GetMaxOTUNameWidth(), 0);
+}
+
+TEST(TreeBoxLoading, PartitionListWithNothingToShowIsRefusedWithTheReason)
+{
+    auto partitions = std::make_unique<TPartitionList>(6, 0);
+    TTreeBox box;
+    EXPECT_FALSE(box.SetPartitionList(std::move(partitions)));
+    EXPECT_TRUE(box.LastError.contains(QStringLiteral("no tree"))) << box.LastError.toStdString();
+    EXPECT_EQ(box.NoOfOTUs(), 0);
+}
+
+TEST(TreeBoxAttributes, RerootingDropsTheAttributesAndLabelsOnThePathThatChanges)
+{
+    TTreeBox box;
+    LoadList(box, "(((A:1,B:1):1,C:1):1,(D:1,E:1):1);", false);
+    box.isRooted = true;
+    const TNode *a = box.Node[box.FindOTUByName(QStringLiteral("A"))];
+    TNode *ab = a->Anc;
+    TNode *abc = ab->Anc;
+    TNode *de = box.Node[box.FindOTUByName(QStringLiteral("D"))]->Anc;
+    TNodeAttrib attrib;
+    attrib.Caption = QStringLiteral("on the path");
+    box.SetSubtreeAttrib(attrib, abc->Index);
+    attrib.Caption = QStringLiteral("elsewhere");
+    box.SetSubtreeAttrib(attrib, de->Index);
+    abc->Name = QStringLiteral("label abc");
+    box.MakeRootOnBranch(ab->Index, true);
+    ASSERT_EQ(box.AttribList.Count(), 2);
+    EXPECT_EQ(box.AttribList[1]->Caption, QStringLiteral("elsewhere"));
+    EXPECT_EQ(abc->Name, QString());
+}
+
+TEST(TreeBoxSwitching, FirstShowRootsAnUnrootedTreeOnItsOutgroup)
+{
+    const struct {
+        const char *Newick;
+        bool Rooted;
+        bool AtRoot;
+    } cases[] = {
+        {"(A:1,B:1,(C:1,(D:1,E:1):1):1);(A:1,C:1,(B:1,(D:1,E:1):1):1);", false, true},
+        {"((A:1,B:1):1,(C:1,(D:1,E:1):1):1);((A:1,C:1):1,(B:1,(D:1,E:1):1):1);", true, false},
+    };
+    for (const auto &c : cases) {
+        TTreeBox box;
+        auto list = ListOf(QLatin1String(c.Newick));
+        list->isRooted = c.Rooted;
+        for (int t = 0; t < list->NoOfTrees(); ++t)
+            for (int i = 0; i < list->NoOfOTUs(); ++i)
+                list->Items(t)->SetIsOutgroupMember(i, list->OTUName(i) == QLatin1String("E"));
+        ASSERT_TRUE(box.SetTreeList(list, false));
+        box.SetTreeIndex(2);
+        const TNode *e = box.Node[box.FindOTUByName(QStringLiteral("E"))];
+        EXPECT_EQ(e->Anc == box.Root, c.AtRoot) << c.Newick;
+        EXPECT_TRUE(e->OutgroupMark);
+        // Shown again, the tree keeps the root it was given.
+        const QStringList clades = Clades(box);
+        box.SetTreeIndex(1);
+        box.SetTreeIndex(2);
+        EXPECT_EQ(Clades(box), clades) << c.Newick;
+    }
+}
+
+TEST(TreeBoxText, EditedNamesAndTheCurrentTreeReachTheList)
+{
+    TTreeBox box;
+    LoadList(box, FourTrees, false);
+    const int c = box.FindOTUByName(QStringLiteral("C"));
+    box.ApplyEditedName(c, QStringLiteral("Cnew"));
+    const int inner = box.Root->Des1->Index;
+    box.ApplyEditedName(inner, QStringLiteral("inner"));
+    EXPECT_TRUE(box.NamesAreChanged);
+    EXPECT_EQ(box.TreeListView()->OTUName(c - 1), QStringLiteral("Cnew"));
+    box.SwapCluster();
+    std::unique_ptr<TTreeData> current = box.GetCurrentTree();
+    ASSERT_NE(current, nullptr);
+    EXPECT_TRUE(current->Identical(*box.TreeListView()->Items(0)));
+    box.SetTreeIndex(2);
+    box.SetTreeIndex(1);
+    EXPECT_EQ(box.Node[inner]->Name, QStringLiteral("inner"));
+}
+
+TEST(TreeBoxAttributes, AssignTreeAttribCarriesTheCutoffAcrossTreeKinds)
+{
+    TTreeBox consensus;
+    LoadList(consensus, FourTrees);
+    consensus.SetConsensusValue(80);
+    consensus.SetCondenseValue(35);
+    consensus.SetTreeIndex(0);
+    TTreeBox list;
+    LoadList(list, FourTrees);
+    list.AssignTreeAttrib(consensus);
+    EXPECT_EQ(list.CondenseValue, 35);
+    EXPECT_EQ(list.ConsensusValue(), 80);
 }
