@@ -780,8 +780,10 @@ struct TThrowingProgress : IDistProgress {
 
 TEST(SeqDistBase, WhatAWorkerThrowsReachesTheCaller)
 {
-    const auto seqs = BiasedSequences(40, 50, 2);
-    TDoubleMatrix d = NewDistMatrix(40, false);
+    // Enough rows that the calling thread, which alone reports progress,
+    // still takes some after a loaded machine started the other workers.
+    const auto seqs = BiasedSequences(300, 50, 2);
+    TDoubleMatrix d = NewDistMatrix(300, false);
     double overall = 0.0;
     auto setUp = [&](TThrowingEngine &AEngine, TDistType AType) {
         AEngine.SetDistOptions(Model(gdNone, AType));
@@ -794,7 +796,7 @@ TEST(SeqDistBase, WhatAWorkerThrowsReachesTheCaller)
     // Out of memory in one pair is no failure of that pair: it ends the computation.
     TThrowingEngine memory;
     setUp(memory, gdPairwise);
-    memory.ThrowAtRow = 31;
+    memory.ThrowAtRow = 231;
     EXPECT_THROW(memory.ComputeDistances(), std::bad_alloc);
     // A progress report that throws inside the pair loop.
     TThrowingEngine reporting;
