@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -303,6 +304,31 @@ std::pair<int, int> LeastQPair(const TPackedJoinMatrix &M, const std::vector<int
     return {AActive[0], AActive[1]};
 }
 
+// At four clusters the two complementary pairs always have the same Q, so
+// rounding alone would choose between them; for neighbor joining that
+// changes nothing, but BIONJ's weights make the lengths depend on it. Pairs
+// within a relative 1e-12 of the least count as tied, and the scan's rule
+// (last pair scanned) picks one.
+std::pair<int, int> LastPairOfFourNearLeastQ(const TPackedJoinMatrix &M, const std::vector<int> &AActive, const double *R)
+{
+    double least = Infinite;
+    double largest = 0.0;
+    for (size_t k = 1; k < AActive.size(); ++k)
+        for (size_t l = 0; l < k; ++l) {
+            const double v = 2.0 * M.Cell(AActive[k], AActive[l]) - R[AActive[k]] - R[AActive[l]];
+            least = std::min(least, v);
+            largest = std::max(largest, std::fabs(v));
+        }
+    std::pair<int, int> pair{AActive[0], AActive[1]};
+    for (size_t k = 1; k < AActive.size(); ++k)
+        for (size_t l = 0; l < k; ++l) {
+            const double v = 2.0 * M.Cell(AActive[k], AActive[l]) - R[AActive[k]] - R[AActive[l]];
+            if (v <= least + 1e-12 * largest)
+                pair = {AActive[l], AActive[k]};
+        }
+    return pair;
+}
+
 } // namespace
 
 void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, TRan1Generator *ARandomOrder,
@@ -333,6 +359,15 @@ void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, TRan1Gene
     std::vector<float> approxR(static_cast<size_t>(n));
     std::vector<std::pair<float, int>> bounds;
     std::vector<int> active;
+    // BIONJ's variances of the cluster distances, starting as the distances
+    // themselves and packed in step with the distances.
+    const bool bionj = AReduction == TJoinReduction::BIONJType;
+    std::optional<TPackedJoinMatrix> V;
+    std::vector<double> unusedValues;
+    if (bionj) {
+        V.emplace(D, n);
+        unusedValues.assign(size_t(n), 0.0);
+    }
     int r = n;
     while (r > 1) {
         active.clear();
@@ -362,6 +397,8 @@ void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, TRan1Gene
                 }
             if (bi > bj)
                 std::swap(bi, bj);
+        } else if (bionj && r == 4) {
+            std::tie(bi, bj) = LastPairOfFourNearLeastQ(M, active, R);
         } else if (r > 2) {
             for (int a : active)
                 approxR[size_t(a)] = float(R[a]);
@@ -382,18 +419,31 @@ void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, TRan1Gene
             ABLen[size_t(nj)] = dij / 2.0 + (R[j] - R[i]) / (2.0 * rm2);
         }
 
+        // BIONJ weighs the two clusters by their variances (Gascuel 1997),
+        // kept in [0, 1]; 1/2 is neighbor joining's reduction.
         double L = 0.5;
-        if (AReduction == TJoinReduction::BIONJType && !(dij < 1e-12 || r == 2))
-            L = 0.5 + (R[j] - R[i]) / (2.0 * rm2 * dij);
+        double vij = 0.0;
+        if (bionj) {
+            vij = V->Cell(i, j);
+            if (vij != 0.0 && r > 2) {
+                double spread = 0.0;
+                for (int k : active)
+                    if (k != i && k != j)
+                        spread += V->Cell(j, k) - V->Cell(i, k);
+                L = std::clamp(0.5 + spread / (2.0 * rm2 * vij), 0.0, 1.0);
+            }
+        }
+        const double branchI = ABLen[size_t(ni)];
+        const double branchJ = ABLen[size_t(nj)];
         double newSum = 0.0;
         for (int k : active) {
             if (k == i || k == j)
                 continue;
             const double dik = M.Cell(i, k);
             const double djk = M.Cell(j, k);
-            const double duk = AReduction == TJoinReduction::NeighborJoining
-                                   ? (dik + djk - dij) / 2.0
-                                   : L * dik + (1.0 - L) * djk - L * (1.0 - L) * dij;
+            const double duk = bionj ? L * (dik - branchI) + (1.0 - L) * (djk - branchJ) : (dik + djk - dij) / 2.0;
+            if (bionj)
+                V->Set(i, k, L * V->Cell(i, k) + (1.0 - L) * V->Cell(j, k) - L * (1.0 - L) * vij);
             M.Set(i, k, duk);
             largestCell = std::max(largestCell, std::fabs(duk));
             R[k] += duk - dik - djk;
@@ -403,10 +453,14 @@ void JoinNeighbors(TDoubleMatrix &D, int n, TJoinReduction AReduction, TRan1Gene
         R[j] = 0.0;
         M.Node(i) = 2 * n - r;
         M.Remove(j);
+        if (bionj)
+            V->Remove(j);
         --r;
         if (AStep && AStep(r))
             break;
         M.PackIfSparse(r, rowSums);
+        if (bionj)
+            V->PackIfSparse(r, unusedValues);
         R = rowSums.data();
     }
     RestoreLowerTriangle(D, n);

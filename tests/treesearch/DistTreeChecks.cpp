@@ -108,8 +108,9 @@ const std::map<QString, std::map<QString, TSplitLengths>> &PeerTrees()
 {
     static const auto trees = [] {
         std::map<QString, std::map<QString, TSplitLengths>> result;
-        for (const QStringList &row : ReadReferenceTable(QStringLiteral("treesearch/references.tsv"), 4))
-            result[row[0]][row[1]][row[2]] += row[3].toDouble();
+        for (const char *table : {"treesearch/references.tsv", "treesearch/bionj_references.tsv"})
+            for (const QStringList &row : ReadReferenceTable(QString::fromLatin1(table), 4))
+                result[row[0]][row[1]][row[2]] += row[3].toDouble();
         return result;
     }();
     return trees;

@@ -27,6 +27,10 @@ struct TPeer {
     // The peer gives a negative branch 0 and its sibling the pair's whole
     // distance; only the topology is compared for trees with such a branch.
     bool ResolvesNegativeLengths;
+    // The peer computes in single precision and lets rounding choose among
+    // tied pairs: only the topology and the total length are compared, the
+    // total to a relative 1e-6.
+    bool SinglePrecision = false;
 };
 
 // Five printed decimals, twice for the split that joins the two root edges.
@@ -37,7 +41,11 @@ void ExpectSameTree(const TSplitLengths &AOurs, const TSplitLengths &APeer, cons
     const double ATolerance = APeerKind.Tolerance;
     const bool anyNegative =
         std::any_of(AOurs.begin(), AOurs.end(), [](const auto &split) { return split.second < 0.0; });
-    const bool compareLengths = !(APeerKind.ResolvesNegativeLengths && anyNegative);
+    const bool compareLengths = !(APeerKind.ResolvesNegativeLengths && anyNegative) && !APeerKind.SinglePrecision;
+    if (APeerKind.SinglePrecision) {
+        EXPECT_NEAR(SumOfLengths(AOurs), SumOfLengths(APeer), 1e-6 * std::fabs(SumOfLengths(APeer)))
+            << AWhat.toStdString();
+    }
     ASSERT_FALSE(APeer.empty()) << AWhat.toStdString();
     EXPECT_EQ(RobinsonFoulds(AOurs, APeer), 0) << AWhat.toStdString();
     EXPECT_EQ(AOurs.size(), APeer.size()) << AWhat.toStdString();
@@ -59,6 +67,9 @@ TEST(MDistTreeRoutines, JoiningAgreesWithPeerPrograms)
         {"neighbor joining",
          [](TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { MakeNJTree(P, B, D, n); },
          {{"ape_nj", 1e-9, false}, {"quicktree_nj", FiveDecimals, true}, {"phylip_nj", FiveDecimals, false}}},
+        {"BIONJ",
+         [](TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { MakeBIONJTree(P, B, D, n); },
+         {{"r_bionj", 1e-9, false}, {"ape_bionj", 0.0, false, true}}},
         {"UPGMA", [](TDoubleMatrix &D, int n, TTreePairs &P, std::vector<double> &B) { JoinUPGMA(D, n, P, B); },
          {{"phangorn_upgma", 1e-9, false},
           {"quicktree_upgma", FiveDecimals, true},
@@ -90,18 +101,18 @@ TEST(MDistTreeRoutines, JoinsFollowTheScanOrderAndBranchFormulas)
         TTreePairs Pairs;
         std::vector<double> BLen;
     };
-    const double bionjRoot = 41003.0 / 34322.0; // weight 91/131 at the second join
     const std::vector<TCase> cases = {
         // The last pair scanned among equal minima is joined: (3,2) before (1,0), then (1,u).
         {"NJ ties", FourTaxa(), TJoinReduction::NeighborJoining, false,
          {{2, 3}, {1, 4}, {0, 5}}, {0.5, 2.0, 1.5, 3.5, 3.5, 0.5}},
-        // Weight L = 0.5 + (R3 - R2)/(2(r-2)d) = 0.7 at the first join.
+        // Weights 0.7, then 0.5 + 2.55 / (2 * 6.55) with the reduced
+        // variances; on additive distances BIONJ finds the same lengths.
         {"BIONJ weights", FourTaxa(), TJoinReduction::BIONJType, false,
-         {{2, 3}, {1, 4}, {0, 5}}, {bionjRoot, 2.0, 1.5, 3.5, 4.55, bionjRoot}},
-        // A joined pair at distance 0 takes the weight 0.5 (no division by
-        // zero): d(u,0) = 6, d(u,1) = 8; then L = 0.625 and d(v,0) = 2.875.
+         {{2, 3}, {1, 4}, {0, 5}}, {0.5, 2.0, 1.5, 3.5, 3.5, 0.5}},
+        // A joined pair of variance 0 takes the weight 0.5 (no division by
+        // zero): d(u,0) = 6, d(u,1) = 8; then L = 0.625 and d(v,0) = 1.
         {"BIONJ zero distance", {{0, 4, 6, 6}, {4, 0, 8, 8}, {6, 8, 0, 0}, {6, 8, 0, 0}}, TJoinReduction::BIONJType,
-         false, {{2, 3}, {1, 4}, {0, 5}}, {1.4375, 3.0, 0.0, 0.0, 5.0, 1.4375}},
+         false, {{2, 3}, {1, 4}, {0, 5}}, {0.5, 3.0, 0.0, 0.0, 5.0, 0.5}},
         {"NJ two taxa", {{0, 0.8}, {0.8, 0}}, TJoinReduction::NeighborJoining, false, {{0, 1}}, {0.4, 0.4}},
         {"NJ one taxon", {{0}}, TJoinReduction::NeighborJoining, false, {}, {}},
         // Negative distances are used as they are.
