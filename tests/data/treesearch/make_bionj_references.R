@@ -22,30 +22,7 @@ suppressMessages({
 file_arg <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
 here <- normalizePath(dirname(file_arg))
 
-read_phylip <- function(file) {
-  lines <- readLines(file)
-  n <- as.integer(lines[1])
-  D <- t(vapply(lines[-1], function(l) as.numeric(strsplit(trimws(substring(l, 11)), " +")[[1]]), numeric(n)))
-  names <- sprintf("T%d", seq_len(n) - 1)
-  dimnames(D) <- list(names, names)
-  D
-}
-
-split_rows <- function(case, name, tree, n) {
-  splits <- character(0)
-  lengths <- numeric(0)
-  for (e in seq_len(nrow(tree$edge))) {
-    below <- Descendants(tree, tree$edge[e, 2], "tips")[[1]]
-    below <- as.integer(sub("^T", "", tree$tip.label[below]))
-    side <- rep(0L, n)
-    side[below + 1] <- 1L
-    if (side[1] == 1L) side <- 1L - side
-    splits <- c(splits, paste(side, collapse = ""))
-    lengths <- c(lengths, tree$edge.length[e])
-  }
-  total <- tapply(lengths, splits, sum)
-  data.frame(case = case, tree = name, split = names(total), length = sprintf("%.17g", as.numeric(total)))
-}
+source(file.path(here, "tree_splits.R"))
 
 r_bionj <- function(D) {
   n <- nrow(D)
