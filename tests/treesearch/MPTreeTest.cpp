@@ -283,7 +283,7 @@ TEST(MPTree, ParsimonyBranchLengths)
     // The two changes fall on the branch above the (2,3) node; taxon 3 has
     // its singleton; every length is per site of the alignment.
     const int root = tree->RootIndex();
-    const TNodeInfo top = tree->NodeArray(root - 4);
+    const TNodeInfo top = tree->NodeArray(root);
     EXPECT_DOUBLE_EQ(tree->BLen(top.des2), 0.0);
     double total = 0.0;
     for (int v = 0; v < 6; ++v)
