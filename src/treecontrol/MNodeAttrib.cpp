@@ -96,7 +96,11 @@ static void ReadFont(TSessionReader &F, TTreeFont &AFont, int AStyleWidth)
     if (!name.isEmpty())
         AFont.Name = name;
     AFont.Color = F.ReadInt32("a subtree attribute's font");
-    AFont.SetSizeInPoints(F.ReadInt32("a subtree attribute's font"));
+    // No font comes near 10,000 points; a larger size is a damaged record.
+    const qint32 size = F.ReadInt32("a subtree attribute's font");
+    if (size < -10000 || size > 10000)
+        RaiseDamagedSession("a subtree attribute's font size");
+    AFont.SetSizeInPoints(size);
     AFont.Style = quint8(ReadSessionStyle(F, AStyleWidth, "a subtree attribute's font") & 0x0F);
 }
 
