@@ -206,6 +206,13 @@ QString TreeBoxPart(const QByteArray &AInput)
         } catch (const EVexaError &) {
             return Problem(box.NoOfTrees() == 0 && box.NoOfOTUs() == 0, "a refused tree part left trees in the box");
         }
+        // Every tree is shown once; one that cannot be shown is refused.
+        for (int i = 0; i <= box.NoOfTrees(); ++i) {
+            try {
+                box.SetTreeIndex(i);
+            } catch (const EVexaError &) {
+            }
+        }
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);

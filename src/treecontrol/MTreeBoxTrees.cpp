@@ -720,11 +720,25 @@ void TTreeBox::SetTreeIndex(int AIndex)
     SaveNodesToTree(FTreeIndex);
     CheckInAttribs();
     CompleteTreeData(AIndex);
-    if (FTreeIndex == 0 && AIndex > 0)
-        RestoreListSettings();
-    else if (FTreeIndex > 0 && AIndex == 0)
-        SaveListSettings();
-    LoadTreeIntoNodes(AIndex);
+    const int previous = FTreeIndex;
+    auto switchSettings = [this](int AFrom, int ATo) {
+        if (AFrom == 0 && ATo > 0)
+            RestoreListSettings();
+        else if (AFrom > 0 && ATo == 0)
+            SaveListSettings();
+    };
+    switchSettings(previous, AIndex);
+    try {
+        LoadTreeIntoNodes(AIndex);
+    } catch (const EVexaError &) {
+        // A tree that cannot be shown leaves the one shown before in place.
+        switchSettings(AIndex, previous);
+        LoadTreeIntoNodes(previous);
+        SetUpShownTree();
+        ComputeNodeHeights();
+        CalcPosition();
+        throw;
+    }
     FTreeIndex = AIndex;
     const bool first = TreeInitialized[size_t(AIndex)] == 0;
     if (first)

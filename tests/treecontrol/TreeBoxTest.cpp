@@ -317,12 +317,19 @@ TEST(TreeBoxSession, EveryDamagedByteIsReadOrRefusedCleanly)
             TTreeBox copy;
             try {
                 ReadInto(copy, damaged);
-                // Read soundly: it must write again.
-                EXPECT_FALSE(Written(copy).isEmpty()) << at;
             } catch (const EVexaError &) {
                 EXPECT_EQ(copy.NoOfTrees(), 0) << at;
                 EXPECT_EQ(copy.NoOfOTUs(), 0) << at;
+                continue;
             }
+            // Read soundly: every tree is shown or refused, and it writes again.
+            for (int i = 0; i <= copy.NoOfTrees(); ++i) {
+                try {
+                    copy.SetTreeIndex(i);
+                } catch (const EVexaError &) {
+                }
+            }
+            EXPECT_FALSE(Written(copy).isEmpty()) << at;
         }
 }
 
@@ -732,4 +739,58 @@ TEST(TreeBoxAttributes, AssignTreeAttribCarriesTheCutoffAcrossTreeKinds)
     list.AssignTreeAttrib(consensus);
     EXPECT_EQ(list.CondenseValue, 35);
     EXPECT_EQ(list.ConsensusValue(), 80);
+}
+
+TEST(TreeBoxSwitching, ATreeThatCannotBeShownLeavesTheShownTreeInPlace)
+{
+    TTreeBox box;
+    auto list = ListOf(QLatin1String(FourTrees));
+    // Tree 2 names its own node as a descendant.
+    list->Items(1)->NodeArray(1) = TNodeInfo{5 + 1, 2};
+    ASSERT_TRUE(box.SetTreeList(list, false));
+    const QStringList clades = Clades(box);
+    EXPECT_THROW(box.SetTreeIndex(2), EVexaError);
+    EXPECT_EQ(box.TreeIndex(), 1);
+    EXPECT_EQ(Clades(box), clades);
+    box.SetTreeIndex(3);
+    EXPECT_EQ(box.TreeIndex(), 3);
+}
+
+TEST(TreeBoxAttributes, MarkersOfSubtreesAndGroupsAndOverwritingDownstream)
+{
+    TTreeBox box;
+    LoadList(box, "(((A:1,B:1):1,C:1):1,(D:1,E:1):1);", false);
+    box.isRooted = true;
+    TNode *abc = box.Node[box.FindOTUByName(QStringLiteral("C"))]->Anc;
+    const TNodeMarker square{msFilledSquare, 0x0000FF};
+    box.SetTaxonMarkerOfSubtree(abc->Index, square);
+    for (const char *name : {"A", "B", "C"})
+        EXPECT_EQ(box.GetTaxonMarker(box.FindOTUByName(QLatin1String(name))), square) << name;
+    EXPECT_EQ(box.GetTaxonMarker(box.FindOTUByName(QStringLiteral("D"))).Shape, msNone);
+
+    box.SetGroupInfo({QStringLiteral("D=g1"), QStringLiteral("E=g1"), QStringLiteral("A=g2")});
+    const TNodeMarker circle{msOpenCircle, 0x00FF00};
+    box.SetTaxonMarkerOfGroup(QStringLiteral("g1"), circle);
+    EXPECT_EQ(box.GetTaxonMarker(box.FindOTUByName(QStringLiteral("E"))), circle);
+    EXPECT_EQ(box.GetTaxonMarker(box.FindOTUByName(QStringLiteral("A"))), square);
+    const TNode *a = box.Node[box.FindOTUByName(QStringLiteral("A"))];
+    EXPECT_LT(a->AttrIndex, 0);
+
+    // Below an attribute that overwrites downstream no group starts.
+    TNodeAttrib over;
+    over.OverwriteDownstream = true;
+    box.SetSubtreeAttrib(over, abc->Index);
+    for (const TNode *p : PreOrder(abc))
+        EXPECT_GT(p->AttrIndex, 0) << p->Index;
+    TNodeAttrib inner;
+    inner.SetLineColor(0x123456);
+    box.SetSubtreeAttrib(inner, a->Anc->Index);
+    TNodeAttrib governing;
+    ASSERT_TRUE(box.GetSubtreeAttrib(governing, a->Anc->Index));
+    EXPECT_EQ(governing.LineColor(), 0x123456);
+    box.OverwriteAttribDownstream(abc->Index);
+    box.GetSubtreeAttrib(governing, a->Anc->Index);
+    EXPECT_EQ(governing.LineColor(), over.LineColor());
+    box.ClearAllSubtreeAttrib();
+    EXPECT_EQ(box.AttribList.Count(), 1);
 }
