@@ -9,7 +9,7 @@
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "treesearch/MOLSTree.h"
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/MTreeComputer.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -146,3 +146,10 @@ std::vector<std::uint8_t> NucleotideCodesOf(const QString &ALetters)
         codes.push_back(NucleotideCharToCode(c));
     return codes;
 }
+
+std::unique_ptr<TSeqDistBase> TNucDist::NewCopy() const
+{
+    auto copy = std::make_unique<TNucDist>();
+    copy->Assign(*this);
+    return copy;
+}

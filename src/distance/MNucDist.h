@@ -20,6 +20,7 @@ public:
     // The all-pairs estimation of a shared substitution pattern is not part
     // of this engine yet: raises.
     void ComputeDistanceMatrix(TDoubleMatrix &M, bool AFinal) override;
+    std::unique_ptr<TSeqDistBase> NewCopy() const override;
 
 protected:
     bool ComputePair(int I, int J, TPairResult &AResult) const override;

@@ -96,6 +96,12 @@ public:
     // Copies the set-up of ASource (sequences, options and groups shared);
     // not the outputs, the progress object, the stop request or work arrays.
     void Assign(const TSeqDistBase &ASource);
+    // A new engine of the same kind with this one's set-up (Assign), for
+    // workers that compute replicates on their own; null for a kind that
+    // cannot be copied.
+    virtual std::unique_ptr<TSeqDistBase> NewCopy() const { return nullptr; }
+    // The site weights; empty when every site counts once.
+    const std::vector<int> &FreqTable() const { return FFreqTable; }
 
     void CheckBasicInfo() const;
     void CheckFreqTable() const;

@@ -80,3 +80,8 @@ double PercentDifference(double A, double B)
         return 0;
     return std::fabs(A - B) / mean * 100;
 }
+
+double NormalUpperTailProbability(double Z)
+{
+    return 0.5 * std::erfc(Z / std::sqrt(2.0));
+}

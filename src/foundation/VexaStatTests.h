@@ -11,5 +11,7 @@ double FisherExactTest(int X1, int N1, int X2, int N2);
 // distribution at z = 0.00, 0.01, ..., 3.62, taking the largest tabulated z
 // that does not exceed Z.
 double NormalUpperTailPValue(double Z);
+// 1 - Φ(Z), the upper tail of the standard normal distribution, in full precision.
+double NormalUpperTailProbability(double Z);
 // |A - B| in percent of the mean of |A| and |B|; 0 when both are 0.
 double PercentDifference(double A, double B);

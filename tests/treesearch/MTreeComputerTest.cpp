@@ -1,4 +1,4 @@
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/MTreeComputer.h"
 
 #include "DistTreeChecks.h"
 #include "ErrorMessageOf.h"
@@ -70,7 +70,7 @@ std::unique_ptr<TTreeList> ListWithStartTree(int n)
 
 } // namespace
 
-TEST(MTreeSearchThread, JoiningComputersReportEachJoinAndMatchTheRoutines)
+TEST(TreeComputer, JoiningComputersReportEachJoinAndMatchTheRoutines)
 {
     struct TCase {
         const char *Name;
@@ -113,7 +113,7 @@ TEST(MTreeSearchThread, JoiningComputersReportEachJoinAndMatchTheRoutines)
     }
 }
 
-TEST(MTreeSearchThread, AStoppedComputationEndsAsStoppedWithoutAPartialTree)
+TEST(TreeComputer, AStoppedComputationEndsAsStoppedWithoutAPartialTree)
 {
     const TDoubleMatrix original = ReadPhylipMatrix(QStringLiteral("treesearch/sim30.phy"));
     const int n = int(original.size());
@@ -153,7 +153,7 @@ TEST(MTreeSearchThread, AStoppedComputationEndsAsStoppedWithoutAPartialTree)
     }
 }
 
-TEST(MTreeSearchThread, MinimumEvolutionSearchKeepsOneBestTree)
+TEST(TreeComputer, MinimumEvolutionSearchKeepsOneBestTree)
 {
     for (const char *name : {"sim10", "rand20", "sim30"}) {
         TDoubleMatrix D = ReadPhylipMatrix(QStringLiteral("treesearch/%1.phy").arg(QString::fromLatin1(name)));
@@ -187,7 +187,7 @@ TEST(MTreeSearchThread, MinimumEvolutionSearchKeepsOneBestTree)
     }
 }
 
-TEST(MTreeSearchThread, SecondPhaseCollectsEquallyShortTrees)
+TEST(TreeComputer, SecondPhaseCollectsEquallyShortTrees)
 {
     TDoubleMatrix D = ZeroEdgeMatrix();
     auto list = ListWithStartTree(6);
@@ -217,7 +217,7 @@ TEST(MTreeSearchThread, SecondPhaseCollectsEquallyShortTrees)
     EXPECT_GT(record.Values.back(), 66);
 }
 
-TEST(MTreeSearchThread, LeastSquaresTreeKeepsTheTopologyRootedAtTheLastTaxon)
+TEST(TreeComputer, LeastSquaresTreeKeepsTheTopologyRootedAtTheLastTaxon)
 {
     TDoubleMatrix D = ReadPhylipMatrix(QStringLiteral("treesearch/sim10.phy"));
     auto list = ListWithStartTree(10);
@@ -236,7 +236,7 @@ TEST(MTreeSearchThread, LeastSquaresTreeKeepsTheTopologyRootedAtTheLastTaxon)
     EXPECT_EQ(result->BLen(9), 0.0);
 }
 
-TEST(MTreeSearchThread, LastTaxonIsTriedOnEveryBranch)
+TEST(TreeComputer, LastTaxonIsTriedOnEveryBranch)
 {
     TDoubleMatrix D = ReadPhylipMatrix(QStringLiteral("treesearch/sim10.phy"));
     const int n = 10;
@@ -289,7 +289,7 @@ TEST(MTreeSearchThread, LastTaxonIsTriedOnEveryBranch)
     EXPECT_EQ(int(topologies.size()), 2 * n - 5);
 }
 
-TEST(MTreeSearchThread, SearchFailuresNameTheirCause)
+TEST(TreeComputer, SearchFailuresNameTheirCause)
 {
     TDoubleMatrix D = {{0, 3, 6, 8}, {3, 0, 7, 9}, {6, 7, 0, 5}, {8, 9, 5, 0}};
     D[2][1] = D[1][2] = std::numeric_limits<double>::quiet_NaN();
