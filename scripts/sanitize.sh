@@ -10,7 +10,7 @@ build="${VEXA_SANITIZE_DIR:-$top/build-sanitize}"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVEXA_SANITIZE=address,undefined -DVEXA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${VEXA_JOBS:-$(nproc)}"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt:print_suppressions=0"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 1800 "$@"

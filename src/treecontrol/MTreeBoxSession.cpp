@@ -41,13 +41,22 @@ void WritePartText(TSessionWriter &F, const QString &AText)
     F.WriteString(bytes);
 }
 
+// A number of the part that the display can only take within AMin..AMax.
+qint32 ReadBounded(TSessionReader &F, qint32 AMin, qint32 AMax)
+{
+    const qint32 v = F.ReadInt32(ThePart);
+    if (v < AMin || v > AMax)
+        RaiseDamagedSession("a display setting of the tree part is out of range");
+    return v;
+}
+
 void ReadPartFont(TSessionReader &F, TTreeFont &AFont, int AStyleWidth)
 {
     const QString name = ReadPartText(F);
     if (!name.isEmpty())
         AFont.Name = name;
     AFont.Color = F.ReadInt32(ThePart);
-    AFont.SetSizeInPoints(F.ReadInt32(ThePart));
+    AFont.SetSizeInPoints(ReadBounded(F, -10000, 10000));
     AFont.Style = quint8(ReadSessionStyle(F, AStyleWidth, ThePart) & 0x0F);
 }
 
@@ -280,8 +289,8 @@ void TTreeBox::ReadPart(TSessionReader &F, qint32 ASessionVersion)
     SetStoredBLenScale(F.ReadDouble(ThePart));
     SetStoredTreeWidth(F.ReadInt32(ThePart));
     TopologyWidth = F.ReadInt32(ThePart);
-    SetStoredPixelsPerOTU(F.ReadInt32(ThePart));
-    SetStoredPixelsPerGroupMember(F.ReadInt32(ThePart));
+    SetStoredPixelsPerOTU(ReadBounded(F, 0, 2047));
+    SetStoredPixelsPerGroupMember(ReadBounded(F, 0, 8191));
     Radius = F.ReadInt32(ThePart);
     StartAngle = F.ReadInt32(ThePart);
     SetStoredCenterMargin(F.ReadInt32(ThePart));
