@@ -168,6 +168,12 @@ public:
     int CountMarkedUpToFocus(bool AGeneDup) const;
     int GetMaxOTUNameWidth() const;
     int GetAncestorIndex(int i) const;
+    // Tries points around APoint, nearest first, until FocusAtPoint focuses
+    // something there; false when nothing within ARadius could be focused.
+    bool FocusNearPoint(const QPoint &APoint, int ARadius);
+    // Focuses the node, branch or name drawn at a canvas point (the widget's
+    // hit test); true when something was focused.
+    std::function<bool(const QPoint &)> FocusAtPoint;
     // Messages for the user ("Taxon name was not found"); the window shows them.
     std::function<void(const QString &)> OnMessage;
 

@@ -2,6 +2,8 @@
 #include "treecontrol/MTreeBox.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 void TTreeCustomControl::FindOTUs(const QString &AText, bool AContains, bool AMarkMatches, bool ARestart)
 {
@@ -114,4 +116,22 @@ int TTreeCustomControl::GetAncestorIndex(int i) const
     if (!p || !p->Anc)
         return -1;
     return p->Anc->Index;
+}
+
+bool TTreeCustomControl::FocusNearPoint(const QPoint &APoint, int ARadius)
+{
+    if (!FocusAtPoint)
+        return false;
+    QPoint last(INT_MIN, INT_MIN);
+    for (int r = 0; r <= ARadius; ++r)
+        for (int j = 0; j <= 360; ++j) {
+            // The angle steps are radians, as the tree input window has always done.
+            const QPoint offset(int(std::lround(std::cos(double(j)) * r)), int(std::lround(std::sin(double(j)) * r)));
+            if (offset == last)
+                continue;
+            last = offset;
+            if (FocusAtPoint(APoint + offset))
+                return true;
+        }
+    return false;
 }

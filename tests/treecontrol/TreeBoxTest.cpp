@@ -794,3 +794,28 @@ TEST(TreeBoxAttributes, MarkersOfSubtreesAndGroupsAndOverwritingDownstream)
     box.ClearAllSubtreeAttrib();
     EXPECT_EQ(box.AttribList.Count(), 1);
 }
+
+TEST(TreeBoxSearch, FocusNearAPointTriesTheNearestPointsFirst)
+{
+    TTreeBox box;
+    LoadList(box, "((A,B),(C,D),E);", false);
+    EXPECT_FALSE(box.FocusNearPoint(QPoint(10, 10), 10));
+    QList<QPoint> tried;
+    box.FocusAtPoint = [&](const QPoint &P) {
+        tried << P;
+        return P == QPoint(13, 10);
+    };
+    EXPECT_TRUE(box.FocusNearPoint(QPoint(10, 10), 10));
+    EXPECT_EQ(tried.first(), QPoint(10, 10));
+    EXPECT_EQ(tried.last(), QPoint(13, 10));
+    for (const QPoint &p : tried)
+        EXPECT_LE((p - QPoint(10, 10)).manhattanLength(), 2 * 3 + 1);
+    tried.clear();
+    box.FocusAtPoint = [&](const QPoint &P) {
+        tried << P;
+        return false;
+    };
+    EXPECT_FALSE(box.FocusNearPoint(QPoint(0, 0), 2));
+    for (int i = 1; i < tried.size(); ++i)
+        EXPECT_NE(tried[i], tried[i - 1]);
+}
