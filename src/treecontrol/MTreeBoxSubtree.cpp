@@ -7,6 +7,7 @@
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "foundation/ErrorMessages.h"
+#include "results/MAncestralStatesExportHeader.h"
 
 #include <QSet>
 
@@ -29,6 +30,28 @@ int CommonAncestor(const TNodeArray &ANodes, int A, int B)
 } // namespace
 
 // ---- Ancestral states ----------------------------------------------------------------
+
+std::unique_ptr<TAncStatesExportHeader> TTreeBox::CreateAncStatesExportHeader() const
+{
+    if (FNoOfOTUs == 0 || Node.IsEmpty())
+        return nullptr;
+    auto header = std::make_unique<TAncStatesExportHeader>(GetNoOfNodes());
+    for (int i = 1; i <= GetNoOfNodes(); ++i) {
+        TAncStatesExportHeaderElement *e = header->Items(i - 1);
+        const TNode *p = Node[i];
+        e->SetIndex(i);
+        if (i <= FNoOfOTUs) {
+            e->SetLabel(p->Name);
+            e->SetDes1(QStringLiteral("-"));
+            e->SetDes2(QStringLiteral("-"));
+        } else {
+            e->SetLabel(QStringLiteral("-"));
+            e->SetDes1(QString::number(p->Des1 ? p->Des1->Index : 0));
+            e->SetDes2(QString::number(p->Des2 ? p->Des2->Index : 0));
+        }
+    }
+    return header;
+}
 
 void TTreeBox::RefreshAncStates()
 {

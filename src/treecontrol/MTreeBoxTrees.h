@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class TAncStatesExportHeader;
 class TTreeList;
 class TPartitionList;
 class TCalibrationTime;
@@ -194,6 +195,11 @@ public:
 
     // Per tree: shown once with its first rooting; its data complete.
     std::vector<quint8> TreeInitialized, TreeDataReady;
+
+    // The node table of an ancestral-state export of the shown tree: node i
+    // (1..2n-1) with the taxon name of a leaf, or the numbers of its two
+    // descendants; null when no tree is shown.
+    std::unique_ptr<TAncStatesExportHeader> CreateAncStatesExportHeader() const;
 
 private:
     TTreeData *TreeOf(int i) const;

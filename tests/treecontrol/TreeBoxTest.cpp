@@ -8,6 +8,7 @@
 #include "datamodel/MTreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
+#include "results/MAncestralStatesExportHeader.h"
 #include "treecontrol/MTreeBoxTrees.h"
 
 #include <QBuffer>
@@ -564,6 +565,31 @@ TEST(TreeBoxAncestors, SiteIndexAndAncestralStates)
     });
     EXPECT_DOUBLE_EQ(box.AncStateProb(QLatin1Char('C'), 7), 0.75);
     EXPECT_THROW(box.AncStateProb(QLatin1Char('G'), 7), EVexaError);
+}
+
+TEST(TreeBoxAncestors, ExportHeaderListsEveryNodeOfTheShownTree)
+{
+    TTreeBox box;
+    EXPECT_FALSE(box.CreateAncStatesExportHeader());
+    LoadList(box, "((A,'B c'),(C,D));", false);
+    auto header = box.CreateAncStatesExportHeader();
+    ASSERT_TRUE(header);
+    ASSERT_EQ(header->Count(), 7);
+    for (int i = 1; i <= 7; ++i) {
+        const TAncStatesExportHeaderElement *e = header->Items(i - 1);
+        EXPECT_EQ(e->Index, i);
+        if (i <= 4) {
+            EXPECT_EQ(e->Label, box.GetOTUName(i));
+            EXPECT_EQ(e->Des1, "-");
+            EXPECT_EQ(e->Des2, "-");
+        } else {
+            EXPECT_EQ(e->Label, "-");
+            EXPECT_EQ(e->Des1, QString::number(box.Node[i]->Des1->Index));
+            EXPECT_EQ(e->Des2, QString::number(box.Node[i]->Des2->Index));
+        }
+    }
+    header->UnderscoreLabels();
+    EXPECT_EQ(header->Items(1)->Label, "B_c");
 }
 
 TEST(TreeBoxCalibrations, MarkedNodesOfTipDatesAndPairs)
