@@ -122,7 +122,9 @@ void TTreeCustomControl::CalcPosition()
         SetDepth(Root, isCondensed ? CondenseValue : 0);
         MaxDepth = std::max(Root->Depth, 1);
         XScale = std::max(TopologyWidth / MaxDepth, 1);
-    } else if (std::fabs(FBLenScale) >= 1e-14) {
+    } else if (std::fabs(FBLenScale) >= 1e-14 && std::fabs(MaxHeight * FBLenScale) < double(1 << 24)) {
+        // A scale that would make the tree wider than any canvas (a damaged
+        // session, say) is dropped for the tree width instead.
         XScale = FBLenScale;
         FTreeWidth = int(std::ceil(MaxHeight * FBLenScale));
     } else {
