@@ -103,6 +103,20 @@ double DifferentShare(const QImage &A, const QImage &B)
     return double(different) / (qint64(A.width()) * A.height());
 }
 
+// Compares a picture with its golden image, or writes it as the golden
+// image when VEXA_WRITE_GOLDEN is set.
+void CheckGolden(const QImage &AImage, const char *AName)
+{
+    if (qEnvironmentVariableIsSet("VEXA_WRITE_GOLDEN")) {
+        ASSERT_TRUE(AImage.save(GoldenPath(AName), "PNG"));
+        return;
+    }
+    const QImage golden = QImage(GoldenPath(AName)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(golden.isNull()) << "missing golden image; run tests/data/treecontrol/golden/regenerate.sh";
+    ASSERT_EQ(AImage.size(), golden.size());
+    EXPECT_LT(DifferentShare(AImage, golden), 0.002);
+}
+
 // The folder the peer script reads the written files from, or a temporary one.
 QString ExportFolder(QTemporaryDir &ATemporary)
 {
@@ -210,7 +224,6 @@ TEST(TreeWidgetScroll, TemporaryLinesLeaveThePictureAsItWas)
 
 TEST(TreeWidgetDrawing, EveryStyleMatchesItsGoldenImage)
 {
-    const bool write = qEnvironmentVariableIsSet("VEXA_WRITE_GOLDEN");
     for (const TStyleCase &c : StyleCases) {
         SCOPED_TRACE(c.Name);
         TTreeCustomControl tree;
@@ -219,14 +232,7 @@ TEST(TreeWidgetDrawing, EveryStyleMatchesItsGoldenImage)
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.width() % 4, 0);
         EXPECT_EQ(image.height() % 4, 0);
-        if (write) {
-            ASSERT_TRUE(image.save(GoldenPath(c.Name), "PNG"));
-            continue;
-        }
-        const QImage golden = QImage(GoldenPath(c.Name)).convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(golden.isNull()) << "missing golden image; run tests/data/treecontrol/golden/regenerate.sh";
-        ASSERT_EQ(image.size(), golden.size());
-        EXPECT_LT(DifferentShare(image, golden), 0.002);
+        CheckGolden(image, c.Name);
     }
 }
 
@@ -783,4 +789,209 @@ TEST(TreeWidgetDrawing, HighlightWithWhiteUsesTheHighlightColour)
             blue += qBlue(c) > 200 && qRed(c) < 100 && qGreen(c) < 100;
         }
     EXPECT_GT(blue, 10);
+}
+
+namespace {
+
+// A small picture drawn here: a blue frame with a diagonal.
+QImage SmallPicture()
+{
+    QImage image(16, 10, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    QPainter p(&image);
+    p.setPen(Qt::blue);
+    p.drawRect(0, 0, 15, 9);
+    p.drawLine(0, 0, 15, 9);
+    return image;
+}
+
+TNodeAttrib *AddAttrib(TTreeCustomControl &T, const TNode *ANode)
+{
+    auto attrib = std::make_unique<TNodeAttrib>();
+    attrib->NodeIndex = ANode->Index;
+    TNodeAttrib *own = attrib.get();
+    T.AttribList.Add(std::move(attrib));
+    return own;
+}
+
+const TNode *Parent(const TTreeCustomControl &T, const char *AName)
+{
+    return T.Node[T.FindOTUByName(QLatin1String(AName))]->Anc;
+}
+
+// The fixture with a captioned picture on two clades at one picture position.
+void LoadCaptioned(TTreeCustomControl &T, TGraphicAlign APosition)
+{
+    LoadNewick(T, Fixture, true);
+    T.isRooted = true;
+    for (const char *tip : {"Alpha", "Epsilon"}) {
+        TNodeAttrib *A = AddAttrib(T, tip[0] == 'A' ? Parent(T, tip)->Anc : Parent(T, tip)->Anc);
+        A->Caption = tip[0] == 'A' ? QStringLiteral("Ab") : QStringLiteral("Long caption here");
+        A->ShowBracket = true;
+        A->BracketStyle = brsSquare;
+        A->Image = SmallPicture();
+        A->ImagePosition = APosition;
+    }
+    T.SetAttrIndex();
+}
+
+// Half branches of width 3 in red: on a first child, and on the root's second child.
+void LoadHalfBranches(TTreeCustomControl &T)
+{
+    LoadNewick(T, Fixture, true);
+    T.isRooted = true;
+    for (const TNode *p : {Parent(T, "Alpha"), Parent(T, "Eta")}) {
+        TNodeAttrib *A = AddAttrib(T, p);
+        A->BranchOption = boHalfBranch;
+        A->SetLineWidth(3);
+        A->SetLineColor(0x0000FF);
+    }
+    T.SetAttrIndex();
+}
+
+void LoadCircleRootFocus(TTreeCustomControl &T)
+{
+    LoadNewick(T, Fixture, true);
+    T.SetTreeStyle(tsCircle);
+    T.BranchFocused = true;
+    T.FocusedIndex = T.Root->Index;
+}
+
+QImage RenderWithFocus(TTreeCustomControl &T)
+{
+    const TTreeDrawState state = UpdateTreeSize(T);
+    QImage image = TTreeImageOutput(T, state).TreeImage().convertToFormat(QImage::Format_RGB32);
+    QPainter p(&image);
+    TTreePainter(T, state, p).DrawFocus();
+    return image;
+}
+
+struct TDecoratedCase {
+    const char *Name;
+    std::function<void(TTreeCustomControl &)> Load;
+};
+
+const TDecoratedCase DecoratedCases[] = {
+    {"caption-picture-top", [](TTreeCustomControl &T) { LoadCaptioned(T, gaTop); }},
+    {"caption-picture-bottom", [](TTreeCustomControl &T) { LoadCaptioned(T, gaBottom); }},
+    {"half-branches", LoadHalfBranches},
+    {"circle-root-focus", LoadCircleRootFocus},
+};
+
+} // namespace
+
+TEST(TreeWidgetDrawing, DecoratedTreesMatchTheirGoldenImages)
+{
+    for (const TDecoratedCase &c : DecoratedCases) {
+        SCOPED_TRACE(c.Name);
+        TTreeCustomControl tree;
+        c.Load(tree);
+        const QImage image = RenderWithFocus(tree);
+        ASSERT_FALSE(image.isNull());
+        CheckGolden(image, c.Name);
+    }
+}
+
+TEST(TreeWidgetHitTest, DecoratedTreesFindEveryNodeAndBranch)
+{
+    for (const TDecoratedCase &c : DecoratedCases) {
+        SCOPED_TRACE(c.Name);
+        TTreeCustomControl tree;
+        c.Load(tree);
+        const TTreeDrawState state = UpdateTreeSize(tree);
+        for (int i = tree.NoOfOTUs() + 1; i <= tree.GetNoOfNodes(); ++i) {
+            bool changed = false;
+            ASSERT_TRUE(FocusOnNodeAt(tree, state, DrawnNodePoint(tree, i), changed)) << "node " << i;
+            EXPECT_EQ(tree.FocusedIndex, i);
+        }
+        for (int i = 1; i <= tree.GetNoOfNodes(); ++i) {
+            if (tree.Node[i] != tree.Root) {
+                EXPECT_EQ(BranchAtPoint(tree, state, DrawnBranchPoint(tree, state, i)), i) << "branch " << i;
+            }
+        }
+    }
+}
+
+// Captions and pictures above or below each other, in a bracket too short
+// and one tall enough for both (caption font 13 pixels, picture 16 x 10).
+TEST(TreeWidgetDrawing, CaptionAndPictureAboveOrBelow)
+{
+    TNodeAttrib A;
+    A.Caption = QStringLiteral("c");
+    A.Image = SmallPicture();
+    A.ShowBracket = false;
+    A.CaptionFont.Height = -13;
+    struct Case {
+        TGraphicAlign Position;
+        int Bottom, CaptionWidth;
+        QPoint Caption, Picture;
+    };
+    // Top 100, left 200; short bracket 20 (< 4h + ph = 62), tall 120 (middle 160).
+    const Case cases[] = {
+        {gaTop, 120, 8, {200 + 8 + 13 - 4, 100 + 10 + 52}, {226, 100}},
+        {gaTop, 220, 8, {217, 160 + 5 + 52}, {226, 160 - 26 - 5}},
+        {gaBottom, 120, 8, {217, 100 + 52}, {226, 152}},
+        {gaBottom, 220, 40, {213, 160 - 5}, {226 + 12 - 13, 160 + 26 - 5}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Position << " " << c.Bottom);
+        A.ImagePosition = c.Position;
+        TSubtreeLabelBox box;
+        box.Top = 100;
+        box.Bottom = c.Bottom;
+        box.BracketX = 200;
+        box.CaptionWidth = c.CaptionWidth;
+        EXPECT_EQ(SubtreeCaptionPoint(A, box), c.Caption);
+        EXPECT_EQ(SubtreeImagePoint(A, box), c.Picture);
+    }
+}
+
+// A half branch leaves its vertical part to the ancestor's connector, in the
+// ancestor's colour; only the horizontal part takes the attribute's.
+TEST(TreeWidgetDrawing, HalfBranchLeavesItsVerticalPartToTheAncestor)
+{
+    TTreeCustomControl tree;
+    LoadHalfBranches(tree);
+    const QImage image = Render(tree);
+    for (const char *tip : {"Alpha", "Eta"}) {
+        SCOPED_TRACE(tip);
+        const TNode *p = Parent(tree, tip);
+        const QPoint n = tree.CanvasPoint(p), a = tree.CanvasPoint(p->Anc);
+        EXPECT_EQ(image.pixel(a.x(), (a.y() + n.y()) / 2), qRgb(0, 0, 0));
+        EXPECT_EQ(image.pixel(a.x(), n.y() + (n.y() < a.y() ? 1 : -1)), qRgb(0, 0, 0)) << "the corner";
+        EXPECT_EQ(image.pixel((a.x() + n.x()) / 2, n.y()), qRgb(255, 0, 0));
+    }
+}
+
+// A focus on the root's branch: around the stub, the connector, or the
+// circle's arcs, f = 5 pixels away.
+TEST(TreeWidgetDrawing, RootBranchFocusMarks)
+{
+    const QRgb lime = qRgb(0, 255, 0);
+    {
+        TTreeCustomControl tree;
+        LoadCircleRootFocus(tree);
+        const QImage image = RenderWithFocus(tree);
+        const TTreeDrawState state = DrawStateOf(tree);
+        const QPoint c = CircleCentre(tree, state);
+        const TNode *r = tree.Root;
+        for (double radius : {r->Radius + 5, r->Radius - 5}) {
+            const QPoint at(c.x() + int(std::lround(radius * std::cos(r->Angle))),
+                            c.y() - int(std::lround(radius * std::sin(r->Angle))));
+            EXPECT_EQ(image.pixel(at), lime) << radius;
+        }
+    }
+    for (bool stub : {true, false}) {
+        SCOPED_TRACE(stub);
+        TTreeCustomControl tree;
+        LoadNewick(tree, Fixture, true);
+        tree.isRooted = true;
+        tree.ShowRoot = stub;
+        tree.BranchFocused = true;
+        tree.FocusedIndex = tree.Root->Index;
+        const QImage image = RenderWithFocus(tree);
+        const QPoint n = tree.CanvasPoint(tree.Root);
+        const QPoint mark = stub ? QPoint(tree.LeftMargin - 30, n.y()) : QPoint(n.x() - 5, n.y());
+        EXPECT_EQ(image.pixel(mark), lime);
+    }
 }

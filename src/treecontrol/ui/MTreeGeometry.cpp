@@ -135,6 +135,20 @@ void StraightBranchEnds(const TTreeCustomControl &ATree, const TTreeDrawState &A
     AFrom = ATree.TreeStyle() == tsCircle ? CircleBranchStart(ATree, AState, ANode) : ATree.CanvasPoint(ANode->Anc);
 }
 
+namespace {
+
+// The attribute of the nearest shown ancestor that is not branch-only (the root's at the top).
+int OuterAttribIndex(const TTreeCustomControl &ATree, const TNode *ANode)
+{
+    const TNode *p = ANode->Anc;
+    for (; p && p != ATree.Root; p = p->Anc)
+        if (ATree.GetNodeAttrib(p)->BranchOption != boBranchOnly && !p->Hidden)
+            break;
+    return p ? p->AttrIndex : 0;
+}
+
+} // namespace
+
 int BranchAttribIndex(const TTreeCustomControl &ATree, const TNode *ANode)
 {
     if (!ANode->Anc)
@@ -144,11 +158,7 @@ int BranchAttribIndex(const TTreeCustomControl &ATree, const TNode *ANode)
         return ANode->AttrIndex;
     if (A->BranchOption == boBranchOnly && ANode->AttrIndex != ANode->Anc->AttrIndex)
         return ANode->AttrIndex;
-    const TNode *p = ANode->Anc;
-    for (; p && p != ATree.Root; p = p->Anc)
-        if (ATree.GetNodeAttrib(p)->BranchOption != boBranchOnly && !p->Hidden)
-            break;
-    return p ? p->AttrIndex : 0;
+    return OuterAttribIndex(ATree, ANode);
 }
 
 int FontPixels(const TTreeFont &AFont)
@@ -177,4 +187,95 @@ TAxisTicks AxisTicks(double AMaxHeight, double AStep, double AMinorStep)
         }
     }
     return ticks;
+}
+
+int EnclosingAttribIndex(const TTreeCustomControl &ATree, const TNode *ANode)
+{
+    if (!ANode->Anc)
+        return 0;
+    const TBranchOption option = ATree.GetNodeAttrib(ANode)->BranchOption;
+    if (option != boNoBranch && option != boBranchOnly)
+        return ANode->AttrIndex;
+    return OuterAttribIndex(ATree, ANode);
+}
+
+const TNode *FirstShownBelow(const TNode *ANode, bool AFirstSide)
+{
+    const TNode *d = AFirstSide ? ANode->Des1 : ANode->Des2;
+    while (d->Hidden && !d->IsOTU)
+        d = AFirstSide ? d->Des1 : d->Des2;
+    return d;
+}
+
+std::vector<QPoint> CircleArcPoints(const TTreeCustomControl &ATree, const TTreeDrawState &AState, const TNode *ANode,
+                                    const TNode *AEnd, double ARadius)
+{
+    const QPoint c = CircleCentre(ATree, AState);
+    const QPoint n = ATree.CanvasPoint(ANode), d = ATree.CanvasPoint(AEnd);
+    const int steps = std::clamp(std::max(std::abs(d.x() - n.x()), std::abs(d.y() - n.y())), 2, 600);
+    std::vector<QPoint> arc(size_t(steps) + 1);
+    for (int k = 0; k <= steps; ++k) {
+        const double th = ANode->Angle + (AEnd->Angle - ANode->Angle) * k / steps;
+        arc[size_t(k)] = QPoint(c.x() + Round(ARadius * std::cos(th)), c.y() - Round(ARadius * std::sin(th)));
+    }
+    return arc;
+}
+
+// Picture sizes are the picture's own pixels, as in the caption column's
+// width: one layout unit is one pixel.
+QPoint SubtreeCaptionPoint(const TNodeAttrib &A, const TSubtreeLabelBox &B)
+{
+    const int h = FontPixels(A.CaptionFont);
+    const int T = B.Top, Bt = B.Bottom, mid = (T + Bt) / 2;
+    int x = B.BracketX;
+    if (A.ShowBracket)
+        x = B.BracketX + B.NodeIdWidth + A.BracketLineWidth() + h / 2;
+    if (!(A.HasImage() && A.ShowImage))
+        return QPoint(x + h / 2, mid - h / 2);
+    const int pw = A.Image.width(), ph = A.Image.height(), cw = B.CaptionWidth;
+    const bool small = Bt - T < 4 * h + ph;
+    switch (A.ImagePosition) {
+    case gaLeft:
+        return QPoint(x + 3 * h + pw, mid + 2 * h);
+    case gaRight:
+        return QPoint(x + h, mid + 2 * h);
+    case gaTop:
+    case gaBottom:
+        // A caption narrower than the picture is centred on it.
+        x += cw < pw ? pw / 2 + h - cw / 2 : h;
+        if (A.ImagePosition == gaTop)
+            return QPoint(x, small ? ph + 4 * h + T : mid + ph / 2 + 4 * h);
+        return QPoint(x, small ? 4 * h + T : mid - ph / 2);
+    }
+    return QPoint(x + h, mid + 2 * h);
+}
+
+QPoint SubtreeImagePoint(const TNodeAttrib &A, const TSubtreeLabelBox &B)
+{
+    const int h = FontPixels(A.CaptionFont);
+    const int T = B.Top, Bt = B.Bottom, mid = (T + Bt) / 2;
+    const int pw = A.Image.width(), ph = A.Image.height(), cw = B.CaptionWidth;
+    const bool vertical = A.ImagePosition == gaTop || A.ImagePosition == gaBottom;
+    int x = B.BracketX + 2 * h;
+    if (!A.Compressed && A.ShowBracket)
+        x += 2 * h + 4 * A.BracketLineWidth();
+    if (A.CaptionVisible()) {
+        if (A.ImagePosition == gaRight)
+            x += cw;
+        else if (vertical && cw > pw)
+            // A picture narrower than the caption above or below it is centred under it.
+            x += (cw - pw) / 2 - h;
+    }
+    if (A.Compressed && A.ShowTaxonMarker && A.Marker.Shape != msNone)
+        x += 5 * h;
+    int y;
+    if (B.NodeIsTip)
+        y = Bt - T < ph ? T : B.NodeY - ph / 2;
+    else if (A.CaptionVisible() && A.ImagePosition == gaTop)
+        y = Bt - T < ph + 4 * h ? T : mid - 2 * h - ph / 2;
+    else if (A.CaptionVisible() && A.ImagePosition == gaBottom)
+        y = Bt - T < ph + 4 * h ? 4 * h + T : mid + 2 * h - ph / 2;
+    else
+        y = Bt - T < ph ? T : mid - ph / 2;
+    return QPoint(x, y);
 }

@@ -49,6 +49,34 @@ void StraightBranchEnds(const TTreeCustomControl &ATree, const TTreeDrawState &A
 
 // The attribute index a branch is drawn with, after the branch options.
 int BranchAttribIndex(const TTreeCustomControl &ATree, const TNode *ANode);
+// The attribute index the subtree of a node is drawn in: the node's own,
+// or for a no-branch or branch-only attribute the nearest shown ancestor's
+// that is not branch-only (the root's at the top).
+int EnclosingAttribIndex(const TTreeCustomControl &ATree, const TNode *ANode);
+
+// The first node down one descendant chain that is not hidden (a hidden
+// taxon when the whole chain is hidden).
+const TNode *FirstShownBelow(const TNode *ANode, bool AFirstSide);
+
+// A circle-style arc around the centre at ARadius, from ANode's angle to
+// AEnd's angle, in as many steps as the arc from ANode to AEnd spans pixels
+// (2 to 600).
+std::vector<QPoint> CircleArcPoints(const TTreeCustomControl &ATree, const TTreeDrawState &AState, const TNode *ANode,
+                                    const TNode *AEnd, double ARadius);
+
+class TNodeAttrib;
+// Where the caption and the picture of a subtree attribute go, in canvas
+// points (the top left of the text and of the picture drawn at its size).
+struct TSubtreeLabelBox {
+    int Top = 0, Bottom = 0; // the bracket's ends
+    int BracketX = 0;        // the left of the caption column
+    int NodeY = 0;           // the subtree node's y
+    bool NodeIsTip = false;  // a taxon or a compressed cluster
+    int CaptionWidth = 0;    // the caption's measured width
+    int NodeIdWidth = 0;     // room for the node-ID label, 0 without it
+};
+QPoint SubtreeCaptionPoint(const TNodeAttrib &A, const TSubtreeLabelBox &B);
+QPoint SubtreeImagePoint(const TNodeAttrib &A, const TSubtreeLabelBox &B);
 
 struct TTreeFont;
 // The height of a font in pixels as it is drawn: a font without a height is

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -180,6 +181,8 @@ void TTreePainter::DrawRoot()
         } else if (stub) {
             P.drawLine(T.LeftMargin - 25, rp.y(), T.LeftMargin, rp.y());
         }
+        if (T.BranchStyle() == bsRectangular)
+            DrawVerticalConnector(r);
         break;
     case tsRadiation:
         if (stub)
@@ -252,17 +255,11 @@ void TTreePainter::DrawRectangular(const TNode *p)
     const bool half = p->AttrIndex != p->Anc->AttrIndex &&
                       (T.GetNodeAttrib(p)->BranchOption == boHalfBranch || T.GetNodeAttrib(p)->BranchOption == boBranchOnly);
     const int L = AttribOf(BranchAttribIndex(T, p))->LineWidth();
-    // How far the horizontal part reaches into the node's own connector, so
-    // that thick lines meet without a notch.
-    int w = 0;
-    if (!IsTip(p)) {
-        const int w1 = T.GetLineWidth(p->Des1), w2 = T.GetLineWidth(p->Des2);
-        w = w1 == L ? w1 : w2 == L ? w2 : std::max(w1, w2);
-    }
+    const int w = ConnectorReach(p, L);
+    if (!IsTip(p))
+        DrawVerticalConnector(p);
     if (half) {
-        // The vertical part stays with the ancestor's attribute.
-        SetBranchPen(BranchAttribIndex(T, p->Anc));
-        P.drawLine(a.x(), a.y(), a.x(), n.y());
+        // The vertical part is the ancestor's, drawn with its connector.
         SetBranchPen(BranchAttribIndex(T, p));
         const int Ln = T.GetLineWidth(p);
         if (n.x() > a.x())
@@ -277,6 +274,40 @@ void TTreePainter::DrawRectangular(const TNode *p)
     }
     if ((T.isLinearized || T.IsSamplingTimes) && !T.TopologyOnlyNow && T.ShowHeightErrBar && !p->IsOutgroup)
         DrawHeightErrorBar(p);
+}
+
+int TTreePainter::ConnectorReach(const TNode *p, int L) const
+{
+    // How far a horizontal part reaches into the node's own connector, so
+    // that thick lines meet without a notch.
+    if (IsTip(p))
+        return 0;
+    const int w1 = T.GetLineWidth(p->Des1), w2 = T.GetLineWidth(p->Des2);
+    return w1 == L ? w1 : w2 == L ? w2 : std::max(w1, w2);
+}
+
+void TTreePainter::DrawVerticalConnector(const TNode *p)
+{
+    // A child with a half branch leaves its vertical part to this node, drawn
+    // in the attribute this node's subtree is drawn in; other children's
+    // elbows already hold their vertical parts.
+    const QPoint n = T.CanvasPoint(p);
+    const int L = AttribOf(p->AttrIndex)->LineWidth();
+    const int a = Round(L / 2.0);
+    const int w = ConnectorReach(p, L);
+    for (const bool first : {true, false}) {
+        const TNode *d = FirstShownBelow(p, first);
+        const TNode *des = first ? p->Des1 : p->Des2;
+        const TBranchOption option = T.GetNodeAttrib(d)->BranchOption;
+        if (!des->Hidden && !(d->AttrIndex != p->AttrIndex && (option == boHalfBranch || option == boBranchOnly)))
+            continue;
+        SetBranchPen(EnclosingAttribIndex(T, p));
+        const int dy = T.CanvasPoint(d).y();
+        if (first)
+            P.drawLine(n.x(), dy - a, n.x(), n.y() + L + w);
+        else
+            P.drawLine(n.x(), n.y() + L - a, n.x(), dy + w);
+    }
 }
 
 void TTreePainter::DrawCurved(const TNode *p)
@@ -312,26 +343,16 @@ void TTreePainter::DrawCircle(const TNode *p)
 {
     if (p->Hidden)
         return;
-    const QPoint c = CircleCentre(T, S);
     if (IsTip(p)) {
         DrawRadialTip(p);
     } else {
-        const QPoint n = T.CanvasPoint(p);
-        for (int side = 0; side < 2; ++side) {
-            const TNode *chain = side == 0 ? p->Des1 : p->Des2;
-            while (chain->Hidden && !IsTip(chain))
-                chain = side == 0 ? chain->Des1 : chain->Des2;
+        for (const bool first : {true, false}) {
+            const TNode *chain = FirstShownBelow(p, first);
             SetBranchPen(chain->AttrIndex != p->AttrIndex && T.GetNodeAttrib(chain)->BranchOption == boFullBranch
                              ? chain->AttrIndex
                              : BranchAttribIndex(T, p));
-            const QPoint dp = T.CanvasPoint(chain);
-            const int steps = std::clamp(std::max(std::abs(dp.x() - n.x()), std::abs(dp.y() - n.y())), 2, 600);
-            QPolygon arc(steps + 1);
-            for (int k = 0; k <= steps; ++k) {
-                const double th = p->Angle + (chain->Angle - p->Angle) * k / steps;
-                arc[k] = QPoint(c.x() + Round(p->Radius * std::cos(th)), c.y() - Round(p->Radius * std::sin(th)));
-            }
-            P.drawPolyline(arc);
+            const std::vector<QPoint> arc = CircleArcPoints(T, S, p, chain, p->Radius);
+            P.drawPolyline(arc.data(), int(arc.size()));
         }
         DrawRadialStatistic(p);
     }
@@ -473,59 +494,49 @@ void TTreePainter::DrawRotatedOTUName(const TNode *p)
     P.restore();
 }
 
+TSubtreeLabelBox TTreePainter::LabelBoxOf(const TNode *p)
+{
+    TSubtreeLabelBox box;
+    box.Top = p->BracketTop + T.TopMargin;
+    box.Bottom = p->BracketBottom + T.TopMargin;
+    box.BracketX = p->BracketX + T.LeftMargin;
+    box.NodeY = T.CanvasPoint(p).y();
+    box.NodeIsTip = IsTip(p);
+    box.CaptionWidth = p->NameWidth;
+    if (T.ShowNodeIds) {
+        SetFont(T.StatsFont);
+        box.NodeIdWidth = TextW(QStringLiteral("(%1)").arg(p->Index));
+    }
+    return box;
+}
+
 void TTreePainter::DrawSubtreeCaption(const TNode *p, const TNodeAttrib &A)
 {
     const int h = FontPixels(A.CaptionFont);
-    const int top = p->BracketTop + T.TopMargin;
-    const int bottom = p->BracketBottom + T.TopMargin;
-    const int x0 = p->BracketX + T.LeftMargin;
-    SetFont(T.StatsFont);
-    const int e = T.ShowNodeIds ? TextW(QStringLiteral("(%1)").arg(p->Index)) : 0;
-    int x = x0;
+    const TSubtreeLabelBox box = LabelBoxOf(p);
     if (A.ShowBracket && A.BracketStyle != brsNone) {
-        QPen pen = ToQPen(A.BracketPen);
-        P.setPen(pen);
+        P.setPen(ToQPen(A.BracketPen));
         P.setBrush(Qt::NoBrush);
-        x = x0 + e + A.BracketLineWidth() + h / 2;
         if (A.BracketStyle == brsSquare) {
-            const int xb = x0 + e + A.BracketLineWidth();
-            const QPoint pts[4] = {{xb, top}, {xb + h / 2, top}, {xb + h / 2, bottom}, {xb, bottom}};
+            const int xb = box.BracketX + box.NodeIdWidth + A.BracketLineWidth();
+            const QPoint pts[4] = {{xb, box.Top}, {xb + h / 2, box.Top}, {xb + h / 2, box.Bottom}, {xb, box.Bottom}};
             P.drawPolyline(pts, 4);
         } else {
-            const int xl = x0 + h + 2 * A.BracketLineWidth() + e;
-            P.drawLine(xl, top, xl, bottom);
+            const int xl = box.BracketX + h + 2 * A.BracketLineWidth() + box.NodeIdWidth;
+            P.drawLine(xl, box.Top, xl, box.Bottom);
         }
     }
     if (!A.CaptionVisible())
         return;
     SetFont(A.CaptionFont);
-    int y = (top + bottom) / 2 - h / 2;
-    if (A.HasImage() && A.ShowImage) {
-        const int pw = A.Image.width();
-        if (A.ImagePosition == gaLeft)
-            x += 3 * h + pw;
-        else
-            x += h;
-    } else {
-        x += h / 2;
-    }
     P.setPen(ToQColor(A.CaptionFont.Color));
-    TextAt(x, y, A.Caption);
+    const QPoint at = SubtreeCaptionPoint(A, box);
+    TextAt(at.x(), at.y(), A.Caption);
 }
 
 void TTreePainter::DrawSubtreeImage(const TNode *p, const TNodeAttrib &A)
 {
-    const int h = FontPixels(A.CaptionFont);
-    const int top = p->BracketTop + T.TopMargin;
-    const int bottom = p->BracketBottom + T.TopMargin;
-    const int ph = A.Image.height();
-    int x = p->BracketX + T.LeftMargin + 2 * h;
-    if (!A.Compressed && A.ShowBracket)
-        x += 2 * h + 4 * A.BracketLineWidth();
-    if (A.CaptionVisible() && A.ImagePosition == gaRight)
-        x += p->NameWidth;
-    const int y = bottom - top < ph ? top : (top + bottom) / 2 - ph / 2;
-    P.drawImage(QPoint(x, y), A.Image);
+    P.drawImage(SubtreeImagePoint(A, LabelBoxOf(p)), A.Image);
 }
 
 void TTreePainter::DrawCompressedCluster(const TNode *p, const TNodeAttrib &A)
@@ -994,6 +1005,10 @@ void TTreePainter::DrawFocus()
         P.drawPolygon(pts, 4);
         return;
     }
+    if (!p->Anc) {
+        DrawRootBranchFocus(f);
+        return;
+    }
     const QPoint a = T.CanvasPoint(p->Anc);
     if (T.TreeStyle() == tsTraditional && T.BranchStyle() == bsRectangular) {
         P.drawRect(QRect(QPoint(a.x() - f, n.y() - f), QPoint(n.x() + f, n.y() + f)));
@@ -1015,6 +1030,46 @@ void TTreePainter::DrawFocus()
     stroker.setWidth(2 * f);
     stroker.setCapStyle(Qt::FlatCap);
     P.drawPath(stroker.createStroke(path));
+}
+
+void TTreePainter::DrawRootBranchFocus(int f)
+{
+    const TNode *r = T.Root;
+    const QPoint n = T.CanvasPoint(r);
+    if (T.TreeStyle() == tsTraditional && T.BranchStyle() == bsRectangular) {
+        if (T.isRooted && T.ShowRoot) {
+            P.drawRect(QRect(QPoint(T.LeftMargin - 25 - f, n.y() - f), QPoint(n.x() + f, n.y() + f)));
+            return;
+        }
+        // The root's vertical connector, between the children drawn away from it.
+        int top = n.y(), bottom = n.y();
+        bool any = false;
+        for (const TNode *d : {r->Des1, r->Des2}) {
+            if (d->X == r->X)
+                continue;
+            const int y = T.CanvasPoint(d).y();
+            top = any ? std::min(top, y) : y;
+            bottom = any ? std::max(bottom, y) : y;
+            any = true;
+        }
+        P.drawRect(QRect(QPoint(n.x() - f, top - f), QPoint(n.x() + f, bottom + f)));
+        return;
+    }
+    if (T.TreeStyle() != tsCircle)
+        return;
+    // A band f wide on either side of the root's two arcs, closed at both ends.
+    const TNode *d1 = FirstShownBelow(r, true), *d2 = FirstShownBelow(r, false);
+    auto band = [&](double ARadius) {
+        std::vector<QPoint> side1 = CircleArcPoints(T, S, r, d1, ARadius);
+        const std::vector<QPoint> side2 = CircleArcPoints(T, S, r, d2, ARadius);
+        std::reverse(side1.begin(), side1.end());
+        side1.insert(side1.end(), side2.begin() + 1, side2.end());
+        return side1; // from d1's end through the root to d2's end
+    };
+    std::vector<QPoint> outline = band(r->Radius + f);
+    std::vector<QPoint> inner = band(std::max(0.0, r->Radius - f));
+    outline.insert(outline.end(), inner.rbegin(), inner.rend());
+    P.drawPolygon(outline.data(), int(outline.size()));
 }
 
 void TTreePainter::DrawCalibrationMarkers()

@@ -50,6 +50,10 @@ private:
     void DrawRadialTip(const TNode *p);
     void DrawRadialStatistic(const TNode *p);
     void DrawRectangular(const TNode *p);
+    // The vertical halves of an internal node's connector that its children
+    // with half branches leave to it.
+    void DrawVerticalConnector(const TNode *p);
+    int ConnectorReach(const TNode *p, int L) const;
     void DrawCurved(const TNode *p);
     void DrawStraight(const TNode *p);
     void DrawRadiation(const TNode *p);
@@ -58,11 +62,15 @@ private:
     void DrawSubtreeDecorations(const TNode *p);
     void DrawOTUName(const TNode *p);
     void DrawRotatedOTUName(const TNode *p);
+    TSubtreeLabelBox LabelBoxOf(const TNode *p);
     void DrawSubtreeCaption(const TNode *p, const TNodeAttrib &A);
     void DrawSubtreeImage(const TNode *p, const TNodeAttrib &A);
     void DrawCompressedCluster(const TNode *p, const TNodeAttrib &A);
     void DrawHeightErrorBar(const TNode *p);
 
+    // The mark of a focus on the root's branch: its stub or connector, or in
+    // the circle style its arcs.
+    void DrawRootBranchFocus(int f);
     void DrawTaxonMarkers();
     void DrawGeneDupMarkers();
     void DrawMarker(QPoint ACentre, int h, double AAngle, TNodeMarkerShape AShape, qint32 AColor, int APenWidth,
