@@ -2,11 +2,10 @@
 // 10,000 sites, on one thread and on every core. The alignment is made here
 // with a fixed seed, or read from the FASTA file named by VEXA_NUCDIST_FASTA
 // (bench/nucdist_vs_ape.sh times R's ape on the same file beside it).
+#include "BenchFasta.h"
 #include "distance/MNucDist.h"
 #include "foundation/VexaRandom.h"
 
-#include <QFile>
-#include <QTextStream>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -32,35 +31,11 @@ TSeqs SimulatedAlignment(int ASeqs, int ASites)
     return seqs;
 }
 
-TSeqs ReadFasta(const char *APath)
-{
-    QFile file(QString::fromLocal8Bit(APath));
-    TSeqs seqs;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return seqs;
-    QTextStream in(&file);
-    QString current;
-    auto flush = [&] {
-        if (!current.isEmpty())
-            seqs.push_back(NucleotideCodesOf(current));
-        current.clear();
-    };
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(QLatin1Char('>')))
-            flush();
-        else
-            current += line;
-    }
-    flush();
-    return seqs;
-}
-
 const TSeqs &Alignment()
 {
     static const TSeqs seqs = [] {
         const char *path = std::getenv("VEXA_NUCDIST_FASTA");
-        return path ? ReadFasta(path) : SimulatedAlignment(1000, 10000);
+        return path ? ReadBenchFasta(path) : SimulatedAlignment(1000, 10000);
     }();
     return seqs;
 }

@@ -102,6 +102,7 @@ public:
     virtual std::unique_ptr<TSeqDistBase> NewCopy() const { return nullptr; }
     // The site weights; empty when every site counts once.
     const std::vector<int> &FreqTable() const { return FFreqTable; }
+    const std::vector<TCodeSequence> *Sequences() const { return FSequences; }
 
     void CheckBasicInfo() const;
     void CheckFreqTable() const;

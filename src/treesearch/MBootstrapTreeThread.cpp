@@ -162,6 +162,9 @@ std::unique_ptr<TBootstrapCustomTreeChildThread> TBootstrapCustomTreeThread::New
 
 void TBootstrapCustomTreeThread::PrepareReplicates()
 {
+    FSourceSequences = DistComputer->Sequences();
+    if (!FSourceSequences)
+        throw EVexaError(QStringLiteral("The bootstrap test has no sequences to resample."));
     FSiteWeights = DistComputer->FreqTable();
     FNoOfSites = FSiteWeights.empty() ? DistComputer->NoOfSites() : int(FSiteWeights.size());
     FCumulativeWeights.resize(FSiteWeights.size());
@@ -262,7 +265,24 @@ bool TBootstrapCustomTreeThread::ComputeReplicateDistances(TBootstrapCustomTreeC
     QString failure;
     try {
         DrawReplicateCounts(ARep, AWorker.BootCounts);
-        engine.SetFreqTable(AWorker.BootCounts);
+        // The resampled columns written out: the engine counts plain sites
+        // many at a time, much faster than weighted ones.
+        const std::vector<TSeqDistBase::TCodeSequence> &source = *FSourceSequences;
+        AWorker.Sequences.resize(source.size());
+        int total = 0;
+        for (int count : AWorker.BootCounts)
+            total += count;
+        for (size_t s = 0; s < source.size(); ++s) {
+            TSeqDistBase::TCodeSequence &column = AWorker.Sequences[s];
+            column.resize(size_t(total));
+            size_t at = 0;
+            for (size_t k = 0; k < AWorker.BootCounts.size(); ++k)
+                for (int c = 0; c < AWorker.BootCounts[k]; ++c)
+                    column[at++] = source[s][k];
+        }
+        engine.SetSequences(&AWorker.Sequences);
+        engine.SetNoOfSites(total);
+        engine.SetFreqTable({});
         engine.SetDistMatrix(&AWorker.D);
         const bool done =
             engine.Options().DistModel == gdMCL ? engine.ComputeDistancesSE() : engine.ComputeDistances();

@@ -3,6 +3,7 @@
 #include "foundation/VexaRandom.h"
 #include "treesearch/MTreeSearchThread.h"
 
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     std::atomic<bool> Done{false};
     std::unique_ptr<TSeqDistBase> DistComputer;
     std::vector<int> BootCounts;
+    // The sequences of the current replicate, columns repeated by their counts.
+    std::vector<std::vector<std::uint8_t>> Sequences;
     TDoubleMatrix D;
     std::unique_ptr<TTreeData> Tree;
     // The minimum-evolution computer's list, holding Tree (not owning it).
@@ -126,6 +129,7 @@ private:
     int FFailedReps = 0;
     QString FFailureMessage;
     std::exception_ptr FWorkerError;
+    const std::vector<std::vector<std::uint8_t>> *FSourceSequences = nullptr;
     std::vector<int> FSiteWeights;
     std::vector<int> FCumulativeWeights;
     int FNoOfSites = 0;

@@ -1,0 +1,32 @@
+#pragma once
+
+// A FASTA alignment read for the nucleotide engine: one code sequence per
+// record; none when the file cannot be read.
+#include "distance/MNucDist.h"
+
+#include <QFile>
+#include <QTextStream>
+
+inline std::vector<std::vector<std::uint8_t>> ReadBenchFasta(const char *APath)
+{
+    QFile file(QString::fromLocal8Bit(APath));
+    std::vector<std::vector<std::uint8_t>> seqs;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return seqs;
+    QTextStream in(&file);
+    QString current;
+    auto flush = [&] {
+        if (!current.isEmpty())
+            seqs.push_back(NucleotideCodesOf(current));
+        current.clear();
+    };
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('>')))
+            flush();
+        else
+            current += line;
+    }
+    flush();
+    return seqs;
+}
