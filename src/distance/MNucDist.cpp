@@ -17,7 +17,7 @@ void TNucDist::ComputeDistanceMatrix(TDoubleMatrix &, bool)
 
 bool TNucDist::UsesPairRandom() const
 {
-    return Options().DistModel == gdNoOfDiff && Options().DisparityIndexTest;
+    return IsDisparityTest();
 }
 
 void TNucDist::PrepareComputation()
@@ -66,44 +66,8 @@ bool TNucDist::ComputePair(int I, int J, TPairResult &AResult) const
         return fail(TNucPairFailure::NoCommonSites);
 
     const TDistType model = o.DistModel;
-    const bool composition = model == gdAlleleFreqDist ||
-                             (model == gdNoOfDiff && (o.DisparityIndexTest || o.DisparityIndex || o.CompositionDistance));
-    if (composition) {
-        TCompositionScratch scratch;
-        if (model == gdNoOfDiff && o.DisparityIndexTest) {
-            if (Weights())
-                return fail(TNucPairFailure::DisparityWithWeights);
-            AResult.D = 1.0;
-            AResult.V = 0.0;
-            if (counts.Nd == 0.0)
-                return true;
-            const double C = CompositionDistance(4, Sequence(I), Sequence(J), NucCodeOther, scratch);
-            TRan1Generator fallback(o.RandSeed);
-            const TDisparityTestResult t = DisparityIndexTestOf(
-                static_cast<int>(counts.Nd), static_cast<int>(counts.L), 4, C - counts.Nd, Sequence(I), Sequence(J),
-                NoOfScannedSites(), NucCodeOther, o.BootReps, AResult.Random ? *AResult.Random : fallback, scratch,
-                [this] { return StopRequested(); });
-            if (t.Stopped)
-                return false;
-            if (t.SiteMismatch)
-                return fail(TNucPairFailure::DisparitySiteMismatch);
-            if (t.Unreachable)
-                return fail(TNucPairFailure::DisparityUnreachable);
-            AResult.D = t.Probability;
-            AResult.V = t.Statistic;
-            return true;
-        }
-        AResult.D = 0.0;
-        AResult.V = 0.0;
-        if (counts.Nd != 0.0) {
-            const double C = CompositionDistance(4, Sequence(I), Sequence(J), NucCodeOther, scratch);
-            if (model == gdNoOfDiff && o.DisparityIndex)
-                AResult.D = std::max(0.0, (C - counts.Nd) / counts.L);
-            else
-                AResult.D = C / counts.L;
-        }
-        return true;
-    }
+    if (IsCompositionMethod())
+        return CompositionPair(I, J, counts.Nd, counts.L, 4, NucCodeOther, AResult);
     if (model == gdTestRandom) {
         // Base counts over every scanned site of both sequences, unweighted.
         double b[4] = {};

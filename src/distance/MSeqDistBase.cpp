@@ -790,3 +790,61 @@ void TSeqDistBase::StoreCells(const std::vector<double> &AValues, TDoubleMatrix 
         *AOverall = AValues[0];
     }
 }
+
+bool TSeqDistBase::IsDisparityTest(bool AAnyModel) const
+{
+    return FOptions.DisparityIndexTest && (AAnyModel || FOptions.DistModel == gdNoOfDiff);
+}
+
+bool TSeqDistBase::IsCompositionMethod(bool AAnyModel) const
+{
+    const TDistOptions &o = FOptions;
+    return o.DistModel == gdAlleleFreqDist ||
+           ((AAnyModel || o.DistModel == gdNoOfDiff) && (o.DisparityIndexTest || o.DisparityIndex || o.CompositionDistance));
+}
+
+bool TSeqDistBase::CompositionPair(int I, int J, double ANd, double ALength, int ANoOfStates, std::uint8_t AGapCode,
+                                   TPairResult &AResult, bool AAnyModel) const
+{
+    const TDistOptions &o = FOptions;
+    auto fail = [&](TNucPairFailure AFailure) {
+        AResult.ErrorCode = NucPairFailureCode(AFailure);
+        AResult.ErrorMessage = NucPairFailureMessage(AFailure, I, J);
+        AResult.D = InvalidDist;
+        return false;
+    };
+    TCompositionScratch scratch;
+    if (IsDisparityTest(AAnyModel)) {
+        if (Weights())
+            return fail(TNucPairFailure::DisparityWithWeights);
+        AResult.D = 1.0;
+        AResult.V = 0.0;
+        if (ANd == 0.0)
+            return true;
+        const double C = CompositionDistance(ANoOfStates, Sequence(I), Sequence(J), AGapCode, scratch);
+        TRan1Generator fallback(o.RandSeed);
+        const TDisparityTestResult t = DisparityIndexTestOf(
+            static_cast<int>(ANd), static_cast<int>(ALength), ANoOfStates, C - ANd, Sequence(I), Sequence(J),
+            NoOfScannedSites(), AGapCode, o.BootReps, AResult.Random ? *AResult.Random : fallback, scratch,
+            [this] { return StopRequested(); });
+        if (t.Stopped)
+            return false;
+        if (t.SiteMismatch)
+            return fail(TNucPairFailure::DisparitySiteMismatch);
+        if (t.Unreachable)
+            return fail(TNucPairFailure::DisparityUnreachable);
+        AResult.D = t.Probability;
+        AResult.V = t.Statistic;
+        return true;
+    }
+    AResult.D = 0.0;
+    AResult.V = 0.0;
+    if (ANd != 0.0) {
+        const double C = CompositionDistance(ANoOfStates, Sequence(I), Sequence(J), AGapCode, scratch);
+        if (o.DisparityIndex && o.DistModel != gdAlleleFreqDist)
+            AResult.D = std::max(0.0, (C - ANd) / ALength);
+        else
+            AResult.D = C / ALength;
+    }
+    return true;
+}

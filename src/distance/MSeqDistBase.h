@@ -157,6 +157,16 @@ protected:
     double CompositionDistance(int K, const std::uint8_t *ASeq1, const std::uint8_t *ASeq2, std::uint8_t AGapCode,
                                TCompositionScratch &AScratch) const;
 
+    // Whether the options ask for a composition measure, the disparity
+    // index or its test; AAnyModel: whatever the model (else only with the
+    // number of differences, or the allele-frequency code).
+    bool IsCompositionMethod(bool AAnyModel = false) const;
+    bool IsDisparityTest(bool AAnyModel = false) const;
+    // The distance of such a method from the pair's differences ANd over
+    // its ALength compared sites (ANd > 0 reaches the composition counts).
+    bool CompositionPair(int I, int J, double ANd, double ALength, int ANoOfStates, std::uint8_t AGapCode,
+                         TPairResult &AResult, bool AAnyModel = false) const;
+
     // Estimates of an all-pairs estimation, set by ComputeDistanceMatrix.
     double Fk1 = 0.0, Fk2 = 0.0, FPiA = 0.0, FPiG = 0.0, FPiC = 0.0, FPiT = 0.0, FPiR = 0.0, FPiY = 0.0;
 

@@ -27,20 +27,26 @@ QStringList ReadLines(const QString &AName)
 
 } // namespace
 
-TTestAlignment ReadTestAlignment(const QString &AName)
+QStringList ReadTestFasta(const QString &AName, QStringList *ANames)
 {
-    TTestAlignment a;
     QStringList seqs;
     for (const QString &line : ReadLines(AName)) {
         if (line.startsWith(QLatin1Char('>'))) {
-            a.Names << line.mid(1);
+            if (ANames)
+                *ANames << line.mid(1);
             seqs << QString();
         } else if (!seqs.isEmpty()) {
             seqs.last() += line;
         }
     }
-    for (const QString &s : seqs)
-        a.Codes.push_back(NucleotideCodesOf(s));
+    return seqs;
+}
+
+TTestAlignment ReadTestAlignment(const QString &AName, std::vector<std::uint8_t> (*ACoder)(const QString &))
+{
+    TTestAlignment a;
+    for (const QString &s : ReadTestFasta(AName, &a.Names))
+        a.Codes.push_back(ACoder ? ACoder(s) : NucleotideCodesOf(s));
     return a;
 }
 
