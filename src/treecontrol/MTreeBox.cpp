@@ -254,12 +254,13 @@ void TTreeCustomControl::SetStats()
         TNode *p = Node[i];
         if (p == Root)
             continue;
-        if (p->Stats < -1e-13)
+        const double percent = MaxStats == 0.0 ? std::trunc(p->Stats + 1e-12)
+                                               : std::trunc(p->Stats * 100.0 / MaxStats + 1e-12);
+        // A statistic beyond any percentage (a damaged session) shows as none.
+        if (p->Stats < -1e-13 || !(std::fabs(percent) < 2.0e9))
             p->StatsPercent = -1;
-        else if (MaxStats == 0.0)
-            p->StatsPercent = qint32(std::trunc(p->Stats + 1e-12));
         else
-            p->StatsPercent = qint32(std::trunc(p->Stats * 100.0 / MaxStats + 1e-12));
+            p->StatsPercent = qint32(percent);
     }
 }
 
