@@ -3,6 +3,8 @@
 #include "alignment/MTraceData.h"
 #include "datafiles/ActiveDataSets.h"
 #include "datafiles/MDataFileInfo.h"
+#include "datafiles/MFastaParser.h"
+#include "datafiles/MFormatConvertToVexa.h"
 #include "datafiles/MLexDist.h"
 #include "datafiles/MLexSeq.h"
 #include "datafiles/MOpenDataFile.h"
@@ -386,6 +388,45 @@ QString FastaData(const QByteArray &AInput)
     });
 }
 
+// The aligned FASTA parser: what it accepts is an alignment.
+QString FastaAlignment(const QByteArray &AInput)
+{
+    return Refusable([&] {
+        TDataFileInfo info(QStringLiteral("input.fas"));
+        info.DataType = AInput.size() % 2 ? snNucleotide : snProtein;
+        info.MissingSym = '?';
+        info.GapSym = '-';
+        info.IdenticalSym = '.';
+        TFastaParser parser(info, info.FileName);
+        if (!parser.ParseText(AInput))
+            return QStringLiteral("an accepted text gave no sequence");
+        for (const QByteArray &seq : parser.Sequences())
+            if (seq.size() != parser.SeqLength())
+                return QStringLiteral("accepted sequences differ in length");
+        return Problem(parser.Count() == int(parser.Names().size()), "names and sequences differ in number");
+    });
+}
+
+// The converter, under the format the first byte picks; a conversion either
+// gives lines with one "#" name per pair or no lines with a message.
+QString ConvertForeign(const QByteArray &AInput)
+{
+    if (AInput.isEmpty())
+        return {};
+    const auto format = TImportFormatType(1 + uchar(AInput[0]) % (ImportFormatCount - 1));
+    const QStringList lines = QString::fromUtf8(AInput.mid(1)).split(QLatin1Char('\n'));
+    TFormatConvertToVexa converter(lines, format);
+    converter.SetFileName(QStringLiteral("input"));
+    converter.SetQuiet(true);
+    converter.SetAskInterleaved([] { return true; });
+    const QStringList *output = converter.Convert();
+    if (!output)
+        return Problem(!converter.ErrorMessage().isEmpty(), "a refused text gave no message");
+    if (output->size() < 3 || output->first() != QLatin1String("#Vexa"))
+        return QStringLiteral("the output lacks the native header");
+    return Problem(converter.Sequences().Count() > 0, "an accepted text gave no sequence");
+}
+
 } // namespace
 
 const std::vector<TFuzzTarget> &FuzzTargets()
@@ -412,6 +453,8 @@ const std::vector<TFuzzTarget> &FuzzTargets()
         {"data_session", DataSession},
         {"alignment_session", AlignmentSession},
         {"fasta_data", FastaData},
+        {"fasta_alignment", FastaAlignment},
+        {"convert_foreign", ConvertForeign},
     };
     return targets;
 }

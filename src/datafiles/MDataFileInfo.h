@@ -66,6 +66,9 @@ class TDataFileInfo
 {
 public:
     explicit TDataFileInfo(const QString &AFileName) : FileName(AFileName) {}
+    virtual ~TDataFileInfo() = default;
+    TDataFileInfo(const TDataFileInfo &) = default;
+    TDataFileInfo &operator=(const TDataFileInfo &) = default;
 
     QString FileName;
     TSnTokenCode DataType = snNoToken;   // snNucleotide, snProtein, snDistance; snNoToken while unknown
@@ -85,8 +88,9 @@ public:
     // 7 lower-left matrix; 8 upper-right matrix; 9 nucleotide, 10 protein,
     // 11 distances selected ("true"/"false"). Sets the answer and, when
     // ResumeOnReply, reads the file. Failures are shown as
-    // "Oh no! VEXA failed to parse the input file: " and the reason.
-    void InputDataOptionsReply(const QStringList &AArgs);
+    // "Oh no! VEXA failed to parse the input file: " and the reason. A reader
+    // that asks for its own purposes (the alignment loaders) continues here.
+    virtual void InputDataOptionsReply(const QStringList &AArgs);
     // Only the answer: data type, layout and symbols from the reply; raises for
     // a reply that reports an error or chooses no data type.
     void ApplyInputDataOptions(const QStringList &AArgs);

@@ -55,11 +55,8 @@ void ReadSeqDataWithLexer(TLexSeq &ALexer, TRuntimeProgress &AProgress, bool AUs
                           TSnTokenCode ADataFormat, char AMissing, char AIdentical, char AGap, bool ACreateExplorers)
 {
     ALexer.ReadHeader();
-    const bool hadFormat = ALexer.FormatSeen();
-    UseGiven(ALexer, AUseGiven, ADataType, ADataFormat);
-    if (AUseGiven && !hadFormat)
-        ALexer.SetSymbols(AGap ? AGap : ALexer.GapSym(), AMissing ? AMissing : ALexer.MissingSym(),
-                          AIdentical ? AIdentical : ALexer.IdenticalSym());
+    if (AUseGiven)
+        ApplyGivenFormat(ALexer, ADataType, ADataFormat, AMissing, AIdentical, AGap);
     AProgress.UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Reading sequence data"));
     AProgress.ProcessMessages();
     ALexer.ReadSeqData();
@@ -327,4 +324,14 @@ void OpenSequenceDataFromStrings(const QStringList &ALines, bool ACreateExplorer
     } catch (const EVexaError &E) {
         ShowOpenError(E, AFileName);
     }
+}
+
+void ApplyGivenFormat(TLexSeq &ALexer, TSnTokenCode ADataType, TSnTokenCode ADataFormat, char AMissing,
+                      char AIdentical, char AGap)
+{
+    const bool hadFormat = ALexer.FormatSeen();
+    UseGiven(ALexer, true, ADataType, ADataFormat);
+    if (!hadFormat)
+        ALexer.SetSymbols(AGap ? AGap : ALexer.GapSym(), AMissing ? AMissing : ALexer.MissingSym(),
+                          AIdentical ? AIdentical : ALexer.IdenticalSym());
 }

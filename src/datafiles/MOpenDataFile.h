@@ -42,6 +42,11 @@ bool ReadDistDataFile(const QString &AFileName, bool AUseGiven, TSnTokenCode ADa
 // A sequence lexer with the native keyword list, reading the file or lines,
 // reporting to AProgress (which may be nullptr) and polling its stop flag.
 std::unique_ptr<TLexSeq> CreateSeqFileLexer(const QString &AFileName, TRuntimeProgress *AProgress);
+// After ReadHeader: the given data type, layout and symbols where the text's
+// "!Format" command did not say them (a command without a data type still
+// takes the given one).
+void ApplyGivenFormat(TLexSeq &ALexer, TSnTokenCode ADataType, TSnTokenCode ADataFormat, char AMissing,
+                      char AIdentical, char AGap);
 std::unique_ptr<TLexSeq> CreateSeqStringsLexer(const QStringList &ALines, TRuntimeProgress *AProgress);
 
 // Native sequence text held in memory (the joined alignments of a

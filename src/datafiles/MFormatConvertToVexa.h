@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The foreign sequence formats converted into the native format.
+enum TImportFormatType : std::uint8_t {
+    gm_NONE = 0,
+    gm_ALN = 1,
+    gm_NEXUS = 2,
+    gm_PHYLIP = 3,
+    gm_GCG = 4,
+    gm_FASTA = 5,
+    gm_PIR = 6,
+    gm_NBRF = 7,
+    gm_MSF = 8,
+    gm_IG = 9,
+    gm_XML = 10,
+};
+
+inline constexpr int ImportFormatCount = 11;
+// What the conversion dialog lists, and the extensions each format goes by
+// (a list with commas is matched item by item, any other entry by its start).
+extern const std::array<const char *, ImportFormatCount> ImportFormatDisplayNames;
+extern const std::array<const char *, ImportFormatCount> ImportFormatExtensions;
+
+TImportFormatType FormatOfFileByExtension(const QString &AFileName);
+TImportFormatType FormatOfFileByDisplayName(const QString &AFileName);
+
+// Name and sequence of every converted sequence, in file order.
+class TNamedSequences
+{
+public:
+    int Count() const { return int(FNames.size()); }
+    const QString &Name(int AIndex) const { return FNames[AIndex]; }
+    const QString &Sequence(int AIndex) const { return FSeqs[std::size_t(AIndex)]; }
+    int IndexOf(const QString &AName) const { return FIndex.value(AName, -1); }
+    // The entry of AName, made when missing.
+    int Entry(const QString &AName);
+    void Append(int AIndex, const QString &AText) { FSeqs[std::size_t(AIndex)] += AText; }
+    void Set(int AIndex, const QString &AText) { FSeqs[std::size_t(AIndex)] = AText; }
+    void Clear();
+    // "name=sequence" lines.
+    QStringList NameValueLines() const;
+
+private:
+    QStringList FNames;
+    std::vector<QString> FSeqs;
+    QHash<QString, int> FIndex;
+};
+
+// Turns the text of a sequence file in one of the foreign formats into the
+// lines of a native data file, and into name=sequence pairs. A file that
+// cannot be converted gives no lines and a message that names the file and
+// the line where conversion stopped.
+class TFormatConvertToVexa
+{
+public:
+    explicit TFormatConvertToVexa(const QString &AFileName);
+    TFormatConvertToVexa(const QStringList &ALines, TImportFormatType AFormat);
+
+    void SetFileName(const QString &AFileName) { FFileName = AFileName; }
+    const QString &FileName() const { return FFileName; }
+    void SetFormat(TImportFormatType AFormat) { FFormat = AFormat; }
+    TImportFormatType Format() const { return FFormat; }
+
+    // "Is this file interleaved?" for a PHYLIP file that could be read either
+    // way; without an answerer, a file that reads completely as sequential is
+    // taken as sequential, else as interleaved.
+    void SetAskInterleaved(std::function<bool()> AAsk) { FAskInterleaved = std::move(AAsk); }
+    // Warnings while converting ("Please check your results carefully").
+    void SetWarn(std::function<void(const QString &)> AWarn) { FWarn = std::move(AWarn); }
+    // Failures are shown through the message routines unless quiet.
+    void SetQuiet(bool AValue) { FQuiet = AValue; }
+    // Polled while converting; a raised flag ends the conversion as stopped.
+    void SetStopFlag(const std::atomic<bool> *AFlag) { FStopFlag = AFlag; }
+
+    // The format from the file's extension; the file is read when no lines
+    // were given. Raises EVexaError when it cannot be read.
+    void LoadInput();
+    // The native lines, owned by the converter; nullptr for empty input or a
+    // failure (then ErrorMessage says why).
+    const QStringList *Convert();
+
+    const QString &ErrorMessage() const { return FErrorMessage; }
+    // The input line (from 1) where reading stopped; 0 when unknown.
+    int ErrorLine() const { return FErrorLine; }
+    bool Stopped() const { return FStopped; }
+    const TNamedSequences &Sequences() const { return FSequences; }
+    const QStringList &Output() const { return FOutput; }
+
+    // AInput converted and written to AOutput through a temporary file, so a
+    // failure or a stop never leaves a half-written file. AFormat gm_NONE
+    // takes the format from the extension. Raises EVexaError.
+    static void ConvertFile(const QString &AInput, const QString &AOutput, TImportFormatType AFormat = gm_NONE,
+                            const std::atomic<bool> *AStopFlag = nullptr);
+
+private:
+    [[noreturn]] void Fail(const QString &AMessage) const;
+    void CheckStop(int ALine);
+    void AddNewName(const QString &AName, int ALine);
+    void CheckEqualLengths();
+    void CloseRecord(int AEntry, QString &ASeq);
+
+    void ConvertFasta(const QStringList &ALines, bool APirTitles);
+    void ConvertIG();
+    void ConvertXML();
+    void ConvertGCG();
+    void ConvertMSF();
+    void ConvertNexus();
+    void ConvertPhylip();
+    bool ReadPhylip(bool AInterleaved, bool AAsked);
+    void ConvertClustal();
+
+    TImportFormatType FFormat = gm_NONE;
+    QStringList FInput;
+    QStringList FOutput;
+    QString FFileName;
+    TNamedSequences FSequences;
+    QHash<QString, int> FNameLines;
+    int FErrorLine = 0;
+    QString FErrorMessage;
+    bool FQuiet = false;
+    bool FStopped = false;
+    const std::atomic<bool> *FStopFlag = nullptr;
+    unsigned FStopCounter = 0;
+    std::function<bool()> FAskInterleaved;
+    std::function<void(const QString &)> FWarn;
+};
