@@ -39,7 +39,7 @@ bool TFastaAlignmentLoader::LoadFile()
         FSequenceList = FParser->TakeSequenceList();
         FSeqData.reset();
         if (!FSilent) {
-            if (IActiveDataWindow *window = DataOpenHooks().MainWindow)
+            if (IDataOpenMainWindow *window = DataOpenHooks().MainWindow)
                 window->SetActiveDataInfo(FFileName, QString(), QString(), FFastaInfo.DataType);
         }
         return true;

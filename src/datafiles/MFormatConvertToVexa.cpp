@@ -858,6 +858,7 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
     bool strict = true, warned = false;
     std::vector<QString> seqs(static_cast<std::size_t>(n));
     QStringList names;
+    QSet<QString> lowerNames;
     for (int j = 0;; ++j) {
         const int at = nextDataLine();
         if (at < 0)
@@ -916,6 +917,7 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
                          QStringLiteral(" is used more than once (line ") + QString::number(at + 1) +
                          QStringLiteral(")"));
                 names << name;
+                lowerNames.insert(name.toLower());
                 FNameLines.insert(name, at + 1);
             }
         } else {
@@ -925,8 +927,7 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
             if (word.compare(names[k], Qt::CaseInsensitive) == 0) {
                 text = AfterFirstWord(trimmed);
             } else {
-                for (int other = 0; other < n; ++other)
-                    if (other != k && word.compare(names[other], Qt::CaseInsensitive) == 0)
+                if (lowerNames.contains(word.toLower()))
                         Fail(QStringLiteral("Error in ReadName: Invalid name found at line ") +
                              QString::number(at + 1) + QStringLiteral(" (") + names[k] +
                              QStringLiteral(" was expected)"));

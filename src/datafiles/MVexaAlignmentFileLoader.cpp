@@ -218,7 +218,7 @@ void TVexaAlignmentFileLoader::TransferToSeqData(TLexSeq &ALexer)
     // A silent load builds a private list for its caller; only the explorer's
     // own load names the active file to the main window.
     if (!FSilent) {
-        if (IActiveDataWindow *window = DataOpenHooks().MainWindow)
+        if (IDataOpenMainWindow *window = DataOpenHooks().MainWindow)
             window->SetActiveDataInfo(FFileName, ALexer.Title(), ALexer.Description(), ALexer.DataType());
     }
 }
