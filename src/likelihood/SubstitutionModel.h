@@ -71,6 +71,9 @@ public:
     virtual void SetParamsFromSeqs(const QStringList &ASeqs);
     // Optimises the model's parameters on a likelihood tree.
     virtual void OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress) = 0;
+    // One guarded Newton step on the proportion of invariant sites, kept
+    // within 0 and the proportion of constant sites; the tree's LogL follows.
+    void OptimizeInvar(TMLTree &ATree);
     // P = transition probabilities over branch length b (no gamma averaging).
     virtual void ComputeProbMatrix(TDoubleMatrix &P, double b) = 0;
 
@@ -126,8 +129,8 @@ protected:
 // discrete-gamma shape alpha with its estimate from the sequences, the
 // likelihood of a pair of sequences and the pairwise ML distance built on
 // it, the model's description, and its record in session files.
-// Parameter optimisation on a tree (shape and invariant sites first, then
-// the model's own parameters) is each concrete model's OptimizeParams.
+// Its OptimizeParams refines the shape and the invariant proportion on a
+// tree; concrete models refine their own parameters first, then call it.
 class TGammaRateVariationModel : public TSubstitutionModel
 {
 public:
@@ -141,6 +144,12 @@ public:
     // A model of the same class with the same state (the copier of the
     // worker threads). SiteWeights are shared; OnProgress is not copied.
     virtual std::unique_ptr<TGammaRateVariationModel> Clone() const = 0;
+
+    // Rounds of OptimizeGamma and OptimizeInvar until the tree's log
+    // likelihood changes by less than Delta (at most MaxIter rounds).
+    void OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress) override;
+    // One guarded Newton step on Gamma, kept within [0.05, 200].
+    void OptimizeGamma(TMLTree &ATree);
 
     // P averaged over a continuous gamma distribution of shape Gamma.
     virtual void ComputeGammaProbMatrix(TDoubleMatrix &P, double b) = 0;

@@ -1,0 +1,191 @@
+#include "likelihood/MLLikelihoodKernels.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int MaxKernelStates = 20;
+
+// Rescales one pattern's block when all its values are tiny.
+inline void RescaleBlock(double *ABlock, int ACount, int &AScale)
+{
+    double largest = 0.0;
+    for (int i = 0; i < ACount; ++i)
+        largest = std::max(largest, ABlock[i]);
+    // A block of zeros (incompatible data) stays zero: scaling cannot help it.
+    if (largest < MLScaleThreshold && largest > 0.0) {
+        for (int i = 0; i < ACount; ++i)
+            ABlock[i] *= MLScaleFactor;
+        ++AScale;
+    }
+}
+
+inline int ScaleAt(const int *AScale, int p)
+{
+    return AScale ? AScale[p] : 0;
+}
+
+// y = P x for one S x S matrix. FixedS > 0 fixes the state count at compile
+// time (the four nucleotides), so the loops unroll; 0 reads it from AS.
+template <int FixedS>
+inline void MatVec(const double *P, const double *x, double *y, int AS)
+{
+    const int S = FixedS > 0 ? FixedS : AS;
+    for (int k = 0; k < S; ++k) {
+        const double *row = P + k * S;
+        double sum = 0.0;
+        for (int l = 0; l < S; ++l)
+            sum += row[l] * x[l];
+        y[k] = sum;
+    }
+}
+
+template <int FixedS>
+void Combine(const TMLKernelShape &AShape, const double *P, bool AIdentity, const double *A, const int *AScale,
+             const double *B, const int *BScale, double *Out, int *OutScale, bool AScaling)
+{
+    const int S = FixedS > 0 ? FixedS : AShape.States;
+    const int R = AShape.Rates;
+    const int block = R * S;
+    double x[MaxKernelStates];
+    for (int p = 0; p < AShape.Patterns; ++p) {
+        const double *a = A + std::size_t(p) * block;
+        const double *b = B ? B + std::size_t(p) * block : nullptr;
+        double *out = Out + std::size_t(p) * block;
+        for (int c = 0; c < R; ++c) {
+            for (int l = 0; l < S; ++l)
+                x[l] = b ? a[c * S + l] * b[c * S + l] : a[c * S + l];
+            if (AIdentity)
+                std::copy(x, x + S, out + c * S);
+            else
+                MatVec<FixedS>(P + c * S * S, x, out + c * S, S);
+        }
+        int scale = ScaleAt(AScale, p) + ScaleAt(BScale, p);
+        if (AScaling)
+            RescaleBlock(out, block, scale);
+        OutScale[p] = scale;
+    }
+}
+
+template <int FixedS>
+void PatternSums(const TMLKernelShape &AShape, const double *AFreq, const double *P, bool AIdentity, const double *X,
+                 const int *XScale, const double *Y, const int *YScale, double *ASum, int *AScale)
+{
+    const int S = FixedS > 0 ? FixedS : AShape.States;
+    const int R = AShape.Rates;
+    const int block = R * S;
+    double py[MaxKernelStates];
+    for (int p = 0; p < AShape.Patterns; ++p) {
+        const double *x = X + std::size_t(p) * block;
+        const double *y = Y + std::size_t(p) * block;
+        double sum = 0.0;
+        for (int c = 0; c < R; ++c) {
+            if (AIdentity)
+                std::copy(y + c * S, y + (c + 1) * S, py);
+            else
+                MatVec<FixedS>(P + c * S * S, y + c * S, py, S);
+            for (int k = 0; k < S; ++k)
+                sum += AFreq[k] * x[c * S + k] * py[k];
+        }
+        ASum[p] = sum;
+        AScale[p] = ScaleAt(XScale, p) + ScaleAt(YScale, p);
+    }
+}
+
+} // namespace
+
+void MLCombineThroughBranch(const TMLKernelShape &AShape, const double *P, bool AIdentity, const double *A,
+                            const int *AScale, const double *B, const int *BScale, double *Out, int *OutScale,
+                            bool AScaling)
+{
+    if (AShape.States == 4)
+        Combine<4>(AShape, P, AIdentity, A, AScale, B, BScale, Out, OutScale, AScaling);
+    else
+        Combine<0>(AShape, P, AIdentity, A, AScale, B, BScale, Out, OutScale, AScaling);
+}
+
+void MLBranchFromTip(const TMLKernelShape &AShape, const double *P, bool AIdentity, const std::uint8_t *ACodes,
+                     const double *ATipTable, int ATableRows, double *AWork, double *Out, int *OutScale)
+{
+    const int R = AShape.Rates;
+    const int S = AShape.States;
+    // Each tip code brought through the branch once per category.
+    for (int c = 0; c < R; ++c)
+        for (int code = 0; code < ATableRows; ++code) {
+            double *w = AWork + (std::size_t(c) * ATableRows + code) * S;
+            if (AIdentity)
+                std::copy(ATipTable + code * S, ATipTable + (code + 1) * S, w);
+            else
+                MatVec<0>(P + c * S * S, ATipTable + code * S, w, S);
+        }
+    const int block = R * S;
+    for (int p = 0; p < AShape.Patterns; ++p) {
+        double *out = Out + std::size_t(p) * block;
+        const int code = ACodes[p];
+        for (int c = 0; c < R; ++c) {
+            const double *w = AWork + (std::size_t(c) * ATableRows + code) * S;
+            std::copy(w, w + S, out + c * S);
+        }
+        OutScale[p] = 0;
+    }
+}
+
+void MLMultiply(const TMLKernelShape &AShape, const double *A, const int *AScale, const double *B, const int *BScale,
+                double *Out, int *OutScale)
+{
+    const std::size_t block = std::size_t(AShape.Rates) * AShape.States;
+    const std::size_t count = block * AShape.Patterns;
+    if (B) {
+        for (std::size_t i = 0; i < count; ++i)
+            Out[i] = A[i] * B[i];
+    } else if (Out != A) {
+        std::copy(A, A + count, Out);
+    }
+    for (int p = 0; p < AShape.Patterns; ++p)
+        OutScale[p] = ScaleAt(AScale, p) + ScaleAt(BScale, p);
+}
+
+void MLExpandTip(const TMLKernelShape &AShape, const std::uint8_t *ACodes, const double *ATipTable, double *Out,
+                 int *OutScale)
+{
+    const int S = AShape.States;
+    const std::size_t block = std::size_t(AShape.Rates) * S;
+    for (int p = 0; p < AShape.Patterns; ++p) {
+        const double *tip = ATipTable + ACodes[p] * S;
+        for (int c = 0; c < AShape.Rates; ++c)
+            std::copy(tip, tip + S, Out + p * block + c * S);
+        OutScale[p] = 0;
+    }
+}
+
+void MLPatternSums(const TMLKernelShape &AShape, const double *AFreq, const double *P, bool AIdentity,
+                   const double *X, const int *XScale, const double *Y, const int *YScale, double *ASum,
+                   int *AScale)
+{
+    if (AShape.States == 4)
+        PatternSums<4>(AShape, AFreq, P, AIdentity, X, XScale, Y, YScale, ASum, AScale);
+    else
+        PatternSums<0>(AShape, AFreq, P, AIdentity, X, XScale, Y, YScale, ASum, AScale);
+}
+
+void MLTripleSums(const TMLKernelShape &AShape, const double *AFreq, const double *A, const int *AScale,
+                  const double *B, const int *BScale, const double *C, const int *CScale, double *ASum,
+                  int *AScale2)
+{
+    const int R = AShape.Rates;
+    const int S = AShape.States;
+    const int block = R * S;
+    for (int p = 0; p < AShape.Patterns; ++p) {
+        const double *a = A + std::size_t(p) * block;
+        const double *b = B + std::size_t(p) * block;
+        const double *c3 = C ? C + std::size_t(p) * block : nullptr;
+        double sum = 0.0;
+        for (int c = 0; c < R; ++c)
+            for (int k = 0; k < S; ++k) {
+                const int i = c * S + k;
+                sum += AFreq[k] * a[i] * b[i] * (c3 ? c3[i] : 1.0);
+            }
+        ASum[p] = sum;
+        AScale2[p] = ScaleAt(AScale, p) + ScaleAt(BScale, p) + ScaleAt(CScale, p);
+    }
+}

@@ -1,0 +1,448 @@
+#include "likelihood/MLTree.h"
+
+#include "datamodel/MTreeData.h"
+#include "foundation/ErrorMessages.h"
+#include "likelihood/MLLikelihoodKernels.h"
+#include "likelihood/MatrixRoutines.h"
+#include "likelihood/ModelInfo.h"
+
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A site whose likelihood is zero (or not a number) costs this much.
+constexpr double ZeroSiteLogLikelihood = -11399.0;
+// Branches shorter than this are taken as zero: no matrix product.
+constexpr double ZeroBranch = 1e-12;
+
+bool IsZeroBranch(double ALength)
+{
+    return ALength < ZeroBranch;
+}
+
+
+} // namespace
+
+// ---- TMLTreeNode ------------------------------------------------------------
+
+TMLTreeNode::TMLTreeNode(int AIndex, bool AIsOTU, int ANoOfPatterns, int ANoOfRates, int ANoOfStates)
+    : Index(AIndex), NoOfPatterns(ANoOfPatterns), NoOfStates(ANoOfStates)
+{
+    Prob.resize(ANoOfRates);
+    for (auto &matrix : Prob)
+        CreateMatrix(matrix, ANoOfStates);
+    ProbFlat.assign(std::size_t(ANoOfRates) * ANoOfStates * ANoOfStates, 0.0);
+    if (!AIsOTU) {
+        const std::size_t size = std::size_t(ANoOfPatterns) * ANoOfRates * ANoOfStates;
+        L0.assign(size, 1.0);
+        L1.assign(size, 0.0);
+        L2.assign(size, 0.0);
+        Scale0.assign(ANoOfPatterns, 0);
+        Scale1.assign(ANoOfPatterns, 0);
+        Scale2.assign(ANoOfPatterns, 0);
+    }
+}
+
+double TMLTreeNode::GetSE() const
+{
+    return std::sqrt(std::fabs(BLenVar));
+}
+
+void TMLTreeNode::FlattenProb()
+{
+    const int S = NoOfStates;
+    ProbFlat.resize(Prob.size() * S * S);
+    for (std::size_t c = 0; c < Prob.size(); ++c)
+        for (int k = 0; k < S; ++k)
+            for (int l = 0; l < S; ++l)
+                ProbFlat[(c * S + k) * S + l] = Prob[c][k][l];
+}
+
+void TMLTreeNode::Assign(const TMLTreeNode &ASource)
+{
+    Index = ASource.Index;
+    Anc = ASource.Anc;
+    Des1 = ASource.Des1;
+    Des2 = ASource.Des2;
+    CladeSize = ASource.CladeSize;
+    Depth = ASource.Depth;
+    BLen = ASource.BLen;
+    BLenVar = ASource.BLenVar;
+    ContainsOutgroup = ASource.ContainsOutgroup;
+    UpToDate = ASource.UpToDate;
+    Stable = ASource.Stable;
+    FixedBLen = ASource.FixedBLen;
+    DataCoverage = ASource.DataCoverage;
+    NoOfPatterns = ASource.NoOfPatterns;
+    NoOfStates = ASource.NoOfStates;
+    Prob = ASource.Prob;
+    ProbFlat = ASource.ProbFlat;
+    // A node built as a taxon takes internal shape from an internal source.
+    L0 = ASource.L0;
+    L1 = ASource.L1;
+    L2 = ASource.L2;
+    Scale0 = ASource.Scale0;
+    Scale1 = ASource.Scale1;
+    Scale2 = ASource.Scale2;
+}
+
+std::int64_t TMLTreeNode::MemorySize() const
+{
+    const auto bytes = [](const auto &AVector) {
+        return std::int64_t(AVector.capacity() * sizeof(AVector[0]));
+    };
+    std::int64_t size = MLTreeNodeObjectSize + bytes(ProbFlat) + bytes(L0) + bytes(L1) + bytes(L2) +
+                        bytes(Scale0) + bytes(Scale1) + bytes(Scale2);
+    size += std::int64_t(Prob.size()) * 8 * NoOfStates * (NoOfStates + 3);
+    return size;
+}
+
+// ---- TMLTree: structure -----------------------------------------------------
+
+TMLTree::TMLTree(const QStringList &ASeqs, const TTreeData &ATree, TGammaRateVariationModel &AModel)
+    : Seqs(ASeqs), Model(&AModel)
+{
+    NoOfOTUs = static_cast<int>(ASeqs.size());
+    if (NoOfOTUs < 2)
+        throw EVexaError(QStringLiteral("A likelihood tree needs at least two sequences (there are %1).")
+                             .arg(NoOfOTUs));
+    NoOfSites = static_cast<int>(ASeqs.first().size());
+    for (int i = 1; i < NoOfOTUs; ++i)
+        if (ASeqs[i].size() != NoOfSites)
+            throw EVexaError(QStringLiteral("The sequences are not aligned: sequence %1 has %2 sites, sequence 1 has %3.")
+                                 .arg(i + 1)
+                                 .arg(ASeqs[i].size())
+                                 .arg(NoOfSites));
+    if (ATree.NoOfOTUs() != NoOfOTUs)
+        throw EVexaError(QStringLiteral("The tree has %1 taxa but the data have %2 sequences.")
+                             .arg(ATree.NoOfOTUs())
+                             .arg(NoOfOTUs));
+    // Every node but one must be the child of exactly one internal node.
+    std::vector<int> seen(2 * NoOfOTUs - 1, 0);
+    for (int k = 0; k < NoOfOTUs - 1; ++k) {
+        for (const int child : {ATree.NodeArray(k).des1, ATree.NodeArray(k).des2}) {
+            if (child < 0 || child >= 2 * NoOfOTUs - 1 || child == NoOfOTUs + k || ++seen[child] > 1)
+                throw EVexaError(QStringLiteral("The tree is not a bifurcating tree of its %1 taxa (node %2 is linked wrongly).")
+                                     .arg(NoOfOTUs)
+                                     .arg(child));
+        }
+    }
+    MaxIter = 20;
+    Delta = 0.0001;
+    const int processors = QThread::idealThreadCount();
+    NoOfThreads = processors == -1 ? 2 : processors;
+    Node.resize(2 * NoOfOTUs);
+    for (int i = 0; i < 2 * NoOfOTUs - 1; ++i)
+        Node[i] = std::make_unique<TMLTreeNode>(i, i < NoOfOTUs, 0, Model->NoOfRates, Model->NoOfStates);
+    InitTree(ATree);
+}
+
+TMLTree::~TMLTree() = default;
+
+void TMLTree::ResetNodes()
+{
+    for (int i = 0; i < 2 * NoOfOTUs - 1; ++i) {
+        TMLTreeNode &v = *Node[i];
+        v.CladeSize = i < NoOfOTUs ? 1 : 0;
+        v.Depth = 0;
+        v.BLen = 0.0;
+        v.Anc = v.Des1 = v.Des2 = nullptr;
+        v.ContainsOutgroup = false;
+        v.UpToDate = false;
+        v.OutgroupMember = false;
+    }
+}
+
+void TMLTree::InitTree(const TTreeData &ATree)
+{
+    ResetNodes();
+    const int n = NoOfOTUs;
+    for (int i = 0; i < n - 1; ++i) {
+        TMLTreeNode &v = *Node[n + i];
+        const int a = ATree.NodeArray(i).des1;
+        const int b = ATree.NodeArray(i).des2;
+        v.Des1 = Node[a].get();
+        v.Des2 = Node[b].get();
+        v.DataCoverage = ATree.DataCoverage(i);
+        for (const int child : {a, b}) {
+            TMLTreeNode &d = *Node[child];
+            d.Anc = &v;
+            const double length = ATree.isBLen() ? ATree.BLen(child) : 0.0;
+            d.BLen = length < 0.0 ? 0.0 : length;
+            if (ATree.isSE())
+                d.SetSE(ATree.SE(child));
+            d.FixedBLen = length > 0.0 && ATree.isStats() && ATree.Stats(child) > 0.0;
+        }
+    }
+    for (int j = 0; j < n; ++j)
+        Node[j]->OutgroupMember = ATree.IsOutgroupMember(j);
+    Root = nullptr;
+    for (int i = 0; i < 2 * n - 1 && !Root; ++i)
+        if (!Node[i]->Anc)
+            Root = Node[i].get();
+    Root->Des1->BLen += Root->Des2->BLen;
+    Root->Des2->BLen = 0.0;
+    if (ATree.isSE()) {
+        Root->Des1->SetSE(Root->Des1->GetSE() + Root->Des2->GetSE());
+        Root->Des2->SetSE(0.0);
+    }
+    UpdateCladeSizes();
+    Initialized = false;
+}
+
+void TMLTree::UpdateCladeSizes()
+{
+    // Post-order without recursion, so very deep trees need no deep stack.
+    std::vector<TMLTreeNode *> order;
+    order.reserve(2 * NoOfOTUs);
+    std::vector<TMLTreeNode *> stack{Root};
+    while (!stack.empty()) {
+        TMLTreeNode *v = stack.back();
+        stack.pop_back();
+        order.push_back(v);
+        if (!v->IsOTU()) {
+            stack.push_back(v->Des1);
+            stack.push_back(v->Des2);
+        }
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        TMLTreeNode *v = *it;
+        if (v->IsOTU())
+            continue;
+        v->CladeSize = v->Des1->CladeSize + v->Des2->CladeSize;
+        v->Depth = std::max(v->Des1->Depth, v->Des2->Depth) + 1;
+    }
+    // Reversed, the pre-order visit is a post-order: descendants first.
+    FPostOrder.assign(order.rbegin(), order.rend());
+}
+
+bool TMLTree::GetTreeData(TTreeData &ATree) const
+{
+    ATree.SetIsBLen(true);
+    ATree.SetIsSE(true);
+    const int n = NoOfOTUs;
+    for (int k = n; k < 2 * n - 1; ++k) {
+        const TMLTreeNode &v = *Node[k];
+        ATree.NodeArray(k - n).des1 = v.Des1->Index;
+        ATree.NodeArray(k - n).des2 = v.Des2->Index;
+        ATree.SetDataCoverage(k - n, v.DataCoverage);
+        for (const TMLTreeNode *d : {v.Des1, v.Des2}) {
+            ATree.SetBLen(d->Index, d->BLen);
+            ATree.SetSE(d->Index, d->GetSE());
+        }
+    }
+    ATree.Value = LogL;
+    for (int j = 0; j < n; ++j)
+        ATree.SetIsOutgroupMember(j, Node[j]->OutgroupMember);
+    return true;
+}
+
+std::int64_t TMLTree::MemorySize() const
+{
+    std::int64_t size = std::int64_t(Node.size()) * (Node[0] ? Node[0]->MemorySize() : 0);
+    for (int i = NoOfOTUs; i < 2 * NoOfOTUs - 1; ++i)
+        size += Node[i]->MemorySize() - Node[0]->MemorySize();
+    size += std::int64_t(NoOfOTUs) * NoOfSites + 209;
+    size += Model->SeqDataType == SeqDataTypeAminoAcid ? EstimateProteinModelMemory(NoOfSites, Model->NoOfRates)
+                                                       : EstimateDNAModelMemory(NoOfSites, Model->NoOfRates);
+    return size;
+}
+
+void TMLTree::DoProgress(int APercent, const QString &AStatus)
+{
+    if (OnProgress)
+        Canceled = QuietProgress ? OnProgress(MLProgressAskOnly, QString()) : OnProgress(APercent, AStatus);
+    if (Canceled)
+        RaiseUserStopped();
+}
+
+// ---- TMLTree: likelihood ----------------------------------------------------
+
+void TMLTree::InitTipLikelihoods()
+{
+    Patterns.Build(Seqs, *Model);
+    FNoOfPatterns = Patterns.NoOfPatterns();
+    AllocateBlocks();
+}
+
+void TMLTree::AllocateBlocks()
+{
+    const int R = Model->NoOfRates;
+    const int S = Model->NoOfStates;
+    const std::size_t size = std::size_t(FNoOfPatterns) * R * S;
+    for (int i = NoOfOTUs; i < 2 * NoOfOTUs - 1; ++i) {
+        TMLTreeNode &v = *Node[i];
+        v.NoOfPatterns = FNoOfPatterns;
+        v.L0.assign(size, 1.0);
+        v.L1.assign(size, 0.0);
+        v.L2.assign(size, 0.0);
+        v.Scale0.assign(FNoOfPatterns, 0);
+        v.Scale1.assign(FNoOfPatterns, 0);
+        v.Scale2.assign(FNoOfPatterns, 0);
+    }
+    for (int i = 0; i < NoOfOTUs; ++i)
+        Node[i]->NoOfPatterns = FNoOfPatterns;
+    FBelow.assign(size, 0.0);
+    FAbove.assign(size, 0.0);
+    FBelowScale.assign(FNoOfPatterns, 0);
+    FAboveScale.assign(FNoOfPatterns, 0);
+    FSum.assign(FNoOfPatterns, 0.0);
+    FSumScale.assign(FNoOfPatterns, 0);
+    FTipWork.assign(std::size_t(R) * Patterns.TipTableRows() * S, 0.0);
+    FFreq.assign(S, 0.0);
+}
+
+TMLKernelShape TMLTree::Shape() const
+{
+    return TMLKernelShape{FNoOfPatterns, Model->NoOfRates, Model->NoOfStates};
+}
+
+void TMLTree::ComputeNodeProbMatrices(TMLTreeNode &ANode)
+{
+    if (!ANode.Anc)
+        return;
+    Model->ComputeProbMatrices(ANode.Prob, ANode.BLen);
+    ANode.FlattenProb();
+}
+
+void TMLTree::ComputeProbMatrices()
+{
+    for (int i = 0; i < 2 * NoOfOTUs - 1; ++i)
+        ComputeNodeProbMatrices(*Node[i]);
+}
+
+void TMLTree::ComputeSide(TMLTreeNode &AChild, std::vector<double> &AOut, std::vector<int> &AScale)
+{
+    const bool identity = IsZeroBranch(AChild.BLen);
+    if (AChild.IsOTU())
+        MLBranchFromTip(Shape(), AChild.ProbFlat.data(), identity, Patterns.Codes(AChild.Index), Patterns.TipTable(),
+                        Patterns.TipTableRows(), FTipWork.data(), AOut.data(), AScale.data());
+    else
+        MLCombineThroughBranch(Shape(), AChild.ProbFlat.data(), identity, AChild.L1.data(), AChild.Scale1.data(),
+                               AChild.L2.data(), AChild.Scale2.data(), AOut.data(), AScale.data(), Scaling);
+}
+
+void TMLTree::ComputeL1(TMLTreeNode &ANode)
+{
+    if (!ANode.IsOTU())
+        ComputeSide(*ANode.Des1, ANode.L1, ANode.Scale1);
+}
+
+void TMLTree::ComputeL2(TMLTreeNode &ANode)
+{
+    if (!ANode.IsOTU())
+        ComputeSide(*ANode.Des2, ANode.L2, ANode.Scale2);
+}
+
+void TMLTree::ComputeL0(TMLTreeNode &ANode)
+{
+    if (ANode.IsOTU() || !ANode.Anc)
+        return;
+    TMLTreeNode &A = *ANode.Anc;
+    const bool first = &ANode == A.Des1;
+    const std::vector<double> &W = first ? A.L2 : A.L1;
+    const std::vector<int> &WScale = first ? A.Scale2 : A.Scale1;
+    MLCombineThroughBranch(Shape(), ANode.ProbFlat.data(), IsZeroBranch(ANode.BLen), A.L0.data(), A.Scale0.data(),
+                           W.data(), WScale.data(), ANode.L0.data(), ANode.Scale0.data(), Scaling);
+}
+
+double TMLTree::ComputeLogLikelihood()
+{
+    for (TMLTreeNode *v : FPostOrder) {
+        if (v->IsOTU())
+            continue;
+        ComputeL1(*v);
+        ComputeL2(*v);
+    }
+    return ComputeLogLikelihoodAtRoot();
+}
+
+double TMLTree::ComputeUpperLikelihoods()
+{
+    for (auto it = FPostOrder.rbegin(); it != FPostOrder.rend(); ++it)
+        ComputeL0(**it);
+    LogL = ComputeLogLikelihoodAtRoot();
+    return LogL;
+}
+
+void TMLTree::RefreshFreq()
+{
+    for (int k = 0; k < Model->NoOfStates; ++k)
+        FFreq[k] = Model->GetFreq(k);
+}
+
+double TMLTree::ComputeLogLikelihoodAtRoot()
+{
+    RefreshFreq();
+    MLTripleSums(Shape(), FFreq.data(), Root->L1.data(), Root->Scale1.data(), Root->L2.data(), Root->Scale2.data(),
+                 nullptr, nullptr, FSum.data(), FSumScale.data());
+    return SumPatternLogLikelihoods();
+}
+
+double TMLTree::ComputeLogLikelihoodAtNode(TMLTreeNode &ANode)
+{
+    if (ANode.IsOTU())
+        return LogL;
+    RefreshFreq();
+    MLTripleSums(Shape(), FFreq.data(), ANode.L0.data(), ANode.Scale0.data(), ANode.L1.data(), ANode.Scale1.data(),
+                 ANode.L2.data(), ANode.Scale2.data(), FSum.data(), FSumScale.data());
+    return SumPatternLogLikelihoods();
+}
+
+double TMLTree::SumPatternLogLikelihoods() const
+{
+    const double invar = Model->Invar;
+    const bool useInvar = Model->UseInvar && Model->NoOfConstSites > 0;
+    const double perCategory = (1.0 - invar) / Model->NoOfRates;
+    const std::vector<double> &weight = Patterns.Weight();
+    const std::vector<int> &constState = Patterns.ConstState();
+    const std::vector<int> &siteCount = Patterns.SiteCount();
+    double total = 0.0;
+    for (int p = 0; p < FNoOfPatterns; ++p) {
+        const double variable = perCategory * FSum[p];
+        double logL;
+        if (FSumScale[p] == 0) {
+            double site = variable;
+            if (useInvar && constState[p] >= 0)
+                site += Model->GetFreq(constState[p]) * invar;
+            logL = site > 0.0 ? std::log(site) : -std::numeric_limits<double>::infinity();
+        } else {
+            // Rescaled: the true value is variable * threshold^count; the
+            // invariant term joins it in log space.
+            double logVariable = variable > 0.0 ? std::log(variable) + FSumScale[p] * MLLogScaleThreshold
+                                                : -std::numeric_limits<double>::infinity();
+            const double constant = useInvar && constState[p] >= 0 ? Model->GetFreq(constState[p]) * invar : 0.0;
+            if (constant > 0.0) {
+                const double logConstant = std::log(constant);
+                const double top = std::max(logVariable, logConstant);
+                logVariable = top + std::log(std::exp(logVariable - top) + std::exp(logConstant - top));
+            }
+            logL = logVariable;
+        }
+        if (std::isfinite(logL))
+            total += weight[p] * logL;
+        else
+            total += ZeroSiteLogLikelihood * siteCount[p];
+    }
+    return total;
+}
+
+double TMLTree::Initialize(bool AInitGamma)
+{
+    if (!Initialized)
+        InitTipLikelihoods();
+    if (AInitGamma && (Model->NoOfRates > 1 || Model->UseInvar))
+        Model->InitGamma(Seqs);
+    ComputeProbMatrices();
+    LogL = ComputeLogLikelihood();
+    Initialized = true;
+    return LogL;
+}
+
+void TMLTree::OptimizeParams()
+{
+    Model->OptimizeParams(*this, QuietProgress ? TMLProgressEvent{} : OnProgress);
+}

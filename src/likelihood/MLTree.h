@@ -1,0 +1,170 @@
+#pragma once
+
+#include "foundation/VexaMatrix.h"
+#include "likelihood/MLSitePatterns.h"
+#include "likelihood/SubstitutionModel.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TTreeData;
+struct TMLKernelShape;
+
+// One node of the likelihood tree: its links, the branch above it, the
+// transition matrices of that branch (one per rate category) and, at an
+// internal node, three conditional-likelihood blocks over the site
+// patterns: L1 and L2 for the first and second descendant's side brought up
+// through their branches, L0 for the rest of the tree seen from this node.
+// Blocks are laid out [pattern][category][state]; each pattern has a scale
+// count (see MLLikelihoodKernels.h). A taxon keeps no blocks: its class
+// codes are read from the site patterns.
+class TMLTreeNode
+{
+public:
+    TMLTreeNode(int AIndex, bool AIsOTU, int ANoOfPatterns, int ANoOfRates, int ANoOfStates);
+
+    bool IsOTU() const { return !Des1 || !Des2; }
+    double GetSE() const;
+    void SetSE(double AValue) { BLenVar = AValue * AValue; }
+    // Copies another node of the same counts (the links as references).
+    void Assign(const TMLTreeNode &ASource);
+    std::int64_t MemorySize() const;
+
+    // Prob as one block of R x S x S values for the loops.
+    void FlattenProb();
+
+    int Index = 0;
+    TMLTreeNode *Anc = nullptr;
+    TMLTreeNode *Des1 = nullptr;
+    TMLTreeNode *Des2 = nullptr;
+    double BLen = 0.0;
+    double BLenVar = 0.0;
+    double Height = 0.0;
+    int Depth = 0;
+    int CladeSize = 0;
+    bool ContainsOutgroup = false;
+    bool UpToDate = false;
+    bool Stable = false;
+    bool FixedBLen = false;
+    double DataCoverage = 0.0;
+    bool OutgroupMember = false;
+    int NoOfPatterns = 0;
+    int NoOfStates = 0;
+    std::vector<TDoubleMatrix> Prob;
+    std::vector<double> ProbFlat;
+    std::vector<double> L0, L1, L2;
+    std::vector<int> Scale0, Scale1, Scale2;
+};
+
+// The likelihood of one rooted bifurcating topology over the aligned
+// sequences under a substitution model with discrete-gamma categories and
+// invariant sites, and the optimisation of its branch lengths and the
+// model's parameters. The two root branches are merged onto the root's
+// first descendant, so the likelihood is that of the unrooted tree.
+//
+// Identical columns are merged into site patterns; conditional likelihoods
+// are rescaled per pattern when they grow small, so large trees give finite
+// log likelihoods. Sequences and model belong to the caller.
+class TMLTree
+{
+public:
+    // Raises EVexaError when the tree's taxa do not match the sequences or
+    // the sequences are not aligned.
+    TMLTree(const QStringList &ASeqs, const TTreeData &ATree, TGammaRateVariationModel &AModel);
+    ~TMLTree();
+    TMLTree(const TMLTree &) = delete;
+    TMLTree &operator=(const TMLTree &) = delete;
+
+    int GetNoOfThreads() const { return NoOfThreads; }
+    void ResetNodes();
+    // Takes topology, branch lengths, standard errors and fixed flags from
+    // ATree (of the same taxa); the tree must be initialised again.
+    void InitTree(const TTreeData &ATree);
+    // Writes topology, lengths, standard errors and the log likelihood.
+    bool GetTreeData(TTreeData &ATree) const;
+    void UpdateCladeSizes();
+    std::int64_t MemorySize() const;
+    // Reports to OnProgress; a stop asked for (now or earlier) raises EVexaStopped.
+    void DoProgress(int APercent, const QString &AStatus);
+
+    // Site patterns and tip codes of the current sequences and weights.
+    void InitTipLikelihoods();
+
+    void ComputeNodeProbMatrices(TMLTreeNode &ANode);
+    void ComputeProbMatrices();
+    void ComputeL1(TMLTreeNode &ANode);
+    void ComputeL2(TMLTreeNode &ANode);
+    void ComputeL0(TMLTreeNode &ANode);
+    // Post-order pass and the log likelihood at the root (LogL not stored).
+    double ComputeLogLikelihood();
+    // Pre-order pass of the upper blocks; LogL stored and returned.
+    double ComputeUpperLikelihoods();
+    double ComputeLogLikelihoodAtRoot();
+    // The whole tree's log likelihood from an internal node's three blocks.
+    double ComputeLogLikelihoodAtNode(TMLTreeNode &ANode);
+    // Tip codes (once per topology), the starting gamma shape when asked,
+    // all matrices and the first log likelihood.
+    double Initialize(bool AInitGamma);
+    void OptimizeParams();
+
+    // One guarded Newton step on the branch above ANode, judged at its
+    // ancestor (refreshing the ancestor's block on that side) or at the node
+    // itself (refreshing the node's upper block). Returns the new log
+    // likelihood; AL is the current one and ADelta the relative step.
+    double OptimizeBLenAtAnc(TMLTreeNode &ANode, double AL, double ADelta);
+    double OptimizeBLenAtNode(TMLTreeNode &ANode, double AL, double ADelta);
+    bool FinalizeBLens(const TMLProgressEvent &ACancel, int AStartPercent, const QString &AStatus);
+    // One round of branch-length steps over the whole tree.
+    void IterateBlens();
+    void OptimizeBLens(const TMLProgressEvent &ACancel, int APercent, const QString &AStatus);
+    bool Optimize(const TMLProgressEvent &ACancel, const QString &AStatus);
+
+    // The log likelihood of the pattern sums in FSum/FSumScale.
+    double SumPatternLogLikelihoods() const;
+
+    QStringList Seqs;
+    TGammaRateVariationModel *Model = nullptr;
+    int NoOfOTUs = 0;
+    int NoOfSites = 0;
+    double LogL = 0.0;
+    int NoOfThreads = 1;
+    int MaxIter = 20;
+    double Delta = 0.0001;
+    bool Initialized = false;
+    bool Canceled = false;
+    bool QuietProgress = false;
+    // Off only to compare with the plain products in tests.
+    bool Scaling = true;
+    TMLProgressEvent OnProgress;
+    TMLTreeNode *Root = nullptr;
+    std::vector<std::unique_ptr<TMLTreeNode>> Node;
+    TMLSitePatterns Patterns;
+
+private:
+    void AllocateBlocks();
+    TMLKernelShape Shape() const;
+    void RefreshFreq();
+    // The blocks below and above the branch of ANode into FBelow/FAbove.
+    void PrepareBranch(TMLTreeNode &ANode);
+    // The log likelihood with ANode's branch at length t (FBelow/FAbove ready).
+    double EvaluateBranch(TMLTreeNode &ANode, double t);
+    double OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool AAtAnc);
+    // AChild's side of its ancestor, brought up through AChild's branch.
+    void ComputeSide(TMLTreeNode &AChild, std::vector<double> &AOut, std::vector<int> &AScale);
+    struct TVisit {
+        TMLTreeNode *Node;
+        bool Up;
+    };
+    void FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta);
+    // One round of steps over both root subtrees (ARound's parity picks the order).
+    void BranchPass(int ARound, double ADelta);
+
+    int FNoOfPatterns = 0;
+    std::vector<TMLTreeNode *> FPostOrder;
+    std::vector<TVisit> FVisitStack;
+    std::vector<double> FBelow, FAbove, FTipWork, FSum, FFreq;
+    std::vector<int> FBelowScale, FAboveScale, FSumScale;
+};

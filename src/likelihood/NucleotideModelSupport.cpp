@@ -1,0 +1,200 @@
+#include "likelihood/NucleotideModelSupport.h"
+
+#include "likelihood/MLTree.h"
+#include "likelihood/MatrixRoutines.h"
+
+#include <cmath>
+
+namespace {
+
+enum : int { A = 0, T = 1, C = 2, G = 3 };
+
+} // namespace
+
+int NucleotideSiteWeight(const TSiteWeights *AWeights, int s)
+{
+    return AWeights ? (*AWeights)[s] : 1;
+}
+
+bool IsTransition(int i, int j)
+{
+    return (i == A && j == G) || (i == G && j == A) || (i == T && j == C) || (i == C && j == T);
+}
+
+void CountBaseFrequencies(const QStringList &ASeqs, const TSiteWeights *AWeights, int ACodedChars, double AFreq[4])
+{
+    for (int k = 0; k < 4; ++k)
+        AFreq[k] = 0.0;
+    const int sites = ASeqs.isEmpty() ? 0 : static_cast<int>(ASeqs.first().size());
+    for (int s = 1; s <= sites; ++s) {
+        const int w = NucleotideSiteWeight(AWeights, s);
+        if (w == 0)
+            continue;
+        for (const QString &seq : ASeqs) {
+            const int state = NucleotideStateIndex(seq[s - 1]);
+            if (state >= 0)
+                AFreq[state] += w;
+        }
+    }
+    for (int k = 0; k < 4; ++k)
+        AFreq[k] /= ACodedChars;
+}
+
+std::vector<TDoubleMatrix> NeighbourPairCounts(const QStringList &ASeqs, const TSiteWeights *AWeights,
+                                               const std::vector<int> &AOrder)
+{
+    const int n = static_cast<int>(AOrder.size());
+    const int sites = ASeqs.isEmpty() ? 0 : static_cast<int>(ASeqs.first().size());
+    std::vector<TDoubleMatrix> pairs(n);
+    for (int o = 0; o < n; ++o) {
+        CreateMatrix(pairs[o], 4);
+        const QString &first = ASeqs[AOrder[o]];
+        const QString &second = ASeqs[AOrder[(o + 1) % n]];
+        for (int s = 1; s <= sites; ++s) {
+            const int w = NucleotideSiteWeight(AWeights, s);
+            if (w == 0)
+                continue;
+            const int x = NucleotideStateIndex(first[s - 1]);
+            const int y = NucleotideStateIndex(second[s - 1]);
+            if (x >= 0 && y >= 0)
+                pairs[o][x][y] += w;
+        }
+    }
+    return pairs;
+}
+
+TPairProportions PairProportions(const TDoubleMatrix &F)
+{
+    TPairProportions result;
+    double q = 0.0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            result.N += F[i][j];
+            if (i != j && !IsTransition(i, j))
+                q += F[i][j];
+        }
+    if (result.N > 0.0) {
+        result.P1 = (F[A][G] + F[G][A]) / result.N;
+        result.P2 = (F[T][C] + F[C][T]) / result.N;
+        result.Q = q / result.N;
+    }
+    return result;
+}
+
+TStartingRateSums StartingRateSums(const std::vector<TDoubleMatrix> &APairs, const double AFreq[4], double AMinCount)
+{
+    const double fA = AFreq[A], fT = AFreq[T], fC = AFreq[C], fG = AFreq[G];
+    const double fR = fA + fG;
+    const double fY = fT + fC;
+    TStartingRateSums sums;
+    for (const TDoubleMatrix &F : APairs) {
+        const TPairProportions p = PairProportions(F);
+        if (p.N == 0.0 || p.N < AMinCount || !(fA * fG > 0.0) || !(fT * fC > 0.0))
+            continue;
+        const double c1 = fR / (fA * fG) * p.P1 / 2.0 + p.Q / (2.0 * fR);
+        const double c2 = fY / (fT * fC) * p.P2 / 2.0 + p.Q / (2.0 * fY);
+        const double c3 = p.Q / (2.0 * fR * fY);
+        if (!(c1 < 1.0 && c2 < 1.0 && c3 < 1.0))
+            continue;
+        const double a1 = -(std::log(1.0 - c1) - fY * std::log(1.0 - c3)) / fR;
+        const double a2 = -(std::log(1.0 - c2) - fR * std::log(1.0 - c3)) / fY;
+        if (a1 > 0.0)
+            sums.K1 += a1;
+        if (a2 > 0.0)
+            sums.K2 += a2;
+        sums.V += -std::log(1.0 - c3);
+    }
+    return sums;
+}
+
+double StartingNewtonStep(double x0, double &L, const std::function<double(double)> &ASum)
+{
+    const double h = x0 / 1000.0;
+    const double Lp = ASum(x0 + h);
+    const double Lm = ASum(x0 - h);
+    const double d1 = (Lp - Lm) / (2.0 * h);
+    const double d2 = (Lp - 2.0 * L + Lm) / (h * h);
+    double x = x0;
+    if (std::fabs(d2) > 0.0) {
+        const double s = d1 / d2;
+        if (s > x0 / 2.0)
+            x = x0 / 2.0;
+        else if (s < -x0)
+            x = 2.0 * x0;
+        else
+            x = x0 - s;
+    }
+    const double Lnew = ASum(x);
+    if (Lnew < L)
+        return x0;
+    L = Lnew;
+    return x;
+}
+
+void TreeNewtonStep(TMLTree &ATree, double &AValue, double &h, const std::function<void(double)> &ASet)
+{
+    const double L0 = ATree.LogL;
+    const double x0 = AValue;
+    ASet(x0 + h);
+    const double Lp = ATree.ComputeLogLikelihood();
+    ASet(x0 - h);
+    const double Lm = ATree.ComputeLogLikelihood();
+    const double d1 = (Lp - Lm) / (2.0 * h);
+    const double d2 = (Lp - 2.0 * L0 + Lm) / (h * h);
+    double s = 0.0;
+    double sigma = 0.0;
+    if (std::fabs(d2) > 0.0) {
+        s = d1 / d2;
+        sigma = std::sqrt(std::fabs(1.0 / d2));
+    }
+    AValue = x0;
+    if (3.0 * sigma > std::fabs(s)) {
+        if (s > x0 / 2.0)
+            AValue = x0 / 2.0;
+        else if (s < -x0)
+            AValue = 2.0 * x0;
+        else
+            AValue = x0 - s;
+    }
+    ASet(AValue);
+    ATree.LogL = ATree.ComputeLogLikelihood();
+    if (L0 > ATree.LogL) {
+        AValue = x0;
+        ASet(AValue);
+        ATree.LogL = ATree.ComputeLogLikelihood();
+    } else if (std::fabs(s) > 0.0 && std::fabs(s) / 2.0 < h) {
+        h = std::fabs(s) / 2.0;
+    }
+}
+
+void FillTN93Matrix(TDoubleMatrix &P, const double AFreq[4], double AKappa1, double AKappa2, double b, double AGamma)
+{
+    const double fA = AFreq[A], fT = AFreq[T], fC = AFreq[C], fG = AFreq[G];
+    const double fR = fA + fG;
+    const double fY = fT + fC;
+    const double S = 4.0 * (fR * fY + fT * fC * AKappa2 + fA * fG * AKappa1);
+    const double scaled = 2.0 * b / S;
+    const auto E = [&](double x) {
+        return AGamma > 0.0 ? std::exp(AGamma * std::log(AGamma / (AGamma + x * scaled))) : std::exp(-x * scaled);
+    };
+    const double e = E(1.0);
+    const double eR = E(fR * AKappa1 + fY);
+    const double eY = E(fY * AKappa2 + fR);
+    const double wR = (fY * e + fR - eR) / fR;
+    const double wY = (fR * e + fY - eY) / fY;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (i != j)
+                P[i][j] = AFreq[j] * (1.0 - e);
+    P[A][G] = fG * wR;
+    P[G][A] = fA * wR;
+    P[T][C] = fC * wY;
+    P[C][T] = fT * wY;
+    for (int i = 0; i < 4; ++i) {
+        double rest = 0.0;
+        for (int j = 0; j < 4; ++j)
+            if (j != i)
+                rest += P[i][j];
+        P[i][i] = 1.0 - rest;
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "foundation/VexaMatrix.h"
+#include "likelihood/SubstitutionModel.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class TMLTree;
+
+// What the nucleotide models share: counting, neighbour pairs, the Newton
+// step of their starting values, and the closed form of the TN93 family.
+
+// The weight of site s (1-based) under AWeights (1 without weights).
+int NucleotideSiteWeight(const TSiteWeights *AWeights, int s);
+
+// Weighted counts of A, T, C, G over every sequence, divided by
+// ACodedChars (not renormalised).
+void CountBaseFrequencies(const QStringList &ASeqs, const TSiteWeights *AWeights, int ACodedChars, double AFreq[4]);
+
+// One 4 x 4 count matrix per neighbouring pair of the chain AOrder (a
+// ring): F[x][y] = weighted sites where the sequence at position o has x
+// and the next one y.
+std::vector<TDoubleMatrix> NeighbourPairCounts(const QStringList &ASeqs, const TSiteWeights *AWeights,
+                                               const std::vector<int> &AOrder);
+
+// The per-pair classes of the starting rates: N, P1 (A<->G), P2 (T<->C), Q
+// (transversions), all as proportions of N.
+struct TPairProportions {
+    double N = 0.0;
+    double P1 = 0.0;
+    double P2 = 0.0;
+    double Q = 0.0;
+};
+TPairProportions PairProportions(const TDoubleMatrix &F);
+
+// The starting transition rates from the neighbouring pairs with
+// frequencies AFreq (A T C G): the sums K1 (A<->G), K2 (T<->C) and V of
+// the pairs that qualify (count at least AMinCount and above 0, both
+// transition classes possible, all three proportions below 1). The
+// TN93 rates are K1 / V and K2 / V; the HKY ratio is (K1 + K2) / (2 V).
+struct TStartingRateSums {
+    double K1 = 0.0;
+    double K2 = 0.0;
+    double V = 0.0;
+};
+TStartingRateSums StartingRateSums(const std::vector<TDoubleMatrix> &APairs, const double AFreq[4], double AMinCount);
+bool IsTransition(int i, int j);
+
+// One starting-value Newton step on x given the sum L at x; ASum evaluates
+// the pair likelihood sum at a value. Returns the new x and sets L.
+double StartingNewtonStep(double x0, double &L, const std::function<double(double)> &ASum);
+
+// One guarded Newton step on a model parameter on a tree, the tree's LogL
+// at the current value being its centre: ASet(value) installs a value and
+// refreshes the tree's matrices. h is the step, shrunk after a move.
+void TreeNewtonStep(TMLTree &ATree, double &AValue, double &h, const std::function<void(double)> &ASet);
+
+// The TN93 transition matrix (HKY with AKappa1 = AKappa2) for branch length
+// b, the continuous-gamma average with AGamma > 0.
+void FillTN93Matrix(TDoubleMatrix &P, const double AFreq[4], double AKappa1, double AKappa2, double b,
+                    double AGamma);

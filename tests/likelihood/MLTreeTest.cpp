@@ -1,0 +1,258 @@
+#include "MLTreeTestSupport.h"
+
+#include "LikelihoodTestSupport.h"
+#include "StubModels.h"
+
+#include "foundation/ErrorMessages.h"
+#include "likelihood/MatrixRoutines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct TFixedCase {
+    QString Model;
+    bool Gamma = false;
+    bool Invar = false;
+    std::vector<double> Freq, Rates;
+    double Alpha = 0.0, PInv = 0.0, Phangorn = 0.0, IqTree = 0.0;
+    std::vector<double> CategoryRates;
+};
+
+std::vector<TFixedCase> FixedCases()
+{
+    std::vector<TFixedCase> cases;
+    for (const QStringList &row : ReadReferenceTable(QStringLiteral("likelihood/ml_fixed_lnl.tsv"), 10)) {
+        TFixedCase c;
+        c.Model = row[0];
+        c.Gamma = row[1] == QLatin1String("1");
+        c.Invar = row[2] == QLatin1String("1");
+        c.Freq = ReferenceNumbers(row[3]);
+        c.Rates = ReferenceNumbers(row[4]);
+        c.Alpha = row[5].toDouble();
+        c.PInv = row[6].toDouble();
+        c.CategoryRates = ReferenceNumbers(row[9]);
+        c.Phangorn = row[7].toDouble();
+        c.IqTree = row[8].toDouble();
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// A small tree of ANames from Newick text over a fresh stub model.
+struct TSmallTree {
+    TSmallTree(const QStringList &ASeqs, const QString &ANewick, int ARates = 1, bool AInvar = false)
+        : Model(4, 0.0, AInvar, ARates)
+    {
+        QStringList names;
+        for (int i = 0; i < ASeqs.size(); ++i)
+            names << QStringLiteral("t%1").arg(i);
+        Model.SetParamsFromSeqs(ASeqs);
+        Data = ReadTestNewick(ANewick, names);
+        Tree = std::make_unique<TMLTree>(ASeqs, *Data, Model);
+    }
+    TEqualRatesStubModel Model;
+    std::unique_ptr<TTreeData> Data;
+    std::unique_ptr<TMLTree> Tree;
+};
+
+} // namespace
+
+TEST(MLTreePeerTest, FixedTreeLogLikelihoodsMatchPhangornAndIqTree)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names);
+    ASSERT_TRUE(data);
+    const std::vector<TFixedCase> cases = FixedCases();
+    ASSERT_EQ(cases.size(), 24u);
+    for (const TFixedCase &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 G%2 I%3").arg(c.Model).arg(c.Gamma).arg(c.Invar).toStdString());
+        auto model = MakeTestModel(c.Model, c.Gamma, c.Invar, alignment.Seqs, c.Freq, c.Rates, c.Alpha, c.PInv);
+        // The exact category means, as the peers use them (the engine's own
+        // rates come from its percentile table, 0.1 % away at this shape).
+        if (c.Gamma)
+            model->Rate = c.CategoryRates;
+        TMLTree tree(alignment.Seqs, *data, *model);
+        const double lnL = tree.Initialize(false);
+        EXPECT_NEAR(lnL, c.Phangorn, 1e-6);
+        EXPECT_NEAR(lnL, c.IqTree, 6e-5);
+        // Seen from every internal node the tree has the same likelihood.
+        EXPECT_NEAR(tree.ComputeUpperLikelihoods(), lnL, 1e-9);
+        for (int i = tree.NoOfOTUs; i < 2 * tree.NoOfOTUs - 1; ++i)
+            EXPECT_NEAR(tree.ComputeLogLikelihoodAtNode(*tree.Node[i]), lnL, 1e-8) << "node " << i;
+    }
+}
+
+TEST(MLTreeScalingTest, ThousandTaxaGiveTheUnscaledSumOrAFiniteCorrectOne)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_big_alignment.fasta"));
+    ASSERT_EQ(alignment.Seqs.size(), 1000);
+    const auto references = ReadReferenceTable(QStringLiteral("likelihood/ml_big_lnl.tsv"), 2);
+    ASSERT_EQ(references.size(), 2u);
+    for (const QStringList &row : references) {
+        SCOPED_TRACE(row[0].toStdString());
+        const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_big_%1.nwk").arg(row[0]), alignment.Names);
+        ASSERT_TRUE(data);
+        TJCModel model(0.0, false, 1);
+        model.TGammaRateVariationModel::SetParamsFromSeqs(alignment.Seqs);
+        TMLTree tree(alignment.Seqs, *data, model);
+        const double scaled = tree.Initialize(false);
+        tree.Scaling = false;
+        const double unscaled = tree.ComputeLogLikelihood();
+        EXPECT_TRUE(std::isfinite(scaled));
+        EXPECT_NEAR(scaled, row[1].toDouble(), 1e-6);
+        if (row[0] == QLatin1String("short")) {
+            EXPECT_NEAR(unscaled, scaled, 1e-9 * std::fabs(scaled));
+        } else {
+            // Without scaling every site underflows and costs the fixed deduction.
+            EXPECT_EQ(unscaled, -11399.0 * 200);
+        }
+    }
+}
+
+TEST(MLTreeSiteSumTest, ClosedFormsAndSiteRules)
+{
+    // Two taxa, one site A/A, JC: ln(0.25 P(A->A; t)).
+    {
+        TSmallTree small({QStringLiteral("A"), QStringLiteral("A")}, QStringLiteral("(t0:0.06,t1:0.04);"));
+        const double same = 0.25 + 0.75 * std::exp(-4.0 / 3.0 * 0.1);
+        EXPECT_NEAR(small.Tree->Initialize(false), std::log(0.25 * same), 1e-12);
+        EXPECT_NEAR(small.Tree->Initialize(false), -1.4845910, 1e-7);
+        EXPECT_DOUBLE_EQ(small.Tree->Root->Des1->BLen, 0.1);
+        EXPECT_EQ(small.Tree->Root->Des2->BLen, 0.0);
+    }
+    const QString newick = QStringLiteral("((t0:0.1,t1:0.2):0.05,(t2:0.1,t3:0.3):0.05);");
+    // A column of gaps and N adds ln(1) = 0; the rest is unchanged.
+    {
+        TSmallTree plain({QStringLiteral("AC"), QStringLiteral("AC"), QStringLiteral("AT"), QStringLiteral("GC")},
+                         newick);
+        TSmallTree gapped({QStringLiteral("AC-"), QStringLiteral("ACN"), QStringLiteral("AT-"), QStringLiteral("GC?")},
+                          newick);
+        EXPECT_NEAR(gapped.Tree->Initialize(false), plain.Tree->Initialize(false), 1e-12);
+        EXPECT_EQ(gapped.Tree->Patterns.NoOfPatterns(), 3);
+    }
+    // Identical columns are one pattern of weight 2; site weights multiply.
+    {
+        TSmallTree twice({QStringLiteral("AAC"), QStringLiteral("AAC"), QStringLiteral("CCT"), QStringLiteral("GGC")},
+                         newick);
+        TSmallTree once({QStringLiteral("AC"), QStringLiteral("AC"), QStringLiteral("CT"), QStringLiteral("GC")},
+                        newick);
+        TSmallTree weighted({QStringLiteral("AC"), QStringLiteral("AC"), QStringLiteral("CT"), QStringLiteral("GC")},
+                            newick);
+        const TSiteWeights weights{0, 2, 1};
+        weighted.Model.SiteWeights = &weights;
+        EXPECT_EQ(twice.Tree->Initialize(false) > -1e300, true);
+        EXPECT_EQ(twice.Tree->Patterns.NoOfPatterns(), 2);
+        EXPECT_NEAR(weighted.Tree->Initialize(false), twice.Tree->Initialize(false), 1e-12);
+        const TSiteWeights dropFirst{0, 0, 1};
+        once.Model.SiteWeights = &dropFirst;
+        once.Tree->Initialized = false;
+        const double second = once.Tree->Initialize(false);
+        TSmallTree alone({QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("T"), QStringLiteral("C")}, newick);
+        EXPECT_NEAR(second, alone.Tree->Initialize(false), 1e-12);
+    }
+    // Four categories of rate 1 give the one-category value.
+    {
+        const QStringList seqs{QStringLiteral("ACGT"), QStringLiteral("ACGA"), QStringLiteral("TCGA"),
+                               QStringLiteral("GCTA")};
+        TSmallTree one(seqs, newick);
+        TSmallTree four(seqs, newick, 4);
+        four.Model.Rate.assign(4, 1.0);
+        EXPECT_NEAR(four.Tree->Initialize(false), one.Tree->Initialize(false), 1e-12);
+    }
+    // +I: a constant site gains Freq(q) * Invar, a variable one nothing.
+    {
+        const QStringList constant{QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A")};
+        TSmallTree plain(constant, newick);
+        TSmallTree invar(constant, newick, 1, true);
+        invar.Model.Invar = 0.3;
+        const double L = std::exp(plain.Tree->Initialize(false));
+        // Branch lengths are stretched by 1 / (1 - Invar) in the variable part.
+        TSmallTree stretched(constant, QStringLiteral("((t0:0.142857142857142857,t1:0.285714285714285714):0.0714285714285714,"
+                                                      "(t2:0.142857142857142857,t3:0.428571428571428571):0.0714285714285714);"));
+        const double Lstretched = std::exp(stretched.Tree->Initialize(false));
+        EXPECT_NEAR(invar.Tree->Initialize(false), std::log(0.7 * Lstretched + 0.25 * 0.3), 1e-9);
+        EXPECT_LT(Lstretched, 1.0);
+        EXPECT_GT(L, Lstretched);
+    }
+}
+
+TEST(MLTreeStructureTest, RootMergeErrorsAndFixedBranches)
+{
+    const QStringList seqs{QStringLiteral("AC"), QStringLiteral("AC"), QStringLiteral("AT")};
+    const QStringList names{QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2")};
+    TEqualRatesStubModel model(4, 0.0, false, 1);
+    auto data = ReadTestNewick(QStringLiteral("((t0:0.1,t1:-0.01):0.3,t2:0.2);"), names);
+    ASSERT_TRUE(data);
+    data->SetIsSE(true);
+    data->SetIsStats(true);
+    // The root's pair is the one that does not join t0 and t1.
+    const TNodeInfo pair = data->NodeArray(0).des1 + data->NodeArray(0).des2 == 1 ? data->NodeArray(1) : data->NodeArray(0);
+    data->SetSE(pair.des1, 0.1);
+    data->SetSE(pair.des2, 0.2);
+    data->SetStats(0, 95);
+    data->SetStats(1, 95);
+    TMLTree tree(seqs, *data, model);
+    EXPECT_NEAR(tree.Root->Des1->BLen, 0.5, 1e-15);
+    EXPECT_EQ(tree.Root->Des2->BLen, 0.0);
+    EXPECT_NEAR(tree.Root->Des1->GetSE(), 0.3, 1e-15);
+    EXPECT_EQ(tree.Node[1]->BLen, 0.0);
+    EXPECT_TRUE(tree.Node[0]->FixedBLen);
+    EXPECT_FALSE(tree.Node[1]->FixedBLen); // length -0.01 becomes 0 and is not fixed
+    EXPECT_EQ(tree.Root->CladeSize, 3);
+    EXPECT_EQ(tree.Root->Depth, 2);
+    TTreeData out(3, true, true, false);
+    tree.Initialize(false);
+    ASSERT_TRUE(tree.GetTreeData(out));
+    EXPECT_NEAR(out.BLen(tree.Root->Des1->Index), 0.5, 1e-15);
+    EXPECT_EQ(out.BLen(tree.Root->Des2->Index), 0.0);
+    EXPECT_EQ(out.Value, tree.LogL);
+    // A fixed branch keeps its length and the step hands back the value given.
+    tree.ComputeUpperLikelihoods();
+    EXPECT_EQ(tree.OptimizeBLenAtAnc(*tree.Node[0], -1.5, 0.001), -1.5);
+    EXPECT_EQ(tree.Node[0]->BLen, 0.1);
+}
+
+TEST(MLTreeBadInputTest, MismatchedTreesAndDegenerateData)
+{
+    const QStringList names{QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2")};
+    const auto data = ReadTestNewick(QStringLiteral("((t0:0.1,t1:0.1):0.1,t2:0.2);"), names);
+    TEqualRatesStubModel model(4, 0.0, false, 1);
+    const auto message = [&](const QStringList &ASeqs) {
+        try {
+            TMLTree tree(ASeqs, *data, model);
+        } catch (const EVexaError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(message({QStringLiteral("A"), QStringLiteral("A")}),
+              QStringLiteral("The tree has 3 taxa but the data have 2 sequences."));
+    EXPECT_EQ(message({QStringLiteral("A"), QStringLiteral("AC"), QStringLiteral("A")}),
+              QStringLiteral("The sequences are not aligned: sequence 2 has 2 sites, sequence 1 has 1."));
+    EXPECT_EQ(message({QStringLiteral("A")}),
+              QStringLiteral("A likelihood tree needs at least two sequences (there are 1)."));
+
+    // A taxon of only gaps, identical sequences and zero-length branches
+    // give finite likelihoods that optimisation does not lower.
+    const QStringList gapTaxon{QStringLiteral("ACGTAC"), QStringLiteral("------"), QStringLiteral("ACGTTC")};
+    const QStringList identical{QStringLiteral("ACGTAC"), QStringLiteral("ACGTAC"), QStringLiteral("ACGTAC")};
+    for (const QStringList &seqs : {gapTaxon, identical}) {
+        for (const QString &newick : {QStringLiteral("((t0:0.1,t1:0.1):0.1,t2:0.2);"),
+                                      QStringLiteral("((t0:0,t1:0):0,t2:0);")}) {
+            SCOPED_TRACE((seqs.join(QLatin1Char(' ')) + QLatin1Char(' ') + newick).toStdString());
+            THKYModel hky(0.0, true, 4);
+            hky.SetParamsFromSeqs(seqs);
+            const auto tree3 = ReadTestNewick(newick, names);
+            TMLTree tree(seqs, *tree3, hky);
+            const double start = tree.Initialize(true);
+            EXPECT_TRUE(std::isfinite(start));
+            ASSERT_TRUE(tree.Optimize({}, QString()));
+            EXPECT_TRUE(std::isfinite(tree.LogL));
+            EXPECT_GE(tree.LogL, start - 1e-6 * std::fabs(start));
+            EXPECT_LT(hky.Invar, 1.0);
+        }
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "datamodel/MTreeData.h"
+#include "datamodel/MTreeList.h"
+#include "likelihood/MLModels.h"
+#include "likelihood/MLTree.h"
+
+#include "TestDataFiles.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// An aligned FASTA file below tests/data: names and sequences in file order.
+struct TTestAlignment {
+    QStringList Names;
+    QStringList Seqs;
+};
+
+inline TTestAlignment ReadTestFasta(const QString &ARelativePath)
+{
+    TTestAlignment alignment;
+    for (const QString &line : ReadTestDataLines(ARelativePath)) {
+        if (line.startsWith(QLatin1Char('>'))) {
+            alignment.Names << line.mid(1).trimmed();
+            alignment.Seqs << QString();
+        } else if (!alignment.Seqs.isEmpty()) {
+            alignment.Seqs.last() += line.trimmed();
+        }
+    }
+    return alignment;
+}
+
+// The first tree of a Newick text, its taxa numbered as in ANames.
+inline std::unique_ptr<TTreeData> ReadTestNewick(const QString &AText, const QStringList &ANames)
+{
+    TTreeList list;
+    if (!list.ImportFromNewick(AText, &ANames, false)) {
+        ADD_FAILURE() << list.NewickImportError().toStdString();
+        return nullptr;
+    }
+    return list.Items(0)->Clone();
+}
+
+inline std::unique_ptr<TTreeData> ReadTestNewickFile(const QString &ARelativePath, const QStringList &ANames)
+{
+    return ReadTestNewick(ReadTestDataLines(ARelativePath).join(QString()), ANames);
+}
+
+// A nucleotide model by the short names of the reference files, its site
+// statistics taken from ASeqs, with the given frequencies (A T C G), rates
+// (AG TC AT AC TG CG, relative to a transversion where the model has
+// fewer), gamma shape (with four categories) and invariant proportion.
+inline std::unique_ptr<TGammaRateVariationModel> MakeTestModel(const QString &AName, bool AGamma, bool AInvar,
+                                                                const QStringList &ASeqs,
+                                                                const std::vector<double> &AFreq,
+                                                                const std::vector<double> &ARates, double AAlpha,
+                                                                double APInv)
+{
+    const int rates = AGamma ? 4 : 1;
+    std::unique_ptr<TGammaRateVariationModel> model;
+    if (AName == QLatin1String("GTR")) {
+        auto gtr = std::make_unique<TGTRModel>(AGamma ? AAlpha : 0.0, AInvar, rates);
+        gtr->TGammaRateVariationModel::SetParamsFromSeqs(ASeqs);
+        for (int k = 0; k < 6; ++k)
+            gtr->SubstRate[k] = ARates[k];
+        gtr->RefRateIndex = 5;
+        gtr->SetFrequencies(AFreq[0], AFreq[1], AFreq[2], AFreq[3]);
+        model = std::move(gtr);
+    } else if (AName == QLatin1String("TN93")) {
+        auto tn = std::make_unique<TTN93Model>(AGamma ? AAlpha : 0.0, AInvar, rates);
+        tn->TGammaRateVariationModel::SetParamsFromSeqs(ASeqs);
+        tn->Kappa1 = ARates[0];
+        tn->Kappa2 = ARates[1];
+        tn->SetFrequencies(AFreq[0], AFreq[1], AFreq[2], AFreq[3]);
+        model = std::move(tn);
+    } else {
+        std::unique_ptr<THKYModel> hky;
+        if (AName == QLatin1String("JC"))
+            hky = std::make_unique<TJCModel>(AGamma ? AAlpha : 0.0, AInvar, rates);
+        else if (AName == QLatin1String("K2P"))
+            hky = std::make_unique<TK2Model>(AGamma ? AAlpha : 0.0, AInvar, rates);
+        else if (AName == QLatin1String("T92"))
+            hky = std::make_unique<TT3Model>(AGamma ? AAlpha : 0.0, AInvar, rates);
+        else
+            hky = std::make_unique<THKYModel>(AGamma ? AAlpha : 0.0, AInvar, rates);
+        hky->TGammaRateVariationModel::SetParamsFromSeqs(ASeqs);
+        hky->Kappa = ARates[0];
+        hky->SetFrequencies(AFreq[0], AFreq[1], AFreq[2], AFreq[3]);
+        model = std::move(hky);
+    }
+    if (AGamma)
+        model->SetParameter(QStringLiteral("Gamma"), AAlpha);
+    model->Invar = AInvar ? APInv : 0.0;
+    return model;
+}
