@@ -253,7 +253,8 @@ std::int64_t TMLTree::MemorySize() const
 
 void TMLTree::DoProgress(int APercent, const QString &AStatus)
 {
-    if (OnProgress)
+    // A stop once asked for stays asked for.
+    if (OnProgress && !Canceled)
         Canceled = QuietProgress ? OnProgress(MLProgressAskOnly, QString()) : OnProgress(APercent, AStatus);
     if (Canceled)
         RaiseUserStopped();
