@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -47,6 +48,15 @@ public:
     std::array<QString, 7> Texts;
     // Free values of the users; only the last is copied.
     std::array<double, 4> Values{0.0, 0.0, 0.0, 0.0};
+    // Values of the tree adapters: the branch above the node, the node's
+    // data coverage, the outgroup or cluster mark, the removal mark, and the
+    // taxon's sequence while coverage is counted. Never copied.
+    double BranchLength = 0.0;
+    double BranchSE = 0.0;
+    double DataCoverage = 0.0;
+    double RemovalMark = 0.0;
+    bool Mark = false;
+    QByteArray Sequence;
 
 private:
     QString FName;

@@ -9,6 +9,7 @@
 #include <vector>
 
 class TCalibrations;
+class TCorrelationTest;
 class TSessionReader;
 class TSessionWriter;
 class TTreeData;
@@ -177,6 +178,12 @@ public:
                                                             const QStringList *ALabels, double AMaxRateRatio);
     // Own copy of the tree, nodes built and rooted, no times computed.
     void LoadTreeData(const TTreeData &ATree);
+
+    // Relative times, then the rate pairs of sisters, parent and child,
+    // grandparent and grandchild and great-grandparent and great-grandchild
+    // ranked by a new, computed rate-correlation test. Raises the reason
+    // when no relative times could be computed.
+    std::unique_ptr<TCorrelationTest> ComputeCorrTest(const TTreeData &ATree, double AMaxRateRatio);
 
     // ---- Absolute times -----------------------------------------------------
     // Calibrations placed by node number (each gets MapNodeIndex = its node
