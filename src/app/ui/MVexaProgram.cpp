@@ -5,6 +5,7 @@
 #include "app/MSingleInstance.h"
 #include "app/ui/MMenuStyle.h"
 #include "app/ui/vexa_main.h"
+#include "divtime/MCalibrationsValidator.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ui/MMessageDialogs.h"
@@ -51,6 +52,7 @@ int RunVexaProgram(int argc, char **argv)
     InstallFoundationWindows();
     try {
         RegisterPrivateFileBundle();
+        RegisterCalibrationsValidator();
         TAboutModeSwitch::SetExpectedDigest(qEnvironmentVariable("VEXA_MODE_SWITCH_MD5"));
 
         QStringList args = QApplication::arguments();
