@@ -399,7 +399,7 @@ QString FastaAlignment(const QByteArray &AInput)
         info.IdenticalSym = '.';
         TFastaParser parser(info, info.FileName);
         if (!parser.ParseText(AInput))
-            return QStringLiteral("an accepted text gave no sequence");
+            return Problem(parser.Count() == 0, "a text that gave no alignment kept sequences");
         for (const QByteArray &seq : parser.Sequences())
             if (seq.size() != parser.SeqLength())
                 return QStringLiteral("accepted sequences differ in length");

@@ -80,6 +80,8 @@ void ReadSessionPen(TSessionReader &F, TTreePen &APen, int AStyleWidth, const ch
 {
     APen.Color = F.ReadInt32(AWhat);
     APen.Width = F.ReadInt32(AWhat);
+    if (APen.Width < 0 || APen.Width > 10000)
+        RaiseDamagedSession(AWhat);
     APen.Style = CheckedEnum<TPenStyle>(ReadSessionStyle(F, AStyleWidth, AWhat), psClear, AWhat);
 }
 

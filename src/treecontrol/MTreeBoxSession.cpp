@@ -287,8 +287,8 @@ void TTreeBox::ReadPart(TSessionReader &F, qint32 ASessionVersion)
     CondenseValue = F.ReadInt32(ThePart);
     FConsensusValue = F.ReadInt32(ThePart);
     SetStoredBLenScale(F.ReadDouble(ThePart));
-    SetStoredTreeWidth(F.ReadInt32(ThePart));
-    TopologyWidth = F.ReadInt32(ThePart);
+    SetStoredTreeWidth(ReadBounded(F, 0, 1 << 24));
+    TopologyWidth = ReadBounded(F, 0, 1 << 24);
     SetStoredPixelsPerOTU(ReadBounded(F, 0, 2047));
     SetStoredPixelsPerGroupMember(ReadBounded(F, 0, 8191));
     Radius = F.ReadInt32(ThePart);
