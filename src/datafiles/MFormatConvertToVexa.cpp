@@ -845,6 +845,11 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
                             "2 150 would mean 2 sequences, 150 sites."));
     int i = 1;
     const int count = int(FInput.size());
+    // Every sequence takes a line of its own, so a larger count is no PHYLIP header.
+    if (n > count - 1)
+        Fail(QStringLiteral("The first line declares %1 sequences, but the file has only %2 more lines.")
+                 .arg(n)
+                 .arg(count - 1));
     auto nextDataLine = [&]() -> int {
         while (i < count && Trimmed(FInput[i]).isEmpty())
             ++i;
