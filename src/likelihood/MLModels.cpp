@@ -173,12 +173,7 @@ void THKYModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
         double h = Kappa / 1000.0;
         for (int i = 1;; ++i) {
             const double L0 = ATree.LogL;
-            double value = Kappa;
-            TreeNewtonStep(ATree, value, h, [&](double x) {
-                Kappa = x;
-                ATree.ComputeProbMatrices();
-            });
-            Kappa = value;
+            TreeNewtonStep(ATree, Kappa, h);
             Report(AProgress, Nearest(double(i) / MaxIter * 100.0));
             if (std::fabs(ATree.LogL - L0) < Delta || i >= MaxIter)
                 break;
@@ -496,20 +491,10 @@ void TTN93Model::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgres
     for (int i = 1;; ++i) {
         const double L0 = ATree.LogL;
         if (FreqA * FreqG > 0.0 && Kappa1 > 1e-12) {
-            double value = Kappa1;
-            TreeNewtonStep(ATree, value, h1, [&](double x) {
-                Kappa1 = x;
-                ATree.ComputeProbMatrices();
-            });
-            Kappa1 = value;
+            TreeNewtonStep(ATree, Kappa1, h1);
         }
         if (FreqT * FreqC > 0.0 && Kappa2 > 1e-12) {
-            double value = Kappa2;
-            TreeNewtonStep(ATree, value, h2, [&](double x) {
-                Kappa2 = x;
-                ATree.ComputeProbMatrices();
-            });
-            Kappa2 = value;
+            TreeNewtonStep(ATree, Kappa2, h2);
         }
         Report(AProgress, Nearest(double(i) / MaxIter * 100.0));
         if (std::fabs(ATree.LogL - L0) < Delta || i >= MaxIter)

@@ -131,13 +131,17 @@ double StartingNewtonStep(double x0, double &L, const std::function<double(doubl
     return x;
 }
 
-void TreeNewtonStep(TMLTree &ATree, double &AValue, double &h, const std::function<void(double)> &ASet)
+void TreeNewtonStep(TMLTree &ATree, double &AParameter, double &h)
 {
+    const auto set = [&](double AValue) {
+        AParameter = AValue;
+        ATree.ComputeProbMatrices();
+    };
     const double L0 = ATree.LogL;
-    const double x0 = AValue;
-    ASet(x0 + h);
+    const double x0 = AParameter;
+    set(x0 + h);
     const double Lp = ATree.ComputeLogLikelihood();
-    ASet(x0 - h);
+    set(x0 - h);
     const double Lm = ATree.ComputeLogLikelihood();
     const double d1 = (Lp - Lm) / (2.0 * h);
     const double d2 = (Lp - 2.0 * L0 + Lm) / (h * h);
@@ -147,20 +151,19 @@ void TreeNewtonStep(TMLTree &ATree, double &AValue, double &h, const std::functi
         s = d1 / d2;
         sigma = std::sqrt(std::fabs(1.0 / d2));
     }
-    AValue = x0;
+    double value = x0;
     if (3.0 * sigma > std::fabs(s)) {
         if (s > x0 / 2.0)
-            AValue = x0 / 2.0;
+            value = x0 / 2.0;
         else if (s < -x0)
-            AValue = 2.0 * x0;
+            value = 2.0 * x0;
         else
-            AValue = x0 - s;
+            value = x0 - s;
     }
-    ASet(AValue);
+    set(value);
     ATree.LogL = ATree.ComputeLogLikelihood();
     if (L0 > ATree.LogL) {
-        AValue = x0;
-        ASet(AValue);
+        set(x0);
         ATree.LogL = ATree.ComputeLogLikelihood();
     } else if (std::fabs(s) > 0.0 && std::fabs(s) / 2.0 < h) {
         h = std::fabs(s) / 2.0;

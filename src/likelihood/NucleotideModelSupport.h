@@ -54,9 +54,10 @@ bool IsTransition(int i, int j);
 double StartingNewtonStep(double x0, double &L, const std::function<double(double)> &ASum);
 
 // One guarded Newton step on a model parameter on a tree, the tree's LogL
-// at the current value being its centre: ASet(value) installs a value and
-// refreshes the tree's matrices. h is the step, shrunk after a move.
-void TreeNewtonStep(TMLTree &ATree, double &AValue, double &h, const std::function<void(double)> &ASet);
+// at the current value being its centre. AParameter is the model's own
+// field, from which the tree's matrices are recomputed at every trial value.
+// h is the step, shrunk after a move.
+void TreeNewtonStep(TMLTree &ATree, double &AParameter, double &h);
 
 // The TN93 transition matrix (HKY with AKappa1 = AKappa2) for branch length
 // b, the continuous-gamma average with AGamma > 0.
