@@ -1,0 +1,266 @@
+#include "alignment/MClustalW.h"
+
+#include "datamodel/MTreeData.h"
+#include "foundation/ErrorMessages.h"
+
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+TClustalWProgressWindowFactory &ProgressFactory()
+{
+    static TClustalWProgressWindowFactory factory;
+    return factory;
+}
+
+const QString DNAAlphabet = QStringLiteral("ABCDGHKMRSTUVWY");
+const QString ProteinAlphabet = QStringLiteral("ACDEFGHIKLMNPQRSTVWY");
+} // namespace
+
+void SetClustalWProgressWindowFactory(TClustalWProgressWindowFactory AFactory)
+{
+    ProgressFactory() = std::move(AFactory);
+}
+
+TCustomClustalW::TCustomClustalW(QObject *AOwner) : QObject(AOwner)
+{
+    SetShowProgress(true);
+}
+
+TCustomClustalW::~TCustomClustalW()
+{
+    if (FWorker)
+        FWorker->StopAndWait();
+}
+
+void TCustomClustalW::SetShowProgress(bool AValue)
+{
+    if (AValue == FShowProgress)
+        return;
+    FShowProgress = AValue;
+    if (AValue) {
+        if (ProgressFactory())
+            FProgress = ProgressFactory()();
+        if (FProgress)
+            FProgress->SetCancelHandler([this]() { Cancel(); });
+    } else
+        FProgress.reset();
+}
+
+void TCustomClustalW::SetSequences(const QStringList &AList)
+{
+    if (!AList.isEmpty())
+        FSequences = AList;
+}
+
+void TCustomClustalW::SetSequenceNames(const QStringList &AList)
+{
+    if (!AList.isEmpty())
+        FSequenceNames = AList;
+}
+
+void TCustomClustalW::Cancel()
+{
+    if (FWorker)
+        FWorker->RequestTermination();
+}
+
+void TCustomClustalW::EndAtOnce(const QString &AMessage)
+{
+    FDone = false;
+    if (!AMessage.isEmpty())
+        MessageSink().ShowError(AMessage, 0);
+    if (OnTerminate)
+        OnTerminate(this);
+}
+
+void TCustomClustalW::Align()
+{
+    if (FRunning)
+        return;
+    if (ResetGaps)
+        for (QString &s : FSequences)
+            s.remove(QLatin1Char('-'));
+    if (FSequences.size() < 2) {
+        EndAtOnce(QStringLiteral("At least two sequences need to be provided for alignment."));
+        return;
+    }
+    FReplaced.clear();
+    const QString &alphabet = IsDNA ? DNAAlphabet : ProteinAlphabet;
+    const QChar placeholder = IsDNA ? QLatin1Char('N') : QLatin1Char('X');
+    long long residues = 0, nucleotides = 0;
+    for (QString &s : FSequences) {
+        for (QChar &c : s) {
+            const QChar upper = c.toUpper();
+            if (QStringLiteral("ACGTUN").contains(upper))
+                ++nucleotides;
+            ++residues;
+            if (!alphabet.contains(upper)) {
+                FReplaced.append(c);
+                c = placeholder;
+            }
+        }
+    }
+    if (residues == 0) {
+        EndAtOnce(QStringLiteral("The sequences hold no residues to align."));
+        return;
+    }
+    // Protein read as nucleotides would reach the engine as a row of
+    // placeholders and come back aligned on nothing.
+    if (IsDNA && nucleotides * 2 < residues) {
+        EndAtOnce(QStringLiteral("Fewer than half of the residues are nucleotides (A, C, G, T, U, N): the sequences "
+                                 "look like protein and cannot be aligned as DNA."));
+        return;
+    }
+
+    if (FWorker)
+        FWorker->StopAndWait();
+    FWorker = std::make_unique<TClustalWThread>();
+    TClustalWThread &w = *FWorker;
+    w.SetDNAMatrix(DNAMatrix);
+    w.SetProteinMatrix(ProteinMatrix);
+    w.DNAGapOpen = DNAGapOpenPenalty;
+    w.DNAGapExtend = DNAGapExtendPenalty;
+    w.ProteinGapOpen = ProteinGapOpenPenalty;
+    w.ProteinGapExtend = ProteinGapExtendPenalty;
+    w.DNAPWGapOpen = DNAPWGapOpenPenalty;
+    w.DNAPWGapExtend = DNAPWGapExtendPenalty;
+    w.ProteinPWGapOpen = ProteinPWGapOpenPenalty;
+    w.ProteinPWGapExtend = ProteinPWGapExtendPenalty;
+    w.DivergentCutoff = DivergentCutoff;
+    w.TransitionWeight = TransitionWeight;
+    w.UseNegativeMatrix = UseNegativeMatrix;
+    w.ResidueSpecificPenalty = ResidueSpecificPenalty;
+    w.HydrophilicPenalty = HydrophilicPenalty;
+    w.EndGapSeparation = EndGapSeparation;
+    w.GapSeparationDistance = GapSeparationDistance;
+    w.IsDNA = IsDNA;
+    w.PairwiseThreads = PairwiseThreads;
+    w.SetSequences(FSequences);
+    w.SetSequenceNames(FSequenceNames);
+    w.AskIgnore = [this](const QString &AMessage) { return AskIgnoreFromWorker(AMessage); };
+    if (OnLoadGuideTree)
+        w.GuideTreeCallback = [this](TClustalWThread &AWorker) { LoadGuideTree(AWorker); };
+    connect(&w, &QThread::finished, this, &TCustomClustalW::DoTerminate, Qt::QueuedConnection);
+    if (FProgress) {
+        FProgress->SetUp(0, 0);
+        if (!FProgressTimer) {
+            FProgressTimer = new QTimer(this);
+            FProgressTimer->setInterval(100);
+            connect(FProgressTimer, &QTimer::timeout, this, &TCustomClustalW::UpdateProgress);
+        }
+        FProgressTimer->start();
+    }
+    FRunning = true;
+    FProgressSetUp = false;
+    try {
+        w.Start();
+    } catch (const EVexaError &) {
+        FRunning = false;
+        if (FProgressTimer)
+            FProgressTimer->stop();
+        EndAtOnce(QString());
+    }
+}
+
+void TCustomClustalW::UpdateProgress()
+{
+    if (!FProgress || !FWorker)
+        return;
+    if (FWorker->PairwiseMaximum() > 0 || FWorker->MultipleMaximum() > 0) {
+        if (!FProgressSetUp) {
+            FProgressSetUp = true;
+            FProgress->SetUp(FWorker->PairwiseMaximum(), FWorker->MultipleMaximum());
+        }
+    }
+    FProgress->SetPositions(std::min(FWorker->PairwiseSteps(), FWorker->PairwiseMaximum()),
+                            std::min(FWorker->MultipleSteps(), FWorker->MultipleMaximum()));
+}
+
+bool TCustomClustalW::AskIgnoreFromWorker(const QString &AMessage)
+{
+    if (!OnAskIgnore)
+        return false;
+    bool ignore = false;
+    QMetaObject::invokeMethod(
+        this, [&]() { ignore = OnAskIgnore(AMessage); }, Qt::BlockingQueuedConnection);
+    return ignore;
+}
+
+void TCustomClustalW::LoadGuideTree(TClustalWThread &AWorker)
+{
+    std::unique_ptr<TTreeData> tree;
+    QMetaObject::invokeMethod(
+        this, [&]() { tree = OnLoadGuideTree(*this); }, Qt::BlockingQueuedConnection);
+    if (tree)
+        AWorker.SetGuideTree(*tree);
+}
+
+void TCustomClustalW::DoTerminate()
+{
+    if (!FWorker || FWorker->isRunning())
+        return;
+    FWorker->wait();
+    FRunning = false;
+    FDone = false;
+    if (FProgressTimer)
+        FProgressTimer->stop();
+    if (FProgress)
+        FProgress->HideWindow();
+    if (FWorker->Result() == TClustalRunResult::Done && FWorker->AlignedRows().size() == FSequences.size()) {
+        FSequences = FWorker->AlignedRows();
+        const QChar placeholder = IsDNA ? QLatin1Char('N') : QLatin1Char('X');
+        int next = 0;
+        for (QString &row : FSequences) {
+            for (QChar &c : row) {
+                if (next >= FReplaced.size())
+                    break;
+                if (c == placeholder)
+                    c = FReplaced[next++];
+            }
+            if (next >= FReplaced.size())
+                break;
+        }
+        FDone = true;
+    } else if (!FWorker->FailureMessage().isEmpty())
+        MessageSink().ShowError(FWorker->FailureMessage(), 0);
+    if (OnTerminate)
+        OnTerminate(FWorker.get());
+}
+
+QString ProteinMatrixToDisplayName(TProteinMatrix AValue)
+{
+    switch (AValue) {
+    case blosum: return QStringLiteral("BLOSUM");
+    case pam: return QStringLiteral("PAM");
+    case gonnet: return QStringLiteral("Gonnet");
+    case identity: break;
+    }
+    return QStringLiteral("Identity");
+}
+
+TProteinMatrix DisplayNameToProteinMatrix(const QString &AName)
+{
+    if (AName.compare(QLatin1String("blosum"), Qt::CaseInsensitive) == 0)
+        return blosum;
+    if (AName.compare(QLatin1String("pam"), Qt::CaseInsensitive) == 0)
+        return pam;
+    if (AName.compare(QLatin1String("gonnet"), Qt::CaseInsensitive) == 0)
+        return gonnet;
+    return identity;
+}
+
+QString DNAMatrixToDisplayName(TDNAMatrix AValue)
+{
+    return AValue == iub ? QStringLiteral("IUB") : QStringLiteral("ClustalW (1,6)");
+}
+
+TDNAMatrix DisplayNameToDNAMatrix(const QString &AName)
+{
+    return AName.compare(QLatin1String("IUB"), Qt::CaseInsensitive) == 0 ? iub : clustalw;
+}
+
+QString BoolToOnOff(bool AValue) { return AValue ? QStringLiteral("ON") : QStringLiteral("OFF"); }
+
+bool OnOffToBool(const QString &AText) { return AText.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0; }

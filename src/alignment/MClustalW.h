@@ -1,0 +1,125 @@
+#pragma once
+
+#include "alignment/ClustalWThread.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QTimer;
+class TTreeData;
+
+// What the component asks of its progress window (the window itself lives in
+// the ui library, which installs a factory at start-up).
+class IClustalWProgressWindow
+{
+public:
+    virtual ~IClustalWProgressWindow() = default;
+    // Sets both maxima, resets the bars to 0 and shows the window.
+    virtual void SetUp(int APairwiseMaximum, int AMultipleMaximum) = 0;
+    virtual void SetPositions(int APairwise, int AMultiple) = 0;
+    virtual void HideWindow() = 0;
+    // The Cancel button calls this.
+    virtual void SetCancelHandler(std::function<void()> AHandler) = 0;
+};
+using TClustalWProgressWindowFactory = std::function<std::unique_ptr<IClustalWProgressWindow>()>;
+void SetClustalWProgressWindowFactory(TClustalWProgressWindowFactory AFactory);
+
+// The built-in aligner as a component: it holds the options, makes the
+// residues safe for the engine, runs the engine on a worker thread and puts
+// the aligned rows back into Sequences when the worker has ended.
+class TCustomClustalW : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TCustomClustalW(QObject *AOwner = nullptr);
+    ~TCustomClustalW() override;
+
+    TDNAMatrix DNAMatrix = iub;
+    TProteinMatrix ProteinMatrix = gonnet;
+    double DNAPWGapOpenPenalty = 15.0;
+    double DNAPWGapExtendPenalty = 6.66;
+    double DNAGapOpenPenalty = 15.0;
+    double DNAGapExtendPenalty = 6.66;
+    double ProteinPWGapOpenPenalty = 10.0;
+    double ProteinPWGapExtendPenalty = 0.1;
+    double ProteinGapOpenPenalty = 10.0;
+    double ProteinGapExtendPenalty = 0.2;
+    qint32 DivergentCutoff = 30;
+    double TransitionWeight = 0.5;
+    bool UseNegativeMatrix = false;
+    bool ResidueSpecificPenalty = true;
+    bool HydrophilicPenalty = true;
+    bool EndGapSeparation = false;
+    qint32 GapSeparationDistance = 4;
+    bool ResetGaps = true;
+    bool OpenGuideTreeFile = false;
+    QString GuideTreeFile;
+    bool RequestUntranslate = false;
+    bool IsDNA = false;
+    // Threads of the pairwise stage; 0: one a core.
+    int PairwiseThreads = 0;
+
+    bool ShowProgress() const { return FShowProgress; }
+    void SetShowProgress(bool AValue);
+
+    // Called, in the main thread, when a run has ended (successful or not).
+    std::function<void(QObject *ASender)> OnTerminate;
+    // Asked, in the main thread, whether to go on with too divergent
+    // sequences (Abort or Ignore); unset: Abort.
+    std::function<bool(const QString &AMessage)> OnAskIgnore;
+    // Supplies a guide tree for a run (the developer mode's tree file), in
+    // the main thread; unset: the run computes its own.
+    std::function<std::unique_ptr<TTreeData>(const TCustomClustalW &)> OnLoadGuideTree;
+
+    QStringList &Sequences() { return FSequences; }
+    const QStringList &Sequences() const { return FSequences; }
+    const QStringList &SequenceNames() const { return FSequenceNames; }
+    void SetSequences(const QStringList &AList);
+    void SetSequenceNames(const QStringList &AList);
+
+    bool Done() const { return FDone; }
+    bool Running() const { return FRunning; }
+    QString ReplacedResidues() const { return FReplaced; }
+    const TClustalWThread *Worker() const { return FWorker.get(); }
+    IClustalWProgressWindow *ProgressWindow() const { return FProgress.get(); }
+
+    // Starts a run and returns at once; the result arrives through OnTerminate.
+    void Align();
+    // Asks the worker to stop (the progress window's Cancel).
+    void Cancel();
+
+private:
+    void DoTerminate();
+    void UpdateProgress();
+    bool AskIgnoreFromWorker(const QString &AMessage);
+    void LoadGuideTree(TClustalWThread &AWorker);
+    void EndAtOnce(const QString &AMessage);
+
+    QStringList FSequences;
+    QStringList FSequenceNames;
+    bool FDone = false;
+    bool FRunning = false;
+    bool FShowProgress = false;
+    QString FReplaced;
+    std::unique_ptr<TClustalWThread> FWorker;
+    std::unique_ptr<IClustalWProgressWindow> FProgress;
+    QTimer *FProgressTimer = nullptr;
+    bool FProgressSetUp = false;
+};
+
+class TClustalW : public TCustomClustalW
+{
+    Q_OBJECT
+public:
+    using TCustomClustalW::TCustomClustalW;
+};
+
+QString ProteinMatrixToDisplayName(TProteinMatrix AValue);
+TProteinMatrix DisplayNameToProteinMatrix(const QString &AName);
+QString DNAMatrixToDisplayName(TDNAMatrix AValue);
+TDNAMatrix DisplayNameToDNAMatrix(const QString &AName);
+QString BoolToOnOff(bool AValue);
+bool OnOffToBool(const QString &AText);
