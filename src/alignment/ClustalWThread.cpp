@@ -370,6 +370,7 @@ TClustalRunResult TClustalWThread::RunAlignment()
                 FFailureMessage = InternalErrorText;
                 return FResult;
             }
+            FPairwiseDist = FDist;
             MakeGuideTreeFromDistances();
         }
         const int status = MultipleAlign();

@@ -80,7 +80,9 @@ public:
     int PairwiseAlign(int AFirstI, int ALastI, int AFirstJ, int ALastJ);
     // n when done, 0 when abandoned, -1 on a fatal profile error.
     int MultipleAlign();
-    const std::vector<double> &Distances() const { return FDist; }
+    // The distances of the pairwise stage (n x n, row-major); the multiple
+    // stage turns its own copy into similarities.
+    const std::vector<double> &PairwiseDistances() const { return FPairwiseDist; }
     const TTreeData *GuideTree() const { return FGuideTree.get(); }
     const std::vector<int> &Weights() const { return FWeights; }
     int NoOfSeqs() const { return FN; }
@@ -103,6 +105,7 @@ private:
     int FMaxLength = 0;
     std::vector<TClustalRow> FRows;
     std::vector<double> FDist; // n x n, row-major
+    std::vector<double> FPairwiseDist;
     std::vector<int> FWeights;
     std::unique_ptr<TTreeData> FGuideTree;
     QStringList FAligned;

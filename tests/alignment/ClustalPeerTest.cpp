@@ -1,0 +1,204 @@
+// The built-in aligner beside clustalw 2.1 on simulated protein and DNA sets
+// with indels; the references are written by
+// tests/data/clustalw/make_peer_references.py.
+#include "ReferenceTable.h"
+#include "TestDataFiles.h"
+#include "alignment/ClustalMatrices.h"
+#include "alignment/ClustalWThread.h"
+#include "datamodel/MTreeData.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <set>
+
+namespace {
+
+QStringList ReadFastaRows(const QString &APath)
+{
+    QStringList rows;
+    for (const QString &line : ReadTestDataLines(APath)) {
+        if (line.startsWith(QLatin1Char('>')))
+            rows << QString();
+        else if (!rows.isEmpty())
+            rows.last() += line.trimmed();
+    }
+    return rows;
+}
+
+// The same scheme as the script's sp_score.
+long long SumOfPairs(const QStringList &ARows, bool ADNA)
+{
+    const char *order = ClustalProteinMatrixOrder;
+    auto blosum62 = [&](char a, char b) {
+        int i = int(std::strchr(order, a) - order), j = int(std::strchr(order, b) - order);
+        if (j > i)
+            std::swap(i, j);
+        return ClustalMatrixData::Blosum62Doubled[i * (i + 1) / 2 + j] / 2;
+    };
+    long long total = 0;
+    for (int i = 0; i < ARows.size(); ++i)
+        for (int j = i + 1; j < ARows.size(); ++j)
+            for (int k = 0; k < ARows[i].size() && k < ARows[j].size(); ++k) {
+                const char a = ARows[i][k].toLatin1(), b = ARows[j][k].toLatin1();
+                if (a == '-' && b == '-')
+                    continue;
+                if (a == '-' || b == '-')
+                    total -= 4;
+                else if (ADNA)
+                    total += a == b ? 5 : -4;
+                else
+                    total += blosum62(a, b);
+            }
+    return total;
+}
+
+// Each column as the residue index (or -1) of every row.
+std::vector<std::vector<int>> Columns(const QStringList &ARows)
+{
+    std::vector<std::vector<int>> cols(size_t(ARows[0].size()), std::vector<int>(size_t(ARows.size()), -1));
+    for (int r = 0; r < ARows.size(); ++r) {
+        int index = 0;
+        for (int c = 0; c < ARows[r].size(); ++c)
+            if (ARows[r][c] != QLatin1Char('-'))
+                cols[size_t(c)][size_t(r)] = index++;
+    }
+    return cols;
+}
+
+// Aligned residue pairs (row i, residue x, row j, residue y).
+std::set<std::array<int, 4>> AlignedPairs(const std::vector<std::vector<int>> &ACols)
+{
+    std::set<std::array<int, 4>> pairs;
+    for (const auto &col : ACols)
+        for (size_t i = 0; i < col.size(); ++i)
+            for (size_t j = i + 1; j < col.size(); ++j)
+                if (col[i] >= 0 && col[j] >= 0)
+                    pairs.insert({int(i), col[i], int(j), col[j]});
+    return pairs;
+}
+
+std::set<std::string> TreeSplits(const TTreeData &ATree)
+{
+    const int n = ATree.NoOfOTUs();
+    std::vector<std::string> below(size_t(2 * n - 1), std::string(size_t(n), '0'));
+    for (int k = 0; k < n; ++k)
+        below[size_t(k)][size_t(k)] = '1';
+    std::set<std::string> splits;
+    for (int m = 0; m < n - 1; ++m) {
+        std::string s(size_t(n), '0');
+        for (int d : {ATree.NodeArray(m).des1, ATree.NodeArray(m).des2})
+            for (int k = 0; k < n; ++k)
+                if (below[size_t(d)][size_t(k)] == '1')
+                    s[size_t(k)] = '1';
+        below[size_t(n + m)] = s;
+        if (s[0] == '1')
+            for (char &c : s)
+                c = c == '1' ? '0' : '1';
+        const auto count = std::count(s.begin(), s.end(), '1');
+        if (count > 1 && count < n - 1)
+            splits.insert(s);
+    }
+    return splits;
+}
+
+struct PeerCase {
+    const char *name;
+    bool dna;
+    double maxMeanScoreDifference; // mean |ours - peer's| of the pairwise percent scores
+    double minPairsWithinOne;      // share of pairwise scores within 1 of the peer's
+    int maxTreeDifference;    // Robinson-Foulds distance of the guide trees
+    double minSpRatio;        // our sum-of-pairs score / the peer's
+    double minSharedPairs;    // share of the peer's aligned residue pairs we align too
+};
+
+} // namespace
+
+TEST(ClustalPeer, SimulatedSetsBesideClustalw)
+{
+    const PeerCase cases[] = {
+        // The peer's guide tree joins one pair of the small protein set the
+        // other way round; the DNA pairwise scores of divergent pairs differ
+        // by up to 9 points (the local alignments end elsewhere).
+        {"protein_small", false, 0.5, 1.0, 2, 0.99, 0.97},
+        {"protein_medium", false, 0.5, 0.95, 0, 0.99, 0.95},
+        {"dna_small", true, 1.0, 0.6, 0, 0.95, 0.93},
+        {"dna_medium", true, 2.0, 0.4, 0, 0.99, 0.98},
+    };
+    for (const PeerCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString base = QStringLiteral("clustalw/") + QLatin1String(c.name);
+        const QStringList input = ReadFastaRows(base + QStringLiteral(".fa"));
+        const QStringList peer = ReadFastaRows(base + QStringLiteral(".peer.fa"));
+        ASSERT_GE(input.size(), 2);
+        ASSERT_EQ(peer.size(), input.size());
+
+        TClustalWThread w;
+        w.IsDNA = c.dna;
+        w.SetSequences(input);
+        ASSERT_EQ(w.RunAlignment(), TClustalRunResult::Done);
+        const QStringList ours = w.AlignedRows();
+        ASSERT_EQ(ours.size(), input.size());
+        for (int i = 0; i < ours.size(); ++i)
+            ASSERT_EQ(QString(ours[i]).remove(QLatin1Char('-')), input[i]);
+
+        // Pairwise scores: clustalw prints the percent identity as an integer.
+        const int n = int(input.size());
+        int within = 0, exact = 0, total = 0;
+        double sumDifference = 0;
+        for (const QStringList &row : ReadReferenceTable(base + QStringLiteral(".pairs.tsv"), 3)) {
+            const int i = row[0].toInt(), j = row[1].toInt(), score = row[2].toInt();
+            const double d = w.PairwiseDistances()[size_t(i) * size_t(n) + size_t(j)];
+            const double s = 100.0 * (1.0 - d);
+            exact += int(s + 1e-9) == score;
+            if (std::getenv("VEXA_SHOW_PAIRS"))
+                std::cout << i << " " << j << " ours " << s << " peer " << score << "\n";
+            within += std::abs(s - score) <= 1.0 + 1e-9;
+            sumDifference += std::abs(s - score);
+            ++total;
+        }
+        ASSERT_EQ(total, n * (n - 1) / 2);
+
+        // Guide trees.
+        std::set<std::string> peerSplits;
+        for (const QStringList &row : ReadReferenceTable(base + QStringLiteral(".splits.tsv"), 1))
+            peerSplits.insert(row[0].toStdString());
+        const std::set<std::string> ourSplits = TreeSplits(*w.GuideTree());
+        int rf = 0;
+        for (const auto &s : ourSplits)
+            rf += !peerSplits.count(s);
+        for (const auto &s : peerSplits)
+            rf += !ourSplits.count(s);
+
+        // Alignments.
+        const auto peerSp = ReadReferenceTable(base + QStringLiteral(".sp.tsv"), 1);
+        ASSERT_EQ(peerSp.size(), 1u);
+        EXPECT_EQ(SumOfPairs(peer, c.dna), peerSp[0][0].toLongLong()) << "the scoring here differs from the script's";
+        const double spRatio = double(SumOfPairs(ours, c.dna)) / double(peerSp[0][0].toLongLong());
+        const auto peerCols = Columns(peer), ourCols = Columns(ours);
+        const auto peerPairs = AlignedPairs(peerCols), ourPairs = AlignedPairs(ourCols);
+        int shared = 0;
+        for (const auto &p : peerPairs)
+            shared += ourPairs.count(p) > 0;
+        const std::set<std::vector<int>> ourColumnSet(ourCols.begin(), ourCols.end());
+        int sameColumns = 0;
+        for (const auto &col : peerCols)
+            sameColumns += ourColumnSet.count(col) > 0;
+
+        std::cout << c.name << ": pairwise scores equal " << exact << "/" << total << ", within 1 " << within
+                  << "/" << total << ", mean difference " << sumDifference / total << "; guide-tree RF " << rf << " of " << peerSplits.size() + ourSplits.size()
+                  << " splits; SP ours/peer " << spRatio << "; peer's aligned pairs shared "
+                  << double(shared) / double(peerPairs.size()) << "; peer's columns reproduced " << sameColumns << "/"
+                  << peerCols.size() << " (ours " << ourCols.size() << ")\n";
+        EXPECT_GE(double(within) / total, c.minPairsWithinOne);
+        EXPECT_LE(sumDifference / total, c.maxMeanScoreDifference);
+        EXPECT_LE(rf, c.maxTreeDifference);
+        EXPECT_GE(spRatio, c.minSpRatio);
+        EXPECT_GE(double(shared) / double(peerPairs.size()), c.minSharedPairs);
+    }
+}
