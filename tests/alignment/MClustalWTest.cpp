@@ -1,0 +1,167 @@
+#include "RecordingMessageSink.h"
+#include "alignment/MClustalW.h"
+#include "alignment/ui/ClustalWProgressDlg.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+// Runs the component and waits for its end; false when it never came.
+bool AlignAndWait(TClustalW &AComponent)
+{
+    bool ended = false;
+    AComponent.OnTerminate = [&](QObject *) { ended = true; };
+    AComponent.Align();
+    QElapsedTimer clock;
+    clock.start();
+    while (!ended && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return ended;
+}
+
+QStringList RandomProteins(int n, int length)
+{
+    std::mt19937 rng(7);
+    const QString letters = QStringLiteral("ACDEFGHIKLMNPQRSTVWY");
+    QStringList rows;
+    for (int i = 0; i < n; ++i) {
+        QString s;
+        for (int k = 0; k < length; ++k)
+            s += letters[int(rng() % 20)];
+        rows << s;
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(ClustalWComponent, DisplayNamesAndFlags)
+{
+    EXPECT_EQ(ProteinMatrixToDisplayName(blosum), QStringLiteral("BLOSUM"));
+    EXPECT_EQ(ProteinMatrixToDisplayName(identity), QStringLiteral("Identity"));
+    EXPECT_EQ(DisplayNameToProteinMatrix(QStringLiteral("PAM")), pam);
+    EXPECT_EQ(DisplayNameToProteinMatrix(QStringLiteral("Gonnet")), gonnet);
+    EXPECT_EQ(DisplayNameToProteinMatrix(QStringLiteral("id")), identity);
+    EXPECT_EQ(DNAMatrixToDisplayName(clustalw), QStringLiteral("ClustalW (1,6)"));
+    EXPECT_EQ(DisplayNameToDNAMatrix(QStringLiteral("iub")), iub);
+    EXPECT_EQ(DisplayNameToDNAMatrix(QStringLiteral("ClustalW (1,6)")), clustalw);
+    EXPECT_EQ(BoolToOnOff(true), QStringLiteral("ON"));
+    EXPECT_TRUE(OnOffToBool(QStringLiteral("on")));
+    EXPECT_FALSE(OnOffToBool(QStringLiteral("yes")));
+
+    TClustalW c;
+    EXPECT_EQ(c.ProteinMatrix, gonnet);
+    EXPECT_DOUBLE_EQ(c.ProteinPWGapExtendPenalty, 0.1);
+    EXPECT_DOUBLE_EQ(c.ProteinGapExtendPenalty, 0.2);
+    c.SetSequences({"MKV", "MKL"});
+    c.SetSequences({});
+    EXPECT_EQ(c.Sequences(), (QStringList{"MKV", "MKL"}));
+}
+
+TEST(ClustalWComponent, ReplacedCharactersComeBackInPlace)
+{
+    struct Case {
+        QStringList rows;
+        bool dna, resetGaps;
+        QStringList ungappedResult;
+        QString replaced;
+    };
+    const Case cases[] = {
+        {{"MKVBLAAZGIVGW*", "MKVLAXGIVGW"}, false, true, {"MKVBLAAZGIVGW*", "MKVLAXGIVGW"}, "BZ*X"},
+        {{"acgtnacgtt", "ACG-TACGTT"}, true, true, {"ACGTnACGTT", "ACGTACGTT"}, "n"},
+        // Without resetting, an input gap is aligned as a placeholder and put back.
+        {{"MKVL-AAGIVGW", "MKVLAAGIVGW"}, false, false, {"MKVL-AAGIVGW", "MKVLAAGIVGW"}, "-"},
+    };
+    for (const Case &k : cases) {
+        RecordingMessageSink sink;
+        TClustalW c;
+        c.SetShowProgress(false);
+        c.IsDNA = k.dna;
+        c.ResetGaps = k.resetGaps;
+        c.SetSequences(k.rows);
+        ASSERT_TRUE(AlignAndWait(c));
+        ASSERT_TRUE(c.Done()) << sink.shown.join(QStringLiteral("; ")).toStdString();
+        EXPECT_EQ(c.ReplacedResidues(), k.replaced);
+        ASSERT_EQ(c.Sequences().size(), k.rows.size());
+        for (int i = 0; i < k.rows.size(); ++i) {
+            EXPECT_EQ(c.Sequences()[i].size(), c.Sequences()[0].size());
+            EXPECT_EQ(QString(c.Sequences()[i]).remove(QLatin1Char('-')),
+                      QString(k.ungappedResult[i]).remove(QLatin1Char('-')));
+            // Only the remembered characters come back where placeholders stood.
+            if (!k.replaced.contains(QLatin1Char('X'))) {
+                EXPECT_FALSE(c.Sequences()[i].contains(QLatin1Char(k.dna ? 'N' : 'X')));
+            }
+        }
+    }
+}
+
+TEST(ClustalWComponent, BadInputEndsWithoutAResult)
+{
+    struct Case {
+        QStringList rows;
+        bool dna;
+        QString message;
+    };
+    const Case cases[] = {
+        {{"MKVLAAGIVGW"}, false, "At least two sequences need to be provided for alignment."},
+        {{"---", ""}, false, "The sequences hold no residues to align."},
+        {{"MKVLEEFFIIPQ", "MKVLEEFFIPQ"}, true,
+         "Fewer than half of the residues are nucleotides (A, C, G, T, U, N): the sequences look like protein and "
+         "cannot be aligned as DNA."},
+    };
+    for (const Case &k : cases) {
+        RecordingMessageSink sink;
+        TClustalW c;
+        c.SetShowProgress(false);
+        c.IsDNA = k.dna;
+        c.SetSequences(k.rows);
+        ASSERT_TRUE(AlignAndWait(c));
+        EXPECT_FALSE(c.Done());
+        EXPECT_EQ(sink.shown, QStringList{k.message});
+    }
+}
+
+TEST(ClustalWComponent, ProgressWindowAndCancel)
+{
+    InstallClustalWProgressWindows();
+    RecordingMessageSink sink;
+    {
+        TClustalW c;
+        auto *dlg = dynamic_cast<TClustalWProgressDlg *>(c.ProgressWindow());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("ClustalW Progress"));
+        c.SetSequences({"MKVLAAGIVGW", "MKVLGIVGW", "MKVAAGIVGW"});
+        ASSERT_TRUE(AlignAndWait(c));
+        EXPECT_TRUE(c.Done());
+        EXPECT_FALSE(dlg->isVisible());
+    }
+    {
+        TClustalW c;
+        auto *dlg = dynamic_cast<TClustalWProgressDlg *>(c.ProgressWindow());
+        c.SetSequences(RandomProteins(40, 400));
+        bool ended = false;
+        c.OnTerminate = [&](QObject *) { ended = true; };
+        c.Align();
+        EXPECT_TRUE(c.Running());
+        dlg->CancelBtn->click();
+        QElapsedTimer clock;
+        clock.start();
+        while (!ended && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(ended);
+        EXPECT_FALSE(c.Done());
+        EXPECT_FALSE(c.Running());
+        EXPECT_TRUE(sink.shown.isEmpty());
+        // The prepared rows stay, as they were handed to the engine.
+        EXPECT_EQ(c.Sequences(), RandomProteins(40, 400));
+    }
+    SetClustalWProgressWindowFactory({});
+}
