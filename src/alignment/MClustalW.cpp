@@ -1,7 +1,11 @@
 #include "alignment/MClustalW.h"
 
 #include "datamodel/MTreeData.h"
+#include "datamodel/MTreeList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/MUserQuestions.h"
+#include "foundation/ProgramFlags.h"
+#include "foundation/VexaStrings.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -13,6 +17,13 @@ TClustalWProgressWindowFactory &ProgressFactory()
     static TClustalWProgressWindowFactory factory;
     return factory;
 }
+
+const QString NotNewickText = QStringLiteral(
+    "The contents of the tree file do not conform to the Newick Format standard.\r\nVEXA will not be able to use "
+    "this tree file.\r\nClustalW Alignment will continue without a user specified tree.");
+const QString NamesDifferText = QStringLiteral(
+    "The sequence names in the Alignment Editor do not match the names in the Guide Tree you have supplied.\r\n"
+    "Would you like to match the Alignment Names to the Guide Tree?  This is necessary to use the guide tree.");
 
 const QString DNAAlphabet = QStringLiteral("ABCDGHKMRSTUVWY");
 const QString ProteinAlphabet = QStringLiteral("ACDEFGHIKLMNPQRSTVWY");
@@ -140,8 +151,15 @@ void TCustomClustalW::Align()
     w.SetSequences(FSequences);
     w.SetSequenceNames(FSequenceNames);
     w.AskIgnore = [this](const QString &AMessage) { return AskIgnoreFromWorker(AMessage); };
-    if (OnLoadGuideTree)
-        w.GuideTreeCallback = [this](TClustalWThread &AWorker) { LoadGuideTree(AWorker); };
+    // A guide-tree file is a developer's tool.
+    if (IsDeveloper && !GuideTreeFile.isEmpty())
+        w.GuideTreeCallback = [this](TClustalWThread &AWorker) {
+            std::unique_ptr<TTreeData> tree;
+            QMetaObject::invokeMethod(
+                this, [&]() { tree = LoadGuideTree(); }, Qt::BlockingQueuedConnection);
+            if (tree)
+                AWorker.SetGuideTree(*tree);
+        };
     connect(&w, &QThread::finished, this, &TCustomClustalW::DoTerminate, Qt::QueuedConnection);
     if (FProgress) {
         FProgress->SetUp(0, 0);
@@ -188,13 +206,38 @@ bool TCustomClustalW::AskIgnoreFromWorker(const QString &AMessage)
     return ignore;
 }
 
-void TCustomClustalW::LoadGuideTree(TClustalWThread &AWorker)
+std::unique_ptr<TTreeData> TCustomClustalW::LoadGuideTree()
 {
-    std::unique_ptr<TTreeData> tree;
-    QMetaObject::invokeMethod(
-        this, [&]() { tree = OnLoadGuideTree(*this); }, Qt::BlockingQueuedConnection);
-    if (tree)
-        AWorker.SetGuideTree(*tree);
+    if (GuideTreeFile.isEmpty())
+        return nullptr;
+    const TAskYesNo ask = [](const QString &, const QString &AMessage) {
+        return UserQuestions().AskYesNo(AMessage) == TQuestionAnswer::Yes;
+    };
+    bool wellFormed = false;
+    try {
+        wellFormed = CheckNewickSemicolon(GuideTreeFile, ask);
+    } catch (const EVexaError &) {
+        wellFormed = false;
+    }
+    if (!wellFormed) {
+        MessageSink().ShowError(NotNewickText, 0);
+        return nullptr;
+    }
+    // Taxa are taken by name, in the order of SequenceNames.
+    TTreeList list;
+    bool mapped = false;
+    try {
+        mapped = FSequenceNames.size() == FSequences.size() &&
+                 list.ImportFromNewickFile(GuideTreeFile, &FSequenceNames, false, ask) && list.NoOfTrees() > 0 &&
+                 list[0]->NoOfOTUs() == FSequences.size();
+    } catch (const EVexaError &) {
+        mapped = false;
+    }
+    if (mapped)
+        return list[0]->Clone();
+    if (OnMatchGuideTreeNames && UserQuestions().AskYesNo(NamesDifferText) == TQuestionAnswer::Yes)
+        return OnMatchGuideTreeNames(*this);
+    return nullptr;
 }
 
 void TCustomClustalW::DoTerminate()

@@ -70,9 +70,10 @@ public:
     // Asked, in the main thread, whether to go on with too divergent
     // sequences (Abort or Ignore); unset: Abort.
     std::function<bool(const QString &AMessage)> OnAskIgnore;
-    // Supplies a guide tree for a run (the developer mode's tree file), in
-    // the main thread; unset: the run computes its own.
-    std::function<std::unique_ptr<TTreeData>(const TCustomClustalW &)> OnLoadGuideTree;
+    // When the names of the guide-tree file do not all match SequenceNames
+    // and the user wants to match them: shows the name-matching window and
+    // gives the tree with its leaves in the order of SequenceNames, or none.
+    std::function<std::unique_ptr<TTreeData>(const TCustomClustalW &)> OnMatchGuideTreeNames;
 
     QStringList &Sequences() { return FSequences; }
     const QStringList &Sequences() const { return FSequences; }
@@ -95,7 +96,12 @@ private:
     void DoTerminate();
     void UpdateProgress();
     bool AskIgnoreFromWorker(const QString &AMessage);
-    void LoadGuideTree(TClustalWThread &AWorker);
+public:
+    // The developer mode's guide tree from GuideTreeFile, or none (the run
+    // then computes its own); runs in the main thread.
+    std::unique_ptr<TTreeData> LoadGuideTree();
+
+private:
     void EndAtOnce(const QString &AMessage);
 
     QStringList FSequences;

@@ -1,8 +1,11 @@
 #include "RecordingMessageSink.h"
 #include "alignment/MClustalW.h"
 #include "alignment/ui/ClustalWProgressDlg.h"
+#include "foundation/ProgramFlags.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -164,4 +167,48 @@ TEST(ClustalWComponent, ProgressWindowAndCancel)
         EXPECT_EQ(c.Sequences(), RandomProteins(40, 400));
     }
     SetClustalWProgressWindowFactory({});
+}
+
+TEST(ClustalWComponent, DeveloperGuideTreeFile)
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString &AName, const QByteArray &AText) {
+        QFile f(dir.filePath(AName));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(AText);
+        return f.fileName();
+    };
+    const QString good = write(QStringLiteral("good.nwk"), "((b:0.05,a:0.05):0.05,c:0.05);");
+    const QString foreign = write(QStringLiteral("foreign.nwk"), "((x:0.05,a:0.05):0.05,c:0.05);");
+    const QString broken = write(QStringLiteral("broken.nwk"), "((a:0.05,b:0.05,c:0.05;");
+    const QString notNewick = QStringLiteral(
+        "The contents of the tree file do not conform to the Newick Format standard.\r\nVEXA will not be able to use "
+        "this tree file.\r\nClustalW Alignment will continue without a user specified tree.");
+    struct Case {
+        bool developer;
+        QString file;
+        bool treeUsed;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {true, good, true, {}},
+        {false, good, false, {}},
+        {true, foreign, false, {}},
+        {true, broken, false, {notNewick}},
+    };
+    const bool wasDeveloper = IsDeveloper;
+    for (const Case &k : cases) {
+        IsDeveloper = k.developer;
+        RecordingMessageSink sink;
+        TClustalW c;
+        c.SetShowProgress(false);
+        c.SetSequences({"MKVLAAGIVGW", "MKVLGIVGW", "MKVAAGIVGW"});
+        c.SetSequenceNames({"a", "b", "c"});
+        c.GuideTreeFile = k.file;
+        ASSERT_TRUE(AlignAndWait(c));
+        EXPECT_TRUE(c.Done());
+        EXPECT_EQ(c.Worker()->PairwiseSteps() == 0, k.treeUsed) << k.file.toStdString();
+        EXPECT_EQ(sink.shown, k.messages);
+    }
+    IsDeveloper = wasDeveloper;
 }
