@@ -69,6 +69,8 @@ void BM_ClustalAlign(benchmark::State &AState)
         TClustalWThread w;
         w.IsDNA = InputIsDNA();
         w.PairwiseThreads = int(AState.range(0));
+        // As the peer does on its command line: go on with divergent sequences.
+        w.AskIgnore = [](const QString &) { return true; };
         w.SetSequences(Input());
         if (w.RunAlignment() != TClustalRunResult::Done)
             AState.SkipWithError("the run failed");

@@ -46,7 +46,11 @@ def main():
             env = dict(os.environ, VEXA_CLUSTAL_BENCH_FASTA=fa, VEXA_CLUSTAL_BENCH_DNA="1" if kind == "dna" else "0")
             out = subprocess.run([args.bench, "--benchmark_format=json"], check=True, capture_output=True,
                                  text=True, env=env).stdout
-            times = {b["name"].split("/iterations")[0]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+            results = json.loads(out)["benchmarks"]
+            for b in results:
+                if b.get("error_occurred"):
+                    sys.exit("%s: %s" % (b["name"], b.get("error_message")))
+            times = {b["name"].split("/iterations")[0]: b["real_time"] for b in results}
         one = times["BM_ClustalAlign/1"]
         alln = times["BM_ClustalAlign/0"]
         print("%s %d x %d: clustalw %.2f s; here %.2f s on one thread (ratio %.2f), %.2f s on all cores (ratio %.2f)"

@@ -507,6 +507,7 @@ int TClustalProfileAligner::ProfileAlign(std::vector<int> AGroup, const std::vec
 {
     const int n = int(ARows.size());
     FSeqCount = n;
+    FTableFailed = false;
     int n1 = 0, n2 = 0;
     for (int i = 0; i < n; ++i) {
         if (!AAligned[size_t(i)])
@@ -556,8 +557,10 @@ int TClustalProfileAligner::ProfileAlign(std::vector<int> AGroup, const std::vec
         meanLength[side] = int(count / (long long)prof[side].Rows.size());
     }
     int gapcoef = 0, lencoef = 0;
-    if (MakeTable(meanIdentity, meanLength[0], meanLength[1], gapcoef, lencoef) <= 0)
+    if (MakeTable(meanIdentity, meanLength[0], meanLength[1], gapcoef, lencoef) <= 0) {
+        FTableFailed = true;
         return -1;
+    }
     GapCosts(prof[0], gapcoef, lencoef);
     ScoredProfile(prof[0]);
     GapCosts(prof[1], gapcoef, lencoef);

@@ -49,6 +49,10 @@ public:
     int ProfileAlign(std::vector<int> AGroup, const std::vector<bool> &AAligned, std::vector<TClustalRow> &ARows,
                      const std::vector<int> &AWeights, const std::vector<double> &ASimilarity);
 
+    // Whether the last ProfileAlign stopped at an unusable score table (its
+    // -1 is then not a score).
+    bool TableFailed() const { return FTableFailed; }
+
     // The parts, for tests.
     struct TProfile {
         std::vector<std::vector<std::uint8_t>> Rows; // 0-based, padded, end mark after
@@ -88,4 +92,5 @@ private:
     int FCounter = 1;
     std::vector<int> HH, DD, RR, SS, gS;
     TClustalEditScript FScript;
+    bool FTableFailed = false;
 };

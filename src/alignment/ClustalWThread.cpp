@@ -325,7 +325,8 @@ int TClustalWThread::MultipleAlign()
         group[size_t(pick)] = 2;
         std::vector<bool> withPick = aligned;
         withPick[size_t(pick)] = true;
-        if (aligner.ProfileAlign(group, withPick, FRows, FWeights, sim) < 0)
+        // Here only an unusable table is fatal; a low score is not.
+        if (aligner.ProfileAlign(group, withPick, FRows, FWeights, sim) < 0 && aligner.TableFailed())
             return -1;
         aligned[size_t(pick)] = true;
         ++alignedCount;

@@ -202,3 +202,42 @@ TEST(ClustalPeer, SimulatedSetsBesideClustalw)
         EXPECT_GE(double(shared) / double(peerPairs.size()), c.minSharedPairs);
     }
 }
+
+TEST(ClustalPeer, EveryMatrixSeriesAlignsTheSimulatedSets)
+{
+    struct Case {
+        const char *set;
+        bool dna;
+        TProteinMatrix protein;
+        TDNAMatrix nucleotide;
+        bool negative;
+    };
+    const Case cases[] = {
+        {"protein_small", false, blosum, iub, false}, {"protein_small", false, blosum, iub, true},
+        {"protein_small", false, pam, iub, false},    {"protein_small", false, pam, iub, true},
+        {"protein_small", false, identity, iub, false}, {"protein_small", false, gonnet, iub, true},
+        {"dna_small", true, gonnet, clustalw, false}, {"dna_small", true, gonnet, iub, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.set) + " " + std::to_string(int(c.protein)) + " " +
+                     std::to_string(int(c.nucleotide)) + (c.negative ? " negative" : ""));
+        const QStringList input = ReadFastaRows(QStringLiteral("clustalw/") + QLatin1String(c.set) + ".fa");
+        TClustalWThread w;
+        w.IsDNA = c.dna;
+        w.SetProteinMatrix(c.protein);
+        w.SetDNAMatrix(c.nucleotide);
+        w.UseNegativeMatrix = c.negative;
+        w.SetSequences(input);
+        ASSERT_EQ(w.RunAlignment(), TClustalRunResult::Done) << w.FailureMessage().toStdString();
+        const QStringList peer = ReadFastaRows(QStringLiteral("clustalw/") + QLatin1String(c.set) + ".peer.fa");
+        const QStringList &ours = w.AlignedRows();
+        for (int i = 0; i < ours.size(); ++i)
+            EXPECT_EQ(QString(ours[i]).remove(QLatin1Char('-')), input[i]);
+        // Any of the series lands close to the peer's default alignment.
+        const auto peerPairs = AlignedPairs(Columns(peer)), ourPairs = AlignedPairs(Columns(ours));
+        int shared = 0;
+        for (const auto &p : peerPairs)
+            shared += ourPairs.count(p) > 0;
+        EXPECT_GE(double(shared) / double(peerPairs.size()), 0.85);
+    }
+}
