@@ -94,6 +94,21 @@ void TTreeCustomControl::FillNodesFromTreeData(const TTreeData &ATree, const QSt
         }
     if (roots != 1 || root < n)
         throw EVexaError(QStringLiteral("The tree is not a complete binary tree: its nodes do not join into one root."));
+    // One parent each still allows a loop of nodes apart from the root's tree:
+    // every node must be reached from the root.
+    std::vector<int> pending{root};
+    int reached = 0;
+    while (!pending.empty()) {
+        const int v = pending.back();
+        pending.pop_back();
+        if (++reached > 2 * n - 1)
+            break;
+        if (v >= n)
+            for (int d : {ATree.NodeArray(v - n).des1, ATree.NodeArray(v - n).des2})
+                pending.push_back(d);
+    }
+    if (reached != 2 * n - 1)
+        throw EVexaError(QStringLiteral("The tree is not a complete binary tree: its nodes do not join into one root."));
     for (int k = 0; k < n - 1; ++k) {
         TNode *p = Node[n + 1 + k];
         p->Des1 = Node[ATree.NodeArray(k).des1 + 1];

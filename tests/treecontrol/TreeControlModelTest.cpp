@@ -363,6 +363,13 @@ TEST(TreeControlModel, BadInputIsRefusedWithAMessage)
     EXPECT_TRUE(ErrorMessageOf([&] { T.FillNodesFromTreeData(broken, {}); }).contains(QStringLiteral("one root")));
     broken.NodeArray(1) = ::TNodeInfo{1, 9};
     EXPECT_TRUE(ErrorMessageOf([&] { T.FillNodesFromTreeData(broken, {}); }).contains(QStringLiteral("names 9")));
+    // One parent each, yet two internal nodes hold each other apart from the root.
+    TTreeData looped(4, false, false, false);
+    looped.NodeArray(0) = ::TNodeInfo{2, 5};
+    looped.NodeArray(1) = ::TNodeInfo{3, 4};
+    looped.NodeArray(2) = ::TNodeInfo{0, 1};
+    T.InitTree(4);
+    EXPECT_TRUE(ErrorMessageOf([&] { T.FillNodesFromTreeData(looped, {}); }).contains(QStringLiteral("one root")));
     T.ClearTree();
     T.ClearTree();
 

@@ -995,3 +995,36 @@ TEST(TreeWidgetDrawing, RootBranchFocusMarks)
         EXPECT_EQ(image.pixel(mark), lime);
     }
 }
+
+// A focused curved branch is framed by the curve shifted f up and f down with
+// a coarser step.
+TEST(TreeWidgetDrawing, CurvedBranchFocusFollowsTheCurve)
+{
+    const QRgb lime = qRgb(0, 255, 0);
+    TTreeCustomControl tree;
+    LoadStyled(tree, StyleCases[1]);
+    const int f = tree.BranchPen.Width / 2 + 5;
+    int framed = 0;
+    for (int i = 1; i <= tree.Node.NoOfNodes(); ++i) {
+        const TNode *p = tree.Node[i];
+        if (!p->Anc || p->Hidden)
+            continue;
+        SCOPED_TRACE(i);
+        tree.BranchFocused = true;
+        tree.FocusedIndex = i;
+        const QImage image = RenderWithFocus(tree);
+        const QPoint a = tree.CanvasPoint(p->Anc), n = tree.CanvasPoint(p);
+        const int dx = n.x() - a.x();
+        if (dx < f || std::abs(n.y() - a.y()) < f)
+            continue;
+        const int steps = std::clamp(int(std::lround(dx / 25.0 * 3)), 3, 15);
+        for (int shift : {-f, f}) {
+            const std::vector<QPoint> edge = CurvedBranchPoints(tree, p, steps, shift);
+            ASSERT_EQ(edge.size(), size_t(3 * steps + 1));
+            for (const QPoint &q : edge)
+                EXPECT_EQ(image.pixel(q), lime) << q.x() << "," << q.y();
+        }
+        ++framed;
+    }
+    EXPECT_GT(framed, 3);
+}

@@ -97,14 +97,25 @@ std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TN
     const QPoint a = ATree.CanvasPoint(ANode->Anc);
     const QPoint e = ATree.CanvasPoint(ANode);
     const int dx = e.x() - a.x();
-    const int dy = std::abs(e.y() - a.y());
-    if (dx < 8 || dy < 8)
+    if (dx < 8 || std::abs(e.y() - a.y()) < 8)
         return {a, e};
+    std::vector<QPoint> points = CurvedBranchPoints(ATree, ANode, std::clamp(Round(dx / 9.0), 3, 200), 0);
+    if (points.empty())
+        return {a, e};
+    return points;
+}
+
+std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TNode *ANode, int AStepsPerThird,
+                                       int AShift)
+{
+    const QPoint a = ATree.CanvasPoint(ANode->Anc);
+    const QPoint e = ATree.CanvasPoint(ANode);
+    const int dx = e.x() - a.x();
     QPoint S, E;
     CurveEnds(ATree, ANode, S, E);
-    if (E.x() <= S.x())
-        return {a, e};
-    const int u = std::clamp(Round(dx / 9.0), 3, 200);
+    if (dx <= 0 || E.x() <= S.x())
+        return {};
+    const int u = AStepsPerThird;
     const double xs = S.x(), ys = S.y(), xe = E.x(), ye = E.y();
     const double xj = Round((2 * xs + xe) / 3);
     const double delta = ye - ys;
@@ -112,7 +123,7 @@ std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TN
     const double sign = ye >= ys ? 1.0 : -1.0;
     std::vector<QPoint> points;
     points.reserve(size_t(3 * u + 1));
-    points.push_back(a);
+    points.emplace_back(a.x(), a.y() + AShift);
     for (int k = 1; k < 3 * u; ++k) {
         const int x = a.x() + Round(double(dx) / u / 3 * k);
         double y;
@@ -122,9 +133,9 @@ std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TN
             y = 4 * ys / 3 - ye / 3 + sign * std::sqrt(std::max(0.0, 16.0 / 9 * delta * delta - t * t * (x - xe) * (x - xe)));
         else
             y = (2 * ys + ye) / 3;
-        points.emplace_back(x, Round(y));
+        points.emplace_back(x, Round(y) + AShift);
     }
-    points.push_back(e);
+    points.emplace_back(e.x(), e.y() + AShift);
     return points;
 }
 

@@ -42,6 +42,11 @@ QPoint CircleBranchStart(const TTreeCustomControl &ATree, const TTreeDrawState &
 // points; two points when the branch is too short to curve.
 std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TNode *ANode);
 
+// The same curve with AStepsPerThird steps in each third, shifted down by
+// AShift pixels; empty when the branch is too short to curve.
+std::vector<QPoint> CurvedBranchPoints(const TTreeCustomControl &ATree, const TNode *ANode, int AStepsPerThird,
+                                       int AShift);
+
 // The branch of ANode as drawn, from its upper to its lower end, for the
 // straight styles (straight, radiation, circle radial part).
 void StraightBranchEnds(const TTreeCustomControl &ATree, const TTreeDrawState &AState, const TNode *ANode, QPoint &AFrom,

@@ -1014,22 +1014,38 @@ void TTreePainter::DrawFocus()
         P.drawRect(QRect(QPoint(a.x() - f, n.y() - f), QPoint(n.x() + f, n.y() + f)));
         return;
     }
-    std::vector<QPoint> line;
-    if (T.TreeStyle() == tsTraditional && T.BranchStyle() == bsCurved)
-        line = CurvedBranchPoints(T, p);
-    else {
-        QPoint from, to;
-        StraightBranchEnds(T, S, p, from, to);
-        line = {from, to};
+    if (T.TreeStyle() == tsTraditional && T.BranchStyle() == bsCurved) {
+        const int dx = n.x() - a.x();
+        if (dx >= f && std::abs(n.y() - a.y()) >= f) {
+            // A band between the curve shifted f up and f down, with a coarser
+            // step than the branch itself, closed at both ends.
+            const int steps = std::clamp(Round(dx / 25.0 * 3), 3, 15);
+            std::vector<QPoint> band = CurvedBranchPoints(T, p, steps, -f);
+            const std::vector<QPoint> lower = CurvedBranchPoints(T, p, steps, f);
+            if (!band.empty()) {
+                band.insert(band.end(), lower.rbegin(), lower.rend());
+                P.drawPolygon(band.data(), int(band.size()));
+                return;
+            }
+        }
     }
-    QPainterPath path;
-    path.moveTo(line.front());
-    for (size_t i = 1; i < line.size(); ++i)
-        path.lineTo(line[i]);
-    QPainterPathStroker stroker;
-    stroker.setWidth(2 * f);
-    stroker.setCapStyle(Qt::FlatCap);
-    P.drawPath(stroker.createStroke(path));
+    QPoint from, to;
+    StraightBranchEnds(T, S, p, from, to);
+    DrawRotatedRect(from, to, f);
+}
+
+void TTreePainter::DrawRotatedRect(QPoint AFrom, QPoint ATo, int AHalfWidth)
+{
+    const double dx = ATo.x() - AFrom.x(), dy = ATo.y() - AFrom.y();
+    const double length = std::hypot(dx, dy);
+    if (length == 0) {
+        P.drawRect(QRect(AFrom - QPoint(AHalfWidth, AHalfWidth), AFrom + QPoint(AHalfWidth, AHalfWidth)));
+        return;
+    }
+    const double ox = -dy / length * AHalfWidth, oy = dx / length * AHalfWidth;
+    const QPoint off(Round(ox), Round(oy));
+    const QPoint pts[4] = {AFrom + off, ATo + off, ATo - off, AFrom - off};
+    P.drawPolygon(pts, 4);
 }
 
 void TTreePainter::DrawRootBranchFocus(int f)

@@ -71,6 +71,8 @@ private:
     // The mark of a focus on the root's branch: its stub or connector, or in
     // the circle style its arcs.
     void DrawRootBranchFocus(int f);
+    // A rectangle of half-width AHalfWidth around the line AFrom-ATo.
+    void DrawRotatedRect(QPoint AFrom, QPoint ATo, int AHalfWidth);
     void DrawTaxonMarkers();
     void DrawGeneDupMarkers();
     void DrawMarker(QPoint ACentre, int h, double AAngle, TNodeMarkerShape AShape, qint32 AColor, int APenWidth,

@@ -1,0 +1,106 @@
+// One full likelihood evaluation and the optimisation of branch lengths and
+// GTR+G4 parameters on a fixed tree, on one thread. The alignment (aligned
+// FASTA) and tree (Newick) come from VEXA_BENCH_ML_FASTA and
+// VEXA_BENCH_ML_TREE; bench/mltree_vs_iqtree.sh makes them and runs iqtree2
+// on the same files.
+#include "datamodel/MTreeData.h"
+#include "datamodel/MTreeList.h"
+#include "likelihood/MLModels.h"
+#include "likelihood/MLTree.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+struct TBenchData {
+    QStringList Names, Seqs;
+    std::unique_ptr<TTreeData> Tree;
+    QString Problem;
+};
+
+const TBenchData &Data()
+{
+    static const TBenchData data = [] {
+        TBenchData d;
+        const QByteArray fasta = qgetenv("VEXA_BENCH_ML_FASTA"), newick = qgetenv("VEXA_BENCH_ML_TREE");
+        if (fasta.isEmpty() || newick.isEmpty()) {
+            d.Problem = QStringLiteral("set VEXA_BENCH_ML_FASTA and VEXA_BENCH_ML_TREE (bench/mltree_vs_iqtree.sh does)");
+            return d;
+        }
+        QFile f(QString::fromLocal8Bit(fasta)), t(QString::fromLocal8Bit(newick));
+        if (!f.open(QIODevice::ReadOnly) || !t.open(QIODevice::ReadOnly)) {
+            d.Problem = QStringLiteral("cannot open the alignment or the tree");
+            return d;
+        }
+        for (const QByteArray &raw : f.readAll().split('\n')) {
+            const QString line = QString::fromLatin1(raw).trimmed();
+            if (line.startsWith(QLatin1Char('>'))) {
+                d.Names << line.mid(1);
+                d.Seqs << QString();
+            } else if (!d.Seqs.isEmpty())
+                d.Seqs.last() += line;
+        }
+        TTreeList list;
+        if (!list.ImportFromNewick(QString::fromLatin1(t.readAll()).trimmed(), &d.Names, false)) {
+            d.Problem = list.NewickImportError();
+            return d;
+        }
+        d.Tree = list.Items(0)->Clone();
+        return d;
+    }();
+    return data;
+}
+
+std::unique_ptr<TGTRModel> NewModel(const QStringList &ASeqs)
+{
+    auto model = std::make_unique<TGTRModel>(0.0, false, 4);
+    model->SetParamsFromSeqs(ASeqs);
+    return model;
+}
+
+void MLEvaluate(benchmark::State &AState)
+{
+    const TBenchData &d = Data();
+    if (!d.Problem.isEmpty()) {
+        AState.SkipWithError(d.Problem.toStdString().c_str());
+        return;
+    }
+    auto model = NewModel(d.Seqs);
+    TMLTree tree(d.Seqs, *d.Tree, *model);
+    tree.Initialize(true);
+    double logL = 0;
+    for (auto _ : AState) {
+        tree.ComputeProbMatrices();
+        logL = tree.ComputeLogLikelihood();
+        benchmark::DoNotOptimize(logL);
+    }
+    AState.counters["LogL"] = logL;
+    AState.counters["Patterns"] = tree.Patterns.NoOfPatterns();
+}
+BENCHMARK(MLEvaluate)->Unit(benchmark::kMillisecond);
+
+void MLOptimize(benchmark::State &AState)
+{
+    const TBenchData &d = Data();
+    if (!d.Problem.isEmpty()) {
+        AState.SkipWithError(d.Problem.toStdString().c_str());
+        return;
+    }
+    double logL = 0;
+    for (auto _ : AState) {
+        auto model = NewModel(d.Seqs);
+        TMLTree tree(d.Seqs, *d.Tree, *model);
+        tree.Initialize(true);
+        tree.Optimize({}, QString());
+        logL = tree.LogL;
+    }
+    AState.counters["LogL"] = logL;
+}
+BENCHMARK(MLOptimize)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

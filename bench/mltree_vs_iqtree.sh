@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The likelihood engine beside iqtree2 on one simulated alignment of 300 taxa
+# x 5,000 sites (GTR, four rate classes, phangorn simSeq on an ape rtree) and
+# its true tree, both on one thread, GTR+G4:
+#   - branch lengths and model parameters optimised on the fixed tree: wall
+#     time, final log likelihood and peak memory of each;
+#   - one full likelihood evaluation: ours from the benchmark; iqtree2 has no
+#     evaluation-only mode, so its figure is a whole -blfix run with every
+#     parameter fixed at its own estimates (reading and checks included).
+#   cmake --build build --target bench_mltree
+#   bench/mltree_vs_iqtree.sh [path/to/bench_mltree]
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bench="${1:-$top/build/bench/bench_mltree}"
+command -v iqtree2 >/dev/null || { echo "iqtree2 is not installed (Debian package iqtree)" >&2; exit 1; }
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+Rscript - "$work" <<'R' >/dev/null
+suppressMessages(library(phangorn))
+out <- commandArgs(trailingOnly = TRUE)[1]
+set.seed(300)
+tree <- rtree(300, br = function(n) runif(n, 0.005, 0.08))
+tree$tip.label <- sprintf("T%03d", 1:300)
+q <- c(1.2, 4, 0.7, 0.9, 3.2, 1)
+bf <- c(0.3, 0.2, 0.25, 0.25)
+parts <- lapply(c(0.2, 0.6, 1.2, 2.0), function(r) simSeq(tree, l = 1250, Q = q, bf = bf, rate = r))
+data <- do.call(cbind, parts)
+write.phyDat(data, file.path(out, "aln.fasta"), format = "fasta")
+write.tree(tree, file.path(out, "tree.nwk"), digits = 10)
+R
+export VEXA_BENCH_ML_FASTA="$work/aln.fasta" VEXA_BENCH_ML_TREE="$work/tree.nwk"
+timed() { # command... -> "seconds peak_kB" on stdout's last line
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1
+  cat "$work/time"
+}
+read -r iq_s iq_kb < <(timed iqtree2 -s "$work/aln.fasta" -te "$work/tree.nwk" -m GTR+G4 -nt 1 -pre "$work/iq" -redo)
+iq_lnl=$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/iq.iqtree")
+# iqtree2's own estimates, to time an evaluation with nothing left to optimise.
+rates=$(sed -n '/^  A-C: /,/^  G-T: /p' "$work/iq.iqtree" | awk '{print $2}' | paste -sd, -)
+freqs=$(sed -n '/^State frequencies:/,/^$/p' "$work/iq.iqtree" | awk '/pi\(/{print $3}' | paste -sd, -)
+alpha=$(sed -n 's/^Gamma shape alpha: *\([0-9.]*\).*/\1/p' "$work/iq.iqtree")
+read -r iqe_s _ < <(timed iqtree2 -s "$work/aln.fasta" -te "$work/iq.treefile" -blfix -m "GTR{$rates}+F{$freqs}+G4{$alpha}" \
+  -nt 1 -pre "$work/iqe" -redo)
+"$bench" --benchmark_filter='^MLEvaluate' --benchmark_format=json >"$work/eval.json"
+ours_eval_ms=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["benchmarks"][0]["real_time"])' "$work/eval.json")
+/usr/bin/time -f '%e %M' -o "$work/time" "$bench" --benchmark_filter='^MLOptimize' --benchmark_format=json >"$work/opt.json"
+read -r _ ours_kb <"$work/time"
+read -r ours_s ours_lnl < <(python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(b["real_time"]/1000, b["LogL"])' "$work/opt.json")
+echo "input: 300 taxa x 5,000 sites, GTR+G4, the true tree, one thread"
+printf 'optimisation  iqtree2 %8.2f s  lnL %s  peak %d MB\n' "$iq_s" "$iq_lnl" $((iq_kb / 1024))
+printf 'optimisation  VEXA    %8.2f s  lnL %.4f  peak %d MB\n' "$ours_s" "$ours_lnl" $((ours_kb / 1024))
+echo "optimisation time ratio iqtree2 / VEXA: $(echo "$iq_s $ours_s" | awk '{printf "%.2f", $1/$2}')"
+echo "lnL VEXA - iqtree2: $(echo "$ours_lnl $iq_lnl" | awk '{printf "%.4f", $1-$2}')"
+echo "peak memory ratio VEXA / iqtree2: $(echo "$ours_kb $iq_kb" | awk '{printf "%.2f", $1/$2}')"
+printf 'evaluation    VEXA    %8.2f ms (one pass: matrices and conditional likelihoods)\n' "$ours_eval_ms"
+printf 'evaluation    iqtree2 %8.2f s  (whole -blfix run with fixed parameters)\n' "$iqe_s"
