@@ -770,7 +770,9 @@ struct TThrowingProgress : IDistProgress {
     void SetStatus(const QString &, const QString &) override {}
     bool Progress(int) override
     {
-        if (++Calls == 3)
+        // The first report in the pair loop: how many more the calling thread makes depends
+        // on how the machine shares the rows out.
+        if (++Calls == 2)
             throw std::runtime_error("the progress window is gone");
         return false;
     }
@@ -780,8 +782,6 @@ struct TThrowingProgress : IDistProgress {
 
 TEST(SeqDistBase, WhatAWorkerThrowsReachesTheCaller)
 {
-    // Enough rows that the calling thread, which alone reports progress,
-    // still takes some after a loaded machine started the other workers.
     const auto seqs = BiasedSequences(300, 50, 2);
     TDoubleMatrix d = NewDistMatrix(300, false);
     double overall = 0.0;
@@ -804,7 +804,7 @@ TEST(SeqDistBase, WhatAWorkerThrowsReachesTheCaller)
     TThrowingProgress progress;
     reporting.SetRuntimeProgress(&progress);
     EXPECT_THROW(reporting.ComputeDistances(), std::runtime_error);
-    EXPECT_EQ(progress.Calls, 3);
+    EXPECT_EQ(progress.Calls, 2);
     // The engine is whole afterwards.
     reporting.SetRuntimeProgress(nullptr);
     reporting.ComputeDistances();
