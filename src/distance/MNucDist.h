@@ -17,8 +17,11 @@ public:
     TNucDist();
     ~TNucDist() override;
 
-    // The all-pairs estimation of a shared substitution pattern is not part
-    // of this engine yet: raises.
+    // The maximum composite likelihood distances of all pairs at once (the
+    // maximum composite likelihood and Tamura-Nei models): ratios k1, k2
+    // shared by every pair, left with the mean base frequencies in the
+    // engine's estimates. Raises for other models, when a pair has no common
+    // site or when the user stops.
     void ComputeDistanceMatrix(TDoubleMatrix &M, bool AFinal) override;
     std::unique_ptr<TSeqDistBase> NewCopy() const override;
 

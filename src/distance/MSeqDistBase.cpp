@@ -73,6 +73,8 @@ TDistOptions DistOptionsFromPack(const TDistPack &APack)
     o.DisparityIndexTest = APack.DoesContain(gdDisparityIndexTest);
     o.DisparityIndex = APack.DoesContain(gdDisparityIndex);
     o.CompositionDistance = APack.DoesContain(gdCompositionDistance);
+    o.SelectionTestType = APack.SelectionTestType();
+    o.InaRValue = APack.InaRValue();
     return o;
 }
 
@@ -355,16 +357,20 @@ void TSeqDistBase::ComputeDistanceOfPair(int I, int J)
         RaiseErrorMessage(r.ErrorCode, r.ErrorMessage, true);
 }
 
+TPairWorkerTeam *TSeqDistBase::PassTeam(std::unique_ptr<TPairWorkerTeam> &AOwn)
+{
+    if (FTeam)
+        return FTeam.get();
+    AOwn = std::make_unique<TPairWorkerTeam>(EffectiveThreads());
+    return AOwn.get();
+}
+
 void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPassProgress &AProgress)
 {
     const int n = NoOfSeqs();
     // A pass outside a computation (a subclass's own use) gets a team of its own.
     std::unique_ptr<TPairWorkerTeam> ownTeam;
-    TPairWorkerTeam *team = FTeam.get();
-    if (!team) {
-        ownTeam = std::make_unique<TPairWorkerTeam>(EffectiveThreads());
-        team = ownTeam.get();
-    }
+    TPairWorkerTeam *team = PassTeam(ownTeam);
     const int threads = team->Size();
     std::atomic<int> nextRow{1};
     std::atomic<long long> pairsDone{0};
@@ -500,6 +506,50 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPas
         FFailedSeqA = last->LastI;
         FFailedSeqB = last->LastJ;
     }
+}
+
+void TSeqDistBase::RunRows(const std::function<void(int ARow)> &AJob, bool AProgress)
+{
+    const int n = NoOfSeqs();
+    std::unique_ptr<TPairWorkerTeam> ownTeam;
+    TPairWorkerTeam *team = PassTeam(ownTeam);
+    std::atomic<int> nextRow{1};
+    std::atomic<long long> pairsDone{0};
+    std::atomic<bool> stopped{false};
+    const long long noOfPairs = std::max<long long>(1, PairIndex(n, 0));
+    TClock::time_point last = TClock::now();
+    team->Run([&](int AMember) {
+        for (;;) {
+            if (AMember == 0 && AProgress && FShowProgress) {
+                const auto now = TClock::now();
+                if (now - last > std::chrono::milliseconds(150)) {
+                    ReportProgress(static_cast<int>(std::lround(100.0 * pairsDone.load() / noOfPairs)));
+                    last = now;
+                }
+            }
+            if (StopRequested())
+                stopped = true;
+            const int i = nextRow.fetch_add(1);
+            if (i >= n || stopped.load(std::memory_order_relaxed) || team->Failed())
+                break;
+            AJob(i);
+            pairsDone.fetch_add(i, std::memory_order_relaxed);
+        }
+    });
+    if (stopped || StopRequested())
+        RaiseUserStop();
+}
+
+void TSeqDistBase::ReportStatus(const QString &AValue)
+{
+    if (FShowProgress && FRuntimeProgress)
+        FRuntimeProgress->SetStatus(QStringLiteral("Status"), AValue);
+}
+
+void TSeqDistBase::ReportPercent(int APercent)
+{
+    if (FShowProgress)
+        ReportProgress(APercent);
 }
 
 bool TSeqDistBase::ComputeDistances()

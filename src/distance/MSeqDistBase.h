@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct TDistOptions {
     bool DisparityIndexTest = false;
     bool DisparityIndex = false;
     bool CompositionDistance = false;
+    TDistType SelectionTestType = gdNone; // codon methods
+    double InaRValue = -1.0;              // Ina's method
 };
 
 TDistOptions DistOptionsFromPack(const TDistPack &APack);
@@ -167,6 +170,17 @@ protected:
     bool CompositionPair(int I, int J, double ANd, double ALength, int ANoOfStates, std::uint8_t AGapCode,
                          TPairResult &AResult, bool AAnyModel = false) const;
 
+    // For all-pairs estimations: runs AJob(i) for every row i = 1 .. n-1 on
+    // the computation's worker threads, rows handed out in increasing order;
+    // a job may write only what belongs to its row. With AProgress the gauge
+    // moves by the pairs of the finished rows, at most every 150 ms, when
+    // progress is shown. A raised stop ends the pass with EVexaStopped.
+    void RunRows(const std::function<void(int ARow)> &AJob, bool AProgress);
+    // The "Status" row and the gauge, only when progress is shown.
+    void ReportStatus(const QString &AValue);
+    void ReportPercent(int APercent);
+    bool IsAbortOnFailure() const { return FAbortOnFailure; }
+
     // Estimates of an all-pairs estimation, set by ComputeDistanceMatrix.
     double Fk1 = 0.0, Fk2 = 0.0, FPiA = 0.0, FPiG = 0.0, FPiC = 0.0, FPiT = 0.0, FPiR = 0.0, FPiY = 0.0;
 
@@ -192,6 +206,8 @@ private:
     void StoreCells(const std::vector<double> &AValues, TDoubleMatrix *APairs, std::vector<double> *AWithin,
                     TDoubleMatrix *ABetween, double *AOverall) const;
     int EffectiveThreads() const;
+    // The computation's team, or a new one held by AOwn for a pass outside a computation.
+    TPairWorkerTeam *PassTeam(std::unique_ptr<TPairWorkerTeam> &AOwn);
 
     const std::vector<TCodeSequence> *FSequences = nullptr;
     int FNoOfSites = 0;

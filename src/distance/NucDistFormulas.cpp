@@ -718,6 +718,17 @@ int NucPairFailureCode(TNucPairFailure AFailure)
     }
 }
 
+QString NoCommonSitesAdvice()
+{
+    return QStringLiteral(
+        " If you selected the complete deletion option then you might achieve better results using the "
+        "pairwise deletion option, as complete deletion removes all sites containing a gap in any part of "
+        "the alignment. If you selected the pairwise deletion option then VEXA was unable to calculate "
+        "the distance between one and several of the sequence pairs in the alignment. To identify such "
+        "pairs compute a pairwise distance matrix using the p-distance method and look for the word "
+        "\"n/c\" in place of the pairwise distance value.");
+}
+
 QString NucPairFailureMessage(TNucPairFailure AFailure, int I, int J)
 {
     switch (AFailure) {
@@ -725,14 +736,7 @@ QString NucPairFailureMessage(TNucPairFailure AFailure, int I, int J)
     case TNucPairFailure::BadCode: return QStringLiteral("Improperly reading in FSequences.");
     case TNucPairFailure::NoCommonSites:
         return QStringLiteral("No common sites were found for the sequence pair (") + QString::number(I + 1) +
-               QLatin1Char(',') + QString::number(J + 1) +
-               QStringLiteral(
-                   "). If you selected the complete deletion option then you might achieve better results using the "
-                   "pairwise deletion option, as complete deletion removes all sites containing a gap in any part of "
-                   "the alignment. If you selected the pairwise deletion option then VEXA was unable to calculate "
-                   "the distance between one and several of the sequence pairs in the alignment. To identify such "
-                   "pairs compute a pairwise distance matrix using the p-distance method and look for the word "
-                   "\"n/c\" in place of the pairwise distance value.");
+               QLatin1Char(',') + QString::number(J + 1) + QStringLiteral(").") + NoCommonSitesAdvice();
     case TNucPairFailure::JukesCantor: return QStringLiteral("Jukes-Cantor distance incalculable.");
     case TNucPairFailure::Kimura: return QStringLiteral("Kimura (1980) distance incalculable.");
     case TNucPairFailure::KimuraGamma:

@@ -32,6 +32,8 @@ enum class TNucPairFailure {
 // the message of NoCommonSites names the pair (0-based indices I > J).
 int NucPairFailureCode(TNucPairFailure AFailure);
 QString NucPairFailureMessage(TNucPairFailure AFailure, int I, int J);
+// What the message of a pair without common sites advises, after the pair (begins with a blank).
+QString NoCommonSitesAdvice();
 
 // The options a nucleotide pair formula reads.
 struct TNucFormulaOptions {
