@@ -1,13 +1,14 @@
 #pragma once
 
-// A FASTA alignment read for the nucleotide engine: one code sequence per
-// record; none when the file cannot be read.
+// A FASTA alignment read for the nucleotide engine (or coded by ACoder):
+// one code sequence per record; none when the file cannot be read.
 #include "distance/MNucDist.h"
 
 #include <QFile>
 #include <QTextStream>
 
-inline std::vector<std::vector<std::uint8_t>> ReadBenchFasta(const char *APath)
+inline std::vector<std::vector<std::uint8_t>>
+ReadBenchFasta(const char *APath, std::vector<std::uint8_t> (*ACoder)(const QString &) = NucleotideCodesOf)
 {
     QFile file(QString::fromLocal8Bit(APath));
     std::vector<std::vector<std::uint8_t>> seqs;
@@ -17,7 +18,7 @@ inline std::vector<std::vector<std::uint8_t>> ReadBenchFasta(const char *APath)
     QString current;
     auto flush = [&] {
         if (!current.isEmpty())
-            seqs.push_back(NucleotideCodesOf(current));
+            seqs.push_back(ACoder(current));
         current.clear();
     };
     while (!in.atEnd()) {

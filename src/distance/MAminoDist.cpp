@@ -1,6 +1,7 @@
 #include "distance/MAminoDist.h"
 
 #include "distance/AminoModelTables.h"
+#include "distance/DistanceError.h"
 #include "distance/NucDistFormulas.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ResidueCodes.h"
@@ -234,7 +235,7 @@ bool TAminoDist::ComputePair(int I, int J, TPairResult &AResult) const
     default:
         return fail(ErrorCodeUnexpected,
                     QStringLiteral("The distance method \"%1\" is not available for amino-acid sequences.")
-                        .arg(DistTypeName(model)));
+                        .arg(DistanceMethodText(model)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "distance/CompositeLikelihood.h"
 #include "distance/CompositionMeasures.h"
+#include "distance/DistanceError.h"
 #include "distance/NucDistFormulas.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ResidueCodes.h"
@@ -18,7 +19,7 @@ void TNucDist::ComputeDistanceMatrix(TDoubleMatrix &M, bool)
     if (!commonSites && o.DistModel != gdMCL && o.DistModel != gdTamuraNei)
         RaiseErrorMessage(ErrorCodeUnexpected,
                           QStringLiteral("The distance method \"%1\" has no estimation of all pairs at once.")
-                              .arg(DistTypeName(o.DistModel)),
+                              .arg(DistanceMethodText(o.DistModel)),
                           true);
     const TDistType part = o.DistComponent;
     if (!commonSites && part != gdNone && part != gdAll && part != gdNucTsOnly && part != gdNucTvOnly &&

@@ -1,6 +1,7 @@
 #include "distance/MSeqDistBase.h"
 
 #include "distance/CompositionMeasures.h"
+#include "distance/DistanceError.h"
 #include "distance/DistProgress.h"
 #include "distance/NucDistFormulas.h"
 #include "distance/PairWorkerTeam.h"
@@ -354,7 +355,7 @@ void TSeqDistBase::ComputeDistanceOfPair(int I, int J)
     if (!ok && StopRequested())
         RaiseUserStop();
     if (!ok)
-        RaiseErrorMessage(r.ErrorCode, r.ErrorMessage, true);
+        RaiseDistanceError(r.ErrorCode, r.ErrorMessage);
 }
 
 TPairWorkerTeam *TSeqDistBase::PassTeam(std::unique_ptr<TPairWorkerTeam> &AOwn)
@@ -500,7 +501,7 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPas
             ++i;
         FFailedSeqA = i;
         FFailedSeqB = static_cast<int>(k - PairIndex(i, 0));
-        RaiseErrorMessage(first->FirstCode, first->FirstMessage, true);
+        RaiseDistanceError(first->FirstCode, first->FirstMessage);
     }
     if (last) {
         FFailedSeqA = last->LastI;

@@ -2,8 +2,10 @@
 
 #include "datamodel/MD_Sequences.h"
 #include "datamodel/mdistpack.h"
+#include "distance/MAminoDist.h"
 #include "distance/MNucDist.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ResidueCodes.h"
 #include "treesearch/MDistTreeRoutines.h"
 
 #include <QString>
@@ -27,15 +29,16 @@ bool IsNucleotideLetter(QChar c)
 } // namespace
 
 std::vector<std::vector<std::uint8_t>> MakePairSequences(const TSequence &ASeqA, const TSequence &ASeqB,
-                                                         int AOptionFlags, int &ANoOfSites)
+                                                         int AOptionFlags, int &ANoOfSites, bool AAminoAcids)
 {
+    auto kept = AAminoAcids ? IsUnambiguousAminoAcid : IsNucleotideLetter;
     const QString &a = ASeqA.SeqData();
     const QString &b = ASeqB.SeqData();
     QString keptA, keptB;
     if (AOptionFlags & (PlacementCompleteDeletion | PlacementPairwiseDeletion)) {
         const qsizetype sites = std::min(a.size(), b.size());
         for (qsizetype k = 0; k < sites; ++k)
-            if (IsNucleotideLetter(a[k]) && IsNucleotideLetter(b[k])) {
+            if (kept(a[k]) && kept(b[k])) {
                 keptA += a[k];
                 keptB += b[k];
             }
@@ -52,6 +55,8 @@ std::vector<std::vector<std::uint8_t>> MakePairSequences(const TSequence &ASeqA,
         keptB = b;
     }
     ANoOfSites = int(keptA.size());
+    if (AAminoAcids)
+        return {AminoAcidCodesOf(keptA), AminoAcidCodesOf(keptB)};
     return {NucleotideCodesOf(keptA), NucleotideCodesOf(keptB)};
 }
 
@@ -62,31 +67,35 @@ std::vector<double> ComputeNeighbourDistances(const TSequenceList &APairs, const
         throw EVexaError(QStringLiteral("The pairwise alignments hold %1 sequences; each pair needs two.")
                              .arg(APairs.Count()),
                          ErrorCodeUnexpected);
-    if (!ADistPack.DoesContain(gdOneNuc))
-        throw EVexaError(ADistPack.DoesContain(gdAmino)
-                             ? QStringLiteral("Placing a sequence by amino-acid distances is not available.")
-                             : QStringLiteral("The distance options name no nucleotide or amino-acid method; the "
-                                              "distances to the placed sequence cannot be computed."),
+    const bool amino = !ADistPack.DoesContain(gdOneNuc) && ADistPack.DoesContain(gdAmino);
+    if (!ADistPack.DoesContain(gdOneNuc) && !amino)
+        throw EVexaError(QStringLiteral("The distance options name no nucleotide or amino-acid method; the "
+                                        "distances to the placed sequence cannot be computed."),
                          ErrorCodeUnexpected);
-    TNucDist engine;
-    engine.SetDistPack(&ADistPack);
-    engine.SetAbortOnFailure(true);
-    engine.SetShowProgress(false);
+    std::unique_ptr<TSeqDistBase> engine;
+    if (amino)
+        engine = std::make_unique<TAminoDist>();
+    else
+        engine = std::make_unique<TNucDist>();
+    engine->SetDistPack(&ADistPack);
+    engine->SetAbortOnFailure(true);
+    engine->SetShowProgress(false);
     TDoubleMatrix pairMatrix = NewDistMatrix(2, true);
-    engine.SetDistMatrix(&pairMatrix);
-    const bool composite = ADistPack.DoesContain(gdMCL);
+    engine->SetDistMatrix(&pairMatrix);
+    const bool composite = !amino && ADistPack.DoesContain(gdMCL);
     std::vector<double> result;
     for (int k = 0; 2 * k < APairs.Count(); ++k) {
         int sites = 0;
-        const auto codes = MakePairSequences(*APairs.Items(2 * k), *APairs.Items(2 * k + 1), AOptionFlags, sites);
-        engine.SetSequences(&codes);
-        engine.SetNoOfSites(sites);
+        const auto codes =
+            MakePairSequences(*APairs.Items(2 * k), *APairs.Items(2 * k + 1), AOptionFlags, sites, amino);
+        engine->SetSequences(&codes);
+        engine->SetNoOfSites(sites);
         if (composite)
-            engine.ComputeDistancesSE();
+            engine->ComputeDistancesSE();
         else
-            engine.ComputeDistances();
+            engine->ComputeDistances();
         result.push_back(pairMatrix[1][0]);
-        engine.SetSequences(nullptr);
+        engine->SetSequences(nullptr);
     }
     return result;
 }

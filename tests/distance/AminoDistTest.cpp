@@ -1,6 +1,7 @@
 #include "DistanceTestData.h"
 
 #include "distance/AminoModelTables.h"
+#include "distance/DistanceError.h"
 #include "distance/MAminoDist.h"
 #include "foundation/ErrorMessages.h"
 
@@ -176,7 +177,7 @@ TEST(AminoDist, FailuresGiveTheFailureValueOrTheError)
         {"equal input saturated", hundred, ninetyNine, gdEqualInput, 4522},
         {"only gaps against residues", QStringLiteral("--XX"), QStringLiteral("ACDE"), gdPoisson,
          ErrorCodeNoCommonSites},
-        {"model without tables", QStringLiteral("ACDE"), QStringLiteral("ACDF"), gdWAG, -1},
+        {"model without tables", QStringLiteral("ACDE"), QStringLiteral("ACDF"), gdWAG, ErrorCodeUnexpected},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -194,9 +195,13 @@ TEST(AminoDist, FailuresGiveTheFailureValueOrTheError)
         try {
             engine.ComputeDistances();
             ADD_FAILURE() << "no error";
-        } catch (const EVexaError &e) {
-            if (c.Code >= 0) {
-                EXPECT_EQ(e.helpContext(), c.Code);
+        } catch (const EDistanceError &e) {
+            EXPECT_EQ(e.Code(), c.Code);
+            // The general code has no help topic.
+            EXPECT_EQ(e.helpContext(), c.Code == ErrorCodeUnexpected ? 0 : c.Code);
+            if (c.Model == gdWAG) {
+                EXPECT_EQ(e.message(),
+                          QStringLiteral("The distance method \"Whelan And Goldman\" is not available for amino-acid sequences."));
             }
         }
     }

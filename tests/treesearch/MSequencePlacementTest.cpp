@@ -92,12 +92,52 @@ TEST(MSequencePlacement, NeighbourDistancesComeFromTheNucleotideEngine)
     pairs.Add(Sequence(QStringLiteral("q"), QStringLiteral("ACGT")));
     EXPECT_EQ(ErrorMessageOf([&] { ComputeNeighbourDistances(pairs, NucleotidePack(gdJukesCantor), 0); }),
               QStringLiteral("The pairwise alignments hold 5 sequences; each pair needs two."));
-    TDistPack amino;
-    amino.AddType(gdAmino);
-    amino.AddType(gdPairwise);
+    TDistPack neither;
+    neither.AddType(gdPairwise);
     TSequenceList none;
-    EXPECT_EQ(ErrorMessageOf([&] { ComputeNeighbourDistances(none, amino, 0); }),
-              QStringLiteral("Placing a sequence by amino-acid distances is not available."));
+    EXPECT_EQ(ErrorMessageOf([&] { ComputeNeighbourDistances(none, neither, 0); }),
+              QStringLiteral("The distance options name no nucleotide or amino-acid method; the distances to the "
+                             "placed sequence cannot be computed."));
+}
+
+// Protein options: the amino-acid engine on the residues both sequences hold.
+TEST(MSequencePlacement, NeighbourDistancesOfProteinsComeFromTheAminoAcidEngine)
+{
+    auto pack = [](TDistType AModel) {
+        TDistPack p;
+        p.AddType(gdAmino);
+        p.AddType(gdPairwise);
+        p.AddType(AModel);
+        return p;
+    };
+    TSequenceList pairs;
+    pairs.Add(Sequence(QStringLiteral("q"), QStringLiteral("MKVLAAGIVG")));
+    pairs.Add(Sequence(QStringLiteral("r1"), QStringLiteral("MKVLSAGIVG")));
+    pairs.Add(Sequence(QStringLiteral("q"), QStringLiteral("MK-LAAGXVG")));
+    pairs.Add(Sequence(QStringLiteral("r2"), QStringLiteral("MRVLAWGIVG")));
+    // Poisson: d = -ln(1 - p); p = 1/10, then 2/8 of the sites both hold a residue.
+    const std::vector<double> d = ComputeNeighbourDistances(pairs, pack(gdPoisson), PlacementPairwiseDeletion);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_NEAR(d[0], -std::log(0.9), 1e-12);
+    EXPECT_NEAR(d[1], -std::log(0.75), 1e-12);
+    // Under JTT: the engine's maximum-likelihood distance, near the Poisson one for few differences.
+    const std::vector<double> j = ComputeNeighbourDistances(pairs, pack(gdJones), PlacementPairwiseDeletion);
+    EXPECT_GT(j[0], 0.05);
+    EXPECT_LT(j[0], 0.2);
+    int sites = 0;
+    const auto coded = MakePairSequences(*Sequence(QStringLiteral("a"), QStringLiteral("MK-X*W")),
+                                         *Sequence(QStringLiteral("b"), QStringLiteral("MRVLAW")),
+                                         PlacementCompleteDeletion, sites, true);
+    EXPECT_EQ(sites, 3);
+    EXPECT_EQ(coded[0], (std::vector<std::uint8_t>{AminoAcidCharToCode(QLatin1Char('M')),
+                                                   AminoAcidCharToCode(QLatin1Char('K')),
+                                                   AminoAcidCharToCode(QLatin1Char('W'))}));
+    // A pair too far apart for the model stops the placement with the engine's error.
+    TSequenceList far;
+    far.Add(Sequence(QStringLiteral("q"), QString(100, QLatin1Char('A'))));
+    far.Add(Sequence(QStringLiteral("r"), QString(99, QLatin1Char('C')) + QLatin1Char('A')));
+    EXPECT_TRUE(ErrorMessageOf([&] { ComputeNeighbourDistances(far, pack(gdPoisson), 0); })
+                    .startsWith(QStringLiteral("Some pairwise distances could not be estimated.")));
 }
 
 TEST(MSequencePlacement, ExtendedMatrixPutsTheNewTaxonFirst)
