@@ -22,6 +22,8 @@
 #include "foundation/MUserQuestions.h"
 #include "foundation/SessionStream.h"
 #include "foundation/mcustominifile.h"
+#include "likelihood/MLTree.h"
+#include "likelihood/MLTreeAnalyzer.h"
 #include "treecontrol/MNodeAttrib.h"
 #include "treecontrol/MTreeBoxTrees.h"
 
@@ -194,6 +196,34 @@ QString TreeDataPart(const QByteArray &AInput)
         TTreeData tree(4, true, true, true);
         tree.ReadFromFile(F, AVersion);
         return QString();
+    });
+}
+
+// The likelihood analyzer's part of a tree session; a record read soundly
+// writes again and reads back with the same log likelihood, a refused one
+// leaves nothing restored.
+QString MLAnalyzerPart(const QByteArray &AInput)
+{
+    return SessionPart(AInput, [](TSessionReader &F, std::int32_t AVersion) {
+        TMLTreeAnalyzer analyzer;
+        analyzer.SetNoOfThreads(1);
+        if (!analyzer.ReadFromSessionFile(F, AVersion, {}))
+            return Problem(!analyzer.GetMLTree() && !analyzer.GetModel() && !analyzer.LastError.isEmpty(),
+                           "a refused record left a half-restored analyzer");
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        TSessionWriter writer(buffer);
+        analyzer.WriteToSessionFile(writer);
+        buffer.close();
+        buffer.open(QIODevice::ReadOnly);
+        TSessionReader reader(buffer);
+        TMLTreeAnalyzer again;
+        again.SetNoOfThreads(1);
+        if (!again.ReadFromSessionFile(reader, 1001, {}))
+            return QStringLiteral("a record written again was refused: ") + again.LastError;
+        const double a = analyzer.GetLogLikelihood(), b = again.GetLogLikelihood();
+        return Problem(a == b || (a != a && b != b), "the log likelihood changed in a second round");
     });
 }
 
@@ -450,6 +480,7 @@ const std::vector<TFuzzTarget> &FuzzTargets()
         {"trace", Trace},
         {"node_attrib_record", NodeAttribRecord},
         {"tree_box_part", TreeBoxPart},
+        {"ml_analyzer_part", MLAnalyzerPart},
         {"data_session", DataSession},
         {"alignment_session", AlignmentSession},
         {"fasta_data", FastaData},

@@ -13,6 +13,8 @@
 #include "datamodel/mdistpack.h"
 #include "datamodel/mtreepack.h"
 #include "foundation/SessionStream.h"
+#include "likelihood/MLModels.h"
+#include "likelihood/MLTreeAnalyzer.h"
 #include "treecontrol/MNodeAttrib.h"
 #include "treecontrol/MTreeBoxTrees.h"
 
@@ -180,6 +182,38 @@ int main(int argc, char **argv)
         box.SetTreeIndex(0);
         WriteSeed(corpus, "tree_box_part", "consensus_shown", 1, [&](TSessionWriter &F) { box.WriteToFile(F); });
         WriteSeed(corpus, "tree_box_part", "one_byte_styles", 2, [&](TSessionWriter &F) { box.WriteToFile(F); });
+    }
+
+    {
+        // Likelihood analyses: JC on five taxa; GTR+G+I on four with
+        // divergence-time values and sample times.
+        const QStringList seqs{QStringLiteral("ACGTACGTAAGT"), QStringLiteral("ACGTACGAAAGT"),
+                               QStringLiteral("ACCTACGTTAGT"), QStringLiteral("TCGTAC-TAAGC"),
+                               QStringLiteral("ACGAACGTAAGG")};
+        for (const bool rich : {false, true}) {
+            const QStringList data = rich ? seqs.mid(0, 4) : seqs;
+            std::unique_ptr<TGammaRateVariationModel> model;
+            if (rich)
+                model = std::make_unique<TGTRModel>(0.0, true, 4);
+            else
+                model = std::make_unique<TJCModel>(0.0, false, 1);
+            model->SetParamsFromSeqs(data);
+            TMLTreeAnalyzer analyzer(data, nullptr, std::move(model));
+            analyzer.SetNoOfThreads(1);
+            analyzer.MakeInitialTree(1);
+            analyzer.SetMaxIter(2);
+            analyzer.Optimize();
+            if (rich) {
+                for (int i = 0; i < 7; ++i)
+                    analyzer.DatreeValues.Nodes.push_back({1.0, 0.1, 0.2, 0.3, 0.4 * i, 0.5 * i, 0.3 * i});
+                analyzer.DatreeValues.TimeFactor = 2.0;
+                analyzer.SampleTimes = {1990, 1995, 2000, 2005};
+            } else {
+                analyzer.SampleTimes.clear();
+            }
+            WriteSeed(corpus, "ml_analyzer_part", rich ? "gtr_dated" : "jc_five", 1,
+                      [&](TSessionWriter &F) { analyzer.WriteToSessionFile(F); });
+        }
     }
 
     TNodeAttrib attrib;

@@ -130,6 +130,31 @@ TMLTree::TMLTree(const QStringList &ASeqs, const TTreeData &ATree, TGammaRateVar
                                      .arg(child));
         }
     }
+    // The node no one links to must be internal and reach every node: a
+    // loop among internal nodes would leave no root.
+    {
+        int root = -1;
+        for (int v = NoOfOTUs; v < 2 * NoOfOTUs - 1 && root < 0; ++v)
+            if (seen[v] == 0)
+                root = v;
+        int reached = 0;
+        std::vector<int> stack;
+        if (root >= 0)
+            stack.push_back(root);
+        while (!stack.empty() && reached < 2 * NoOfOTUs) {
+            const int v = stack.back();
+            stack.pop_back();
+            ++reached;
+            if (v >= NoOfOTUs) {
+                stack.push_back(ATree.NodeArray(v - NoOfOTUs).des1);
+                stack.push_back(ATree.NodeArray(v - NoOfOTUs).des2);
+            }
+        }
+        if (reached != 2 * NoOfOTUs - 1)
+            throw EVexaError(QStringLiteral("The tree is not a bifurcating tree of its %1 taxa (its nodes do not hang "
+                                            "below one root).")
+                                 .arg(NoOfOTUs));
+    }
     MaxIter = 20;
     Delta = 0.0001;
     const int processors = QThread::idealThreadCount();

@@ -1,0 +1,220 @@
+// The analyzer's initial topology and starting branch lengths.
+#include "likelihood/MLTreeAnalyzer.h"
+
+#include "datamodel/MTreeData.h"
+#include "foundation/ErrorMessages.h"
+#include "likelihood/MLModels.h"
+#include "likelihood/MLTree.h"
+#include "treesearch/MDistTreeRoutines.h"
+#include "treesearch/MOLSTree.h"
+#include "treesearch/MPTree.h"
+
+namespace {
+
+// The model that measures the distances of the initial tree.
+std::unique_ptr<TGammaRateVariationModel> CreateDistanceModel(const TGammaRateVariationModel &AModel)
+{
+    if (AModel.NoOfStates == NoOfNucleotideStates)
+        return std::make_unique<THKYModel>(0.0, false, 4);
+    throw EVexaError(QStringLiteral("Initial trees of amino-acid data need the Poisson model, which is not "
+                                    "available."));
+}
+
+int StateOf(const TGammaRateVariationModel &AModel, QChar AChar)
+{
+    return AModel.SeqDataType == SeqDataTypeAminoAcid ? AminoAcidStateIndex(AChar) : NucleotideStateIndex(AChar);
+}
+
+} // namespace
+
+bool TMLTreeAnalyzer::ComputeDistances(TGammaRateVariationModel &AModel, TDoubleMatrix &D, bool AMLDistances,
+                                       bool AUseGamma)
+{
+    const int n = GetNoOfSeqs();
+    const int sites = GetNoOfSites();
+    const int states = AModel.NoOfStates;
+    // The sequences as state indices once, not per pair.
+    std::vector<std::vector<int>> coded(size_t(n), std::vector<int>(size_t(sites), -1));
+    for (int i = 0; i < n; ++i)
+        for (int s = 0; s < sites; ++s)
+            coded[size_t(i)][size_t(s)] = StateOf(AModel, Seqs[i][s]);
+    std::vector<int> weight(size_t(sites), 1);
+    if (AModel.SiteWeights)
+        for (int s = 0; s < sites; ++s)
+            weight[size_t(s)] = (*AModel.SiteWeights)[size_t(s + 1)];
+    bool complete = true;
+    TDoubleMatrix F = NewSquareMatrix(states);
+    for (int i = 1; i < n; ++i) {
+        for (int j = 0; j < i; ++j) {
+            CheckAbort();
+            for (auto &row : F)
+                std::fill(row.begin(), row.end(), 0.0);
+            double compared = 0.0, differ = 0.0;
+            for (int s = 0; s < sites; ++s) {
+                const int a = coded[size_t(i)][size_t(s)];
+                const int b = coded[size_t(j)][size_t(s)];
+                if (a < 0 || b < 0 || weight[size_t(s)] == 0)
+                    continue;
+                F[size_t(a)][size_t(b)] += weight[size_t(s)];
+                compared += weight[size_t(s)];
+                if (a != b)
+                    differ += weight[size_t(s)];
+            }
+            double d = -1.0;
+            if (compared > 0.0)
+                d = AMLDistances ? AModel.GetStartingDistance(F, AUseGamma) : differ / compared;
+            else
+                complete = false;
+            D[size_t(i)][size_t(j)] = D[size_t(j)][size_t(i)] = d;
+        }
+    }
+    return complete;
+}
+
+void TMLTreeAnalyzer::MakeInitialTree(int AMethod)
+{
+    if (OnProgress)
+        OnProgress(0, QStringLiteral("Computing initial parameter values"));
+    const int n = GetNoOfSeqs();
+    if (!InitTree)
+        InitTree = std::make_unique<TTreeData>(n, true, false, false);
+    if (AMethod < 0 || AMethod > 4)
+        return;
+    if (AMethod == 3) {
+        MakeInitialMPTree();
+        return;
+    }
+    const double C = Model->MeanSiteCoverage(Seqs);
+    const int K = Model->NoOfCoveredSites(Seqs);
+    auto distModel = CreateDistanceModel(*Model);
+    if (OnProgress)
+        distModel->OnProgress = OnProgress;
+    distModel->MinCoverage = Model->MinCoverage;
+    distModel->SetParamsFromSeqs(Seqs);
+    distModel->NoOfThreads = NoOfThreads;
+    distModel->SiteWeights = Model->SiteWeights;
+    // Bootstrap and resampled data break ties between equal pairs at random.
+    TRan1Generator *ties = Model->SiteWeights ? TieGenerator : nullptr;
+    if (OnProgress)
+        OnProgress(0, QStringLiteral("Making initial tree"));
+
+    TDoubleMatrix D = NewSquareMatrix(n);
+    const bool ml = C >= 0.95 && K >= 1000;
+    if (!ComputeDistances(*distModel, D, ml, false))
+        EstimateMissingDistances(D, n);
+
+    if (AMethod == 0 || (AMethod == 4 && K >= 2000)) {
+        MakeNJTree(*InitTree, D, ties);
+    } else if (AMethod == 1 || (AMethod == 4 && K < 500)) {
+        MakeBIONJTree(*InitTree, D, ties);
+    } else if (AMethod == 2) {
+        MakeNJMETree(*InitTree, D, ties);
+    } else {
+        // Between 500 and 2000 covered sites the likelier of NJ and BIONJ.
+        TTreeData T1(n, true, false, false);
+        MakeNJTree(T1, D, ties);
+        TMLTree L(Seqs, T1, *distModel);
+        L.NoOfThreads = std::max(1, NoOfThreads);
+        L.Initialize(false);
+        if (CheckCancel)
+            L.OnProgress = CheckCancel;
+        L.OptimizeBLens({}, 0, QString());
+        const double L1 = L.LogL;
+        L.GetTreeData(T1);
+
+        TTreeData T2(n, true, false, false);
+        MakeBIONJTree(T2, D, ties);
+        L.InitTree(T2);
+        L.Initialize(false);
+        L.OptimizeBLens({}, 0, QString());
+        const double L2 = L.LogL;
+        L.GetTreeData(T2);
+        // Ties and NaN keep the NJ tree.
+        InitTree->Assign(L2 > L1 ? T2 : T1);
+    }
+}
+
+bool TMLTreeAnalyzer::MakeInitialMPTree()
+{
+    TMPTree P(Seqs, Model->SeqDataType == SeqDataTypeAminoAcid ? 32 : 8);
+    P.IsTBR = false;
+    P.SetRandomAddReps(1);
+    P.SearchLevel = 5;
+    P.SetMaxNoOfTrees(1);
+    P.OnProgress = OnProgress;
+    P.StatusText = QStringLiteral("Searching initial MP tree");
+    if (TieGenerator)
+        P.SetRandomGenerator(TieGenerator);
+    if (Model->SiteWeights)
+        P.SetWeights(*Model->SiteWeights);
+    if (!P.SearchMP()) {
+        IsCanceled = true;
+        RaiseUserStopped();
+    }
+    InitTree->SetIsBLen(true);
+    P.GetTreeData(*InitTree, 0);
+    return true;
+}
+
+void TMLTreeAnalyzer::MakeInitialBLens()
+{
+    if (!InitTree)
+        return;
+    const int n = GetNoOfSeqs();
+    InitTree->SetIsBLen(true);
+    {
+        TMPTree P(Seqs, Model->NoOfStates);
+        P.ComputeMPBLen(*InitTree);
+    }
+    CheckAbort();
+    if (!MLTree)
+        CreateMLTree();
+    else
+        MLTree->InitTree(*InitTree);
+    CheckAbort();
+    if (CheckCancel)
+        MLTree->OnProgress = CheckCancel;
+    MLTree->Initialize(true);
+    const double L1 = MLTree->LogL;
+    std::vector<double> parsimony(size_t(2 * n - 2));
+    for (int v = 0; v < 2 * n - 2; ++v)
+        parsimony[size_t(v)] = InitTree->BLen(v);
+    CheckAbort();
+
+    TDoubleMatrix D = NewSquareMatrix(n);
+    if (!ComputeDistances(*Model, D, true, true))
+        EstimateMissingDistances(D, n);
+    CheckAbort();
+    FitBranchLengthsToDistances(*InitTree, D);
+    for (int v = 0; v < 2 * n - 2; ++v)
+        if (InitTree->BLen(v) < 0.0)
+            InitTree->SetBLen(v, 0.0);
+    CheckAbort();
+    MLTree->InitTree(*InitTree);
+    MLTree->Initialize(true);
+    const double L2 = MLTree->LogL;
+    CheckAbort();
+    // Equal values and NaN keep the fitted lengths.
+    if (L1 > L2) {
+        for (int v = 0; v < 2 * n - 2; ++v)
+            InitTree->SetBLen(v, parsimony[size_t(v)]);
+        MLTree->InitTree(*InitTree);
+        MLTree->Initialize(true);
+    }
+    CheckAbort();
+}
+
+bool TMLTreeAnalyzer::OptimizeInitialTree(bool AMakeTree)
+{
+    if (AMakeTree || !InitTree)
+        MakeInitialTree(InitialTreeMethod);
+    MakeInitialBLens();
+    if (OnProgress && OnProgress(0, QStringLiteral("Optimizing initial tree")))
+        return false;
+    MLTree->InitTree(*InitTree);
+    MLTree->Initialize(true);
+    if (OnProgress && OnProgress(0, QStringLiteral("Optimizing initial tree")))
+        return false;
+    MLTree->NoOfThreads = std::max(1, NoOfThreads);
+    return MLTree->Optimize(OnProgress, QStringLiteral("Optimizing initial tree"));
+}

@@ -1,0 +1,178 @@
+// Model selection: a fixed set of models fitted to one tree, shared out
+// over workers as the memory allows.
+#include "likelihood/MLTreeAnalyzer.h"
+
+#include "datamodel/MTreeData.h"
+#include "foundation/ErrorMessages.h"
+#include "likelihood/MLModels.h"
+#include "likelihood/MLTree.h"
+#include "likelihood/MLWorkerTeam.h"
+#include "likelihood/ModelInfo.h"
+#include "treesearch/MDistTreeRoutines.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+constexpr int NoOfDNATestModels = 24;
+constexpr int NoOfProteinTestModels = 56;
+// Categories of the memory estimate, whatever the test uses.
+constexpr int EstimateRates = 5;
+
+} // namespace
+
+std::unique_ptr<TGammaRateVariationModel> CreateModelTestModel(bool AProtein, int AIndex, int ANoOfRates)
+{
+    const int variant = AIndex % 4;
+    const bool invar = variant == 1 || variant == 3;
+    const int rates = variant >= 2 ? ANoOfRates : 1;
+    if (AProtein)
+        throw EVexaError(QStringLiteral("The amino-acid models of the model test are not available."));
+    switch (AIndex / 4) {
+    case 0:
+        return std::make_unique<TGTRModel>(0.0, invar, rates);
+    case 1:
+        return std::make_unique<TTN93Model>(0.0, invar, rates);
+    case 2:
+        return std::make_unique<THKYModel>(0.0, invar, rates);
+    case 3:
+        return std::make_unique<TT3Model>(0.0, invar, rates);
+    case 4:
+        return std::make_unique<TK2Model>(0.0, invar, rates);
+    case 5:
+        return std::make_unique<TJCModel>(0.0, invar, rates);
+    default:
+        throw EVexaError(QStringLiteral("There is no model %1 in the nucleotide model test.").arg(AIndex));
+    }
+}
+
+bool UsesDataFrequencies(const TGammaRateVariationModel &) { return false; }
+
+QString ModelTestModelName(const TGammaRateVariationModel &AModel)
+{
+    QString name = AModel.GetFullDescription();
+    if (AModel.SeqDataType == SeqDataTypeAminoAcid && UsesDataFrequencies(AModel))
+        name += QStringLiteral(" + F");
+    return name;
+}
+
+int ModelTestWorkerCount(int AMaxThreads, int ANoOfModels, double AMemPerWorker, std::int64_t AModelMemory,
+                         const std::int64_t *AAvailable, int AMemPercent)
+{
+    int N = std::max(1, std::min(AMaxThreads, ANoOfModels));
+    const auto need = std::int64_t(N * AMemPerWorker);
+    if (AAvailable) {
+        std::int64_t A = std::int64_t(double(*AAvailable) * AMemPercent / 100.0);
+        A -= std::int64_t(ANoOfModels) * AModelMemory;
+        if (need > A)
+            N = std::max<std::int64_t>(1, AMemPerWorker > 0 ? std::int64_t(double(A) / AMemPerWorker) : 1);
+        N = std::max(1, N);
+    }
+    return N;
+}
+
+double EstimateTestMemory(int ANoOfSeqs, int ANoOfSites, std::int64_t ATreeMemory, bool AAminoAcid)
+{
+    // The size a Dayhoff+I+F+G5 likelihood tree would take, worked out
+    // without building one.
+    const std::int64_t n = ANoOfSeqs;
+    std::int64_t tree = n * EstimateNodeMemory(true, ANoOfSeqs, ANoOfSites, EstimateRates, NoOfAminoAcidStates) +
+                        (n - 1) * EstimateNodeMemory(false, ANoOfSeqs, ANoOfSites, EstimateRates, NoOfAminoAcidStates);
+    tree += n * ANoOfSites + 209 + EstimateProteinModelMemory(ANoOfSites, EstimateRates);
+    const double M = 8.0 + double(n) * ANoOfSites + double(ATreeMemory) + 37.0 + double(tree);
+    return std::round(M * (AAminoAcid ? 2.1 : 1.1));
+}
+
+void TMLTreeAnalyzer::TestDNAModels(int AMaxThreads) { RunModelTest(false, AMaxThreads); }
+
+void TMLTreeAnalyzer::TestProteinModels(int AMaxThreads) { RunModelTest(true, AMaxThreads); }
+
+std::unique_ptr<TTreeData> TMLTreeAnalyzer::MakeModelTestTree(bool AProtein)
+{
+    const int n = GetNoOfSeqs();
+    auto distModel = AProtein ? CreateModelTestModel(true, 8, 1) : std::make_unique<TTN93Model>(0.0, false, 1);
+    distModel->SetParamsFromSeqs(Seqs);
+    // Every model of the set must leave the small-sample correction defined.
+    const int richest = (AProtein ? 19 : 8) + 2 * n - 3 + 2;
+    if (distModel->NoOfCodedChars - richest - 1 <= 0)
+        throw EVexaError(QStringLiteral("Too few sites for the model test: %1 coded characters cannot support "
+                                        "models of up to %2 parameters.")
+                             .arg(distModel->NoOfCodedChars)
+                             .arg(richest));
+    TDoubleMatrix D = NewSquareMatrix(n);
+    if (!ComputeDistances(*distModel, D, false, false))
+        EstimateMissingDistances(D, n);
+    auto tree = std::make_unique<TTreeData>(n, true, false, false);
+    MakeNJTree(*tree, D, nullptr);
+    return tree;
+}
+
+void TMLTreeAnalyzer::RunModelTest(bool AProtein, int AMaxThreads)
+{
+    const int n = GetNoOfSeqs();
+    const int M = AProtein ? NoOfProteinTestModels : NoOfDNATestModels;
+    IsCanceled = false;
+    ModelInfoList.Clear();
+
+    const std::unique_ptr<TTreeData> testTreeOwner = MakeModelTestTree(AProtein);
+    const TTreeData &testTree = *testTreeOwner;
+
+    std::vector<std::unique_ptr<TGammaRateVariationModel>> models;
+    for (int i = 0; i < M; ++i) {
+        models.push_back(CreateModelTestModel(AProtein, i, NoOfRates));
+        if (AProtein && UsesDataFrequencies(*models.back()))
+            models.back()->SetParamsFromSeqs(Seqs);
+    }
+    std::vector<std::unique_ptr<TModelInfo>> records(static_cast<size_t>(M));
+    for (auto &record : records)
+        record = std::make_unique<TModelInfo>();
+
+    const double memPerWorker = EstimateTestMemory(n, GetNoOfSites(), testTree.MemorySize(), AProtein);
+    const std::int64_t modelMemory = AProtein ? EstimateProteinModelMemory(GetNoOfSites(), EstimateRates)
+                                              : EstimateDNAModelMemory(GetNoOfSites(), EstimateRates);
+    std::int64_t available = 0;
+    const bool known = AvailablePhysicalMemory && AvailablePhysicalMemory(available);
+    const int N = ModelTestWorkerCount(AMaxThreads, M, memPerWorker, modelMemory, known ? &available : nullptr, 50);
+
+    TWorkerTeam team(N);
+    team.SetExternalStopFlag(StopFlag);
+    std::mutex lock;
+    const QStringList seqs = Seqs;
+    try {
+        team.ForEachItem(M, [&](int AWorker, int AItem) {
+            TGammaRateVariationModel &model = *models[size_t(AItem)];
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (ModelTestProgress) {
+                    const int percent = std::max(0, int(double(AItem) / M * 100.0));
+                    if (ModelTestProgress(percent, QStringLiteral("Thread-%1").arg(AWorker + 1),
+                                          ModelTestModelName(model))) {
+                        team.RequestStop();
+                        return;
+                    }
+                }
+            }
+            model.SetParamsFromSeqs(seqs);
+            TMLTree L(seqs, testTree, model);
+            L.QuietProgress = true;
+            const TMLProgressEvent stop = [&team](int, const QString &) { return team.StopRequested(); };
+            L.OnProgress = stop;
+            L.NoOfThreads = 1;
+            L.Initialize(true);
+            if (!L.Optimize(stop, QString())) {
+                team.RequestStop();
+                return;
+            }
+            ModelInfoFromTree(*records[size_t(AItem)], L);
+        });
+    } catch (const EVexaStopped &) {
+        // A stopped test keeps no records: none of them is a finished result.
+        IsCanceled = true;
+        return;
+    }
+    for (auto &record : records)
+        ModelInfoList.Add(std::move(record));
+    if (OnProgress)
+        OnProgress(100, QStringLiteral("Finishing test"));
+}

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Writes the peer values of the model-selection check on the alignments of
+# make_alignments.R, each on the neighbor-joining topology the model test
+# fits on (mt_*_nj.nwk; branch lengths and model parameters optimised by the
+# peer, topology fixed):
+#   mt_dna_iqtree.tsv      iqtree2 -m TESTONLY -te (JC, K2P, HKY, TN, GTR,
+#                          each plain, +I, +G4, +I+G4): the model, its number
+#                          of free parameters and log likelihood from the
+#                          model-finder table, and the log likelihood of a
+#                          separate full run of that model alone (-m MODEL
+#                          -te), which optimises to a tighter tolerance.
+#   mt_protein_iqtree.tsv  the same for Dayhoff, JTT, WAG, LG, mtREV, cpREV
+#                          and rtREV, each without and with +F.
+# Four gamma categories, as the test fits them. Run from anywhere:
+# sh make_reference_values.sh  (needs iqtree2 on the PATH).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+run() { # data kind, alignment, tree, model set, frequency types, output
+    iqtree2 -s "$2" -te "$3" -st "$1" -m TESTONLY -mset "$4" -mrate E,I,G,I+G $5 -nt 1 -seed 1 \
+        -pre "$work/mf" -redo -quiet >/dev/null 2>&1
+    printf '# model\tparameters\tmodel-finder lnL\tfull-run lnL\n' > "$6"
+    # The model-finder table: No. Model -LnL df AIC AICc BIC
+    awk '/^ No\. Model/ {on = 1; next} on && NF == 7 && $1 ~ /^[0-9]+$/ {print $2, $4, "-" $3} on && NF < 7 {on = 0}' \
+        "$work/mf.log" | while read -r model df lnl; do
+        iqtree2 -s "$2" -te "$3" -st "$1" -m "$model" -nt 1 -seed 1 -pre "$work/one" -redo -quiet >/dev/null 2>&1
+        full=$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/one.iqtree")
+        printf '%s\t%s\t%s\t%s\n' "$model" "$df" "$lnl" "$full" >> "$6"
+    done
+}
+run DNA "$here/mt_dna.fasta" "$here/mt_dna_nj.nwk" JC,K2P,HKY,TN,GTR "" "$here/mt_dna_iqtree.tsv"
+run AA "$here/mt_protein.fasta" "$here/mt_protein_nj.nwk" Dayhoff,JTT,WAG,LG,mtREV,cpREV,rtREV "-mfreq ,F" \
+    "$here/mt_protein_iqtree.tsv"
+cat "$here/mt_dna_iqtree.tsv" "$here/mt_protein_iqtree.tsv"

@@ -1,0 +1,217 @@
+#include "MLTreeTestSupport.h"
+
+#include "LikelihoodTestSupport.h"
+
+#include "foundation/ErrorMessages.h"
+#include "likelihood/MLTreeAnalyzer.h"
+#include "likelihood/ModelInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <mutex>
+#include <set>
+
+namespace {
+
+std::unique_ptr<TMLTreeAnalyzer> DNAAnalyzer()
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("modeltest/mt_dna.fasta"));
+    auto analyzer = std::make_unique<TMLTreeAnalyzer>(alignment.Seqs, nullptr,
+                                                      std::make_unique<TTN93Model>(0.0, false, 1));
+    analyzer->OtuNames = alignment.Names;
+    return analyzer;
+}
+
+// Our index of iqtree2's model name (JC, K2P, HKY+F, TN+F, GTR+F with +I,
+// +G4, +I+G4); -1 for a model the test set does not have.
+int DNAIndexOf(const QString &AName)
+{
+    QString base = AName.section(QLatin1Char('+'), 0, 0);
+    const int group = QStringList{"GTR", "TN", "HKY", "T92", "K2P", "JC"}.indexOf(base);
+    if (group < 0)
+        return -1;
+    const bool g = AName.contains(QLatin1String("+G"));
+    const bool i = AName.contains(QLatin1String("+I"));
+    return group * 4 + (g ? 2 : 0) + (i ? 1 : 0);
+}
+
+// The non-trivial splits of a tree of at most 64 taxa, each as the side
+// without taxon 0.
+std::set<std::uint64_t> SplitsOf(const TTreeData &ATree)
+{
+    const int n = ATree.NoOfOTUs();
+    std::vector<std::uint64_t> below(size_t(2 * n - 1), 0);
+    for (int t = 0; t < n; ++t)
+        below[size_t(t)] = std::uint64_t(1) << t;
+    // Internal nodes may come in any order: repeat until every one is set.
+    for (int round = 0; round < n; ++round)
+        for (int k = 0; k < n - 1; ++k)
+            below[size_t(n + k)] = below[size_t(ATree.NodeArray(k).des1)] | below[size_t(ATree.NodeArray(k).des2)];
+    const std::uint64_t all = n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
+    std::set<std::uint64_t> splits;
+    for (int k = 0; k < n - 1; ++k) {
+        std::uint64_t side = below[size_t(n + k)];
+        if (side & 1)
+            side = all & ~side;
+        if (std::popcount(side) > 1 && std::popcount(side) < n - 1)
+            splits.insert(side);
+    }
+    return splits;
+}
+
+} // namespace
+
+TEST(MLModelTestTest, TestTreeIsTheNeighborJoiningTreeOfPDistances)
+{
+    auto analyzer = DNAAnalyzer();
+    const auto tree = analyzer->MakeModelTestTree(false);
+    const auto peer = ReadTestNewickFile(QStringLiteral("modeltest/mt_dna_nj.nwk"), analyzer->OtuNames);
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(SplitsOf(*tree), SplitsOf(*peer));
+}
+
+TEST(MLModelTestTest, TestSetsInIndexOrder)
+{
+    const struct {
+        int Index;
+        const char *Name;
+        int Rates;
+        bool Invar;
+    } cases[] = {
+        {0, "GTR", 1, false}, {2, "GTR+G", 5, false}, {7, "TN93+G+I", 5, true},
+        {9, "HKY+I", 1, true}, {12, "T92", 1, false}, {19, "K2+G+I", 5, true},
+        {21, "JC+I", 1, true}, {23, "JC+G+I", 5, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Index);
+        auto model = CreateModelTestModel(false, c.Index, 5);
+        TModelInfo info;
+        model->GetInfo(&info);
+        EXPECT_EQ(info.ModelName, QLatin1String(c.Name));
+        EXPECT_EQ(model->NoOfRates, c.Rates);
+        EXPECT_EQ(model->UseInvar, c.Invar);
+        EXPECT_EQ(model->Gamma, 0.0);
+    }
+}
+
+TEST(MLModelTestTest, WorkerCountFollowsThreadsAndMemory)
+{
+    const std::int64_t plenty = std::int64_t(1) << 40;
+    const std::int64_t little = 1000;
+    // 50 % of 10,000 less 24 models of 100 leaves 2,600: two workers of 1,000.
+    const std::int64_t some = 10000;
+    const struct {
+        int MaxThreads;
+        int Models;
+        const std::int64_t *Available;
+        int Expected;
+    } cases[] = {
+        {1, 24, &plenty, 1}, {100, 24, &plenty, 24}, {100, 56, &plenty, 56}, {8, 24, nullptr, 8},
+        {8, 24, &little, 1}, {8, 24, &some, 2}, {0, 24, nullptr, 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ModelTestWorkerCount(c.MaxThreads, c.Models, 1000.0, 100, c.Available, 50), c.Expected)
+            << c.MaxThreads << " " << c.Models;
+    // The estimate is generous: every worker is priced as a 20-state tree.
+    EXPECT_GT(EstimateTestMemory(40, 2000, 1000, true), EstimateTestMemory(40, 2000, 1000, false));
+    EXPECT_GT(EstimateTestMemory(40, 2000, 1000, false), 40.0 * 2000 * 20 * 5 * 8);
+}
+
+// The 24 nucleotide models on mt_dna.fasta against iqtree2 on the same
+// topology (tests/data/modeltest/make_reference_values.sh), with four
+// gamma categories as iqtree2 fits them.
+TEST(MLModelTestTest, NucleotideModelsMatchIqTree)
+{
+    auto analyzer = DNAAnalyzer();
+    analyzer->NoOfRates = 4;
+    QStringList names;
+    std::mutex lock;
+    analyzer->ModelTestProgress = [&](int, const QString &AName, const QString &) {
+        std::lock_guard<std::mutex> guard(lock);
+        names << AName;
+        return false;
+    };
+    analyzer->TestDNAModels(2);
+    ASSERT_FALSE(analyzer->IsCanceled);
+    ASSERT_EQ(analyzer->ModelInfoList.Count(), 24);
+    EXPECT_EQ(names.size(), 24);
+    for (const QString &name : names)
+        EXPECT_TRUE(name == QLatin1String("Thread-1") || name == QLatin1String("Thread-2")) << name.toStdString();
+
+    const auto rows = ReadReferenceTable(QStringLiteral("modeltest/mt_dna_iqtree.tsv"), 4);
+    ASSERT_EQ(rows.size(), 20u);
+    const int n = 14;
+    double bestOurs = INFINITY, bestPeer = INFINITY;
+    int bestOursIndex = -1, bestPeerIndex = -1;
+    for (const QStringList &row : rows) {
+        SCOPED_TRACE(row[0].toStdString());
+        const int index = DNAIndexOf(row[0]);
+        ASSERT_GE(index, 0);
+        const TModelInfo &info = *analyzer->ModelInfoList.GetItems(index);
+        // iqtree2 counts the branches of the unrooted tree and the model's
+        // free parameters as we do.
+        EXPECT_EQ(info.NoOfParams, row[1].toInt());
+        const double peer = std::max(row[2].toDouble(), row[3].toDouble());
+        EXPECT_GE(info.LnL, peer - 0.01);
+        EXPECT_LE(info.LnL, peer + 0.05);
+        // The criteria with this program's sample size (coded characters).
+        const int k = row[1].toInt();
+        const double N = info.NoOfCodedChars;
+        EXPECT_EQ(info.NoOfCodedChars, n * 1500);
+        const double peerBIC = k * std::log(N) - 2.0 * peer;
+        const double peerAICc = -2.0 * peer + 2.0 * k + 2.0 * k * (k + 1) / (N - k - 1);
+        EXPECT_NEAR(info.BIC, peerBIC, 0.1);
+        EXPECT_NEAR(info.AICc, peerAICc, 0.1);
+        if (info.BIC < bestOurs) {
+            bestOurs = info.BIC;
+            bestOursIndex = index;
+        }
+        if (peerBIC < bestPeer) {
+            bestPeer = peerBIC;
+            bestPeerIndex = index;
+        }
+    }
+    EXPECT_EQ(bestOursIndex, bestPeerIndex);
+    // T92 is not in the peer's set; its records are filled all the same.
+    for (int i = 12; i < 16; ++i)
+        EXPECT_LT(analyzer->ModelInfoList.GetItems(i)->LnL, 0.0);
+}
+
+TEST(MLModelTestTest, StopAfterTheFirstModelKeepsNoRecord)
+{
+    auto analyzer = DNAAnalyzer();
+    int reports = 0;
+    std::mutex lock;
+    analyzer->ModelTestProgress = [&](int APercent, const QString &, const QString &AModel) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (reports == 0) {
+            EXPECT_EQ(APercent, 0);
+            EXPECT_EQ(AModel, QLatin1String("GTR"));
+        }
+        return ++reports > 1;
+    };
+    bool finished = false;
+    analyzer->OnProgress = [&](int, const QString &AStatus) {
+        finished = finished || AStatus == QLatin1String("Finishing test");
+        return false;
+    };
+    analyzer->TestDNAModels(1);
+    EXPECT_TRUE(analyzer->IsCanceled);
+    EXPECT_EQ(analyzer->ModelInfoList.Count(), 0);
+    EXPECT_FALSE(finished);
+}
+
+TEST(MLModelTestTest, RefusesTooFewSitesForTheRichestModel)
+{
+    const QStringList seqs{"ACGT", "ACGA", "AGGT", "TCGT"};
+    TMLTreeAnalyzer analyzer(seqs, nullptr, std::make_unique<TJCModel>(0.0, false, 1));
+    try {
+        analyzer.TestDNAModels(1);
+        ADD_FAILURE() << "accepted";
+    } catch (const EVexaError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QLatin1String("Too few sites for the model test"))) << e.what();
+    }
+    EXPECT_EQ(analyzer.ModelInfoList.Count(), 0);
+}

@@ -1,0 +1,228 @@
+#include "MLTreeTestSupport.h"
+
+#include "LikelihoodTestSupport.h"
+
+#include "foundation/ErrorMessages.h"
+#include "foundation/SystemServices.h"
+#include "likelihood/MLTreeAnalyzer.h"
+#include "likelihood/ModelInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// n sequences of ASites sites drawn from a small cycle of patterns, so that
+// every pair differs and nothing is constant everywhere.
+QStringList MakeSeqs(int n, int ASites)
+{
+    const QString bases = QStringLiteral("ACGT");
+    QStringList seqs;
+    for (int i = 0; i < n; ++i) {
+        QString s;
+        for (int k = 0; k < ASites; ++k)
+            s += bases[(k * (i + 1) + (k % 7) * i + k / 5) % 4];
+        seqs << s;
+    }
+    return seqs;
+}
+
+std::unique_ptr<TMLTreeAnalyzer> SmallAnalyzer(bool AWithTree)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    auto tree = AWithTree ? ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names) : nullptr;
+    auto analyzer = std::make_unique<TMLTreeAnalyzer>(alignment.Seqs, std::move(tree),
+                                                      std::make_unique<THKYModel>(0.0, false, 1));
+    analyzer->GetModel()->SetParamsFromSeqs(alignment.Seqs);
+    analyzer->SetNoOfThreads(1);
+    return analyzer;
+}
+
+} // namespace
+
+TEST(MLTreeAnalyzerTest, ModelRecordCountsParametersAndCriteria)
+{
+    struct Case {
+        const char *Name;
+        int Seqs;
+        int CodedChars;
+        double LnL;
+        int K;
+        double AICc;
+        double BIC;
+    };
+    // GTR+G+I on 10 sequences: 8 + 17 + 1 + 1; JC alone on 4: 0 + 5.
+    const Case cases[] = {
+        {"GTR+G+I", 10, 1000, -5000.0, 27, 10055.5556, 10186.5094},
+        {"JC", 4, 400, -1000.0, 5, 2000.0 + 10.0 + 60.0 / 394.0, 5 * std::log(400.0) + 2000.0},
+        // No room for the small-sample correction: AICc undefined.
+        {"JC-small", 4, 6, -10.0, 5, std::nan(""), 5 * std::log(6.0) + 20.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TGammaRateVariationModel> model;
+        if (QLatin1String(c.Name) == QLatin1String("GTR+G+I"))
+            model = std::make_unique<TGTRModel>(0.5, true, 4);
+        else
+            model = std::make_unique<TJCModel>(0.0, false, 1);
+        model->SetParamsFromSeqs(MakeSeqs(c.Seqs, 50));
+        model->NoOfCodedChars = c.CodedChars;
+        TModelInfo info;
+        CompleteModelInfo(info, *model, c.Seqs, c.LnL);
+        EXPECT_EQ(info.NoOfParams, c.K);
+        EXPECT_DOUBLE_EQ(info.LnL, c.LnL);
+        if (std::isnan(c.AICc))
+            EXPECT_TRUE(std::isnan(info.AICc));
+        else
+            EXPECT_NEAR(info.AICc, c.AICc, 5e-5);
+        EXPECT_NEAR(info.BIC, c.BIC, 5e-5);
+    }
+}
+
+TEST(MLTreeAnalyzerTest, RateMatrixIsNormalisedWhateverTheRate)
+{
+    for (const double kappa : {1.0, 7.5}) {
+        TK2Model model(0.0, false, 1);
+        model.SetParamsFromSeqs(MakeSeqs(4, 40));
+        model.Kappa = kappa;
+        TModelInfo info;
+        CompleteModelInfo(info, model, 4, -100.0);
+        double off = 0.0;
+        for (int i = 0; i < 4; ++i) {
+            double row = 0.0;
+            for (int j = 0; j < 4; ++j) {
+                row += info.RateMatrix[i][j];
+                if (i != j)
+                    off += info.RateMatrix[i][j];
+            }
+            EXPECT_NEAR(row, 0.0, 1e-12);
+        }
+        EXPECT_NEAR(off, 1.0, 1e-12);
+        if (kappa == 1.0) {
+            EXPECT_NEAR(info.RateMatrix[0][1], 1.0 / 12.0, 1e-12);
+            EXPECT_NEAR(info.RateMatrix[2][2], -3.0 / 12.0, 1e-12);
+        }
+    }
+}
+
+TEST(MLTreeAnalyzerTest, StepsWithoutTreeDoNothingAndThreadsAreCapped)
+{
+    auto analyzer = SmallAnalyzer(false);
+    EXPECT_FALSE(analyzer->HasInitialTree());
+    EXPECT_FALSE(analyzer->GetIsUserTree());
+    analyzer->Initialize();
+    analyzer->Optimize();
+    analyzer->OptimizeBLens();
+    analyzer->OptimizeParams();
+    EXPECT_EQ(analyzer->GetMLTree(), nullptr);
+    EXPECT_EQ(analyzer->GetLogLikelihood(), 0.0);
+    const int processors = std::max(1, GetNumberOfProcessors());
+    analyzer->SetNoOfThreads(processors + 60);
+    EXPECT_EQ(analyzer->GetNoOfThreads(), processors);
+    analyzer->SetNoOfThreads(0);
+    EXPECT_EQ(analyzer->GetNoOfThreads(), 0);
+    EXPECT_EQ(analyzer->SampleTimes.size(), size_t(16));
+}
+
+TEST(MLTreeAnalyzerTest, RefusesDataAndTreesThatCannotCarryAnAnalysis)
+{
+    const auto model = [] { return std::make_unique<TJCModel>(0.0, false, 1); };
+    const struct {
+        const char *Name;
+        QStringList Seqs;
+        int TreeTaxa;
+        const char *Message;
+    } cases[] = {
+        {"two sequences", {"ACGT", "ACGA"}, 0, "at least 3 sequences"},
+        {"no sites", {"", "", ""}, 0, "at least one site"},
+        {"unaligned", {"ACGT", "ACG", "ACGT"}, 0, "not aligned"},
+        {"tree of other taxa", MakeSeqs(5, 20), 4, "does not match the data"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto tree = c.TreeTaxa > 0 ? std::make_unique<TTreeData>(c.TreeTaxa, true, false, false) : nullptr;
+        try {
+            TMLTreeAnalyzer analyzer(c.Seqs, std::move(tree), model());
+            ADD_FAILURE() << "accepted";
+        } catch (const EVexaError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.Message))) << e.what();
+        }
+    }
+}
+
+TEST(MLTreeAnalyzerTest, AnalysesAUserTreeAndCopies)
+{
+    auto analyzer = SmallAnalyzer(true);
+    ASSERT_TRUE(analyzer->GetIsUserTree());
+    analyzer->Initialize();
+    const double first = analyzer->GetLogLikelihood();
+    EXPECT_LT(first, 0.0);
+    analyzer->Optimize();
+    const double optimised = analyzer->GetLogLikelihood();
+    // The HKY value iqtree2 reaches on this tree (ml_optimised_lnl.tsv).
+    EXPECT_GE(optimised, -13612.3801 - 0.01);
+    EXPECT_GE(optimised, first);
+
+    TMLTreeAnalyzer copy;
+    copy.Assign(*analyzer);
+    ASSERT_NE(copy.GetMLTree(), nullptr);
+    EXPECT_NE(copy.GetModel(), analyzer->GetModel());
+    EXPECT_EQ(copy.GetMLTree()->Model, copy.GetModel());
+    EXPECT_NEAR(copy.GetLogLikelihood(), optimised, 1e-6);
+    analyzer.reset();
+    copy.Optimize();
+    EXPECT_GE(copy.GetLogLikelihood(), optimised - 1e-6);
+}
+
+TEST(MLTreeAnalyzerTest, StopRequestedThroughCheckCancelEndsTheStep)
+{
+    auto analyzer = SmallAnalyzer(true);
+    int asked = 0;
+    analyzer->CheckCancel = [&](int, const QString &) { return ++asked > 2; };
+    EXPECT_THROW(analyzer->Initialize(), EVexaStopped);
+    EXPECT_TRUE(analyzer->IsCanceled);
+}
+
+TEST(MLTreeAnalyzerTest, InitialTreesByEveryMethod)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    double nj = 0.0;
+    for (const int method : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(method);
+        TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr, std::make_unique<THKYModel>(0.0, false, 1));
+        analyzer.GetModel()->SetParamsFromSeqs(alignment.Seqs);
+        analyzer.SetNoOfThreads(1);
+        QStringList statuses;
+        analyzer.OnProgress = [&](int, const QString &AStatus) {
+            statuses << AStatus;
+            return false;
+        };
+        analyzer.MakeInitialTree(method);
+        ASSERT_TRUE(analyzer.HasInitialTree());
+        // Parsimony computes no distances.
+        EXPECT_EQ(statuses.contains(QStringLiteral("Making initial tree")), method != 3);
+        analyzer.MakeInitialBLens();
+        ASSERT_NE(analyzer.GetMLTree(), nullptr);
+        for (int v = 0; v < 2 * 16 - 2; ++v)
+            EXPECT_GE(analyzer.GetInitTree()->BLen(v), 0.0);
+        ASSERT_TRUE(analyzer.OptimizeInitialTree(false));
+        const double lnl = analyzer.GetLogLikelihood();
+        EXPECT_TRUE(std::isfinite(lnl));
+        if (method == 0)
+            nj = lnl;
+        // 1,200 sites: the automatic choice compares NJ and BIONJ and keeps
+        // the likelier, which is at least as likely as NJ here.
+        if (method == 4)
+            EXPECT_GE(lnl, nj - 1.0);
+    }
+}
+
+TEST(MLTreeAnalyzerTest, InitialTreeStopsInItsCancelChecks)
+{
+    auto analyzer = SmallAnalyzer(false);
+    analyzer->MakeInitialTree(1);
+    analyzer->CheckCancel = [](int, const QString &) { return true; };
+    EXPECT_THROW(analyzer->MakeInitialBLens(), EVexaStopped);
+    EXPECT_TRUE(analyzer->IsCanceled);
+}
