@@ -1,0 +1,54 @@
+// The 24-model nucleotide test on one alignment: the FASTA file named by
+// VEXA_MODELTEST_FASTA, on VEXA_MODELTEST_THREADS workers (1 unless set).
+// bench/modeltest_vs_iqtree.sh runs it beside iqtree2 on the same data.
+#include "likelihood/MLModels.h"
+#include "likelihood/MLTreeAnalyzer.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+QStringList ReadSeqs(const char *APath)
+{
+    QStringList seqs;
+    QFile file(QString::fromLocal8Bit(APath));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return seqs;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('>')))
+            seqs << QString();
+        else if (!seqs.isEmpty())
+            seqs.last() += line;
+    }
+    return seqs;
+}
+
+void DNAModelTest(benchmark::State &AState)
+{
+    const char *path = std::getenv("VEXA_MODELTEST_FASTA");
+    const QStringList seqs = path ? ReadSeqs(path) : QStringList();
+    if (seqs.size() < 4) {
+        AState.SkipWithError("set VEXA_MODELTEST_FASTA to an aligned DNA FASTA file");
+        return;
+    }
+    const char *threads = std::getenv("VEXA_MODELTEST_THREADS");
+    const int workers = threads ? std::max(1, std::atoi(threads)) : 1;
+    for (auto _ : AState) {
+        TMLTreeAnalyzer analyzer(seqs, nullptr, std::make_unique<TTN93Model>(0.0, false, 1));
+        analyzer.NoOfRates = 4;
+        analyzer.TestDNAModels(workers);
+        benchmark::DoNotOptimize(analyzer.ModelInfoList.Count());
+    }
+}
+BENCHMARK(DNAModelTest)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
