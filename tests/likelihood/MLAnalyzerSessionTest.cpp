@@ -54,8 +54,9 @@ bool ReadRecord(TMLTreeAnalyzer &AAnalyzer, QByteArray ABytes, int AVersion)
     buffer.open(QIODevice::ReadOnly);
     TSessionReader reader(buffer);
     const bool ok = AAnalyzer.ReadFromSessionFile(reader, AVersion, {});
-    if (ok)
+    if (ok) {
         EXPECT_EQ(reader.Remaining(), 0);
+    }
     return ok;
 }
 
@@ -87,8 +88,9 @@ TEST(MLAnalyzerSessionTest, RecordReadsBackEqual)
         ASSERT_TRUE(restored.HasInitialTree());
         EXPECT_TRUE(restored.GetInitTree()->Identical(*source->GetInitTree()));
         EXPECT_EQ(restored.SampleTimes.empty(), !extras);
-        if (extras)
+        if (extras) {
             EXPECT_EQ(restored.SampleTimes, source->SampleTimes);
+        }
         EXPECT_EQ(restored.DatreeValues, source->DatreeValues);
         EXPECT_EQ(restored.ClockResult, 7);
         EXPECT_TRUE(restored.IsGlobalClock);

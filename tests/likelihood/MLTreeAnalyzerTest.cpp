@@ -213,8 +213,9 @@ TEST(MLTreeAnalyzerTest, InitialTreesByEveryMethod)
             nj = lnl;
         // 1,200 sites: the automatic choice compares NJ and BIONJ and keeps
         // the likelier, which is at least as likely as NJ here.
-        if (method == 4)
+        if (method == 4) {
             EXPECT_GE(lnl, nj - 1.0);
+        }
     }
 }
 
