@@ -1,6 +1,7 @@
 // The 24-model nucleotide test on one alignment: the FASTA file named by
 // VEXA_MODELTEST_FASTA, on VEXA_MODELTEST_THREADS workers (1 unless set).
 // bench/modeltest_vs_iqtree.sh runs it beside iqtree2 on the same data.
+#include "datamodel/MTreeData.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
 
