@@ -61,6 +61,7 @@ public:
     // the uninformative ones that hold a partly ambiguous character, whose
     // steps depend on the tree (the fixed count of the others does not).
     int NoOfFitchSites() const { return int(FFitchSites.size()); }
+    int FitchSite(int i) const { return FFitchSites[size_t(i)]; }
     // Distinct columns of those sites, each with its number of sites.
     int NoOfPatterns() const { return int(FPatternSites.size()); }
     int PatternSiteCount(int p) const { return int(FPatternSites[size_t(p)].size()); }

@@ -1,6 +1,9 @@
 #include "DistTreeChecks.h"
 
 #include "ReferenceTable.h"
+#include "treesearch/MTreeSearchThread.h"
+
+#include <QCoreApplication>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -187,4 +190,12 @@ double SumOfLengths(const TSplitLengths &A)
     for (const auto &[split, length] : A)
         sum += length;
     return sum;
+}
+
+void RunToEnd(TTreeSearchThread &AThread)
+{
+    AThread.FreeOnTerminate = false;
+    AThread.Start();
+    AThread.wait();
+    QCoreApplication::processEvents();
 }

@@ -7,6 +7,11 @@
 #include <map>
 #include <vector>
 
+class TTreeSearchThread;
+
+// Starts the thread (kept after its end) and waits for it; its end is handled.
+void RunToEnd(TTreeSearchThread &AThread);
+
 // Split patterns over the taxa ('1' marks the side without taxon 0) with
 // the length of their edge; a rooted tree's two root edges are one split.
 using TSplitLengths = std::map<QString, double>;

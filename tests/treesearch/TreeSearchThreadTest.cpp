@@ -21,14 +21,6 @@
 
 namespace {
 
-void RunToEnd(TTreeSearchThread &AThread)
-{
-    AThread.FreeOnTerminate = false;
-    AThread.Start();
-    AThread.wait();
-    QCoreApplication::processEvents();
-}
-
 QString StatusValue(const TRuntimeProgress &AProgress, const QString &AName)
 {
     for (int row = 0; row < AProgress.RunStatusCount(); ++row)
