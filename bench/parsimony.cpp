@@ -4,56 +4,19 @@
 // (bench/parsimony_vs_peers.sh runs PHYLIP dnapars and phangorn's pratchet
 // on the same file beside it). The search's tree length is the counter
 // "length".
+#include "ParsimonyBenchData.h"
+
 #include "foundation/VexaRandom.h"
 #include "treesearch/FitchKernel.h"
 #include "treesearch/MPSitePatterns.h"
 #include "treesearch/MPTree.h"
 
-#include <QFile>
-#include <QTextStream>
 #include <benchmark/benchmark.h>
 
 #include <climits>
 #include <cstdlib>
 
 namespace {
-
-QStringList SimulatedAlignment(int ASeqs, int ASites)
-{
-    // Sequences evolved along a random binary tree: each new sequence copies
-    // a random earlier one with a few percent of its sites redrawn.
-    TRan1Generator random(300);
-    const char *bases = "ACGT";
-    QStringList seqs;
-    QString root(ASites, QLatin1Char('A'));
-    for (auto &c : root)
-        c = QLatin1Char(bases[random.URan(4)]);
-    seqs << root;
-    while (seqs.size() < ASeqs) {
-        QString seq = seqs[random.URan(int(seqs.size()))];
-        for (auto &c : seq)
-            if (random.URan(100) < 4)
-                c = QLatin1Char(bases[random.URan(4)]);
-        seqs << seq;
-    }
-    return seqs;
-}
-
-QStringList ReadPhylip(const char *APath)
-{
-    QFile file(QString::fromLocal8Bit(APath));
-    QStringList seqs;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return seqs;
-    QTextStream in(&file);
-    in.readLine();
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (line.size() > 10)
-            seqs << line.mid(10).remove(QLatin1Char(' '));
-    }
-    return seqs;
-}
 
 const QStringList &Alignment()
 {

@@ -10,6 +10,7 @@
 #include "foundation/MRuntimeProgress.h"
 #include "foundation/VexaRandom.h"
 #include "treesearch/MPSitePatterns.h"
+#include "treesearch/MPTree.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -484,4 +485,64 @@ TEST(ParsimonyBootstrap, AStopKeepsTheCompletedReplicates)
         EXPECT_LE(stat, 5.0 + 1e-9) << key.toStdString();
     }
     EXPECT_NEAR(parts.TotalFrequency(), 5.0, 1e-9);
+}
+
+TEST(MPTreeSearchThread, SearchesStopsAndBootstrapsWithUninformativeReplicates)
+{
+    const QStringList seqs = ParsimonyFixture(QStringLiteral("dna12"));
+    const std::vector<QByteArray> rows = EncodedRows(seqs, true);
+    const int sites = int(seqs.first().size());
+    {
+        TTreeList trees;
+        TRuntimeProgress progress;
+        TMPTreeSearchThread thread(&trees, rows, sites, 8);
+        thread.SetIsTBR(true);
+        thread.SetRandomAddReps(10);
+        thread.Engine->IsRandomAddition = true;
+        thread.SetMaxNoOfTrees(10);
+        thread.SetProgressDlg(&progress);
+        SetRan1Seed(3);
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ReturnValue(), 0);
+        EXPECT_EQ(thread.TreeLength(), ReferenceOptimum(QStringLiteral("dna12")));
+        ASSERT_GT(trees.NoOfTrees(), 0);
+        EXPECT_EQ(trees.NoOfTrees(), thread.NoOfTrees());
+        ExpectLengths(trees, seqs, true, thread.TreeLength());
+    }
+    {
+        // Stopped before it searched: the list keeps what it held.
+        TTreeList trees;
+        trees.Add(std::make_unique<TTreeData>(12, false, false, false));
+        TMPTreeSearchThread thread(&trees, rows, sites, 8);
+        thread.RequestTermination();
+        RunToEnd(thread);
+        EXPECT_TRUE(thread.Canceled());
+        EXPECT_EQ(trees.NoOfTrees(), 1);
+    }
+    {
+        // One informative site among 200: about a third of the replicates
+        // miss it, count as done and add no tree.
+        QStringList few;
+        for (int t = 0; t < 6; ++t)
+            few << QString(QLatin1Char(t < 3 ? 'A' : 'G')) + QString(199, QLatin1Char('C'));
+        const std::vector<QByteArray> fewRows = EncodedRows(few, true);
+        TTreeList trees;
+        TPartitionList parts(6, INT_MAX);
+        SetRan1Seed(8);
+        TBootstrapMPTreeSearchThread thread(&trees, fewRows, 200, 8, 2, 50);
+        thread.BootParts = &parts;
+        thread.NoOfBootReps = 60;
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ReturnValue(), 0);
+        EXPECT_EQ(thread.CompletedReplicates(), 60);
+        EXPECT_TRUE(thread.CompletedAllReplicates());
+        EXPECT_GT(parts.TotalFrequency(), 20.0);
+        EXPECT_LT(parts.TotalFrequency(), 55.0);
+        ASSERT_EQ(trees.NoOfTrees(), 1);
+        // The split of the informative site has the support of the
+        // replicates that drew it.
+        const auto splits = Splits(*trees.Items(0));
+        ASSERT_TRUE(splits.count(QStringLiteral("3,4,5")));
+        EXPECT_NEAR(splits.at(QStringLiteral("3,4,5")), parts.TotalFrequency(), 1e-9);
+    }
 }
