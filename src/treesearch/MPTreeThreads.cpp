@@ -71,6 +71,11 @@ TBootstrapMPTreeSearchThread::~TBootstrapMPTreeSearchThread()
     StopAndWait();
 }
 
+int TBootstrapMPTreeSearchThread::TreeLength() const
+{
+    return FFullDataLength >= 0 ? FFullDataLength : TMPTreeSearchThread::TreeLength();
+}
+
 int TBootstrapMPTreeSearchThread::RepsIssued() const { return FBoot->RepsIssued(); }
 int TBootstrapMPTreeSearchThread::CompletedReplicates() const { return FBoot->CompletedReps(); }
 
@@ -152,6 +157,7 @@ void TBootstrapMPTreeSearchThread::Execute()
         return;
     }
     Engine->GetTrees(*TreeList);
+    FFullDataLength = Engine->TreeLength();
     OnProgress(100);
 
     FBoot = std::make_unique<TParsimBootstrap>(NoOfBootReps);

@@ -31,7 +31,7 @@ public:
     void SetSearchLevel(int AValue);
     void SetIsTBR(bool AValue);
     int NoOfTrees() const;
-    int TreeLength() const;
+    virtual int TreeLength() const;
 
     // Worker: the engine's report; true once the search should stop.
     virtual bool OnSearchProgress(int APercent, const QString &AStatus);
@@ -65,6 +65,8 @@ public:
     int CompletedReplicates() const override;
     void KeepCompletedReplicates() override { FKeepCompletedReps.store(true); }
     bool CompletedAllReplicates() const;
+    // The length of the tree of the full data, not of the last replicate.
+    int TreeLength() const override;
 
     bool OnSearchProgress(int APercent, const QString &AStatus) override;
 
@@ -76,6 +78,7 @@ private:
     void RunReplicates(TMPTree &AEngine, bool AIsMaster);
 
     std::vector<QByteArray> FSeqList;
+    int FFullDataLength = -1;
     int FNoOfThreads = 1;
     std::unique_ptr<TParsimBootstrap> FBoot;
     std::atomic<bool> FKeepCompletedReps{false};

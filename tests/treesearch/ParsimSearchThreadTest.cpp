@@ -329,6 +329,7 @@ struct TBootRun {
     int ReturnValue = -1;
     bool Canceled = false;
     QStringList Text;
+    int TreeLength = -1;
 };
 
 TBootRun Collect(const TTreeList &ATrees, const TPartitionList &AParts, int ACompleted, const TTreeSearchThread &AThread)
@@ -363,7 +364,9 @@ TBootRun RunBootstrap(TBootKind AKind, const QStringList &ASeqs, int AReps, int 
         thread.SetRandomAddReps(3);
         thread.SetProgressDlg(&progress);
         RunToEnd(thread);
-        return Collect(trees, parts, thread.CompletedReplicates(), thread);
+        TBootRun run = Collect(trees, parts, thread.CompletedReplicates(), thread);
+        run.TreeLength = thread.TreeLength();
+        return run;
     }
     std::unique_ptr<TParsimSearchThread> thread;
     if (AKind == bkBranchBound) {
@@ -438,6 +441,8 @@ TEST(ParsimonyBootstrap, TheSameSeedGivesTheSameTreesAndSupportsAtAnyThreadCount
             EXPECT_EQ(many.Supports, one.Supports) << threads;
             EXPECT_EQ(Text(many.Trees), Text(one.Trees)) << threads;
             EXPECT_EQ(many.Text, one.Text) << threads;
+            // The full data's tree length, not that of whichever replicate came last.
+            EXPECT_EQ(many.TreeLength, one.TreeLength) << threads;
         }
     }
 }
