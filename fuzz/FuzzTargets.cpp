@@ -19,6 +19,8 @@
 #include "datamodel/mgroupinfo.h"
 #include "datamodel/mtreepack.h"
 #include "foundation/ErrorMessages.h"
+#include "launch/MAnalysisOptionsFile.h"
+#include "launch/MAnalysisPrefModel.h"
 #include "foundation/MUserQuestions.h"
 #include "foundation/SessionStream.h"
 #include "foundation/mcustominifile.h"
@@ -304,6 +306,21 @@ QString OptionPacks(const QByteArray &AInput)
     });
 }
 
+QString AnalysisOptions(const QByteArray &AInput)
+{
+    return Refusable([&] {
+        const TAnalysisOptionsFile file = TAnalysisOptionsFile::Read(InputFile(AInput, "vao"));
+        TAnalysisPrefModel model;
+        model.Environment = TAnalysisPrefEnvironment{};
+        model.AnalysisKind = dtdoNJTree;
+        model.SetIsNucleotide(true);
+        model.SetContainsCodingNuc(true);
+        model.Activate();
+        model.ApplyAnalysisOptions(file);
+        return Problem(model.Accept().isEmpty(), "options read back were refused on OK");
+    });
+}
+
 QString IniFile(const QByteArray &AInput)
 {
     return Refusable([&] {
@@ -475,6 +492,7 @@ const std::vector<TFuzzTarget> &FuzzTargets()
         {"calibrations_part", CalibrationsPart},
         {"option_packs", OptionPacks},
         {"ini_file", IniFile},
+        {"analysis_options", AnalysisOptions},
         {"calibration_file", CalibrationFile},
         {"groups_file", GroupsFile},
         {"trace", Trace},
