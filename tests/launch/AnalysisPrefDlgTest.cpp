@@ -1,0 +1,184 @@
+#include "launch/ui/manalysisprefdlg.h"
+
+#include "RecordingMessageSink.h"
+#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/mtreepack.h"
+#include "foundation/ProgramFlags.h"
+#include "launch/MAnalysisOptionsFile.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Nucleotide sequence data, as the data set would report it.
+class TNucleotideFacts : public IAnalysisDataFacts
+{
+public:
+    TNucleotideFacts() { FPrevious = SetAnalysisDataFacts(this); }
+    ~TNucleotideFacts() override { SetAnalysisDataFacts(FPrevious); }
+    bool IsNuc() const override { return true; }
+    bool IsCoding() const override { return false; }
+    bool HasSiteLabels() const override { return false; }
+    QString SiteLabels() const override { return QString(); }
+    int NoOfGroups() const override { return 0; }
+
+private:
+    IAnalysisDataFacts *FPrevious;
+};
+
+class TInstalledPrefs
+{
+public:
+    explicit TInstalledPrefs(IAnalysisPrefs *APrefs) { FPrevious = SetAnalysisPrefs(APrefs); }
+    ~TInstalledPrefs() { SetAnalysisPrefs(FPrevious); }
+
+private:
+    IAnalysisPrefs *FPrevious;
+};
+
+// Picks AValue in the combo box of row AName as a user would.
+void Pick(TAnalysisPrefDlg &ADlg, const QString &AName, const QString &AValue)
+{
+    auto *combo = qobject_cast<QComboBox *>(ADlg.ValueEditor(AName));
+    ASSERT_NE(combo, nullptr) << AName.toStdString();
+    const int index = combo->findText(AValue);
+    ASSERT_GE(index, 0) << AValue.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->textActivated(AValue);
+}
+
+// Runs ASteps one after another while the dialog's own event loop runs.
+void WhileShown(std::vector<std::function<void()>> ASteps)
+{
+    auto steps = std::make_shared<std::vector<std::function<void()>>>(std::move(ASteps));
+    auto next = std::make_shared<std::function<void(std::size_t)>>();
+    *next = [steps, next](std::size_t AIndex) {
+        if (AIndex >= steps->size())
+            return;
+        (*steps)[AIndex]();
+        QTimer::singleShot(10, [next, AIndex] { (*next)(AIndex + 1); });
+    };
+    QTimer::singleShot(10, [next] { (*next)(0); });
+}
+
+void SetFourProcessors(TAnalysisPrefEnvironment &AEnv)
+{
+    AEnv.LogicalProcessors = 4;
+    AEnv.Prototyper = false;
+}
+
+} // namespace
+
+TEST(AnalysisPrefDlg, AChoiceMadeInTheWindowReachesTheAnalysisRecord)
+{
+    const bool prototyper = IsPrototyper;
+    IsPrototyper = false;
+    TNucleotideFacts facts;
+    TAnalysisPrefDlg dlg;
+    dlg.OnEnvironment = SetFourProcessors;
+    TInstalledPrefs installed(&dlg);
+    TAnalysisInfo record;
+    WhileShown({
+        [&] { Pick(dlg, "Test of Phylogeny", "Bootstrap method"); },
+        [&] {
+            auto *reps = qobject_cast<QSpinBox *>(dlg.ValueEditor("No. of Bootstrap Replications"));
+            ASSERT_NE(reps, nullptr) << "the replications became editable";
+            reps->setValue(200);
+            emit reps->editingFinished();
+        },
+        [&] { QTest::mouseClick(dlg.OkButton(), Qt::LeftButton); },
+    });
+    ASSERT_TRUE(record.GetAnalysisOptions(dtdoNJTree));
+    IsPrototyper = prototyper;
+    ASSERT_NE(record.MyTreePack, nullptr);
+    EXPECT_TRUE(record.MyTreePack->DoesContain(ttNJ));
+    EXPECT_TRUE(record.MyTreePack->DoesContain(ttBootstrap));
+    EXPECT_EQ(record.MyTreePack->BootReps(), 200);
+    EXPECT_EQ(record.NumThreads, 3);
+}
+
+TEST(AnalysisPrefDlg, CancelLeavesTheRecordUntouched)
+{
+    const bool prototyper = IsPrototyper;
+    IsPrototyper = false;
+    TNucleotideFacts facts;
+    TAnalysisPrefDlg dlg;
+    dlg.OnEnvironment = SetFourProcessors;
+    TInstalledPrefs installed(&dlg);
+    TAnalysisInfo record;
+    WhileShown({[&] { Pick(dlg, "Model/Method", "p-distance"); },
+                [&] { QTest::mouseClick(dlg.CancelButton(), Qt::LeftButton); }});
+    EXPECT_FALSE(record.GetAnalysisOptions(dtdoNJTree));
+    IsPrototyper = prototyper;
+    EXPECT_EQ(record.MyTreePack, nullptr);
+    EXPECT_EQ(record.MyDistPack, nullptr);
+}
+
+TEST(AnalysisPrefDlg, ReadOnlyRowsGetNoEditorAndAMissingTreeFileKeepsTheWindowOpen)
+{
+    RecordingMessageSink sink;
+    TAnalysisPrefDlg dlg;
+    dlg.OnEnvironment = SetFourProcessors;
+    dlg.SetOperation(dtdoMLModelTest, nullptr);
+    dlg.SetIsNuc(true);
+    dlg.Activate();
+    EXPECT_EQ(dlg.ValueEditor("Statistical Method"), nullptr);
+    EXPECT_EQ(dlg.ValueEditor("User Tree File"), nullptr) << "not applicable";
+    EXPECT_NE(dlg.ValueEditor("Tree to Use"), nullptr);
+    EXPECT_EQ(dlg.Grid()->item(dlg.GridRowOf("Statistical Method"), 1)->text().toStdString(), "Maximum Likelihood");
+
+    Pick(dlg, "Tree to Use", "Use tree from file");
+    QApplication::processEvents();
+    EXPECT_NE(dlg.ValueEditor("User Tree File"), nullptr);
+    dlg.show();
+    dlg.OkBtnClick();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(sink.shown, QStringList{"You need must specify a tree file in order to continue."});
+    dlg.CancelBtnClick();
+    EXPECT_EQ(dlg.result(), 2);
+}
+
+TEST(AnalysisPrefDlg, ThePrototyperSavesAnOptionsFileInsteadOfRunning)
+{
+    RecordingMessageSink sink;
+    const bool prototyper = IsPrototyper;
+    IsPrototyper = true;
+    TAnalysisPrefDlg dlg;
+    dlg.SetOperation(dtdoMPTree, nullptr);
+    dlg.SetIsNuc(true);
+    dlg.Activate();
+    EXPECT_FALSE(dlg.OkButton()->isVisibleTo(&dlg));
+    EXPECT_TRUE(dlg.SaveButton()->isVisibleTo(&dlg));
+    EXPECT_NE(dlg.ValueEditor("Maximum Execution Time"), nullptr);
+
+    // Equal symbols: the window is to be shown again.
+    auto *gap = dlg.findChild<QLineEdit *>("GapSymbolEdit");
+    ASSERT_NE(gap, nullptr);
+    gap->setText("?");
+    dlg.SaveSettingsBtnClick();
+    EXPECT_EQ(dlg.result(), IAnalysisPrefs::ResultRetry);
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_TRUE(sink.shown[0].startsWith("Three symbols must be different. Found: Missing(?),Identical(.),Gap(?)"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("mp_options");
+    dlg.OnAskSaveFileName = [&](const QString &) { return path; };
+    gap->setText("-");
+    dlg.SaveSettingsBtnClick();
+    IsPrototyper = prototyper;
+    EXPECT_EQ(dlg.result(), 2) << "no analysis runs";
+    const TAnalysisOptionsFile file = TAnalysisOptionsFile::Read(path + ".vao");
+    EXPECT_EQ(file.AnalysisTitle().toStdString(), "Phylogeny Reconstruction");
+    EXPECT_EQ(TAnalysisOptionsFile::ValueOf(file.AnalysisSettings, "MP Search Method").toStdString(),
+              "Subtree-Pruning-Regrafting (SPR)");
+}
