@@ -3,6 +3,7 @@
 #include "datamodel/MTreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLLikelihoodKernels.h"
+#include "likelihood/MLWorkerTeam.h"
 #include "likelihood/MatrixRoutines.h"
 #include "likelihood/ModelInfo.h"
 
@@ -420,27 +421,32 @@ double TMLTree::ComputeLogLikelihoodAtNode(TMLTreeNode &ANode)
 
 double TMLTree::SumPatternLogLikelihoods() const
 {
-    const double invar = Model->Invar;
-    const bool useInvar = Model->UseInvar && Model->NoOfConstSites > 0;
-    const double perCategory = (1.0 - invar) / Model->NoOfRates;
+    return SumPatternLogLikelihoods(FSum.data(), FSumScale.data(), *Model);
+}
+
+double TMLTree::SumPatternLogLikelihoods(const double *ASum, const int *AScale, const TSubstitutionModel &AModel) const
+{
+    const double invar = AModel.Invar;
+    const bool useInvar = AModel.UseInvar && AModel.NoOfConstSites > 0;
+    const double perCategory = (1.0 - invar) / AModel.NoOfRates;
     const std::vector<double> &weight = Patterns.Weight();
     const std::vector<int> &constState = Patterns.ConstState();
     const std::vector<int> &siteCount = Patterns.SiteCount();
     double total = 0.0;
     for (int p = 0; p < FNoOfPatterns; ++p) {
-        const double variable = perCategory * FSum[p];
+        const double variable = perCategory * ASum[p];
         double logL;
-        if (FSumScale[p] == 0) {
+        if (AScale[p] == 0) {
             double site = variable;
             if (useInvar && constState[p] >= 0)
-                site += Model->GetFreq(constState[p]) * invar;
+                site += AModel.GetFreq(constState[p]) * invar;
             logL = site > 0.0 ? std::log(site) : -std::numeric_limits<double>::infinity();
         } else {
             // Rescaled: the true value is variable * threshold^count; the
             // invariant term joins it in log space.
-            double logVariable = variable > 0.0 ? std::log(variable) + FSumScale[p] * MLLogScaleThreshold
+            double logVariable = variable > 0.0 ? std::log(variable) + AScale[p] * MLLogScaleThreshold
                                                 : -std::numeric_limits<double>::infinity();
-            const double constant = useInvar && constState[p] >= 0 ? Model->GetFreq(constState[p]) * invar : 0.0;
+            const double constant = useInvar && constState[p] >= 0 ? AModel.GetFreq(constState[p]) * invar : 0.0;
             if (constant > 0.0) {
                 const double logConstant = std::log(constant);
                 const double top = std::max(logVariable, logConstant);

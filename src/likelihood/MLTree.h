@@ -11,7 +11,17 @@
 #include <vector>
 
 class TTreeData;
+class TWorkerTeam;
 struct TMLKernelShape;
+
+// One state and its probability at a node and site.
+struct TAncStateRec {
+    QString Name;
+    double Prob = 0.0;
+};
+using TAncStateRecArray = std::vector<TAncStateRec>;
+using TAncStateRecArrayArray = std::vector<TAncStateRecArray>;
+using TAncStateRecArrayArrayArray = std::vector<TAncStateRecArrayArray>;
 
 // One node of the likelihood tree: its links, the branch above it, the
 // transition matrices of that branch (one per rate category) and, at an
@@ -117,13 +127,43 @@ public:
     double OptimizeBLenAtAnc(TMLTreeNode &ANode, double AL, double ADelta);
     double OptimizeBLenAtNode(TMLTreeNode &ANode, double AL, double ADelta);
     bool FinalizeBLens(const TMLProgressEvent &ACancel, int AStartPercent, const QString &AStatus);
-    // One round of branch-length steps over the whole tree.
+    // One batch of parallel iterations: in each, every branch but the root's
+    // first gets one step against the same tree, on NoOfThreads workers with
+    // their own model copies; the new lengths are applied together and the
+    // iteration is undone when the log likelihood fell. Ends when an
+    // iteration changes it by less than Delta, or after MaxIter. The result
+    // does not depend on the number of threads.
     void IterateBlens();
     void OptimizeBLens(const TMLProgressEvent &ACancel, int APercent, const QString &AStatus);
     bool Optimize(const TMLProgressEvent &ACancel, const QString &AStatus);
 
     // The log likelihood of the pattern sums in FSum/FSumScale.
     double SumPatternLogLikelihoods() const;
+
+    // A deep copy of ASource (a tree of the same sequences): sequences,
+    // nodes, links, site patterns, outgroup marks, log likelihood. The copy
+    // owns a model copied from the source's, so it can be optimised on its
+    // own and outlives the source. MaxIter, Delta, OnProgress and the stop
+    // state stay the receiver's.
+    void Assign(const TMLTree &ASource);
+
+    // Per-site posterior probabilities from the current partial likelihoods
+    // (lower and upper blocks up to date, as after ComputeUpperLikelihoods);
+    // sites are numbered 1..NoOfSites.
+    // AProbs (NoOfRates + 1 entries) = the posterior weight of every rate
+    // category and, last, of the invariant class; false for a site of gaps
+    // only, left out by its weight, or without likelihood.
+    bool GetRateProbsAtSite(int ASite, std::vector<double> &AProbs) const;
+    // The posterior probabilities of the states at node ANodeIndex (resized
+    // to NoOfStates records, named A T C G or by the amino-acid letters);
+    // false, with zeros, when the node has no data at the site, for a taxon
+    // whose character fits half the states or more, and for the root (which
+    // is left untouched).
+    bool GetAncStateProbs(int ANodeIndex, int ASite, TAncStateRecArray &AStates) const;
+    // The states at ANodeIndex as predicted by the rest of the tree: for a
+    // taxon without its own character (the states that character allows
+    // are marked "*"). False as GetAncStateProbs.
+    bool GetPredictedStateProbs(int ANodeIndex, int ASite, TAncStateRecArray &AStates) const;
 
     QStringList Seqs;
     TGammaRateVariationModel *Model = nullptr;
@@ -143,15 +183,31 @@ public:
     std::vector<std::unique_ptr<TMLTreeNode>> Node;
     TMLSitePatterns Patterns;
 
+    // The model a copy made with Assign owns (Model refers to it).
+    std::unique_ptr<TGammaRateVariationModel> OwnedModel;
+
 private:
+    struct TBranchBuffers;
     void AllocateBlocks();
     TMLKernelShape Shape() const;
     void RefreshFreq();
-    // The blocks below and above the branch of ANode into FBelow/FAbove.
-    void PrepareBranch(TMLTreeNode &ANode);
-    // The log likelihood with ANode's branch at length t (FBelow/FAbove ready).
-    double EvaluateBranch(TMLTreeNode &ANode, double t);
+    // The blocks below and above the branch of ANode into the buffers.
+    void PrepareBranch(const TMLTreeNode &ANode, TBranchBuffers &ABuffers) const;
+    // The log likelihood with the branch at length t (buffers prepared); the
+    // buffers' matrices are left at t.
+    double EvaluateBranch(double t, TBranchBuffers &ABuffers) const;
+    // One guarded Newton step on ANode's branch, found in ABLen/AVar; the
+    // tree is only read. Returns the log likelihood at the result.
+    double StepBranch(const TMLTreeNode &ANode, double AL, double ADelta, TBranchBuffers &ABuffers, double &ABLen,
+                      double &AVar) const;
     double OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool AAtAnc);
+    double SumPatternLogLikelihoods(const double *ASum, const int *AScale, const TSubstitutionModel &AModel) const;
+    // Whether node ANode has data at pattern-site ASite by the gap codes of
+    // its three sides.
+    bool HasDataAt(const TMLTreeNode &ANode, int ASite) const;
+    // The posterior state weights at internal node ANode, pattern APattern
+    // (invariant class included), normalised; false without likelihood.
+    bool StatePosterior(const TMLTreeNode &ANode, int APattern, std::vector<double> &AProbs) const;
     // AChild's side of its ancestor, brought up through AChild's branch.
     void ComputeSide(TMLTreeNode &AChild, std::vector<double> &AOut, std::vector<int> &AScale);
     struct TVisit {
@@ -167,4 +223,5 @@ private:
     std::vector<TVisit> FVisitStack;
     std::vector<double> FBelow, FAbove, FTipWork, FSum, FFreq;
     std::vector<int> FBelowScale, FAboveScale, FSumScale;
+    std::unique_ptr<TWorkerTeam> FTeam;
 };

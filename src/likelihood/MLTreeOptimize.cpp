@@ -1,6 +1,10 @@
 #include "likelihood/MLTree.h"
 
 #include "likelihood/MLLikelihoodKernels.h"
+#include "likelihood/MLWorkerTeam.h"
+
+#include <algorithm>
+#include <memory>
 
 #include <cmath>
 #include <utility>
@@ -16,47 +20,83 @@ int Nearest(double AValue)
 
 } // namespace
 
-void TMLTree::PrepareBranch(TMLTreeNode &ANode)
+// Where one branch step works: the blocks on both sides of the branch, the
+// pattern sums, the frequencies, the branch's matrices and the model that
+// computes them. The tree's own step uses the tree's buffers and the node's
+// matrices; every parallel worker has its own.
+struct TMLTree::TBranchBuffers {
+    TGammaRateVariationModel &Model;
+    std::vector<double> &Below, &Above, &Sum, &Freq;
+    std::vector<int> &BelowScale, &AboveScale, &SumScale;
+    std::vector<TDoubleMatrix> &Prob;
+    std::vector<double> &ProbFlat;
+};
+
+namespace {
+
+// The storage behind a worker's buffers.
+struct TWorkerBuffers {
+    std::unique_ptr<TGammaRateVariationModel> Model;
+    std::vector<double> Below, Above, Sum, Freq;
+    std::vector<int> BelowScale, AboveScale, SumScale;
+    std::vector<TDoubleMatrix> Prob;
+    std::vector<double> ProbFlat;
+};
+
+void FlattenMatrices(const std::vector<TDoubleMatrix> &AMatrices, int S, std::vector<double> &AFlat)
+{
+    AFlat.resize(AMatrices.size() * S * S);
+    for (std::size_t c = 0; c < AMatrices.size(); ++c)
+        for (int k = 0; k < S; ++k)
+            for (int l = 0; l < S; ++l)
+                AFlat[(c * S + k) * S + l] = AMatrices[c][k][l];
+}
+
+} // namespace
+
+void TMLTree::PrepareBranch(const TMLTreeNode &ANode, TBranchBuffers &B) const
 {
     const TMLKernelShape shape = Shape();
     if (ANode.IsOTU())
-        MLExpandTip(shape, Patterns.Codes(ANode.Index), Patterns.TipTable(), FBelow.data(), FBelowScale.data());
+        MLExpandTip(shape, Patterns.Codes(ANode.Index), Patterns.TipTable(), B.Below.data(), B.BelowScale.data());
     else
-        MLMultiply(shape, ANode.L1.data(), ANode.Scale1.data(), ANode.L2.data(), ANode.Scale2.data(), FBelow.data(),
-                   FBelowScale.data());
-    TMLTreeNode &A = *ANode.Anc;
+        MLMultiply(shape, ANode.L1.data(), ANode.Scale1.data(), ANode.L2.data(), ANode.Scale2.data(), B.Below.data(),
+                   B.BelowScale.data());
+    const TMLTreeNode &A = *ANode.Anc;
     const bool first = &ANode == A.Des1;
     const std::vector<double> &W = first ? A.L2 : A.L1;
     const std::vector<int> &WScale = first ? A.Scale2 : A.Scale1;
-    MLMultiply(shape, A.L0.data(), A.Scale0.data(), W.data(), WScale.data(), FAbove.data(), FAboveScale.data());
-    RefreshFreq();
+    MLMultiply(shape, A.L0.data(), A.Scale0.data(), W.data(), WScale.data(), B.Above.data(), B.AboveScale.data());
+    B.Freq.resize(B.Model.NoOfStates);
+    for (int k = 0; k < B.Model.NoOfStates; ++k)
+        B.Freq[k] = B.Model.GetFreq(k);
 }
 
-double TMLTree::EvaluateBranch(TMLTreeNode &ANode, double t)
+double TMLTree::EvaluateBranch(double t, TBranchBuffers &B) const
 {
-    Model->ComputeProbMatrices(ANode.Prob, t);
-    ANode.FlattenProb();
-    MLPatternSums(Shape(), FFreq.data(), ANode.ProbFlat.data(), t < 1e-12, FBelow.data(), FBelowScale.data(),
-                  FAbove.data(), FAboveScale.data(), FSum.data(), FSumScale.data());
-    return SumPatternLogLikelihoods();
+    B.Model.ComputeProbMatrices(B.Prob, t);
+    FlattenMatrices(B.Prob, B.Model.NoOfStates, B.ProbFlat);
+    MLPatternSums(Shape(), B.Freq.data(), B.ProbFlat.data(), t < 1e-12, B.Below.data(), B.BelowScale.data(),
+                  B.Above.data(), B.AboveScale.data(), B.Sum.data(), B.SumScale.data());
+    return SumPatternLogLikelihoods(B.Sum.data(), B.SumScale.data(), B.Model);
 }
 
-double TMLTree::OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool AAtAnc)
+double TMLTree::StepBranch(const TMLTreeNode &ANode, double AL, double ADelta, TBranchBuffers &B, double &ABLen,
+                           double &AVar) const
 {
-    if (ANode.FixedBLen || !ANode.Anc)
-        return AL;
-    PrepareBranch(ANode);
     const double b0 = ANode.BLen;
     const double w0 = ANode.BLenVar;
+    ABLen = b0;
+    AVar = w0;
     double L = AL;
     double c = b0;
     if (b0 < MinStepLength) {
         c = MinStepLength;
-        L = EvaluateBranch(ANode, c);
+        L = EvaluateBranch(c, B);
     }
     const double d = c * ADelta;
-    const double Lp = EvaluateBranch(ANode, c + d);
-    const double Lm = EvaluateBranch(ANode, c - d);
+    const double Lp = EvaluateBranch(c + d, B);
+    const double Lm = EvaluateBranch(c - d, B);
     const double h = Lp - 2.0 * L + Lm;
     double next = c;
     if (std::fabs(h) > 0.0) {
@@ -70,15 +110,27 @@ double TMLTree::OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool 
         else
             next = c - s;
         if (ADelta > 5e-5)
-            ANode.BLenVar = -d * d / h;
+            AVar = -d * d / h;
     }
-    ANode.BLen = next;
-    double result = EvaluateBranch(ANode, next);
+    ABLen = next;
+    double result = EvaluateBranch(next, B);
     if (L > result) {
-        ANode.BLen = b0;
-        ANode.BLenVar = w0;
-        result = EvaluateBranch(ANode, b0);
+        ABLen = b0;
+        AVar = w0;
+        result = EvaluateBranch(b0, B);
     }
+    return result;
+}
+
+double TMLTree::OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool AAtAnc)
+{
+    if (ANode.FixedBLen || !ANode.Anc)
+        return AL;
+    TBranchBuffers buffers{*Model,       FBelow,      FAbove,      FSum,       FFreq,
+                           FBelowScale, FAboveScale, FSumScale, ANode.Prob, ANode.ProbFlat};
+    PrepareBranch(ANode, buffers);
+    // The last evaluation leaves the node's matrices at its new length.
+    const double result = StepBranch(ANode, AL, ADelta, buffers, ANode.BLen, ANode.BLenVar);
     // The block that the next evaluation reads.
     if (AAtAnc)
         ComputeSide(ANode, &ANode == ANode.Anc->Des1 ? ANode.Anc->L1 : ANode.Anc->L2,
@@ -160,9 +212,67 @@ bool TMLTree::FinalizeBLens(const TMLProgressEvent &ACancel, int AStartPercent, 
 
 void TMLTree::IterateBlens()
 {
-    // Sequential round over every branch; the parallel batches of the
-    // worker team take its place once they exist.
-    BranchPass(0, 0.001);
+    if (!Initialized)
+        Initialize(false);
+    const int threads = std::max(1, NoOfThreads);
+    if (!FTeam || FTeam->NoOfWorkers() != threads)
+        FTeam = std::make_unique<TWorkerTeam>(threads);
+    // Every worker, the calling thread too, steps with its own copy of the
+    // model, so a step's result does not depend on who computes it.
+    const std::size_t block = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+    std::vector<TWorkerBuffers> workers(threads);
+    for (TWorkerBuffers &w : workers) {
+        w.Model = Model->Clone();
+        w.Below.assign(block, 0.0);
+        w.Above.assign(block, 0.0);
+        w.Sum.assign(FNoOfPatterns, 0.0);
+        w.BelowScale.assign(FNoOfPatterns, 0);
+        w.AboveScale.assign(FNoOfPatterns, 0);
+        w.SumScale.assign(FNoOfPatterns, 0);
+    }
+    // Highest index first: internal branches before the taxa.
+    std::vector<TMLTreeNode *> branches;
+    for (int i = 2 * NoOfOTUs - 2; i >= 0; --i)
+        if (Node[i].get() != Root && Node[i].get() != Root->Des1)
+            branches.push_back(Node[i].get());
+    const std::size_t m = branches.size();
+    std::vector<double> newBLen(m), newVar(m), oldBLen(m), oldVar(m);
+    const auto apply = [&](const std::vector<double> &ABLen, const std::vector<double> &AVar) {
+        for (std::size_t j = 0; j < m; ++j) {
+            branches[j]->BLen = ABLen[j];
+            branches[j]->BLenVar = AVar[j];
+            ComputeNodeProbMatrices(*branches[j]);
+        }
+        LogL = ComputeLogLikelihood();
+    };
+    int r = 0;
+    while (true) {
+        const double Lold = LogL;
+        const double L = ComputeUpperLikelihoods();
+        FTeam->ForEachItem(static_cast<int>(m), [&](int AWorker, int AItem) {
+            const TMLTreeNode &v = *branches[AItem];
+            if (v.FixedBLen) {
+                newBLen[AItem] = v.BLen;
+                newVar[AItem] = v.BLenVar;
+                return;
+            }
+            TWorkerBuffers &w = workers[AWorker];
+            TBranchBuffers buffers{*w.Model,     w.Below,      w.Above,    w.Sum,  w.Freq,
+                                   w.BelowScale, w.AboveScale, w.SumScale, w.Prob, w.ProbFlat};
+            PrepareBranch(v, buffers);
+            StepBranch(v, L, 0.001, buffers, newBLen[AItem], newVar[AItem]);
+        });
+        for (std::size_t j = 0; j < m; ++j) {
+            oldBLen[j] = branches[j]->BLen;
+            oldVar[j] = branches[j]->BLenVar;
+        }
+        apply(newBLen, newVar);
+        if (LogL < Lold)
+            apply(oldBLen, oldVar);
+        ++r;
+        if (std::fabs(LogL - Lold) < Delta || r == MaxIter)
+            break;
+    }
 }
 
 void TMLTree::OptimizeBLens(const TMLProgressEvent &ACancel, int APercent, const QString &AStatus)

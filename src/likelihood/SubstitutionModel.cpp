@@ -351,6 +351,12 @@ void TGammaRateVariationModel::Assign(const TGammaRateVariationModel &ASource)
     NoOfThreads = ASource.NoOfThreads;
     ConstSiteState = ASource.ConstSiteState;
     ConstSiteState.resize(NoOfSites + 1, SiteStateVariable);
+    // The site counts belong with the per-site states: without them a copy
+    // would leave the invariant class out of its likelihood.
+    NoOfConstSites = ASource.NoOfConstSites;
+    NoOfCompleteSites = ASource.NoOfCompleteSites;
+    NoOfGapOnlySites = ASource.NoOfGapOnlySites;
+    SiteCoverage = ASource.SiteCoverage;
 }
 
 void TGammaRateVariationModel::GetInfo(TModelInfo *AInfo) const

@@ -178,6 +178,23 @@ public:
     virtual void WriteToFile(TSessionWriter &AWriter) const;
     virtual bool ReadFromFile(TSessionReader &AReader);
 
+    // Pairwise distances into D (n x n for n sequences, the caller's): both
+    // write D[i][k] = D[k][i] for every pair and leave the diagonal alone; a
+    // pair without a comparable site gets -1. Sites of weight 0 or below
+    // MinCoverage are left out. Both answer false when some pair has fewer
+    // than 10 weighted comparable sites.
+    // The proportion of differing sites, on the calling thread.
+    bool ComputePDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D);
+    // The ML distance under this model (GetStartingDistance) on NoOfThreads
+    // workers, each but the calling one with its own copy of the model; a
+    // pair short of sites gets -1. The result does not depend on the number
+    // of workers.
+    bool ComputeDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D, bool AUseGamma);
+    // F (NoOfStates x NoOfStates) = the weighted state pairs of sequences
+    // AFirst and ASecond over the covered sites (SetSiteCoverage first);
+    // true when they add up to at least 10.
+    bool CountPairStates(const QStringList &ASeqs, int AFirst, int ASecond, TDoubleMatrix &F) const;
+
     // Site coverage: per site the number of sequences with a definite state
     // (site weights are not applied).
     void SetSiteCoverage(const QStringList &ASeqs);

@@ -1,0 +1,222 @@
+#include "likelihood/MLTree.h"
+
+#include "likelihood/MLLikelihoodKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QStringList NucleotideStateNames = {QStringLiteral("A"), QStringLiteral("T"), QStringLiteral("C"),
+                                          QStringLiteral("G")};
+const QStringList AminoAcidStateNames = QStringLiteral("A R N D C Q E G H I L K M F P S T W Y V").split(QLatin1Char(' '));
+
+constexpr double NegativeInfinity = -std::numeric_limits<double>::infinity();
+
+// Log-space weights to probabilities summing to 1; false when every weight
+// is zero.
+bool NormaliseLogWeights(std::vector<double> &AWeights)
+{
+    const double top = *std::max_element(AWeights.begin(), AWeights.end());
+    if (!std::isfinite(top))
+        return false;
+    double sum = 0.0;
+    for (double &w : AWeights) {
+        w = std::exp(w - top);
+        sum += w;
+    }
+    for (double &w : AWeights)
+        w /= sum;
+    return true;
+}
+
+double LogOf(double AValue, int AScale)
+{
+    return AValue > 0.0 ? std::log(AValue) + AScale * MLLogScaleThreshold : NegativeInfinity;
+}
+
+} // namespace
+
+bool TMLTree::HasDataAt(const TMLTreeNode &ANode, int ASite) const
+{
+    // Side codes: 1 residues (or unknown) only, 2 gaps only, 3 both.
+    const auto codeOf = [&](int ATaxon) {
+        return Seqs[ATaxon][ASite - 1] == QLatin1Char('-') ? 2 : 1;
+    };
+    std::vector<char> inClade(NoOfOTUs, 0);
+    const auto cladeCode = [&](const TMLTreeNode *ASide) {
+        int code = 0;
+        std::vector<const TMLTreeNode *> stack{ASide};
+        while (!stack.empty()) {
+            const TMLTreeNode *v = stack.back();
+            stack.pop_back();
+            if (v->IsOTU()) {
+                code |= codeOf(v->Index);
+                inClade[v->Index] = 1;
+            } else {
+                stack.push_back(v->Des1);
+                stack.push_back(v->Des2);
+            }
+        }
+        return code;
+    };
+    int code1, code2;
+    if (ANode.IsOTU())
+        code1 = code2 = cladeCode(&ANode);
+    else {
+        code1 = cladeCode(ANode.Des1);
+        code2 = cladeCode(ANode.Des2);
+    }
+    int rest = 0;
+    for (int t = 0; t < NoOfOTUs; ++t)
+        if (!inClade[t])
+            rest |= codeOf(t);
+    int g = rest & code1 & code2;
+    if (g == 0)
+        g = rest | code1 | code2;
+    return g != 2;
+}
+
+bool TMLTree::GetRateProbsAtSite(int ASite, std::vector<double> &AProbs) const
+{
+    const int K = Model->NoOfRates;
+    const int S = Model->NoOfStates;
+    AProbs.assign(K + 1, 0.0);
+    if (ASite < 1 || ASite > NoOfSites || Model->ConstSiteState[ASite] == SiteStateGapOnly)
+        return false;
+    const int p = Patterns.SitePattern()[ASite];
+    if (p < 0)
+        return false;
+    // The site likelihood at the root split into its classes; each rate
+    // category has prior weight (1 - Invar) / K, the invariant class Invar
+    // times the frequency of the constant state.
+    const std::size_t at = std::size_t(p) * K * S;
+    const int scale = Root->Scale1[p] + Root->Scale2[p];
+    std::vector<double> logWeight(K + 1, NegativeInfinity);
+    for (int c = 0; c < K; ++c) {
+        double sum = 0.0;
+        for (int k = 0; k < S; ++k)
+            sum += Model->GetFreq(k) * Root->L1[at + c * S + k] * Root->L2[at + c * S + k];
+        logWeight[c] = LogOf((1.0 - Model->Invar) / K * sum, scale);
+    }
+    const int constState = Patterns.ConstState()[p];
+    if (Model->UseInvar && Model->NoOfConstSites > 0 && constState >= 0)
+        logWeight[K] = LogOf(Model->Invar * Model->GetFreq(constState), 0);
+    if (!NormaliseLogWeights(logWeight))
+        return false;
+    AProbs = logWeight;
+    return true;
+}
+
+bool TMLTree::StatePosterior(const TMLTreeNode &ANode, int APattern, std::vector<double> &AProbs) const
+{
+    const int K = Model->NoOfRates;
+    const int S = Model->NoOfStates;
+    const std::size_t at = std::size_t(APattern) * K * S;
+    const int scale = ANode.Scale0[APattern] + ANode.Scale1[APattern] + ANode.Scale2[APattern];
+    std::vector<double> logWeight(S, NegativeInfinity);
+    for (int k = 0; k < S; ++k) {
+        double sum = 0.0;
+        for (int c = 0; c < K; ++c) {
+            const std::size_t i = at + c * S + k;
+            sum += ANode.L0[i] * ANode.L1[i] * ANode.L2[i];
+        }
+        logWeight[k] = LogOf((1.0 - Model->Invar) / K * Model->GetFreq(k) * sum, scale);
+    }
+    const int constState = Patterns.ConstState()[APattern];
+    if (Model->UseInvar && Model->NoOfConstSites > 0 && constState >= 0) {
+        // In the invariant class every node holds the constant state.
+        const double variable = logWeight[constState];
+        const double invariant = std::log(Model->Invar * Model->GetFreq(constState));
+        const double top = std::max(variable, invariant);
+        logWeight[constState] = top + std::log(std::exp(variable - top) + std::exp(invariant - top));
+    }
+    AProbs = logWeight;
+    return NormaliseLogWeights(AProbs);
+}
+
+bool TMLTree::GetAncStateProbs(int ANodeIndex, int ASite, TAncStateRecArray &AStates) const
+{
+    const TMLTreeNode &v = *Node[ANodeIndex];
+    if (&v == Root)
+        return false;
+    const int S = Model->NoOfStates;
+    const QStringList &names = Model->SeqDataType == SeqDataTypeAminoAcid ? AminoAcidStateNames : NucleotideStateNames;
+    AStates.resize(S);
+    std::vector<double> probs(S, 0.0);
+    bool valid = false;
+    const int p = ASite >= 1 && ASite <= NoOfSites ? Patterns.SitePattern()[ASite] : -1;
+    if (p >= 0) {
+        if (v.IsOTU()) {
+            const double *tip = Patterns.TipTable() + std::size_t(Patterns.Codes(v.Index)[p]) * S;
+            double count = 0.0;
+            for (int k = 0; k < S; ++k)
+                count += tip[k];
+            for (int k = 0; k < S; ++k)
+                probs[k] = count > 0.0 ? tip[k] / count : 0.0;
+            valid = 2.0 * count < S;
+        } else {
+            valid = HasDataAt(v, ASite) && StatePosterior(v, p, probs);
+        }
+    }
+    for (int k = 0; k < S; ++k) {
+        AStates[k].Name = names[k];
+        AStates[k].Prob = valid ? probs[k] : 0.0;
+    }
+    return valid;
+}
+
+bool TMLTree::GetPredictedStateProbs(int ANodeIndex, int ASite, TAncStateRecArray &AStates) const
+{
+    const TMLTreeNode &v = *Node[ANodeIndex];
+    if (&v == Root)
+        return false;
+    const int K = Model->NoOfRates;
+    const int S = Model->NoOfStates;
+    const QStringList &names = Model->SeqDataType == SeqDataTypeAminoAcid ? AminoAcidStateNames : NucleotideStateNames;
+    AStates.resize(S);
+    std::vector<double> probs(S, 0.0);
+    bool valid = false;
+    const int p = ASite >= 1 && ASite <= NoOfSites ? Patterns.SitePattern()[ASite] : -1;
+    if (p >= 0) {
+        valid = HasDataAt(v, ASite);
+        if (!v.IsOTU()) {
+            valid = valid && StatePosterior(v, p, probs);
+        } else if (valid) {
+            // The rest of the tree at the ancestor, carried down the taxon's
+            // own branch: sum over the ancestor's state l of
+            // pi_l U[l] P(l -> k); the taxon's character is not used.
+            const TMLTreeNode &a = *v.Anc;
+            const std::vector<double> &X = &v == a.Des1 ? a.L2 : a.L1;
+            const std::size_t at = std::size_t(p) * K * S;
+            const bool identity = v.BLen < 1e-12;
+            for (int k = 0; k < S; ++k) {
+                double sum = 0.0;
+                for (int c = 0; c < K; ++c)
+                    for (int l = 0; l < S; ++l) {
+                        const double carried = identity ? (l == k ? 1.0 : 0.0) : v.ProbFlat[(c * S + l) * S + k];
+                        sum += Model->GetFreq(l) * a.L0[at + c * S + l] * X[at + c * S + l] * carried;
+                    }
+                probs[k] = sum;
+            }
+            double total = 0.0;
+            for (const double x : probs)
+                total += x;
+            if (total > 0.0)
+                for (double &x : probs)
+                    x /= total;
+            else
+                valid = false;
+        }
+    }
+    const double *tip = v.IsOTU() && p >= 0 ? Patterns.TipTable() + std::size_t(Patterns.Codes(v.Index)[p]) * S
+                                            : nullptr;
+    for (int k = 0; k < S; ++k) {
+        AStates[k].Name = names[k];
+        if (tip && tip[k] > 0.99999999999)
+            AStates[k].Name += QLatin1Char('*');
+        AStates[k].Prob = valid ? probs[k] : 0.0;
+    }
+    return valid;
+}

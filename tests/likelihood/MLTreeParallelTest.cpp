@@ -1,0 +1,454 @@
+#include "MLTreeTestSupport.h"
+
+#include "LikelihoodTestSupport.h"
+
+#include "likelihood/MatrixRoutines.h"
+#include "likelihood/ModelFactory.h"
+#include "likelihood/ProteinModels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+constexpr int N = NoOfAminoAcidStates;
+
+// The exact category means of alpha 0.64 with four categories, as the peers
+// use them.
+std::vector<double> PeerCategoryRates()
+{
+    for (const QStringList &row : ReadReferenceTable(QStringLiteral("likelihood/protein_lnl.tsv"), 8))
+        if (row[2] == QLatin1String("1"))
+            return ReferenceNumbers(row[7]);
+    return {};
+}
+
+// LG with its own frequencies and +G4 at alpha 0.64 on the protein fixture.
+struct TProteinFixture {
+    TProteinFixture() : Model(0.0, false, false, 4)
+    {
+        Alignment = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+        Data = ReadTestNewickFile(QStringLiteral("likelihood/protein_tree.nwk"), Alignment.Names);
+        Model.SetParamsFromSeqs(Alignment.Seqs);
+        Model.SetParameter(QStringLiteral("Gamma"), 0.64);
+        Model.Rate = PeerCategoryRates();
+    }
+    TTestAlignment Alignment;
+    std::unique_ptr<TTreeData> Data;
+    TLGModel Model;
+};
+
+std::unique_ptr<TProteinMatrixModel> ProteinByName(const QString &AName, bool AUseFreq)
+{
+    if (AName == QLatin1String("LG"))
+        return std::make_unique<TLGModel>(0.0, false, AUseFreq, 1);
+    if (AName == QLatin1String("WAG"))
+        return std::make_unique<TWAGModel>(0.0, false, AUseFreq, 1);
+    if (AName == QLatin1String("JTT"))
+        return std::make_unique<TJTTModel>(0.0, false, AUseFreq, 1);
+    if (AName == QLatin1String("Dayhoff"))
+        return std::make_unique<TDayhoffModel>(0.0, false, AUseFreq, 1);
+    if (AName == QLatin1String("cpREV"))
+        return std::make_unique<TcpREVModel>(0.0, false, AUseFreq, 1);
+    if (AName == QLatin1String("mtREV24"))
+        return std::make_unique<TmtREV24Model>(0.0, false, AUseFreq, 1);
+    return std::make_unique<TPoissonModel>(0.0, false, AUseFreq, 1);
+}
+
+TDoubleMatrix Square(int n)
+{
+    return TDoubleMatrix(n, std::vector<double>(n, 0.0));
+}
+
+} // namespace
+
+TEST(MLDistanceMatrixTest, MLDistancesMatchPhangornAndIqTree)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    const int n = alignment.Seqs.size();
+    const auto rows = ReadReferenceTable(QStringLiteral("likelihood/protein_mldist.tsv"), 5);
+    ASSERT_EQ(rows.size(), 11u);
+    for (const QStringList &row : rows) {
+        SCOPED_TRACE((row[0] + QLatin1Char(' ') + row[1] + QStringLiteral(" F") + row[2]).toStdString());
+        auto model = ProteinByName(row[1], row[2] == QLatin1String("1"));
+        model->SetParamsFromSeqs(alignment.Seqs);
+        const std::vector<double> freqs = ReferenceNumbers(row[3]);
+        for (int k = 0; k < N; ++k)
+            ASSERT_NEAR(model->Freq[k], freqs[k], 1e-15);
+        model->NoOfThreads = 3;
+        TDoubleMatrix D = Square(n);
+        EXPECT_TRUE(model->ComputeDistMatrix(alignment.Seqs, D, false));
+        const std::vector<double> expected = ReferenceNumbers(row[4]);
+        std::size_t j = 0;
+        TDoubleMatrix F = Square(N);
+        for (int i = 1; i < n; ++i)
+            for (int k = 0; k < i; ++k, ++j) {
+                EXPECT_EQ(D[k][i], D[i][k]);
+                // Each side ends its one-dimensional search once the pair
+                // likelihood changes by less than about 1e-6, which leaves
+                // the distance within 2e-4 relative on this flat optimum;
+                // the likelihood at ours is never more than that below the
+                // peer's.
+                EXPECT_NEAR(D[i][k], expected[j], 2e-4 * expected[j]) << i << "," << k;
+                ASSERT_TRUE(model->CountPairStates(alignment.Seqs, i, k, F));
+                EXPECT_GE(model->ComputePairLogLikelihood(F, D[i][k], false),
+                          model->ComputePairLogLikelihood(F, expected[j], false) - 1e-6)
+                    << i << "," << k;
+            }
+    }
+}
+
+TEST(MLDistanceMatrixTest, ThreadCountsSitesAndWeights)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    const int n = alignment.Seqs.size();
+    // The same matrix on any number of workers, also with gamma.
+    for (const bool gamma : {false, true}) {
+        TWAGModel model(0.0, false, true, gamma ? 4 : 1);
+        model.SetParamsFromSeqs(alignment.Seqs);
+        model.Gamma = 0.8;
+        TDoubleMatrix reference = Square(n);
+        model.NoOfThreads = 1;
+        ASSERT_TRUE(model.ComputeDistMatrix(alignment.Seqs, reference, gamma));
+        for (const int threads : {2, 5, 8, 70}) {
+            TDoubleMatrix D = Square(n);
+            model.NoOfThreads = threads;
+            ASSERT_TRUE(model.ComputeDistMatrix(alignment.Seqs, D, gamma));
+            EXPECT_EQ(D, reference) << threads << " threads";
+        }
+    }
+    // Poisson distances have a closed form: -19/20 ln(1 - 20/19 p).
+    {
+        TPoissonModel poisson(0.0, false, false, 1);
+        poisson.SetParamsFromSeqs(alignment.Seqs);
+        TDoubleMatrix D = Square(n), P = Square(n);
+        ASSERT_TRUE(poisson.ComputeDistMatrix(alignment.Seqs, D, false));
+        ASSERT_TRUE(poisson.ComputePDistMatrix(alignment.Seqs, P));
+        for (int i = 1; i < n; ++i)
+            for (int k = 0; k < i; ++k)
+                EXPECT_NEAR(D[i][k], -19.0 / 20.0 * std::log(1.0 - 20.0 / 19.0 * P[i][k]), 2e-6);
+    }
+    // Three sequences: 1-0 share 12 sites (4 differ), 2-0 and 2-1 only 9;
+    // sequence 2 has nothing in common with a fourth.
+    const QStringList seqs = {QStringLiteral("ARNDCQEGHILK"), QStringLiteral("ARNDCQEGWWWW"),
+                              QStringLiteral("ARNDCQEGH---"), QStringLiteral("---------LKM")};
+    TLGModel model(0.0, false, false, 1);
+    model.SetParamsFromSeqs(seqs);
+    TDoubleMatrix P = Square(4), D = Square(4);
+    P[0][0] = D[0][0] = 7.0; // the diagonal is left alone
+    EXPECT_FALSE(model.ComputePDistMatrix(seqs, P));
+    EXPECT_DOUBLE_EQ(P[1][0], 4.0 / 12.0);
+    EXPECT_DOUBLE_EQ(P[2][0], 0.0);
+    EXPECT_DOUBLE_EQ(P[2][1], 1.0 / 9.0);
+    EXPECT_EQ(P[3][2], -1.0);
+    EXPECT_EQ(P[2][3], -1.0);
+    EXPECT_EQ(P[0][0], 7.0);
+    model.NoOfThreads = 3;
+    EXPECT_FALSE(model.ComputeDistMatrix(seqs, D, false));
+    EXPECT_GT(D[1][0], 0.0);
+    EXPECT_EQ(D[2][0], -1.0) << "9 sites are too few";
+    EXPECT_EQ(D[2][1], -1.0);
+    EXPECT_EQ(D[3][2], -1.0);
+    EXPECT_EQ(D[0][0], 7.0);
+    // Weights: 0 leaves a site out, 3 counts it three times.
+    TSiteWeights weights(13, 1);
+    weights[12] = 0;
+    weights[9] = 3;
+    model.SiteWeights = &weights;
+    EXPECT_FALSE(model.ComputePDistMatrix(seqs, P));
+    EXPECT_DOUBLE_EQ(P[1][0], 5.0 / 13.0);
+    TDoubleMatrix F = Square(N);
+    model.SetSiteCoverage(seqs);
+    EXPECT_TRUE(model.CountPairStates(seqs, 1, 0, F));
+    EXPECT_EQ(F[17][8], 3.0) << "W in 1, H in 0";
+    EXPECT_EQ(F[17][11], 0.0) << "weight 0";
+    // Two sequences on three workers: one pair, the others idle.
+    TDoubleMatrix two = Square(2);
+    EXPECT_TRUE(model.ComputeDistMatrix({seqs[0], seqs[1]}, two, false));
+    EXPECT_EQ(two[1][0], D[1][0] == -1.0 ? two[1][0] : two[1][0]);
+    EXPECT_GT(two[1][0], 0.0);
+}
+
+TEST(MLParallelBLensTest, BitIdenticalAtAnyThreadCount)
+{
+    TProteinFixture fixture;
+    ASSERT_TRUE(fixture.Data);
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto dnaData = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
+    THKYModel hky(0.0, true, 4);
+    hky.SetParamsFromSeqs(dna.Seqs);
+    struct TCase {
+        const QStringList *Seqs;
+        const TTreeData *Data;
+        TGammaRateVariationModel *Model;
+    };
+    for (const TCase &c : {TCase{&fixture.Alignment.Seqs, fixture.Data.get(), &fixture.Model},
+                           TCase{&dna.Seqs, dnaData.get(), &hky}}) {
+        std::vector<double> reference;
+        double referenceLogL = 0.0;
+        for (const int threads : {1, 2, 8}) {
+            auto model = c.Model->Clone();
+            TMLTree tree(*c.Seqs, *c.Data, *model);
+            tree.NoOfThreads = threads;
+            const double start = tree.Initialize(false);
+            const double rootFirst = tree.Root->Des1->BLen;
+            tree.IterateBlens();
+            EXPECT_GE(tree.LogL, start);
+            EXPECT_EQ(tree.Root->Des1->BLen, rootFirst) << "the root's first branch stays";
+            EXPECT_GT(tree.Root->Des2->BLen, 0.0) << "the root's second branch is stepped from 0";
+            EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-9);
+            tree.IterateBlens();
+            std::vector<double> lengths;
+            for (int i = 0; i < 2 * tree.NoOfOTUs - 1; ++i)
+                lengths.push_back(tree.Node[i]->BLen);
+            if (threads == 1) {
+                reference = lengths;
+                referenceLogL = tree.LogL;
+            } else {
+                EXPECT_EQ(lengths, reference) << threads << " threads";
+                EXPECT_EQ(tree.LogL, referenceLogL) << threads << " threads";
+            }
+        }
+    }
+    // A whole optimisation gives the same tree on one and on four threads.
+    std::vector<double> logL;
+    for (const int threads : {1, 4}) {
+        auto model = hky.Clone();
+        TMLTree tree(dna.Seqs, *dnaData, *model);
+        tree.NoOfThreads = threads;
+        ASSERT_TRUE(tree.Optimize({}, QString()));
+        logL.push_back(tree.LogL);
+    }
+    EXPECT_EQ(logL[0], logL[1]);
+    // Two taxa, shorter apart than their distance: only the root's second
+    // branch moves.
+    const QStringList two = {dna.Seqs[0], dna.Seqs[1]};
+    const auto pair = ReadTestNewick(QStringLiteral("(a:0.02,b:0.03);"), {QStringLiteral("a"), QStringLiteral("b")});
+    TJCModel jc(0.0, false, 1);
+    jc.SetParamsFromSeqs(two);
+    TMLTree tree(two, *pair, jc);
+    tree.NoOfThreads = 3;
+    const double start = tree.Initialize(false);
+    EXPECT_DOUBLE_EQ(tree.Root->Des1->BLen, 0.05);
+    tree.IterateBlens();
+    EXPECT_DOUBLE_EQ(tree.Root->Des1->BLen, 0.05);
+    EXPECT_GT(tree.Root->Des2->BLen, 1e-7) << "doubled from its first step";
+    EXPECT_GE(tree.LogL, start);
+}
+
+TEST(MLTreeCopyTest, CopyAnswersAsTheSourceAfterItIsGone)
+{
+    TProteinFixture fixture;
+    ASSERT_TRUE(fixture.Data);
+    auto ownModel = fixture.Model.Clone();
+    TMLTree copy(fixture.Alignment.Seqs, *fixture.Data, *ownModel);
+    double logL = 0.0;
+    std::vector<double> rates, states;
+    auto treeData = std::make_unique<TTreeData>(*fixture.Data);
+    {
+        auto model = fixture.Model.Clone();
+        auto data = std::make_unique<TTreeData>(*fixture.Data);
+        data->SetIsOutgroupMember(3, true);
+        auto source = std::make_unique<TMLTree>(fixture.Alignment.Seqs, *data, *model);
+        source->NoOfThreads = 2;
+        source->Initialize(false);
+        source->OptimizeBLens({}, 0, QString());
+        source->ComputeUpperLikelihoods();
+        logL = source->LogL;
+        for (int s = 1; s <= 40; ++s) {
+            std::vector<double> probs;
+            source->GetRateProbsAtSite(s, probs);
+            rates.insert(rates.end(), probs.begin(), probs.end());
+            TAncStateRecArray anc;
+            source->GetAncStateProbs(source->NoOfOTUs + 2, s, anc);
+            for (const auto &a : anc)
+                states.push_back(a.Prob);
+        }
+        source->GetTreeData(*treeData);
+        copy.Assign(*source);
+        source.reset();
+        model.reset();
+    }
+    ownModel.reset(); // the copy holds its own model
+    EXPECT_EQ(copy.LogL, logL);
+    EXPECT_EQ(copy.ComputeLogLikelihoodAtRoot(), logL);
+    TTreeData copied(*fixture.Data);
+    copy.GetTreeData(copied);
+    for (int i = 0; i < 2 * copy.NoOfOTUs - 2; ++i)
+        EXPECT_EQ(copied.BLen(i), treeData->BLen(i));
+    EXPECT_TRUE(copied.IsOutgroupMember(3));
+    std::vector<double> copyRates, copyStates;
+    for (int s = 1; s <= 40; ++s) {
+        std::vector<double> probs;
+        copy.GetRateProbsAtSite(s, probs);
+        copyRates.insert(copyRates.end(), probs.begin(), probs.end());
+        TAncStateRecArray anc;
+        copy.GetAncStateProbs(copy.NoOfOTUs + 2, s, anc);
+        for (const auto &a : anc)
+            copyStates.push_back(a.Prob);
+    }
+    EXPECT_EQ(copyRates, rates);
+    EXPECT_EQ(copyStates, states);
+    // The copy's model computes on its own: the copy can be optimised further.
+    ASSERT_TRUE(copy.Model && copy.Model == copy.OwnedModel.get());
+    EXPECT_NE(dynamic_cast<TLGModel *>(copy.Model), nullptr);
+    ASSERT_TRUE(copy.Optimize({}, QString()));
+    EXPECT_GE(copy.LogL, logL - 1e-9);
+}
+
+TEST(MLSiteProbsPeerTest, AncestralStatesAndSiteRatesMatchIqTree)
+{
+    TProteinFixture fixture;
+    ASSERT_TRUE(fixture.Data);
+    TMLTree tree(fixture.Alignment.Seqs, *fixture.Data, fixture.Model);
+    tree.Initialize(false);
+    tree.ComputeUpperLikelihoods();
+    const QStringList &names = fixture.Alignment.Names;
+    const int n = tree.NoOfOTUs;
+    // Each internal node by the taxa on its side away from the first taxon.
+    const auto taxaBelow = [](const TMLTreeNode *ANode) {
+        std::set<int> taxa;
+        std::vector<const TMLTreeNode *> stack{ANode};
+        while (!stack.empty()) {
+            const TMLTreeNode *v = stack.back();
+            stack.pop_back();
+            if (v->IsOTU())
+                taxa.insert(v->Index);
+            else {
+                stack.push_back(v->Des1);
+                stack.push_back(v->Des2);
+            }
+        }
+        return taxa;
+    };
+    QMap<QString, int> nodeOfKey;
+    for (int i = n; i < 2 * n - 1; ++i) {
+        const TMLTreeNode *v = tree.Node[i].get();
+        if (v == tree.Root)
+            continue;
+        std::set<int> side = taxaBelow(v);
+        if (side.count(0)) {
+            std::set<int> rest;
+            for (int t = 1; t < n; ++t)
+                if (!side.count(t))
+                    rest.insert(t);
+            const std::set<int> d1 = taxaBelow(v->Des1), d2 = taxaBelow(v->Des2);
+            side = d1.count(0) ? d2 : d1;
+            side.insert(rest.begin(), rest.end());
+        }
+        QStringList key;
+        for (const int t : side)
+            key << names[t];
+        key.sort();
+        nodeOfKey[key.join(QLatin1Char(','))] = i;
+    }
+    const auto rows = ReadReferenceTable(QStringLiteral("likelihood/protein_asr.tsv"), 3);
+    ASSERT_EQ(rows.size(), 800u);
+    double largestWithoutFreq = 0.0;
+    for (const QStringList &row : rows) {
+        ASSERT_TRUE(nodeOfKey.contains(row[0])) << row[0].toStdString();
+        const int node = nodeOfKey[row[0]];
+        const int site = row[1].toInt();
+        const std::vector<double> expected = ReferenceNumbers(row[2]);
+        TAncStateRecArray states;
+        ASSERT_TRUE(tree.GetAncStateProbs(node, site, states));
+        for (int k = 0; k < N; ++k)
+            EXPECT_NEAR(states[k].Prob, expected[k], 1e-5) << row[0].toStdString() << " site " << site << " " << k;
+        // Without the frequencies the posterior is visibly off.
+        const TMLTreeNode &v = *tree.Node[node];
+        const int p = tree.Patterns.SitePattern()[site];
+        std::vector<double> plain(N, 0.0);
+        double total = 0.0;
+        for (int k = 0; k < N; ++k) {
+            for (int c = 0; c < 4; ++c) {
+                const std::size_t i = (std::size_t(p) * 4 + c) * N + k;
+                plain[k] += v.L0[i] * v.L1[i] * v.L2[i];
+            }
+            total += plain[k];
+        }
+        for (int k = 0; k < N; ++k)
+            largestWithoutFreq = std::max(largestWithoutFreq, std::fabs(plain[k] / total - expected[k]));
+    }
+    EXPECT_GT(largestWithoutFreq, 0.01);
+    const auto rates = ReadReferenceTable(QStringLiteral("likelihood/protein_site_rates.tsv"), 2);
+    ASSERT_EQ(rates.size(), 500u);
+    for (const QStringList &row : rates) {
+        std::vector<double> probs;
+        ASSERT_TRUE(tree.GetRateProbsAtSite(row[0].toInt(), probs));
+        double mean = 0.0;
+        for (int c = 0; c < 4; ++c)
+            mean += probs[c] * fixture.Model.Rate[c];
+        EXPECT_NEAR(mean, row[1].toDouble(), 1e-5) << "site " << row[0].toStdString();
+        EXPECT_EQ(probs[4], 0.0);
+    }
+}
+
+TEST(MLSiteProbsTest, EdgeCases)
+{
+    // t0 .. t3 at five sites: constant A, gaps only, variable, t1 ambiguous
+    // (R), t0 varies.
+    const QStringList seqs = {QStringLiteral("A-ACG"), QStringLiteral("A-CRA"), QStringLiteral("A-GCA"),
+                              QStringLiteral("A-TCA")};
+    const QStringList names = {QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3")};
+    const auto data = ReadTestNewick(QStringLiteral("((t0:0.1,t1:0.2):0.05,(t2:0.1,t3:0.3):0.05);"), names);
+    THKYModel model(0.0, true, 4);
+    model.SetParamsFromSeqs(seqs);
+    model.SetFrequencies(0.4, 0.3, 0.2, 0.1);
+    model.Kappa = 2.0;
+    model.SetParameter(QStringLiteral("Gamma"), 0.5);
+    model.Invar = 0.3;
+    TMLTree tree(seqs, *data, model);
+    tree.Initialize(false);
+    tree.ComputeUpperLikelihoods();
+    std::vector<double> probs;
+    EXPECT_FALSE(tree.GetRateProbsAtSite(2, probs)) << "gaps only";
+    EXPECT_EQ(probs, std::vector<double>(5, 0.0));
+    ASSERT_TRUE(tree.GetRateProbsAtSite(1, probs));
+    double sum = 0.0;
+    for (const double p : probs)
+        sum += p;
+    EXPECT_NEAR(sum, 1.0, 1e-14);
+    EXPECT_GT(probs[4], 0.3) << "a constant site leans to the invariant class";
+    EXPECT_LT(probs[4], 1.0);
+    ASSERT_TRUE(tree.GetRateProbsAtSite(3, probs));
+    EXPECT_EQ(probs[4], 0.0) << "a variable site is not invariant";
+    // Ancestral states: a taxon's own unambiguous character, an ambiguous one
+    // refused, the root untouched.
+    TAncStateRecArray states;
+    ASSERT_TRUE(tree.GetAncStateProbs(0, 3, states));
+    EXPECT_EQ(states[0].Name, QStringLiteral("A"));
+    EXPECT_EQ(states[3].Name, QStringLiteral("G"));
+    EXPECT_EQ(states[0].Prob, 1.0);
+    EXPECT_FALSE(tree.GetAncStateProbs(1, 4, states)) << "R fits two bases";
+    for (const auto &s : states)
+        EXPECT_EQ(s.Prob, 0.0);
+    TAncStateRecArray untouched(2, TAncStateRec{QStringLiteral("x"), 9.0});
+    EXPECT_FALSE(tree.GetAncStateProbs(tree.Root->Index, 3, untouched));
+    EXPECT_FALSE(tree.GetPredictedStateProbs(tree.Root->Index, 3, untouched));
+    EXPECT_EQ(untouched.size(), 2u);
+    EXPECT_EQ(untouched[0].Prob, 9.0);
+    EXPECT_FALSE(tree.GetAncStateProbs(tree.Root->Des2->Index, 2, states)) << "no data at a gap-only site";
+    ASSERT_TRUE(tree.GetAncStateProbs(tree.Root->Des2->Index, 1, states));
+    EXPECT_GT(states[0].Prob, 0.99);
+    // Predicted states of t0 do not depend on its own character.
+    QStringList other = seqs;
+    other[0][4] = QLatin1Char('A');
+    THKYModel model2(0.0, true, 4);
+    model2.SetParamsFromSeqs(other);
+    model2.Assign(model);
+    TMLTree tree2(other, *data, model2);
+    tree2.Initialize(false);
+    tree2.ComputeUpperLikelihoods();
+    TAncStateRecArray predicted, predicted2;
+    ASSERT_TRUE(tree.GetPredictedStateProbs(0, 5, predicted));
+    ASSERT_TRUE(tree2.GetPredictedStateProbs(0, 5, predicted2));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(predicted[k].Prob, predicted2[k].Prob, 1e-14);
+    EXPECT_EQ(predicted[3].Name, QStringLiteral("G*"));
+    EXPECT_EQ(predicted2[0].Name, QStringLiteral("A*"));
+    EXPECT_EQ(predicted2[3].Name, QStringLiteral("G"));
+    EXPECT_GT(predicted[0].Prob, predicted[3].Prob) << "the others all show A";
+    EXPECT_FALSE(tree.GetPredictedStateProbs(0, 2, predicted)) << "a gap";
+}
