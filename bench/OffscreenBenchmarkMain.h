@@ -5,11 +5,13 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
-inline int RunOffscreenBenchmarks(int argc, char **argv)
+// TApp: QApplication for benchmarks that make widgets.
+template <typename TApp = QGuiApplication>
+int RunOffscreenBenchmarks(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    TApp app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

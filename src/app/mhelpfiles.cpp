@@ -2,6 +2,8 @@
 
 #include "foundation/PrivateFolder.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <iterator>
 
@@ -234,4 +236,11 @@ QString HelpPageAddress(const QString &APath)
     while (path.startsWith(QLatin1Char('/')))
         path.remove(0, 1);
     return QStringLiteral("file:///") + path;
+}
+
+QString HelpTopicAddress(const QString &ATopic)
+{
+    if (!QFileInfo::exists(GetPrivateFile(QLatin1String(HelpIndexName), false)))
+        return QString();
+    return HelpPageAddress(ContextHelpPath(ATopic));
 }

@@ -33,3 +33,6 @@ QString ContextHelpPath(const QString &ATopic);
 // The address the help window loads for a local file: "file:///" and the
 // path with forward slashes.
 QString HelpPageAddress(const QString &APath);
+// The address that shows ATopic in the help window; empty while the help
+// pages are not unpacked yet.
+QString HelpTopicAddress(const QString &ATopic);

@@ -874,13 +874,12 @@ void TVexaForm::RunSessionTests()
 
 void TVexaForm::ShowHelpContext(int AHelpContext)
 {
-    const QString topic = MapHelpContextToTopic(AHelpContext).trimmed();
-    const QString index = GetPrivateFile(QLatin1String(HelpIndexName), false);
-    if (!QFileInfo::exists(index)) {
+    const QString address = HelpTopicAddress(MapHelpContextToTopic(AHelpContext).trimmed());
+    if (address.isEmpty()) {
         ShowMessage(QStringLiteral("The help pages are not in place yet; VEXA unpacks them when it starts."));
         return;
     }
-    QDesktopServices::openUrl(QUrl(HelpPageAddress(ContextHelpPath(topic))));
+    QDesktopServices::openUrl(QUrl(address));
 }
 
 void TVexaForm::closeEvent(QCloseEvent *AEvent)

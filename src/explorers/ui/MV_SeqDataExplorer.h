@@ -1,0 +1,128 @@
+#pragma once
+
+#include "datamodel/MVS_SeqDataExplorer.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class TBirdsEyeStrip;
+class TColList;
+class TD_InputSeqData;
+class TSeqGridModel;
+class TSeqGridView;
+struct THighlightKind;
+
+// The sequence data explorer: the open sequence data set as a grid of taxa by
+// sites with name columns, the overview strip, site highlighting and the
+// display switches. The display state lives in the view state, which outlives
+// the window; closing only hides the window.
+class TV_SeqDataExplorer : public QMainWindow, public ISeqDataExplorer
+{
+    Q_OBJECT
+public:
+    TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplorer &AState, const QString &ACaption,
+                       QWidget *AParent = nullptr);
+    ~TV_SeqDataExplorer() override;
+
+    // Sets the window up for the freshly built data set.
+    // AFromSession: the view state holds saved switches, applied afterwards.
+    void Initialize(bool AFromSession = false);
+    // After the taxa or the genes and domains were edited.
+    void ApplyDataInfoChanges();
+    // Applies a highlight command; nullptr shows no highlight.
+    void HighlightSitesClick(QAction *ASender);
+    void SetHelpContexts();
+    // The help topic of a help context: the window's own number opens its keyword.
+    static QString HelpTopic(int AHelpContext);
+
+    // ISeqDataExplorer
+    bool IsActionChecked(TSeqExplorerAction AAction) const override;
+    void ExecuteAction(TSeqExplorerAction AAction) override;
+    void UpdateCodingDataActions() override;
+    void RefreshStatusBar() override;
+    void RecomputeHighlight() override;
+    void RedrawGrid() override;
+    void ApplyGridFont(const QString &AFontDescription) override;
+    void RestoreSelectedCell(int ARow, int ACol) override;
+
+    QAction *Action(const QString &AName) const { return FActions.value(AName); }
+    QMenu *Menu(const QString &AName) const { return FMenus.value(AName); }
+    TSeqGridView *Grid() const { return FGrid; }
+    TSeqGridModel &Model() const { return *FModel; }
+    TColList &ColList() const { return *FColList; }
+    TBirdsEyeStrip *Strip() const { return FStrip; }
+    QToolBar *MainToolbar() const { return FToolbar; }
+    QToolButton *ToolButton(const QString &AName) const;
+    QString StatusPanelText(int AIndex) const;
+
+    bool DataChanged = false;
+    bool LayoutChanged = false;
+    // Asks for the coverage or conservation percentage; false when cancelled.
+    std::function<bool(int &APercent)> AskPercent;
+    // Asks where to export and in which of ExportFormats(); false when cancelled.
+    std::function<bool(QString &AFileName, int &AFormat)> AskExportFile;
+    // The formats the export offers, as file-dialog filters.
+    static QStringList ExportFormats();
+    // Opens a help topic; the help window by default.
+    std::function<void(const QString &ATopic)> OpenHelpTopic;
+
+protected:
+    void showEvent(QShowEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+    void keyPressEvent(QKeyEvent *AEvent) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
+private:
+    QAction *AddAction(const char *AName, const char *ACaption, const char *AShortcut = "", bool ACheckable = false,
+                       const char *AHint = "");
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolbar();
+    void CreateStatusBar();
+    void ConnectGrid();
+    void UpdateGridMetrics();
+    void LayoutNameColumns();
+    void SyncColumns();
+    void ToggleNameColumn(const char *AAction, bool TVS_SeqDataExplorer::*AField);
+    void ActionTranslateExecute();
+    void ActionShowOnlySelectedExecute();
+    void ActionSortSequencesExecute(QAction *AItem);
+    void ActionSelectHighlightColorExecute();
+    void ActionChangeFontExecute();
+    void ActionSaveSessionExecute();
+    void ActionExportDataExecute();
+    void ActionDispBirdsEyeViewExecute();
+    void RunHighlightAction(const THighlightKind &AKind);
+    void UpdateHighlightButtons();
+    void ReorderRows();
+    void NotBuiltYet(const QString &ACaption);
+    void FormHelp(int AHelpContext);
+    void ShowHelpFor(QWidget *AWidget);
+    void ShowMessage(const QString &AText);
+
+    TD_InputSeqData &FData;
+    TVS_SeqDataExplorer &FState;
+    std::unique_ptr<TColList> FColList;
+    std::unique_ptr<TSeqGridModel> FModel;
+    TSeqGridView *FGrid = nullptr;
+    TBirdsEyeStrip *FStrip = nullptr;
+    QToolBar *FToolbar = nullptr;
+    QToolButton *FSpecialButton = nullptr;
+    QMenu *FSpecialMenu = nullptr;
+    QLabel *FStatusPanels[3] = {};
+    QHash<QString, QAction *> FActions;
+    QHash<QString, QMenu *> FMenus;
+    // The last highlight command, applied again after the taxa change.
+    QAction *FHighlightSender = nullptr;
+    bool FIsDestroying = false;
+    bool FInTray = false;
+    bool FInLayout = false;
+    bool FShownOnce = false;
+};
