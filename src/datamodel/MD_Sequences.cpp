@@ -146,6 +146,39 @@ void TSequenceList::SetItems(int AIndex, std::unique_ptr<TSequence> ASequence)
         RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("List index out of bounds (%1)").arg(AIndex), true);
 }
 
+void TSequenceList::Insert(int AIndex, std::unique_ptr<TSequence> ASequence)
+{
+    if (AIndex < 0 || AIndex > Count())
+        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("List index out of bounds (%1)").arg(AIndex), true);
+    FItems.insert(FItems.begin() + AIndex, std::move(ASequence));
+}
+
+std::unique_ptr<TSequence> TSequenceList::Take(int AIndex)
+{
+    if (AIndex < 0 || AIndex >= Count())
+        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("List index out of bounds (%1)").arg(AIndex), true);
+    std::unique_ptr<TSequence> seq = std::move(FItems[std::size_t(AIndex)]);
+    FItems.erase(FItems.begin() + AIndex);
+    return seq;
+}
+
+std::unique_ptr<TSequence> TSequenceList::Release(int AIndex)
+{
+    if (AIndex < 0 || AIndex >= Count())
+        return nullptr;
+    return std::move(FItems[std::size_t(AIndex)]);
+}
+
+void TSequenceList::Move(int AFrom, int ATo)
+{
+    if (AFrom < 0 || AFrom >= Count() || ATo < 0 || ATo >= Count())
+        RaiseErrorMessage(ErrorCodeUnexpected, QStringLiteral("List index out of bounds (%1)").arg(ATo), true);
+    if (AFrom < ATo)
+        std::rotate(FItems.begin() + AFrom, FItems.begin() + AFrom + 1, FItems.begin() + ATo + 1);
+    else if (AFrom > ATo)
+        std::rotate(FItems.begin() + ATo, FItems.begin() + AFrom, FItems.begin() + AFrom + 1);
+}
+
 void TSequenceList::Add(std::unique_ptr<TSequence> ASequence)
 {
     FItems.push_back(std::move(ASequence));

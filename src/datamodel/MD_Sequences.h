@@ -84,6 +84,14 @@ public:
     // Stores ASequence at AIndex (0..Count), freeing the one it replaces.
     void SetItems(int AIndex, std::unique_ptr<TSequence> ASequence);
     void Add(std::unique_ptr<TSequence> ASequence);
+    // Inserts ASequence before AIndex (0..Count).
+    void Insert(int AIndex, std::unique_ptr<TSequence> ASequence);
+    // Removes the sequence at AIndex from the list and hands it over.
+    std::unique_ptr<TSequence> Take(int AIndex);
+    // Hands over the sequence at AIndex and leaves its slot empty.
+    std::unique_ptr<TSequence> Release(int AIndex);
+    // Moves the sequence at AFrom to index ATo; those between shift by one.
+    void Move(int AFrom, int ATo);
     virtual void Clear();
 
     int IndexOfName(const QString &AName) const;

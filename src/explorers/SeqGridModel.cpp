@@ -6,7 +6,7 @@
 #include "datamodel/MOtuInfo.h"
 #include "datamodel/MVS_SeqDataExplorer.h"
 #include "datamodel/SiteAttributes.h"
-#include "explorers/MColList.h"
+#include "datamodel/MColList.h"
 #include "foundation/ErrorMessages.h"
 
 #include <algorithm>

@@ -69,19 +69,6 @@ std::u32string ToUcs4(const QString &s)
     return std::u32string(units.begin(), units.end());
 }
 
-// The lines of a text broken at CR LF, LF or CR; a final line break does not
-// start a further line.
-QStringList SplitLines(const QString &AText)
-{
-    QString text = AText;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 void CleanNameLine(QString &ALine, bool AExtraTrim)
 {
     std::u32string s = ToUcs4(ALine);
@@ -135,6 +122,19 @@ QString HexEscape(char16_t c)
 }
 
 } // namespace
+
+// The lines of a text broken at CR LF, LF or CR; a final line break does not
+// start a further line.
+QStringList SplitLines(const QString &AText)
+{
+    QString text = AText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
 
 bool IsBlankChar(QChar AChar)
 {

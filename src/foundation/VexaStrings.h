@@ -71,6 +71,9 @@ QString RemoveSpaces(const QString &AText);
 // Each line trimmed, every run of empty lines replaced by one empty line, the
 // lines joined with "\n".
 QString CollapseBlankLines(const QString &AText);
+// The lines of a text broken at CR LF, LF or CR; a final line break does not
+// start a further line.
+QStringList SplitLines(const QString &AText);
 // Reshapes the text of a page that sequences are imported from: its first
 // line, an empty line, the description lines joined into one, an empty line,
 // then the listing from the line that starts with "1." up to (not including)

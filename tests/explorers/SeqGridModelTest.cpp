@@ -1,4 +1,4 @@
-#include "explorers/MColList.h"
+#include "datamodel/MColList.h"
 #include "explorers/SeqGridModel.h"
 
 #include "datamodel/MVS_SeqDataExplorer.h"

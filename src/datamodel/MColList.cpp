@@ -1,4 +1,4 @@
-#include "explorers/MColList.h"
+#include "datamodel/MColList.h"
 
 #include "foundation/ErrorMessages.h"
 
