@@ -1,5 +1,6 @@
 #include "FuzzTargets.h"
 
+#include "alignment/MAlignGrid.h"
 #include "alignment/MTraceData.h"
 #include "datafiles/ActiveDataSets.h"
 #include "datafiles/MDataFileInfo.h"
@@ -10,6 +11,7 @@
 #include "datafiles/MOpenDataFile.h"
 #include "datafiles/nexusfile.h"
 #include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MColList.h"
 #include "datamodel/MCalibrationData.h"
 #include "datamodel/MD_Sequences.h"
 #include "datamodel/MOtuInfo.h"
@@ -474,6 +476,60 @@ QString ConvertForeign(const QByteArray &AInput)
     return Problem(converter.Sequences().Count() > 0, "an accepted text gave no sequence");
 }
 
+
+// Clipboard text pasted into the alignment grid: whatever is pasted, one
+// undo gives the alignment back as it was. The first byte picks where the
+// paste goes and whether the questions are answered with Ignore.
+QString GridPaste(const QByteArray &AInput)
+{
+    if (AInput.isEmpty())
+        return {};
+    struct TClipboard : IAlignGridClipboard {
+        QString Content;
+        bool HasText() const override { return true; }
+        QString Text() const override { return Content; }
+        void SetText(const QString &AText) override { Content = AText; }
+    } clipboard;
+    struct TDialogs : IAlignGridDialogs {
+        bool Ignore = false;
+        bool WarnCancelIgnore(const QString &) override { return Ignore; }
+        void ShowError(const QString &) override {}
+    } dialogs;
+    const uchar mode = uchar(AInput[0]);
+    dialogs.Ignore = mode & 1;
+    clipboard.Content = QString::fromUtf8(AInput.mid(1));
+    TAlignGrid grid;
+    grid.Columns().AddColumn(QStringLiteral("Species/Abbrv"), true);
+    grid.Clipboard = &clipboard;
+    grid.Dialogs = &dialogs;
+    TSequenceList list;
+    for (const char *text : {"ACGT-ACGT", "AC", "acgtnnRY"}) {
+        auto seq = std::make_unique<TSequence>();
+        seq->SeqName = QString::fromLatin1(text).left(3);
+        seq->SetSeqData(QString::fromLatin1(text));
+        list.Add(std::move(seq));
+    }
+    grid.AssignSequences(list);
+    const auto state = [&] {
+        QString out;
+        for (int i = 0; i < grid.NoOfSeqs(); ++i)
+            out += grid.GetSequence(i)->SeqName + QLatin1Char('|') + grid.SeqText(i) + QLatin1Char('\n');
+        return out;
+    };
+    const QString before = state();
+    const int site = 1 + (mode >> 1) % 11, seq = (mode >> 5) % 3;
+    grid.SetCurrentCell(grid.ColumnOfSite(site), seq + grid.FixedRows());
+    if (mode & 2)
+        grid.SetGridSelection({grid.ColumnOfSite(site), seq + 1, grid.ColumnOfSite(site + 2), 3});
+    grid.PasteFromClipboard();
+    if (grid.UndoRecords.Count() == 0)
+        return Problem(state() == before, "a paste changed the alignment without an undo record");
+    grid.Undo();
+    if (grid.UndoRecords.Count() != 0)
+        return QStringLiteral("one undo did not take back the whole paste");
+    return Problem(state() == before, "undoing a paste did not give the alignment back");
+}
+
 } // namespace
 
 const std::vector<TFuzzTarget> &FuzzTargets()
@@ -504,6 +560,7 @@ const std::vector<TFuzzTarget> &FuzzTargets()
         {"fasta_data", FastaData},
         {"fasta_alignment", FastaAlignment},
         {"convert_foreign", ConvertForeign},
+        {"grid_paste", GridPaste},
     };
     return targets;
 }
