@@ -136,6 +136,7 @@ void TAlignGrid::AssignSequences(const TSequenceList &AList)
         auto copy = std::make_unique<TSequence>();
         copy->Assign(*AList.Items(i));
         CheckSequenceName(*copy);
+        KeepRoom(*copy);
         FSequences->Add(std::move(copy));
     }
     FSequences->Title = AList.Title;
@@ -667,6 +668,19 @@ QString TAlignGrid::FixedRowText(int AColumn) const
 
 // ---- text changes underneath every edit ----
 
+qsizetype TAlignGrid::RoomToGrow(qsizetype ALength) { return std::max<qsizetype>(64, ALength / 8); }
+
+void TAlignGrid::KeepRoom(TSequence &ASeq)
+{
+    // Texts get room to grow when the grid takes them, so that typing and
+    // inserting gaps move the text behind the edit instead of copying the
+    // whole text to a larger block first.
+    QString text = ASeq.SeqData();
+    ASeq.SetSeqData(QString());
+    text.reserve(text.size() + RoomToGrow(text.size()));
+    ASeq.SetSeqData(text);
+}
+
 void TAlignGrid::SetText(int ASeq, const QString &AText)
 {
     TSequence *seq = GetSequence(ASeq);
@@ -686,6 +700,8 @@ void TAlignGrid::InsertInto(int ASeq, int ASite, const QString &AText)
     seq->SetSeqData(QString());
     CountLength(int(text.size()), -1);
     const int site = std::clamp(ASite, 1, int(text.size()) + 1);
+    if (text.capacity() < text.size() + AText.size())
+        text.reserve(text.size() + AText.size() + RoomToGrow(text.size()));
     text.insert(site - 1, AText);
     CountLength(int(text.size()), 1);
     seq->SetSeqData(text);

@@ -372,6 +372,8 @@ private:
     void InsertInto(int ASeq, int ASite, const QString &AText);
     QString RemoveFrom(int ASeq, int ASite, int ACount);
     void CountLength(int ALength, int ADelta);
+    static qsizetype RoomToGrow(qsizetype ALength);
+    static void KeepRoom(TSequence &ASeq);
     void RebuildLengthCounts();
     void ScrollCurrentIntoView();
     void RecordMarks(TUndoInfo &AInfo, int AFromSite, int AToSite);

@@ -45,6 +45,7 @@ void TAlignGrid::InsertSequenceAt(int AIndex, std::unique_ptr<TSequence> ASeq)
     if (!ASeq)
         ASeq = std::make_unique<TSequence>();
     const int index = std::clamp(AIndex, 0, NoOfSeqs());
+    KeepRoom(*ASeq);
     CountLength(ASeq->NoOfSites(), 1);
     FSequences->Insert(index, std::move(ASeq));
     IsModified = true;
