@@ -76,6 +76,35 @@ TEST(AlignGrid, SiteIndexAndSelectionRanges)
     EXPECT_EQ(f.Grid.Selection(), before);
 }
 
+TEST(AlignGrid, SelectionSettersKeepToTheGrid)
+{
+    TGridFixture f({"ACGTACGT", "AC", "ACGTA"});
+    f.Grid.VisibleColCount = 4;
+    f.Grid.VisibleRowCount = 2;
+    f.Grid.SelectRange(6, 1, 8, 2);
+    EXPECT_EQ(f.Grid.Selection(), (TGridRect{f.Grid.ColumnOfSite(6), 2, f.Grid.ColumnOfSite(8), 3}));
+    EXPECT_EQ(f.Grid.LeftCol, f.Grid.ColumnOfSite(8) - 4);
+    EXPECT_EQ(f.Grid.TopRow, 1);
+    // Beyond the grid the range is cut to it; a reversed range is one cell wide.
+    f.Grid.SelectRange(0, -3, 99, 99);
+    EXPECT_EQ(f.Grid.Selection(), (TGridRect{1, 1, f.Grid.ColCount() - 1, f.Grid.RowCount() - 1}));
+    f.Grid.SelectRange(5, 2, 3, 0);
+    EXPECT_EQ(f.Grid.Selection(), (TGridRect{f.Grid.ColumnOfSite(5), 3, f.Grid.ColumnOfSite(5), 3}));
+
+    f.Grid.SetSelection(0, -1, 3, 1);
+    EXPECT_EQ(f.Grid.Selection(), (TGridRect{f.Grid.ColumnOfSite(1), 1, 3, 2}));
+    f.Grid.SelectAll();
+    EXPECT_EQ(f.Grid.Selection(), (TGridRect{1, 1, f.Grid.ColumnOfSite(8), 3}));
+    EXPECT_EQ(f.Grid.GetNoOfSelectedSites(), 8);
+    EXPECT_EQ(f.Grid.GetNoOfSelectedSeqs(), 3);
+
+    // Without range selection the grid keeps its selection.
+    f.Grid.RangeSelect = false;
+    f.Grid.SelectRange(2, 0, 3, 0);
+    EXPECT_EQ(f.Grid.Selection(), (TGridRect{1, 1, f.Grid.ColumnOfSite(8), 3}));
+    EXPECT_FALSE(f.Grid.SitesSelected());
+}
+
 TEST(AlignGrid, TranslatedViewCarriesGapsBack)
 {
     TGridFixture f({"ATGAAA-"});
