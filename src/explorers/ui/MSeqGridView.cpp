@@ -1,6 +1,6 @@
 #include "explorers/ui/MSeqGridView.h"
 
-#include "explorers/MColList.h"
+#include "datamodel/MColList.h"
 #include "explorers/SeqGridModel.h"
 
 #include <QKeyEvent>

@@ -9,7 +9,7 @@
 #include "datamodel/MDomainInfo.h"
 #include "datamodel/MOtuInfo.h"
 #include "datamodel/SeqExportOptions.h"
-#include "explorers/MColList.h"
+#include "datamodel/MColList.h"
 #include "explorers/SeqGridModel.h"
 #include "explorers/SiteHighlight.h"
 #include "explorers/ui/MBirdsEyeStrip.h"
