@@ -29,8 +29,8 @@ def main():
     parser.add_argument("--bench", default=os.path.join(HERE, "..", "build", "bench", "bench_clustal"))
     parser.add_argument("sets", nargs="*", default=["protein:100:300", "dna:500:1000"])
     args = parser.parse_args()
-    for spec in args.sets:
-        kind, n, length = spec.split(":")
+    for set_text in args.sets:
+        kind, n, length = set_text.split(":")
         n, length = int(n), int(length)
         seqs = simulate(kind, n, length, 0.08 if kind == "protein" else 0.05, 99)
         with tempfile.TemporaryDirectory() as tmp:

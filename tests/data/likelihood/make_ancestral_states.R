@@ -17,12 +17,12 @@ out_dir <- if (length(file_arg) == 1) dirname(normalizePath(file_arg)) else "."
 lg <- c(0.079066, 0.055941, 0.041977, 0.053052, 0.012937, 0.040767, 0.071586, 0.057337, 0.022355, 0.062157,
         0.099081, 0.0646, 0.022951, 0.042302, 0.04404, 0.061197, 0.053287, 0.012066, 0.034155, 0.069147)
 f <- lg / sum(lg)
-spec <- sprintf("LG+F{%s}+G4{0.64}", paste(sprintf("%.17g", f), collapse = ","))
+model_text <- sprintf("LG+F{%s}+G4{0.64}", paste(sprintf("%.17g", f), collapse = ","))
 work <- tempfile("iq")
 dir.create(work)
 prefix <- file.path(work, "run")
 system2("iqtree2", c("-s", file.path(out_dir, "protein_alignment.fasta"), "-st", "AA",
-                     "-te", file.path(out_dir, "protein_tree.nwk"), "-blfix", "-m", shQuote(spec), "-asr", "-wsr",
+                     "-te", file.path(out_dir, "protein_tree.nwk"), "-blfix", "-m", shQuote(model_text), "-asr", "-wsr",
                      "-nt", "1", "-pre", prefix, "-quiet", "-redo"), stdout = FALSE, stderr = FALSE)
 
 tree <- read.tree(paste0(prefix, ".treefile"))

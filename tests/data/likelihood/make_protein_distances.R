@@ -42,11 +42,11 @@ for (name in names(published)) for (useF in 0:1) {
   rows <- c(rows, paste("phangorn", name, useF, fmt(f), fmt(pairs(as.matrix(d))), sep = "\t"))
 }
 
-iqtree_mldist <- function(spec) {
+iqtree_mldist <- function(model_text) {
   work <- tempfile("iq")
   dir.create(work)
   prefix <- file.path(work, "run")
-  system2("iqtree2", c("-s", fasta, "-st", "AA", "-m", shQuote(spec), "-fast", "-nt", "1", "-pre", prefix,
+  system2("iqtree2", c("-s", fasta, "-st", "AA", "-m", shQuote(model_text), "-fast", "-nt", "1", "-pre", prefix,
                        "-quiet", "-redo"), stdout = FALSE, stderr = FALSE)
   lines <- readLines(paste0(prefix, ".mldist"))[-1]
   m <- t(sapply(strsplit(trimws(lines), " +"), function(x) as.numeric(x[-1])))
@@ -55,8 +55,8 @@ iqtree_mldist <- function(spec) {
 }
 for (name in c("LG", "Poisson")) for (useF in 0:1) {
   f <- if (useF) counted else published[[name]] / sum(published[[name]])
-  spec <- sprintf("%s+F{%s}", name, paste(sprintf("%.17g", f), collapse = ","))
-  rows <- c(rows, paste("iqtree2", name, useF, fmt(f), fmt(pairs(iqtree_mldist(spec))), sep = "\t"))
+  model_text <- sprintf("%s+F{%s}", name, paste(sprintf("%.17g", f), collapse = ","))
+  rows <- c(rows, paste("iqtree2", name, useF, fmt(f), fmt(pairs(iqtree_mldist(model_text))), sep = "\t"))
 }
 writeLines(c("# peer\tmodel\t+F\tfreqs ARNDCQEGHILKMFPSTWYV\tdistances (i = 2..n, k = 1..i-1)", rows),
            file.path(out_dir, "protein_mldist.tsv"))

@@ -58,13 +58,13 @@ alpha <- 0.64
 counted <- baseFreq(data)
 
 iqtree_lnl <- function(name, f, g) {
-  spec <- sprintf("%s+F{%s}", iqtree_name[[name]], paste(sprintf("%.17g", f), collapse = ","))
-  if (g) spec <- paste0(spec, sprintf("+G4{%g}", alpha))
+  model_text <- sprintf("%s+F{%s}", iqtree_name[[name]], paste(sprintf("%.17g", f), collapse = ","))
+  if (g) model_text <- paste0(model_text, sprintf("+G4{%g}", alpha))
   work <- tempfile("iq")
   dir.create(work)
   prefix <- file.path(work, "run")
   system2("iqtree2", c("-s", file.path(out_dir, "protein_alignment.fasta"), "-st", "AA",
-                       "-te", file.path(out_dir, "protein_tree.nwk"), "-blfix", "-m", shQuote(spec), "-nt", "1",
+                       "-te", file.path(out_dir, "protein_tree.nwk"), "-blfix", "-m", shQuote(model_text), "-nt", "1",
                        "-pre", prefix, "-quiet", "-redo"), stdout = FALSE, stderr = FALSE)
   lines <- readLines(paste0(prefix, ".iqtree"))
   line <- grep("^Log-likelihood of the tree:", lines, value = TRUE)
