@@ -1,0 +1,90 @@
+#pragma once
+
+#include "likelihood/SubstitutionModel.h"
+#include "treesearch/MTreeSearchThread.h"
+
+#include <QStringList>
+#include <memory>
+
+class TAnalysisInfo;
+class TMLTreeAnalyzer;
+
+// The base of the maximum-likelihood threads: the analyzer the run works on,
+// the path of its reports to the progress object and the secondary progress
+// event of the launcher. A thread finds its analysis record through the
+// progress object (SetProgressDlg), builds its analyzer in Initialize and
+// hands it to the record, which owns it from then on. A run that does not
+// end normally (stopped or failed) takes the analyzer back out of the record
+// and frees it, so no record keeps a half-finished analysis.
+class TMLTreeThread : public TTreeSearchThread
+{
+    Q_OBJECT
+public:
+    // AAnalyzer: an analyzer made by the caller (owned until handed on), or nullptr.
+    explicit TMLTreeThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject *AParent = nullptr);
+    ~TMLTreeThread() override;
+
+    TMLTreeAnalyzer *GetAnalyzer() const { return Analyzer; }
+    // The launcher's secondary progress (called in the worker; true stops).
+    TMLProgressEvent AnalysisProgress;
+    QString StatusText;
+    // "none" after a normal end or a stop; the kind of failure otherwise (the message is the thread's).
+    QString ExceptionName = QStringLiteral("none");
+
+    // Worker: the analyzer's and the likelihood tree's cancel path.
+    bool OnAnalyzerProgress(int APercent, const QString &AStatus);
+    // Worker: a status row of the progress object.
+    void SetRunStatus(const QString &AName, const QString &AValue);
+
+protected:
+    void Execute() override;
+    bool DoOnProgress() override;
+    // Builds the analyzer and hands it to the record; false when it cannot.
+    virtual bool Initialize() = 0;
+    // The progress handler both analyse and model-test threads install.
+    bool AnalyzerProgress(int APercent, const QString &AStatus);
+    TAnalysisInfo *Info() const;
+    // Hands the analyzer to the record (the record owns it afterwards).
+    void StoreAnalyzer(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer);
+    // Takes the analyzer of a run that did not end normally out of the
+    // record and frees it.
+    void DropAnalyzer();
+    // The taken user tree of the record, or nullptr without ttUserTree.
+    std::unique_ptr<TTreeData> ImportUserTree();
+
+    TMLTreeAnalyzer *Analyzer = nullptr;
+    std::unique_ptr<TMLTreeAnalyzer> FOwnAnalyzer;
+    TMLProgressEvent SavedOnProgress;
+};
+
+// Model selection on the record's data: the 24 nucleotide or 56 amino-acid
+// models on up to MaxThreads workers. A stopped test ends cancelled.
+class TModelTestThread : public TMLTreeThread
+{
+    Q_OBJECT
+public:
+    TModelTestThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, int AMaxThreads, QObject *AParent = nullptr);
+    ~TModelTestThread() override;
+    int MaxThreads = 1;
+
+protected:
+    bool Initialize() override;
+    void Search() override;
+};
+
+// Branch lengths and/or model parameters of the record's user tree.
+class TMLTreeAnalyzeThread : public TMLTreeThread
+{
+    Q_OBJECT
+public:
+    explicit TMLTreeAnalyzeThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject *AParent = nullptr);
+    ~TMLTreeAnalyzeThread() override;
+    bool OptimizeBLensFlag = true;
+    bool OptimizeParamsFlag = true;
+    // Lines "taxon=group" of the evolutionary-probability analysis (not owned).
+    const QStringList *GroupAssignments = nullptr;
+
+protected:
+    bool Initialize() override;
+    void Search() override;
+};
