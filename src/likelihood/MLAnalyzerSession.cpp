@@ -6,6 +6,7 @@
 #include "foundation/SessionStream.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTree.h"
+#include "likelihood/ProteinModels.h"
 
 namespace {
 
@@ -29,6 +30,23 @@ std::int32_t ModelCodeOf(const TGammaRateVariationModel &AModel)
             return 5;
         if (dynamic_cast<const TGTRModel *>(&AModel))
             return 6;
+    } else if (AModel.SeqDataType == SeqDataTypeAminoAcid) {
+        if (dynamic_cast<const TDayhoffModel *>(&AModel))
+            return 11;
+        if (dynamic_cast<const TJTTModel *>(&AModel))
+            return 12;
+        if (dynamic_cast<const TWAGModel *>(&AModel))
+            return 13;
+        if (dynamic_cast<const TmtREV24Model *>(&AModel))
+            return 14;
+        if (dynamic_cast<const TcpREVModel *>(&AModel))
+            return 15;
+        if (dynamic_cast<const TrtREVModel *>(&AModel))
+            return 16;
+        if (dynamic_cast<const TPoissonModel *>(&AModel))
+            return 17;
+        if (dynamic_cast<const TLGModel *>(&AModel))
+            return 18;
     }
     return 0;
 }
@@ -48,6 +66,22 @@ std::unique_ptr<TGammaRateVariationModel> CreateModelOfCode(std::int32_t ACode)
         return std::make_unique<TTN93Model>(0.0, false, 1);
     case 6:
         return std::make_unique<TGTRModel>(0.0, false, 1);
+    case 11:
+        return std::make_unique<TDayhoffModel>(0.0, false, false, 1);
+    case 12:
+        return std::make_unique<TJTTModel>(0.0, false, false, 1);
+    case 13:
+        return std::make_unique<TWAGModel>(0.0, false, false, 1);
+    case 14:
+        return std::make_unique<TmtREV24Model>(0.0, false, false, 1);
+    case 15:
+        return std::make_unique<TcpREVModel>(0.0, false, false, 1);
+    case 16:
+        return std::make_unique<TrtREVModel>(0.0, false, false, 1);
+    case 17:
+        return std::make_unique<TPoissonModel>(0.0, false, false, 1);
+    case 18:
+        return std::make_unique<TLGModel>(0.0, false, false, 1);
     default:
         return nullptr;
     }

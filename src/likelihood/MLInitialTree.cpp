@@ -5,6 +5,7 @@
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTree.h"
+#include "likelihood/ProteinModels.h"
 #include "treesearch/MDistTreeRoutines.h"
 #include "treesearch/MOLSTree.h"
 #include "treesearch/MPTree.h"
@@ -16,60 +17,10 @@ std::unique_ptr<TGammaRateVariationModel> CreateDistanceModel(const TGammaRateVa
 {
     if (AModel.NoOfStates == NoOfNucleotideStates)
         return std::make_unique<THKYModel>(0.0, false, 4);
-    throw EVexaError(QStringLiteral("Initial trees of amino-acid data need the Poisson model, which is not "
-                                    "available."));
-}
-
-int StateOf(const TGammaRateVariationModel &AModel, QChar AChar)
-{
-    return AModel.SeqDataType == SeqDataTypeAminoAcid ? AminoAcidStateIndex(AChar) : NucleotideStateIndex(AChar);
+    return std::make_unique<TPoissonModel>(0.0, false, false, 4);
 }
 
 } // namespace
-
-bool TMLTreeAnalyzer::ComputeDistances(TGammaRateVariationModel &AModel, TDoubleMatrix &D, bool AMLDistances,
-                                       bool AUseGamma)
-{
-    const int n = GetNoOfSeqs();
-    const int sites = GetNoOfSites();
-    const int states = AModel.NoOfStates;
-    // The sequences as state indices once, not per pair.
-    std::vector<std::vector<int>> coded(size_t(n), std::vector<int>(size_t(sites), -1));
-    for (int i = 0; i < n; ++i)
-        for (int s = 0; s < sites; ++s)
-            coded[size_t(i)][size_t(s)] = StateOf(AModel, Seqs[i][s]);
-    std::vector<int> weight(size_t(sites), 1);
-    if (AModel.SiteWeights)
-        for (int s = 0; s < sites; ++s)
-            weight[size_t(s)] = (*AModel.SiteWeights)[size_t(s + 1)];
-    bool complete = true;
-    TDoubleMatrix F = NewSquareMatrix(states);
-    for (int i = 1; i < n; ++i) {
-        for (int j = 0; j < i; ++j) {
-            CheckAbort();
-            for (auto &row : F)
-                std::fill(row.begin(), row.end(), 0.0);
-            double compared = 0.0, differ = 0.0;
-            for (int s = 0; s < sites; ++s) {
-                const int a = coded[size_t(i)][size_t(s)];
-                const int b = coded[size_t(j)][size_t(s)];
-                if (a < 0 || b < 0 || weight[size_t(s)] == 0)
-                    continue;
-                F[size_t(a)][size_t(b)] += weight[size_t(s)];
-                compared += weight[size_t(s)];
-                if (a != b)
-                    differ += weight[size_t(s)];
-            }
-            double d = -1.0;
-            if (compared > 0.0)
-                d = AMLDistances ? AModel.GetStartingDistance(F, AUseGamma) : differ / compared;
-            else
-                complete = false;
-            D[size_t(i)][size_t(j)] = D[size_t(j)][size_t(i)] = d;
-        }
-    }
-    return complete;
-}
 
 void TMLTreeAnalyzer::MakeInitialTree(int AMethod)
 {
@@ -100,8 +51,9 @@ void TMLTreeAnalyzer::MakeInitialTree(int AMethod)
 
     TDoubleMatrix D = NewSquareMatrix(n);
     const bool ml = C >= 0.95 && K >= 1000;
-    if (!ComputeDistances(*distModel, D, ml, false))
+    if (!(ml ? distModel->ComputeDistMatrix(Seqs, D, false) : distModel->ComputePDistMatrix(Seqs, D)))
         EstimateMissingDistances(D, n);
+    CheckAbort();
 
     if (AMethod == 0 || (AMethod == 4 && K >= 2000)) {
         MakeNJTree(*InitTree, D, ties);
@@ -182,7 +134,7 @@ void TMLTreeAnalyzer::MakeInitialBLens()
     CheckAbort();
 
     TDoubleMatrix D = NewSquareMatrix(n);
-    if (!ComputeDistances(*Model, D, true, true))
+    if (!Model->ComputeDistMatrix(Seqs, D, true))
         EstimateMissingDistances(D, n);
     CheckAbort();
     FitBranchLengthsToDistances(*InitTree, D);

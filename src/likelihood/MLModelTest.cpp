@@ -7,6 +7,7 @@
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLWorkerTeam.h"
+#include "likelihood/ProteinModels.h"
 #include "likelihood/ModelInfo.h"
 #include "treesearch/MDistTreeRoutines.h"
 
@@ -27,8 +28,27 @@ std::unique_ptr<TGammaRateVariationModel> CreateModelTestModel(bool AProtein, in
     const int variant = AIndex % 4;
     const bool invar = variant == 1 || variant == 3;
     const int rates = variant >= 2 ? ANoOfRates : 1;
-    if (AProtein)
-        throw EVexaError(QStringLiteral("The amino-acid models of the model test are not available."));
+    if (AProtein) {
+        const bool freq = AIndex % 8 >= 4;
+        switch (AIndex / 8) {
+        case 0:
+            return std::make_unique<TDayhoffModel>(0.0, invar, freq, rates);
+        case 1:
+            return std::make_unique<TJTTModel>(0.0, invar, freq, rates);
+        case 2:
+            return std::make_unique<TWAGModel>(0.0, invar, freq, rates);
+        case 3:
+            return std::make_unique<TLGModel>(0.0, invar, freq, rates);
+        case 4:
+            return std::make_unique<TmtREV24Model>(0.0, invar, freq, rates);
+        case 5:
+            return std::make_unique<TcpREVModel>(0.0, invar, freq, rates);
+        case 6:
+            return std::make_unique<TrtREVModel>(0.0, invar, freq, rates);
+        default:
+            throw EVexaError(QStringLiteral("There is no model %1 in the amino-acid model test.").arg(AIndex));
+        }
+    }
     switch (AIndex / 4) {
     case 0:
         return std::make_unique<TGTRModel>(0.0, invar, rates);
@@ -47,7 +67,11 @@ std::unique_ptr<TGammaRateVariationModel> CreateModelTestModel(bool AProtein, in
     }
 }
 
-bool UsesDataFrequencies(const TGammaRateVariationModel &) { return false; }
+bool UsesDataFrequencies(const TGammaRateVariationModel &AModel)
+{
+    const auto *protein = dynamic_cast<const TProteinMatrixModel *>(&AModel);
+    return protein && protein->UseFreq;
+}
 
 QString ModelTestModelName(const TGammaRateVariationModel &AModel)
 {
@@ -101,7 +125,7 @@ std::unique_ptr<TTreeData> TMLTreeAnalyzer::MakeModelTestTree(bool AProtein)
                              .arg(distModel->NoOfCodedChars)
                              .arg(richest));
     TDoubleMatrix D = NewSquareMatrix(n);
-    if (!ComputeDistances(*distModel, D, false, false))
+    if (!distModel->ComputePDistMatrix(Seqs, D))
         EstimateMissingDistances(D, n);
     auto tree = std::make_unique<TTreeData>(n, true, false, false);
     MakeNJTree(*tree, D, nullptr);

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TMLTree;
+struct TAncStateRec;
 class TModelInfo;
 class TRan1Generator;
 class TSessionReader;
@@ -136,8 +137,28 @@ public:
     void TestProteinModels(int AMaxThreads);
 
     // ---- Results ---------------------------------------------------------------
+    // Every result operation reads the likelihood tree and raises EVexaError
+    // without one. Sites are 1..NoOfSites, nodes the likelihood tree's
+    // indices; an invalid node or site answers false with zero
+    // probabilities, the root leaves the records untouched (TMLTree).
     // Refreshes every upper partial likelihood and LogL; returns LogL.
     double ComputeUpperLikelihoods();
+    // The posterior weights of the rate categories and the invariant class.
+    bool GetRateProbsAtSite(int ASite, std::vector<double> &AProbs) const;
+    bool GetAncStateProbs(int ANode, int ASite, std::vector<TAncStateRec> &AStates) const;
+    // The ancestral states sorted by name (A, C, G, T or A, C, D, ... Y).
+    void GetSortedAncStateProbs(int ANode, int ASite, std::vector<TAncStateRec> &AStates) const;
+    // One line "name=probability" per state, most probable first: six
+    // decimals for ancestral, ten for predicted states (observed ones keep
+    // their "*"). The lines are made whatever the answer.
+    bool GetAncStateProbStrings(int ANode, int ASite, QStringList &ALines) const;
+    bool GetPredictedStateProbStrings(int ANode, int ASite, QStringList &ALines) const;
+    // The predicted lines sorted alphabetically, ignoring case.
+    void GetPredictedStateProbStringsByName(int ANode, int ASite, QStringList &ALines) const;
+    // AStates = 20 or 4 predicted states, sorted by name.
+    void GetSortedPredictedStateProbs(std::vector<TAncStateRec> &AStates, int ANode, int ASite) const;
+    // One sorted predicted array per site (none for an empty alignment).
+    void GetPredictedStateProbsAllSites(std::vector<std::vector<TAncStateRec>> &AResult, int ANode) const;
 
     // ---- Session record ------------------------------------------------------------
     static constexpr std::int32_t SessionPartVersion = 3;
@@ -186,9 +207,8 @@ private:
     bool ReadSessionRecord(TSessionReader &F, std::int32_t V, const std::vector<bool> &AOutgroup);
     void CreateMLTree();
     void RunModelTest(bool AProtein, int AMaxThreads);
-    // Fills D with pairwise distances under AModel; false when some pair had
-    // no site to compare (marked negative).
-    bool ComputeDistances(TGammaRateVariationModel &AModel, TDoubleMatrix &D, bool AMLDistances, bool AUseGamma);
+    const TMLTree &ResultTree() const;
+    int NoOfResultStates() const;
 
     QStringList Seqs;
     std::unique_ptr<TTreeData> InitTree;

@@ -2,10 +2,16 @@
 
 #include "foundation/SessionStream.h"
 #include "likelihood/MLTreeAnalyzer.h"
+#include "likelihood/ProteinModels.h"
 
 #include <QBuffer>
 
 #include <gtest/gtest.h>
+
+#include <QtEndian>
+
+#include <functional>
+#include <typeinfo>
 
 namespace {
 
@@ -196,4 +202,50 @@ TEST(MLAnalyzerSessionTest, DamagedRecordsAreRefused)
     zero.replace(sAt + 8 + 16 * 1200, 4, QByteArray::fromHex("00000000"));
     TMLTreeAnalyzer restored;
     EXPECT_FALSE(ReadRecord(restored, zero, 1001));
+}
+
+// Every amino-acid model class has its code in the record and comes back as
+// the same class, with or without +F.
+TEST(MLAnalyzerSessionTest, AminoAcidModelsKeepTheirCodes)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    using TMaker = std::function<std::unique_ptr<TGammaRateVariationModel>(bool)>;
+    const struct {
+        std::int32_t Code;
+        TMaker Make;
+    } cases[] = {
+        {11, [](bool F) { return std::make_unique<TDayhoffModel>(0.0, false, F, 4); }},
+        {12, [](bool F) { return std::make_unique<TJTTModel>(0.0, false, F, 1); }},
+        {13, [](bool F) { return std::make_unique<TWAGModel>(0.0, true, F, 1); }},
+        {14, [](bool F) { return std::make_unique<TmtREV24Model>(0.0, false, F, 1); }},
+        {15, [](bool F) { return std::make_unique<TcpREVModel>(0.0, false, F, 1); }},
+        {16, [](bool F) { return std::make_unique<TrtREVModel>(0.0, false, F, 1); }},
+        {17, [](bool F) { return std::make_unique<TPoissonModel>(0.0, false, F, 1); }},
+        {18, [](bool F) { return std::make_unique<TLGModel>(0.0, true, F, 4); }},
+    };
+    // Items before the code: 33 bytes of settings, the node count (0), the
+    // sequence count and length, then the sequences.
+    const qsizetype codeAt = 33 + 4 + 8 + 12 * 500;
+    for (const auto &c : cases) {
+        for (const bool freq : {false, true}) {
+            SCOPED_TRACE(c.Code * 10 + int(freq));
+            auto model = c.Make(freq);
+            model->SetParamsFromSeqs(alignment.Seqs);
+            auto tree = ReadTestNewickFile(QStringLiteral("likelihood/protein_tree.nwk"), alignment.Names);
+            TMLTreeAnalyzer source(alignment.Seqs, std::move(tree), std::move(model));
+            source.SetNoOfThreads(1);
+            source.Initialize();
+            const QByteArray bytes = RecordOf(source);
+            ASSERT_GT(bytes.size(), codeAt + 4);
+            EXPECT_EQ(qFromLittleEndian<std::int32_t>(bytes.constData() + codeAt), c.Code);
+            TMLTreeAnalyzer restored;
+            ASSERT_TRUE(ReadRecord(restored, bytes, 1001)) << restored.LastError.toStdString();
+            const auto *back = dynamic_cast<const TProteinMatrixModel *>(restored.GetModel());
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(typeid(*back), typeid(*source.GetModel()));
+            EXPECT_EQ(back->UseFreq, freq);
+            EXPECT_EQ(back->NoOfRates, source.GetModel()->NoOfRates);
+            EXPECT_NEAR(restored.GetMLTree()->ComputeLogLikelihood(), source.GetLogLikelihood(), 1e-6);
+        }
+    }
 }

@@ -5,13 +5,13 @@
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"
+#include "likelihood/ProteinModels.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
+#include <functional>
 #include <mutex>
-#include <set>
 
 namespace {
 
@@ -37,28 +37,45 @@ int DNAIndexOf(const QString &AName)
     return group * 4 + (g ? 2 : 0) + (i ? 1 : 0);
 }
 
-// The non-trivial splits of a tree of at most 64 taxa, each as the side
-// without taxon 0.
-std::set<std::uint64_t> SplitsOf(const TTreeData &ATree)
+// Every peer row (model, parameters, model-finder lnL, full-run lnL) against
+// our record of that model: the parameter count, the log likelihood (ours
+// within 0.01 below and 0.05 above the better of the peer's two), AICc and
+// BIC recomputed from the peer's value with our sample size ACodedChars,
+// and the same best model by BIC.
+void ExpectRecordsMatchPeer(const TModelInfoList &AList, const std::vector<QStringList> &ARows,
+                            const std::function<int(const QString &)> &AIndexOf, std::int64_t ACodedChars)
 {
-    const int n = ATree.NoOfOTUs();
-    std::vector<std::uint64_t> below(size_t(2 * n - 1), 0);
-    for (int t = 0; t < n; ++t)
-        below[size_t(t)] = std::uint64_t(1) << t;
-    // Internal nodes may come in any order: repeat until every one is set.
-    for (int round = 0; round < n; ++round)
-        for (int k = 0; k < n - 1; ++k)
-            below[size_t(n + k)] = below[size_t(ATree.NodeArray(k).des1)] | below[size_t(ATree.NodeArray(k).des2)];
-    const std::uint64_t all = n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
-    std::set<std::uint64_t> splits;
-    for (int k = 0; k < n - 1; ++k) {
-        std::uint64_t side = below[size_t(n + k)];
-        if (side & 1)
-            side = all & ~side;
-        if (std::popcount(side) > 1 && std::popcount(side) < n - 1)
-            splits.insert(side);
+    double bestOurs = INFINITY, bestPeer = INFINITY;
+    int bestOursIndex = -1, bestPeerIndex = -1;
+    for (const QStringList &row : ARows) {
+        SCOPED_TRACE(row[0].toStdString());
+        const int index = AIndexOf(row[0]);
+        ASSERT_GE(index, 0);
+        const TModelInfo &info = *AList.GetItems(index);
+        // The peer counts the branches of the unrooted tree and the model's
+        // free parameters as we do.
+        EXPECT_EQ(info.NoOfParams, row[1].toInt());
+        const double peer = std::max(row[2].toDouble(), row[3].toDouble());
+        EXPECT_GE(info.LnL, peer - 0.01);
+        EXPECT_LE(info.LnL, peer + 0.05);
+        // The criteria with this program's sample size (coded characters).
+        const int k = row[1].toInt();
+        const double N = info.NoOfCodedChars;
+        EXPECT_EQ(info.NoOfCodedChars, ACodedChars);
+        const double peerBIC = k * std::log(N) - 2.0 * peer;
+        const double peerAICc = -2.0 * peer + 2.0 * k + 2.0 * k * (k + 1) / (N - k - 1);
+        EXPECT_NEAR(info.BIC, peerBIC, 0.1);
+        EXPECT_NEAR(info.AICc, peerAICc, 0.1);
+        if (info.BIC < bestOurs) {
+            bestOurs = info.BIC;
+            bestOursIndex = index;
+        }
+        if (peerBIC < bestPeer) {
+            bestPeer = peerBIC;
+            bestPeerIndex = index;
+        }
     }
-    return splits;
+    EXPECT_EQ(bestOursIndex, bestPeerIndex);
 }
 
 } // namespace
@@ -94,6 +111,41 @@ TEST(MLModelTestTest, TestSetsInIndexOrder)
         EXPECT_EQ(model->UseInvar, c.Invar);
         EXPECT_EQ(model->Gamma, 0.0);
     }
+}
+
+TEST(MLModelTestTest, AminoAcidTestSetInIndexOrder)
+{
+    const struct {
+        int Index;
+        const char *Name;
+        const char *ProgressName;
+        int Rates;
+        bool Invar;
+        bool Freq;
+    } cases[] = {
+        {0, "Dayhoff", "Dayhoff", 1, false, false},
+        {4, "Dayhoff+F", "Dayhoff + F", 1, false, true},
+        {10, "JTT+G", "JTT + G", 5, false, false},
+        {17, "WAG+I", "WAG + I", 1, true, false},
+        {31, "LG+G+I+F", "LG + G + I + F", 5, true, true},
+        {35, "mtREV24+G+I", "mtREV24 + G + I", 5, true, false},
+        {46, "cpREV+G+F", "cpREV + G + F", 5, false, true},
+        {55, "rtREV+G+I+F", "rtREV + G + I + F", 5, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Index);
+        auto model = CreateModelTestModel(true, c.Index, 5);
+        TModelInfo info;
+        model->GetInfo(&info);
+        EXPECT_EQ(info.ModelName, QLatin1String(c.Name));
+        EXPECT_EQ(ModelTestModelName(*model), QLatin1String(c.ProgressName));
+        EXPECT_EQ(model->NoOfRates, c.Rates);
+        EXPECT_EQ(model->UseInvar, c.Invar);
+        EXPECT_EQ(UsesDataFrequencies(*model), c.Freq);
+        EXPECT_EQ(model->Gamma, 0.0);
+    }
+    EXPECT_THROW(CreateModelTestModel(true, 56, 5), EVexaError);
+    EXPECT_THROW(CreateModelTestModel(false, 24, 5), EVexaError);
 }
 
 TEST(MLModelTestTest, WorkerCountFollowsThreadsAndMemory)
@@ -142,41 +194,50 @@ TEST(MLModelTestTest, NucleotideModelsMatchIqTree)
 
     const auto rows = ReadReferenceTable(QStringLiteral("modeltest/mt_dna_iqtree.tsv"), 4);
     ASSERT_EQ(rows.size(), 20u);
-    const int n = 14;
-    double bestOurs = INFINITY, bestPeer = INFINITY;
-    int bestOursIndex = -1, bestPeerIndex = -1;
-    for (const QStringList &row : rows) {
-        SCOPED_TRACE(row[0].toStdString());
-        const int index = DNAIndexOf(row[0]);
-        ASSERT_GE(index, 0);
-        const TModelInfo &info = *analyzer->ModelInfoList.GetItems(index);
-        // iqtree2 counts the branches of the unrooted tree and the model's
-        // free parameters as we do.
-        EXPECT_EQ(info.NoOfParams, row[1].toInt());
-        const double peer = std::max(row[2].toDouble(), row[3].toDouble());
-        EXPECT_GE(info.LnL, peer - 0.01);
-        EXPECT_LE(info.LnL, peer + 0.05);
-        // The criteria with this program's sample size (coded characters).
-        const int k = row[1].toInt();
-        const double N = info.NoOfCodedChars;
-        EXPECT_EQ(info.NoOfCodedChars, n * 1500);
-        const double peerBIC = k * std::log(N) - 2.0 * peer;
-        const double peerAICc = -2.0 * peer + 2.0 * k + 2.0 * k * (k + 1) / (N - k - 1);
-        EXPECT_NEAR(info.BIC, peerBIC, 0.1);
-        EXPECT_NEAR(info.AICc, peerAICc, 0.1);
-        if (info.BIC < bestOurs) {
-            bestOurs = info.BIC;
-            bestOursIndex = index;
-        }
-        if (peerBIC < bestPeer) {
-            bestPeer = peerBIC;
-            bestPeerIndex = index;
-        }
-    }
-    EXPECT_EQ(bestOursIndex, bestPeerIndex);
+    ExpectRecordsMatchPeer(analyzer->ModelInfoList, rows, DNAIndexOf, 14 * 1500);
     // T92 is not in the peer's set; its records are filled all the same.
     for (int i = 12; i < 16; ++i)
         EXPECT_LT(analyzer->ModelInfoList.GetItems(i)->LnL, 0.0);
+}
+
+// The 56 amino-acid models on mt_protein.fasta against iqtree2 on the same
+// topology (tests/data/modeltest/make_reference_values.sh), four gamma
+// categories as iqtree2 fits them.
+TEST(MLModelTestTest, AminoAcidModelsMatchIqTree)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("modeltest/mt_protein.fasta"));
+    TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr, std::make_unique<TJTTModel>(0.0, false, false, 1));
+    analyzer.NoOfRates = 4;
+    const auto tree = analyzer.MakeModelTestTree(true);
+    const auto peerTree = ReadTestNewickFile(QStringLiteral("modeltest/mt_protein_nj.nwk"), alignment.Names);
+    ASSERT_TRUE(peerTree);
+    ASSERT_EQ(SplitsOf(*tree), SplitsOf(*peerTree));
+    QStringList models;
+    std::mutex lock;
+    analyzer.ModelTestProgress = [&](int, const QString &, const QString &AModel) {
+        std::lock_guard<std::mutex> guard(lock);
+        models << AModel;
+        return false;
+    };
+    analyzer.TestProteinModels(2);
+    ASSERT_FALSE(analyzer.IsCanceled);
+    ASSERT_EQ(analyzer.ModelInfoList.Count(), 56);
+    EXPECT_EQ(models.size(), 56);
+    EXPECT_TRUE(models.contains(QStringLiteral("Dayhoff + F")));
+    EXPECT_EQ(analyzer.ModelInfoList.GetItems(4)->ModelName, QLatin1String("Dayhoff+F"));
+    EXPECT_EQ(analyzer.ModelInfoList.GetItems(55)->ModelName, QLatin1String("rtREV+G+I+F"));
+
+    const auto rows = ReadReferenceTable(QStringLiteral("modeltest/mt_protein_iqtree.tsv"), 4);
+    ASSERT_EQ(rows.size(), 56u);
+    const auto indexOf = [](const QString &AName) {
+        const QStringList groups{"Dayhoff", "JTT", "WAG", "LG", "mtREV", "cpREV", "rtREV"};
+        const int group = groups.indexOf(AName.section(QLatin1Char('+'), 0, 0));
+        if (group < 0)
+            return -1;
+        return group * 8 + (AName.contains(QLatin1String("+F")) ? 4 : 0) +
+               (AName.contains(QLatin1String("+G")) ? 2 : 0) + (AName.contains(QLatin1String("+I")) ? 1 : 0);
+    };
+    ExpectRecordsMatchPeer(analyzer.ModelInfoList, rows, indexOf, 10 * 400);
 }
 
 TEST(MLModelTestTest, StopAfterTheFirstModelKeepsNoRecord)

@@ -6,6 +6,7 @@
 #include "foundation/SystemServices.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"
+#include "likelihood/ProteinModels.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,36 @@ TEST(MLTreeAnalyzerTest, InitialTreesByEveryMethod)
         if (method == 4) {
             EXPECT_GE(lnl, nj - 1.0);
         }
+    }
+}
+
+// Amino-acid data: the distance methods take Poisson p-distances (400
+// sites), compared with ape's trees of the same proportions
+// (tests/data/modeltest/make_alignments.R, make_protein_bionj.R); parsimony
+// works on the amino-acid letters.
+TEST(MLTreeAnalyzerTest, ProteinInitialTreesByEveryMethod)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("modeltest/mt_protein.fasta"));
+    const auto nj = ReadTestNewickFile(QStringLiteral("modeltest/mt_protein_nj.nwk"), alignment.Names);
+    const auto bionj = ReadTestNewickFile(QStringLiteral("modeltest/mt_protein_bionj.nwk"), alignment.Names);
+    ASSERT_TRUE(nj && bionj);
+    const struct {
+        int Method;
+        const TTreeData *Peer;
+    } cases[] = {{0, nj.get()}, {1, bionj.get()}, {2, nullptr}, {3, nullptr}, {4, bionj.get()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Method);
+        TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr, std::make_unique<TLGModel>(0.0, false, true, 4));
+        analyzer.GetModel()->SetParamsFromSeqs(alignment.Seqs);
+        analyzer.SetNoOfThreads(2);
+        analyzer.MakeInitialTree(c.Method);
+        ASSERT_TRUE(analyzer.HasInitialTree());
+        if (c.Peer) {
+            EXPECT_EQ(SplitsOf(*analyzer.GetInitTree()), SplitsOf(*c.Peer));
+        }
+        ASSERT_TRUE(analyzer.OptimizeInitialTree(false));
+        EXPECT_TRUE(std::isfinite(analyzer.GetLogLikelihood()));
+        EXPECT_LT(analyzer.GetLogLikelihood(), 0.0);
     }
 }
 

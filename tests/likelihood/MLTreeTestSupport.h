@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <memory>
+#include <set>
 
 // An aligned FASTA file below tests/data: names and sequences in file order.
 struct TTestAlignment {
@@ -95,4 +98,28 @@ inline std::unique_ptr<TGammaRateVariationModel> MakeTestModel(const QString &AN
         model->SetParameter(QStringLiteral("Gamma"), AAlpha);
     model->Invar = AInvar ? APInv : 0.0;
     return model;
+}
+
+// The non-trivial splits of a tree of at most 64 taxa, each as the side
+// without taxon 0.
+inline std::set<std::uint64_t> SplitsOf(const TTreeData &ATree)
+{
+    const int n = ATree.NoOfOTUs();
+    std::vector<std::uint64_t> below(size_t(2 * n - 1), 0);
+    for (int t = 0; t < n; ++t)
+        below[size_t(t)] = std::uint64_t(1) << t;
+    // Internal nodes may come in any order: repeat until every one is set.
+    for (int round = 0; round < n; ++round)
+        for (int k = 0; k < n - 1; ++k)
+            below[size_t(n + k)] = below[size_t(ATree.NodeArray(k).des1)] | below[size_t(ATree.NodeArray(k).des2)];
+    const std::uint64_t all = n == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1;
+    std::set<std::uint64_t> splits;
+    for (int k = 0; k < n - 1; ++k) {
+        std::uint64_t side = below[size_t(n + k)];
+        if (side & 1)
+            side = all & ~side;
+        if (std::popcount(side) > 1 && std::popcount(side) < n - 1)
+            splits.insert(side);
+    }
+    return splits;
 }

@@ -91,6 +91,32 @@ TEST(ProteinModelPeerTest, FixedTreeLogLikelihoodsMatchPhangornAndIqTree)
     }
 }
 
+// The same rows against PAML codeml on the same tree with its branch
+// lengths fixed (make_protein_codeml.R), which prints six decimals.
+TEST(ProteinModelPeerTest, FixedTreeLogLikelihoodsMatchCodeml)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/protein_tree.nwk"), alignment.Names);
+    ASSERT_TRUE(data);
+    const auto rows = ReadReferenceTable(QStringLiteral("likelihood/protein_lnl.tsv"), 8);
+    const auto codeml = ReadReferenceTable(QStringLiteral("likelihood/protein_lnl_codeml.tsv"), 4);
+    ASSERT_EQ(codeml.size(), rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const QStringList &row = rows[r];
+        SCOPED_TRACE(QStringLiteral("%1 F%2 G%3").arg(row[0], row[1], row[2]).toStdString());
+        ASSERT_EQ(codeml[r].mid(0, 3), row.mid(0, 3));
+        const bool gamma = row[2] == QLatin1String("1");
+        auto model = MakeProtein(row[0], 0.0, false, row[1] == QLatin1String("1"), gamma ? 4 : 1);
+        model->SetParamsFromSeqs(alignment.Seqs);
+        if (gamma) {
+            model->SetParameter(QStringLiteral("Gamma"), row[4].toDouble());
+            model->Rate = ReferenceNumbers(row[7]);
+        }
+        TMLTree tree(alignment.Seqs, *data, *model);
+        EXPECT_NEAR(tree.Initialize(false), codeml[r][3].toDouble(), 1e-6);
+    }
+}
+
 TEST(ProteinModelTest, RateMatricesAndTransitionProbabilities)
 {
     for (const auto &[name, maker] : ProteinModels()) {

@@ -10,13 +10,32 @@
 #                          separate full run of that model alone (-m MODEL
 #                          -te), which optimises to a tighter tolerance.
 #   mt_protein_iqtree.tsv  the same for Dayhoff, JTT, WAG, LG, mtREV, cpREV
-#                          and rtREV, each without and with +F.
+#                          and rtREV, each without and with +F. The full
+#                          run of a model without +F is handed the model's
+#                          frequencies as the engine holds them (published,
+#                          scaled to sum 1; the column of
+#                          ../likelihood/protein_lnl.tsv): for Dayhoff, JTT
+#                          and mtREV the peer's built-in frequencies differ
+#                          from the published ones, which is another model.
 # Four gamma categories, as the test fits them. Run from anywhere:
 # sh make_reference_values.sh  (needs iqtree2 on the PATH).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# The model text of a full run: amino-acid models without +F get the
+# engine's own frequencies of that model.
+own_freqs() { # data kind, model
+    case "$1:$2" in
+    AA:*+F*|DNA:*) printf '%s' "$2"; return ;;
+    esac
+    base=${2%%+*}
+    [ "$base" = mtREV ] && name=mtREV24 || name=$base
+    freqs=$(awk -F '\t' -v m="$name" '$1 == m && $2 == 0 && $3 == 0 {gsub(/ /, ",", $4); print $4}' \
+        "$here/../likelihood/protein_lnl.tsv")
+    printf '%s+F{%s}' "$2" "$freqs"
+}
 
 run() { # data kind, alignment, tree, model set, frequency types, output
     iqtree2 -s "$2" -te "$3" -st "$1" -m TESTONLY -mset "$4" -mrate E,I,G,I+G $5 -nt 1 -seed 1 \
@@ -25,7 +44,8 @@ run() { # data kind, alignment, tree, model set, frequency types, output
     # The model-finder table: No. Model -LnL df AIC AICc BIC
     awk '/^ No\. Model/ {on = 1; next} on && NF == 7 && $1 ~ /^[0-9]+$/ {print $2, $4, "-" $3} on && NF < 7 {on = 0}' \
         "$work/mf.log" | while read -r model df lnl; do
-        iqtree2 -s "$2" -te "$3" -st "$1" -m "$model" -nt 1 -seed 1 -pre "$work/one" -redo -quiet >/dev/null 2>&1
+        iqtree2 -s "$2" -te "$3" -st "$1" -m "$(own_freqs "$1" "$model")" -nt 1 -seed 1 -pre "$work/one" -redo \
+            -quiet >/dev/null 2>&1
         full=$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/one.iqtree")
         printf '%s\t%s\t%s\t%s\n' "$model" "$df" "$lnl" "$full" >> "$6"
     done
