@@ -15,6 +15,7 @@
 #include "foundation/SessionStream.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
+#include "likelihood/ProteinModels.h"
 #include "treecontrol/MNodeAttrib.h"
 #include "treecontrol/MTreeBoxTrees.h"
 
@@ -214,6 +215,21 @@ int main(int argc, char **argv)
             WriteSeed(corpus, "ml_analyzer_part", rich ? "gtr_dated" : "jc_five", 1,
                       [&](TSessionWriter &F) { analyzer.WriteToSessionFile(F); });
         }
+    }
+
+    {
+        // An amino-acid analysis: WAG+G+F on four taxa.
+        const QStringList seqs{QStringLiteral("MKVLAT-GHW"), QStringLiteral("MKVIATSGHW"), QStringLiteral("MRVLSTSGYW"),
+                               QStringLiteral("MKALATAGHF")};
+        auto model = std::make_unique<TWAGModel>(0.0, false, true, 2);
+        model->SetParamsFromSeqs(seqs);
+        TMLTreeAnalyzer analyzer(seqs, nullptr, std::move(model));
+        analyzer.SetNoOfThreads(1);
+        analyzer.MakeInitialTree(1);
+        analyzer.SetMaxIter(2);
+        analyzer.Optimize();
+        analyzer.SampleTimes.clear();
+        WriteSeed(corpus, "ml_analyzer_part", "wag_freq", 1, [&](TSessionWriter &F) { analyzer.WriteToSessionFile(F); });
     }
 
     TNodeAttrib attrib;

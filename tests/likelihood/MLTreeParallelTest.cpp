@@ -298,7 +298,7 @@ TEST(MLTreeCopyTest, CopyAnswersAsTheSourceAfterItIsGone)
     EXPECT_GE(copy.LogL, logL - 1e-9);
 }
 
-TEST(MLSiteProbsPeerTest, AncestralStatesAndSiteRatesMatchIqTree)
+TEST(MLSiteProbsPeerTest, AncestralStatesAndSiteRatesMatchIqTreeAndCodeml)
 {
     TProteinFixture fixture;
     ASSERT_TRUE(fixture.Data);
@@ -372,6 +372,25 @@ TEST(MLSiteProbsPeerTest, AncestralStatesAndSiteRatesMatchIqTree)
             largestWithoutFreq = std::max(largestWithoutFreq, std::fabs(plain[k] / total - expected[k]));
     }
     EXPECT_GT(largestWithoutFreq, 0.01);
+    // codeml's most probable state at every node and site, with its
+    // probability to the three decimals it prints (make_protein_codeml.R);
+    // where two states come within that precision either may be printed.
+    const auto codeml = ReadReferenceTable(QStringLiteral("likelihood/protein_asr_codeml.tsv"), 4);
+    ASSERT_EQ(codeml.size(), 800u);
+    for (const QStringList &row : codeml) {
+        SCOPED_TRACE((row[0] + QLatin1Char(' ') + row[1]).toStdString());
+        ASSERT_TRUE(nodeOfKey.contains(row[0]));
+        TAncStateRecArray states;
+        ASSERT_TRUE(tree.GetAncStateProbs(nodeOfKey[row[0]], row[1].toInt(), states));
+        double best = 0.0, peer = -1.0;
+        for (const TAncStateRec &state : states) {
+            best = std::max(best, state.Prob);
+            if (state.Name == row[2])
+                peer = state.Prob;
+        }
+        EXPECT_NEAR(peer, row[3].toDouble(), 5e-4 + 1e-9);
+        EXPECT_LE(best - peer, 1e-3);
+    }
     const auto rates = ReadReferenceTable(QStringLiteral("likelihood/protein_site_rates.tsv"), 2);
     ASSERT_EQ(rates.size(), 500u);
     for (const QStringList &row : rates) {

@@ -11,6 +11,9 @@
 # unrooted tree: the two root branches are joined into one, which a
 # reversible model cannot tell apart.
 # Columns: model, +F (0/1), +G4 (0/1), codeml lnL (6 decimals, as it prints).
+# protein_asr_codeml.tsv: node (named as in protein_asr.tsv by the taxa on
+# its side away from P01), site (1..80), codeml's most probable state there
+# and its probability (3 decimals, as codeml prints them in its rst file).
 # Run from anywhere: Rscript make_protein_codeml.R  (needs r-cran-phangorn
 # and codeml on the PATH; run make_protein_likelihoods.R first).
 suppressMessages(library(phangorn))
@@ -67,4 +70,33 @@ for (r in seq_len(nrow(reference))) {
   rows <- c(rows, sprintf("%s\t%s\t%s\t%.6f", name, reference[r, 2], reference[r, 3], codeml(name, f, g)))
 }
 writeLines(c("# model\t+F\tgamma\tcodeml lnL", rows), file.path(out_dir, "protein_lnl_codeml.tsv"))
+
+# Ancestral states: LG with its published frequencies, +G4 (the third row of
+# LG in protein_lnl.tsv).
+lg <- reference[reference[, 1] == "LG" & reference[, 2] == "0" & reference[, 3] == "1", ]
+codeml("LG", as.numeric(strsplit(lg[1, 4], " ")[[1]]), TRUE, ancestors = TRUE)
+rst <- readLines(file.path(work, "rst"))
+# The branches as "parent..child" in codeml's node numbers (taxa 1..n in the
+# order of the alignment, ancestors from n + 1 on, n + 1 the root).
+branch_line <- grep("^\\s*[0-9]+\\.\\.[0-9]+", rst, value = TRUE)[1]
+branches <- do.call(rbind, lapply(strsplit(strsplit(trimws(branch_line), "\\s+")[[1]], "\\.\\."), as.integer))
+ntax <- nrow(seqs)
+below <- function(v) if (v <= ntax) v else unlist(lapply(branches[branches[, 1] == v, 2], below))
+taxa <- rownames(seqs)
+# P01 hangs at the root, so every other ancestor has it on its far side.
+key_of <- function(v) paste(sort(taxa[if (v == ntax + 1) 2:ntax else below(v)]), collapse = ",")
+ancestors <- (ntax + 1):(ntax + ntax - 2)
+first <- grep("^Prob of best state at each node, listed by site", rst) + 4
+asr <- c()
+for (site in 1:80) {
+  fields <- strsplit(trimws(sub("^.*:\\s*", "", rst[first + site - 1])), "\\s+")[[1]]
+  stopifnot(length(fields) == length(ancestors))
+  for (a in seq_along(ancestors)) {
+    state <- substr(fields[a], 1, 1)
+    prob <- sub("^.\\((.*)\\)$", "\\1", fields[a])
+    asr <- c(asr, sprintf("%s\t%d\t%s\t%s", key_of(ancestors[a]), site, state, prob))
+  }
+}
+writeLines(c("# node (taxa away from P01)\tsite\tstate\tprobability", asr),
+           file.path(out_dir, "protein_asr_codeml.tsv"))
 unlink(work, recursive = TRUE)
