@@ -149,6 +149,23 @@ void TGTRModel::ComputeProbMatrix(TDoubleMatrix &P, double b)
     FillProb(P, e, false);
 }
 
+bool TGTRModel::GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const
+{
+    if (!(Scale > 0.0))
+        return false;
+    AValues.resize(4);
+    AU.resize(16);
+    AV.resize(16);
+    for (int m = 0; m < 4; ++m) {
+        AValues[m] = EigenValues[m] / Scale;
+        for (int k = 0; k < 4; ++k) {
+            AU[k * 4 + m] = EigenVectors[k][m];
+            AV[m * 4 + k] = InvEigenVectors[m][k];
+        }
+    }
+    return true;
+}
+
 void TGTRModel::ComputeGammaProbMatrix(TDoubleMatrix &P, double b)
 {
     std::array<double, 4> e;

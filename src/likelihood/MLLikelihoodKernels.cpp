@@ -189,3 +189,95 @@ void MLTripleSums(const TMLKernelShape &AShape, const double *AFreq, const doubl
         AScale2[p] = ScaleAt(AScale, p) + ScaleAt(BScale, p) + ScaleAt(CScale, p);
     }
 }
+
+namespace {
+
+// v[m] = sum_k x[k] M[k][m] (x times a row-major S x S matrix).
+template <int FixedS>
+inline void VecMat(const double *x, const double *M, double *v, int AS)
+{
+    const int S = FixedS > 0 ? FixedS : AS;
+    for (int m = 0; m < S; ++m)
+        v[m] = 0.0;
+    for (int k = 0; k < S; ++k) {
+        const double xk = x[k];
+        const double *row = M + k * S;
+        for (int m = 0; m < S; ++m)
+            v[m] += xk * row[m];
+    }
+}
+
+template <int FixedS>
+void SumTable(const TMLKernelShape &AShape, const double *AFreqU, const double *V, const double *X1,
+              const int *X1Scale, const double *X2, const int *X2Scale, const std::uint8_t *ACodes,
+              const double *ATipFreqU, const double *Y1, const int *Y1Scale, const double *Y2, const int *Y2Scale,
+              double *ATable, int *ATableScale)
+{
+    const int S = FixedS > 0 ? FixedS : AShape.States;
+    const int R = AShape.Rates;
+    const int block = R * S;
+    double x[MaxKernelStates], y[MaxKernelStates], xu[MaxKernelStates];
+    for (int p = 0; p < AShape.Patterns; ++p) {
+        const std::size_t at = std::size_t(p) * block;
+        const double *tipRow = X1 ? nullptr : ATipFreqU + std::size_t(ACodes[p]) * S;
+        for (int c = 0; c < R; ++c) {
+            const double *y1 = Y1 + at + c * S;
+            for (int l = 0; l < S; ++l)
+                y[l] = Y2 ? y1[l] * Y2[at + c * S + l] : y1[l];
+            const double *xuRow = tipRow;
+            if (X1) {
+                const double *x1 = X1 + at + c * S;
+                for (int k = 0; k < S; ++k)
+                    x[k] = X2 ? x1[k] * X2[at + c * S + k] : x1[k];
+                VecMat<FixedS>(x, AFreqU, xu, S);
+                xuRow = xu;
+            }
+            double *out = ATable + at + c * S;
+            // (V y)[m] times (x Freq U)[m].
+            for (int m = 0; m < S; ++m) {
+                const double *row = V + m * S;
+                double vy = 0.0;
+                for (int l = 0; l < S; ++l)
+                    vy += row[l] * y[l];
+                out[m] = vy * xuRow[m];
+            }
+        }
+        ATableScale[p] = ScaleAt(X1Scale, p) + ScaleAt(X2Scale, p) + ScaleAt(Y1Scale, p) + ScaleAt(Y2Scale, p);
+    }
+}
+
+} // namespace
+
+void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const double *V, const double *X1,
+                      const int *X1Scale, const double *X2, const int *X2Scale, const std::uint8_t *ACodes,
+                      const double *ATipFreqU, const double *Y1, const int *Y1Scale, const double *Y2,
+                      const int *Y2Scale, double *ATable, int *ATableScale)
+{
+    if (AShape.States == 4)
+        SumTable<4>(AShape, AFreqU, V, X1, X1Scale, X2, X2Scale, ACodes, ATipFreqU, Y1, Y1Scale, Y2, Y2Scale, ATable,
+                    ATableScale);
+    else
+        SumTable<0>(AShape, AFreqU, V, X1, X1Scale, X2, X2Scale, ACodes, ATipFreqU, Y1, Y1Scale, Y2, Y2Scale, ATable,
+                    ATableScale);
+}
+
+void MLBranchDerivatives(const TMLKernelShape &AShape, const double *ATable, const double *AW, double *ASum,
+                         double *ASum1, double *ASum2)
+{
+    const int block = AShape.Rates * AShape.States;
+    const double *w0 = AW;
+    const double *w1 = AW + block;
+    const double *w2 = AW + 2 * block;
+    for (int p = 0; p < AShape.Patterns; ++p) {
+        const double *t = ATable + std::size_t(p) * block;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0;
+        for (int i = 0; i < block; ++i) {
+            s0 += t[i] * w0[i];
+            s1 += t[i] * w1[i];
+            s2 += t[i] * w2[i];
+        }
+        ASum[p] = s0;
+        ASum1[p] = s1;
+        ASum2[p] = s2;
+    }
+}

@@ -60,3 +60,22 @@ void MLPatternSums(const TMLKernelShape &AShape, const double *AFreq, const doub
 void MLTripleSums(const TMLKernelShape &AShape, const double *AFreq, const double *A, const int *AScale,
                   const double *B, const int *BScale, const double *C, const int *CScale, double *ASum,
                   int *AScale2);
+
+// The sum table of one branch for its analytic derivatives, with the
+// branch's matrices in spectral form P_c(t) = U diag(exp(D[c][m] t)) V: per
+// pattern, category and index m, Table = (sum_k Freq[k] X[k] U[k][m]) *
+// (sum_l V[m][l] Y[l]), X = X1 * X2 below the branch (X2 may be nullptr),
+// Y = Y1 * Y2 above it. AFreqU is the S x S product Freq[k] * U[k][m]. For
+// a taxon below, X1 is nullptr and ACodes picks rows of ATipFreqU (the tip
+// vectors times AFreqU, S values a row). ATableScale gets the summed counts.
+void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const double *V, const double *X1,
+                      const int *X1Scale, const double *X2, const int *X2Scale, const std::uint8_t *ACodes,
+                      const double *ATipFreqU, const double *Y1, const int *Y1Scale, const double *Y2,
+                      const int *Y2Scale, double *ATable, int *ATableScale);
+
+// Per pattern the likelihood through the branch and its first two
+// derivatives in t from the sum table: ASum = sum Table * W0, ASum1 = sum
+// Table * W1, ASum2 = sum Table * W2, where W0 = exp(D t), W1 = D W0 and
+// W2 = D W1 (three R x S arrays one after the other in AW).
+void MLBranchDerivatives(const TMLKernelShape &AShape, const double *ATable, const double *AW, double *ASum,
+                         double *ASum1, double *ASum2);

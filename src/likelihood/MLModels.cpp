@@ -188,6 +188,11 @@ void THKYModel::ComputeProbMatrix(TDoubleMatrix &P, double b)
     FillTN93Matrix(P, Freq.data(), Kappa, Kappa, b, 0.0);
 }
 
+bool THKYModel::GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const
+{
+    return TN93SpectralForm(Freq.data(), Kappa, Kappa, AValues, AU, AV);
+}
+
 void THKYModel::ComputeGammaProbMatrix(TDoubleMatrix &P, double b)
 {
     FillTN93Matrix(P, Freq.data(), Kappa, Kappa, b, Gamma);
@@ -507,6 +512,11 @@ void TTN93Model::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgres
 void TTN93Model::ComputeProbMatrix(TDoubleMatrix &P, double b)
 {
     FillTN93Matrix(P, Freq.data(), Kappa1, Kappa2, b, 0.0);
+}
+
+bool TTN93Model::GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const
+{
+    return TN93SpectralForm(Freq.data(), Kappa1, Kappa2, AValues, AU, AV);
 }
 
 void TTN93Model::ComputeGammaProbMatrix(TDoubleMatrix &P, double b)

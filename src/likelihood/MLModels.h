@@ -25,6 +25,7 @@ public:
     void SetParamsFromSeqs(const QStringList &ASeqs) override;
     void OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress) override;
     void ComputeProbMatrix(TDoubleMatrix &P, double b) override;
+    bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const override;
     void ComputeGammaProbMatrix(TDoubleMatrix &P, double b) override;
     double ComputePairLogLikelihood(const TDoubleMatrix &F, double d, bool AUseGamma) override;
     void Assign(const TGammaRateVariationModel &ASource) override;
@@ -95,6 +96,7 @@ public:
     void SetParamsFromSeqs(const QStringList &ASeqs) override;
     void OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress) override;
     void ComputeProbMatrix(TDoubleMatrix &P, double b) override;
+    bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const override;
     void ComputeGammaProbMatrix(TDoubleMatrix &P, double b) override;
     double ComputePairLogLikelihood(const TDoubleMatrix &F, double d, bool AUseGamma) override;
     void Assign(const TGammaRateVariationModel &ASource) override;
@@ -130,6 +132,7 @@ public:
     void SetParamsFromSeqs(const QStringList &ASeqs) override;
     void OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress) override;
     void ComputeProbMatrix(TDoubleMatrix &P, double b) override;
+    bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const override;
     void ComputeGammaProbMatrix(TDoubleMatrix &P, double b) override;
     void Assign(const TGammaRateVariationModel &ASource) override;
     void GetInfo(TModelInfo *AInfo) const override;

@@ -2,6 +2,7 @@
 
 #include "datamodel/MTreeData.h"
 #include "foundation/ErrorMessages.h"
+#include "likelihood/MLBranchWork.h"
 #include "likelihood/MLLikelihoodKernels.h"
 #include "likelihood/MLWorkerTeam.h"
 #include "likelihood/MatrixRoutines.h"
@@ -426,6 +427,14 @@ double TMLTree::SumPatternLogLikelihoods() const
 
 double TMLTree::SumPatternLogLikelihoods(const double *ASum, const int *AScale, const TSubstitutionModel &AModel) const
 {
+    double d1 = 0.0, d2 = 0.0;
+    return SumPatternDerivatives(ASum, nullptr, nullptr, AScale, AModel, d1, d2);
+}
+
+double TMLTree::SumPatternDerivatives(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
+                                      const TSubstitutionModel &AModel, double &AD1, double &AD2) const
+{
+    AD1 = AD2 = 0.0;
     const double invar = AModel.Invar;
     const bool useInvar = AModel.UseInvar && AModel.NoOfConstSites > 0;
     const double perCategory = (1.0 - invar) / AModel.NoOfRates;
@@ -436,17 +445,27 @@ double TMLTree::SumPatternLogLikelihoods(const double *ASum, const int *AScale, 
     for (int p = 0; p < FNoOfPatterns; ++p) {
         const double variable = perCategory * ASum[p];
         double logL;
+        // What the variable part is divided by in d log(site) / dt.
+        double denominator = 0.0;
         if (AScale[p] == 0) {
             double site = variable;
             if (useInvar && constState[p] >= 0)
                 site += AModel.GetFreq(constState[p]) * invar;
             logL = site > 0.0 ? std::log(site) : -std::numeric_limits<double>::infinity();
+            denominator = site;
         } else {
             // Rescaled: the true value is variable * threshold^count; the
             // invariant term joins it in log space.
             double logVariable = variable > 0.0 ? std::log(variable) + AScale[p] * MLLogScaleThreshold
                                                 : -std::numeric_limits<double>::infinity();
             const double constant = useInvar && constState[p] >= 0 ? AModel.GetFreq(constState[p]) * invar : 0.0;
+            denominator = variable;
+            if (constant > 0.0 && ASum1) {
+                // The invariant term in the scaled units of the variable part;
+                // past the exponent range it leaves no slope to speak of.
+                const double exponent = std::log(constant) - AScale[p] * MLLogScaleThreshold;
+                denominator = exponent < 700.0 ? variable + std::exp(exponent) : 0.0;
+            }
             if (constant > 0.0) {
                 const double logConstant = std::log(constant);
                 const double top = std::max(logVariable, logConstant);
@@ -454,9 +473,14 @@ double TMLTree::SumPatternLogLikelihoods(const double *ASum, const int *AScale, 
             }
             logL = logVariable;
         }
-        if (std::isfinite(logL))
+        if (std::isfinite(logL)) {
             total += weight[p] * logL;
-        else
+            if (ASum1 && denominator > 0.0) {
+                const double g = perCategory * ASum1[p] / denominator;
+                AD1 += weight[p] * g;
+                AD2 += weight[p] * (perCategory * ASum2[p] / denominator - g * g);
+            }
+        } else
             total += ZeroSiteLogLikelihood * siteCount[p];
     }
     return total;

@@ -13,6 +13,7 @@
 class TTreeData;
 class TWorkerTeam;
 struct TMLKernelShape;
+struct TMLSpectralWork;
 
 // One state and its probability at a node and site.
 struct TAncStateRec {
@@ -198,10 +199,24 @@ private:
     double EvaluateBranch(double t, TBranchBuffers &ABuffers) const;
     // One guarded Newton step on ANode's branch, found in ABLen/AVar; the
     // tree is only read. Returns the log likelihood at the result.
+    // With AFull the steps go on until the length settles (the sequential
+    // passes); otherwise one step (the parallel batches, whose neighbours
+    // move at the same time).
     double StepBranch(const TMLTreeNode &ANode, double AL, double ADelta, TBranchBuffers &ABuffers, double &ABLen,
-                      double &AVar) const;
+                      double &AVar, bool AFull) const;
+    // The step with analytic derivatives from the model's spectral form;
+    // false when the model has none.
+    bool NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffers &ABuffers, bool AFull, double &ABLen,
+                      double &AVar, double &ALogL) const;
+    // The log likelihood and its first two derivatives in the branch length
+    // at t from the sum table in ABuffers.
+    double EvaluateSpectral(double t, TBranchBuffers &ABuffers, double &AD1, double &AD2) const;
     double OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool AAtAnc);
     double SumPatternLogLikelihoods(const double *ASum, const int *AScale, const TSubstitutionModel &AModel) const;
+    // The same with the first and second derivatives of the log likelihood
+    // from the patterns' derivative sums ASum1 and ASum2 (both nullptr: none).
+    double SumPatternDerivatives(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
+                                 const TSubstitutionModel &AModel, double &AD1, double &AD2) const;
     // Whether node ANode has data at pattern-site ASite by the gap codes of
     // its three sides.
     bool HasDataAt(const TMLTreeNode &ANode, int ASite) const;
@@ -224,4 +239,5 @@ private:
     std::vector<double> FBelow, FAbove, FTipWork, FSum, FFreq;
     std::vector<int> FBelowScale, FAboveScale, FSumScale;
     std::unique_ptr<TWorkerTeam> FTeam;
+    std::unique_ptr<TMLSpectralWork> FSpectral;
 };

@@ -1,5 +1,7 @@
 #include "likelihood/MLTree.h"
 
+#include "foundation/VexaNumericError.h"
+#include "likelihood/MLBranchWork.h"
 #include "likelihood/MLLikelihoodKernels.h"
 #include "likelihood/MLWorkerTeam.h"
 
@@ -30,6 +32,7 @@ struct TMLTree::TBranchBuffers {
     std::vector<int> &BelowScale, &AboveScale, &SumScale;
     std::vector<TDoubleMatrix> &Prob;
     std::vector<double> &ProbFlat;
+    TMLSpectralWork &Spectral;
 };
 
 namespace {
@@ -41,7 +44,31 @@ struct TWorkerBuffers {
     std::vector<int> BelowScale, AboveScale, SumScale;
     std::vector<TDoubleMatrix> Prob;
     std::vector<double> ProbFlat;
+    TMLSpectralWork Spectral;
 };
+
+// A settled branch length: the last Newton move was below this (absolute
+// plus relative to the length).
+constexpr double SettledMove = 1e-8;
+constexpr double SettledRelativeMove = 1e-6;
+constexpr int MaxNewtonSteps = 30;
+
+// The guarded Newton target from c with log-likelihood slope AD1 and
+// curvature AD2: at most double or half the length, 0 only from the
+// shortest step length.
+double NewtonTarget(double c, double AD1, double AD2)
+{
+    if (!(AD2 < 0.0))
+        return AD1 > 0.0 ? 2.0 * c : c / 2.0;
+    const double s = AD1 / AD2;
+    if (c < -s)
+        return 2.0 * c;
+    if (c > MinStepLength && c / 2.0 < s)
+        return c / 2.0;
+    if (s > c)
+        return 0.0;
+    return c - s;
+}
 
 void FlattenMatrices(const std::vector<TDoubleMatrix> &AMatrices, int S, std::vector<double> &AFlat)
 {
@@ -81,9 +108,115 @@ double TMLTree::EvaluateBranch(double t, TBranchBuffers &B) const
     return SumPatternLogLikelihoods(B.Sum.data(), B.SumScale.data(), B.Model);
 }
 
-double TMLTree::StepBranch(const TMLTreeNode &ANode, double AL, double ADelta, TBranchBuffers &B, double &ABLen,
-                           double &AVar) const
+double TMLTree::EvaluateSpectral(double t, TBranchBuffers &B, double &AD1, double &AD2) const
 {
+    TMLSpectralWork &w = B.Spectral;
+    const int R = B.Model.NoOfRates;
+    const int S = B.Model.NoOfStates;
+    const int block = R * S;
+    const double perLength = 1.0 / (1.0 - B.Model.Invar);
+    for (int c = 0; c < R; ++c)
+        for (int m = 0; m < S; ++m) {
+            const double d = w.Values[m] * B.Model.Rate[c] * perLength;
+            const double e = std::exp(d * t);
+            w.Weights[c * S + m] = e;
+            w.Weights[block + c * S + m] = d * e;
+            w.Weights[2 * block + c * S + m] = d * d * e;
+        }
+    MLBranchDerivatives(Shape(), B.Below.data(), w.Weights.data(), B.Sum.data(), w.Sum1.data(), w.Sum2.data());
+    return SumPatternDerivatives(B.Sum.data(), w.Sum1.data(), w.Sum2.data(), B.BelowScale.data(), B.Model, AD1, AD2);
+}
+
+bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffers &B, bool AFull, double &ABLen,
+                           double &AVar, double &ALogL) const
+{
+    TMLSpectralWork &w = B.Spectral;
+    if (!B.Model.GetSpectralForm(w.Values, w.U, w.V))
+        return false;
+    if (!(B.Model.Invar < 1.0))
+        RaiseNumericError(QStringLiteral("The proportion of invariant sites must be below 1."));
+    const TMLKernelShape shape = Shape();
+    const int S = shape.States;
+    w.FreqU.resize(std::size_t(S) * S);
+    for (int k = 0; k < S; ++k)
+        for (int m = 0; m < S; ++m)
+            w.FreqU[k * S + m] = B.Model.GetFreq(k) * w.U[k * S + m];
+    w.Weights.resize(3 * std::size_t(shape.Rates) * S);
+    w.Sum1.resize(FNoOfPatterns);
+    w.Sum2.resize(FNoOfPatterns);
+    const TMLTreeNode &A = *ANode.Anc;
+    const bool first = &ANode == A.Des1;
+    const std::vector<double> &W = first ? A.L2 : A.L1;
+    const std::vector<int> &WScale = first ? A.Scale2 : A.Scale1;
+    if (ANode.IsOTU()) {
+        const int rows = Patterns.TipTableRows();
+        w.TipFreqU.resize(std::size_t(rows) * S);
+        for (int code = 0; code < rows; ++code)
+            for (int m = 0; m < S; ++m) {
+                double sum = 0.0;
+                for (int k = 0; k < S; ++k)
+                    sum += Patterns.TipTable()[code * S + k] * w.FreqU[k * S + m];
+                w.TipFreqU[code * S + m] = sum;
+            }
+        MLBranchSumTable(shape, w.FreqU.data(), w.V.data(), nullptr, nullptr, nullptr, nullptr,
+                         Patterns.Codes(ANode.Index), w.TipFreqU.data(), A.L0.data(), A.Scale0.data(), W.data(),
+                         WScale.data(), B.Below.data(), B.BelowScale.data());
+    } else {
+        MLBranchSumTable(shape, w.FreqU.data(), w.V.data(), ANode.L1.data(), ANode.Scale1.data(), ANode.L2.data(),
+                         ANode.Scale2.data(), nullptr, nullptr, A.L0.data(), A.Scale0.data(), W.data(), WScale.data(),
+                         B.Below.data(), B.BelowScale.data());
+    }
+    const double b0 = ANode.BLen;
+    double d1 = 0.0, d2 = 0.0;
+    const double L0 = EvaluateSpectral(b0, B, d1, d2);
+    double c = b0;
+    double L = L0;
+    if (b0 < MinStepLength) {
+        c = MinStepLength;
+        L = EvaluateSpectral(c, B, d1, d2);
+    }
+    // The curvature at the start, as the one-step differences took it.
+    const double startD2 = d2;
+    const int steps = AFull ? MaxNewtonSteps : 1;
+    bool moved = false;
+    for (int i = 0; i < steps; ++i) {
+        const double next = NewtonTarget(c, d1, d2);
+        double n1 = 0.0, n2 = 0.0;
+        const double Lnext = EvaluateSpectral(next, B, n1, n2);
+        if (!(Lnext >= L))
+            break;
+        const double move = std::fabs(next - c);
+        moved = true;
+        c = next;
+        L = Lnext;
+        d1 = n1;
+        d2 = n2;
+        if (move < SettledMove + SettledRelativeMove * c)
+            break;
+    }
+    ABLen = b0;
+    AVar = ANode.BLenVar;
+    ALogL = L0;
+    // A length stepped from 0 is judged from the shortest step length.
+    if (moved) {
+        ABLen = c;
+        ALogL = L;
+    }
+    if (ADelta > 5e-5) {
+        const double curvature = AFull ? d2 : startD2;
+        if (curvature != 0.0)
+            AVar = -1.0 / curvature;
+    }
+    return true;
+}
+
+double TMLTree::StepBranch(const TMLTreeNode &ANode, double AL, double ADelta, TBranchBuffers &B, double &ABLen,
+                           double &AVar, bool AFull) const
+{
+    double spectral = 0.0;
+    if (NewtonBranch(ANode, ADelta, B, AFull, ABLen, AVar, spectral))
+        return spectral;
+    PrepareBranch(ANode, B);
     const double b0 = ANode.BLen;
     const double w0 = ANode.BLenVar;
     ABLen = b0;
@@ -126,11 +259,12 @@ double TMLTree::OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool 
 {
     if (ANode.FixedBLen || !ANode.Anc)
         return AL;
-    TBranchBuffers buffers{*Model,       FBelow,      FAbove,      FSum,       FFreq,
-                           FBelowScale, FAboveScale, FSumScale, ANode.Prob, ANode.ProbFlat};
-    PrepareBranch(ANode, buffers);
-    // The last evaluation leaves the node's matrices at its new length.
-    const double result = StepBranch(ANode, AL, ADelta, buffers, ANode.BLen, ANode.BLenVar);
+    if (!FSpectral)
+        FSpectral = std::make_unique<TMLSpectralWork>();
+    TBranchBuffers buffers{*Model,       FBelow,      FAbove,      FSum,       FFreq,     FBelowScale,
+                           FAboveScale, FSumScale, ANode.Prob, ANode.ProbFlat, *FSpectral};
+    const double result = StepBranch(ANode, AL, ADelta, buffers, ANode.BLen, ANode.BLenVar, true);
+    ComputeNodeProbMatrices(ANode);
     // The block that the next evaluation reads.
     if (AAtAnc)
         ComputeSide(ANode, &ANode == ANode.Anc->Des1 ? ANode.Anc->L1 : ANode.Anc->L2,
@@ -257,10 +391,9 @@ void TMLTree::IterateBlens()
                 return;
             }
             TWorkerBuffers &w = workers[AWorker];
-            TBranchBuffers buffers{*w.Model,     w.Below,      w.Above,    w.Sum,  w.Freq,
-                                   w.BelowScale, w.AboveScale, w.SumScale, w.Prob, w.ProbFlat};
-            PrepareBranch(v, buffers);
-            StepBranch(v, L, 0.001, buffers, newBLen[AItem], newVar[AItem]);
+            TBranchBuffers buffers{*w.Model,     w.Below,      w.Above,    w.Sum,      w.Freq,    w.BelowScale,
+                                   w.AboveScale, w.SumScale, w.Prob, w.ProbFlat, w.Spectral};
+            StepBranch(v, L, 0.001, buffers, newBLen[AItem], newVar[AItem], false);
         });
         for (std::size_t j = 0; j < m; ++j) {
             oldBLen[j] = branches[j]->BLen;

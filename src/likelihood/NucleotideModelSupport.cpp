@@ -201,3 +201,46 @@ void FillTN93Matrix(TDoubleMatrix &P, const double AFreq[4], double AKappa1, dou
         P[i][i] = 1.0 - rest;
     }
 }
+
+bool TN93SpectralForm(const double AFreq[4], double AKappa1, double AKappa2, std::vector<double> &AValues,
+                      std::vector<double> &AU, std::vector<double> &AV)
+{
+    double total = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        if (!(AFreq[i] > 0.0))
+            return false;
+        total += AFreq[i];
+    }
+    if (std::fabs(total - 1.0) > 1e-12)
+        return false;
+    const double fR = AFreq[A] + AFreq[G];
+    const double fY = AFreq[T] + AFreq[C];
+    const double unit = 2.0 / (4.0 * (fR * fY + AFreq[T] * AFreq[C] * AKappa2 + AFreq[A] * AFreq[G] * AKappa1));
+    // Symmetrised rate matrix sqrt(f_i) Q_ij / sqrt(f_j) = r_ij sqrt(f_i f_j).
+    TDoubleMatrix sym, vectors;
+    CreateMatrix(sym, 4);
+    CreateMatrix(vectors, 4);
+    for (int i = 0; i < 4; ++i) {
+        double row = 0.0;
+        for (int j = 0; j < 4; ++j) {
+            if (i == j)
+                continue;
+            const double r = (i == A && j == G) || (i == G && j == A) ? AKappa1 : IsTransition(i, j) ? AKappa2 : 1.0;
+            sym[i][j] = r * unit * std::sqrt(AFreq[i] * AFreq[j]);
+            row += r * unit * AFreq[j];
+        }
+        sym[i][i] = -row;
+    }
+    std::vector<double> values;
+    if (JacobiEigen(sym, 0, 3, 100, 1e-14, vectors, values) != MatrixStatusOk)
+        return false;
+    AValues.assign(values.begin(), values.begin() + 4);
+    AU.assign(16, 0.0);
+    AV.assign(16, 0.0);
+    for (int i = 0; i < 4; ++i)
+        for (int m = 0; m < 4; ++m) {
+            AU[i * 4 + m] = vectors[i][m] / std::sqrt(AFreq[i]);
+            AV[m * 4 + i] = vectors[i][m] * std::sqrt(AFreq[i]);
+        }
+    return true;
+}

@@ -63,3 +63,9 @@ void TreeNewtonStep(TMLTree &ATree, double &AParameter, double &h);
 // b, the continuous-gamma average with AGamma > 0.
 void FillTN93Matrix(TDoubleMatrix &P, const double AFreq[4], double AKappa1, double AKappa2, double b,
                     double AGamma);
+
+// The spectral form of FillTN93Matrix without gamma (see
+// TSubstitutionModel::GetSpectralForm); false unless the four frequencies
+// are positive and sum to 1, where the closed form is that of a rate matrix.
+bool TN93SpectralForm(const double AFreq[4], double AKappa1, double AKappa2, std::vector<double> &AValues,
+                      std::vector<double> &AU, std::vector<double> &AV);

@@ -180,6 +180,20 @@ void TProteinMatrixModel::ComputeProbMatrix(TDoubleMatrix &P, double b)
     FillProb(P);
 }
 
+bool TProteinMatrixModel::GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU,
+                                          std::vector<double> &AV) const
+{
+    AValues.assign(EigenValues.begin(), EigenValues.end());
+    AU.resize(std::size_t(N) * N);
+    AV.resize(std::size_t(N) * N);
+    for (int k = 0; k < N; ++k)
+        for (int m = 0; m < N; ++m) {
+            AU[k * N + m] = EigenVectors[k][m];
+            AV[m * N + k] = InvEigenVectors[m][k];
+        }
+    return true;
+}
+
 void TProteinMatrixModel::ComputeGammaProbMatrix(TDoubleMatrix &P, double b)
 {
     for (int k = 0; k < N; ++k)

@@ -35,6 +35,7 @@ public:
     // is no amino-acid code, and with +F when no amino acid is found.
     void SetParamsFromSeqs(const QStringList &ASeqs) override;
     void ComputeProbMatrix(TDoubleMatrix &P, double b) override;
+    bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const override;
     void ComputeGammaProbMatrix(TDoubleMatrix &P, double b) override;
     void Assign(const TGammaRateVariationModel &ASource) override;
     void GetInfo(TModelInfo *AInfo) const override;

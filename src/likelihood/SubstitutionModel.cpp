@@ -184,6 +184,11 @@ void TSubstitutionModel::SetParamsFromSeqs(const QStringList &ASeqs)
         Invar = static_cast<double>(NoOfConstSites) / NoOfSites * 0.5;
 }
 
+bool TSubstitutionModel::GetSpectralForm(std::vector<double> &, std::vector<double> &, std::vector<double> &) const
+{
+    return false;
+}
+
 void TSubstitutionModel::ComputeProbMatrices(std::vector<TDoubleMatrix> &AMatrices, double b)
 {
     if (!(Invar < 1.0))

@@ -76,6 +76,11 @@ public:
     void OptimizeInvar(TMLTree &ATree);
     // P = transition probabilities over branch length b (no gamma averaging).
     virtual void ComputeProbMatrix(TDoubleMatrix &P, double b) = 0;
+    // The spectral form of ComputeProbMatrix, P(b) = U diag(exp(AValues * b)) V
+    // (U and V row-major NoOfStates x NoOfStates), for the branch steps'
+    // analytic derivatives. False for a model whose matrices take no such
+    // form; the steps then use differences of the likelihood.
+    virtual bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const;
 
     // One matrix per rate category i: ComputeProbMatrix over
     // b * Rate[i] / (1 - Invar), which keeps the mean rate over all sites at

@@ -3,6 +3,8 @@
 #include "LikelihoodTestSupport.h"
 
 #include "foundation/ErrorMessages.h"
+#include "likelihood/MatrixRoutines.h"
+#include "likelihood/ProteinModels.h"
 
 #include <gtest/gtest.h>
 
@@ -148,4 +150,99 @@ TEST(MLOptimizeTest, RateVariationStepsStayInRange)
     fixed.OptimizeInvar(tree);
     EXPECT_EQ(fixed.Gamma, 0.7);
     EXPECT_EQ(fixed.Invar, 0.0);
+}
+
+// The branch steps take their derivatives from the models' spectral form,
+// which must give the same matrices as the models' own; a form the closed
+// matrices do not have (frequencies short of 1) is refused.
+TEST(MLBranchStepTest, SpectralFormsGiveTheModelsMatrices)
+{
+    THKYModel hky(0.0, false, 1);
+    hky.SetFrequencies(0.1, 0.2, 0.3, 0.4);
+    hky.Kappa = 3.5;
+    TTN93Model tn93(0.0, false, 1);
+    tn93.SetFrequencies(0.35, 0.15, 0.2, 0.3);
+    tn93.Kappa1 = 5.0;
+    tn93.Kappa2 = 1.5;
+    TGTRModel gtr(0.0, false, 1);
+    gtr.SetFrequencies(0.3, 0.2, 0.25, 0.25);
+    gtr.SetRates({4.0, 3.2, 0.7, 1.2, 0.9, 1.0});
+    TJCModel jc(0.0, false, 1);
+    TDayhoffModel dayhoff(0.0, false, false, 1);
+    for (TGammaRateVariationModel *model :
+         std::initializer_list<TGammaRateVariationModel *>{&hky, &tn93, &gtr, &jc, &dayhoff}) {
+        std::vector<double> values, u, v;
+        ASSERT_TRUE(model->GetSpectralForm(values, u, v)) << model->GetDescription().toStdString();
+        const int S = model->NoOfStates;
+        for (const double b : {0.0, 0.01, 0.3, 2.0}) {
+            TDoubleMatrix P;
+            CreateMatrix(P, S);
+            model->ComputeProbMatrix(P, b);
+            for (int k = 0; k < S; ++k)
+                for (int l = 0; l < S; ++l) {
+                    double sum = 0.0;
+                    for (int m = 0; m < S; ++m)
+                        sum += u[k * S + m] * std::exp(values[m] * b) * v[m * S + l];
+                    EXPECT_NEAR(sum, P[k][l], 1e-12) << model->GetDescription().toStdString() << " b " << b;
+                }
+        }
+    }
+    THKYModel shortSum(0.0, false, 1);
+    shortSum.SetFrequencies(0.2, 0.2, 0.25, 0.25);
+    std::vector<double> values, u, v;
+    EXPECT_FALSE(shortSum.GetSpectralForm(values, u, v));
+}
+
+// Branch steps with analytic derivatives end where no single branch can
+// gain, and no lower than the steps by differences of the likelihood.
+TEST(MLBranchStepTest, AnalyticStepsSettleEveryBranch)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names);
+    ASSERT_TRUE(data);
+    // The same HKY model without its spectral form.
+    struct TNoSpectral : THKYModel {
+        using THKYModel::THKYModel;
+        bool GetSpectralForm(std::vector<double> &, std::vector<double> &, std::vector<double> &) const override
+        {
+            return false;
+        }
+    };
+    THKYModel analytic(0.0, false, 4);
+    analytic.SetParamsFromSeqs(alignment.Seqs);
+    TNoSpectral differences(0.0, false, 4);
+    differences.SetParamsFromSeqs(alignment.Seqs);
+    double logL[2];
+    int i = 0;
+    for (THKYModel *model : {static_cast<THKYModel *>(&analytic), static_cast<THKYModel *>(&differences)}) {
+        model->Gamma = 0.8;
+        model->UpdateRates();
+        TMLTree tree(alignment.Seqs, *data, *model);
+        tree.MaxIter = 200;
+        tree.Delta = 1e-9;
+        const double start = tree.Initialize(false);
+        tree.ComputeUpperLikelihoods();
+        tree.FinalizeBLens({}, 0, QString());
+        EXPECT_GT(tree.LogL, start);
+        EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-6);
+        logL[i++] = tree.LogL;
+        if (model != &analytic)
+            continue;
+        for (int k = 0; k < 2 * tree.NoOfOTUs - 1; ++k) {
+            TMLTreeNode &v = *tree.Node[k];
+            if (&v == tree.Root || v.BLen <= 0.0)
+                continue;
+            const double kept = v.BLen;
+            for (const double factor : {0.99, 1.01}) {
+                v.BLen = kept * factor;
+                tree.ComputeNodeProbMatrices(v);
+                EXPECT_LT(tree.ComputeLogLikelihood(), tree.LogL + 1e-6) << "node " << k << " x " << factor;
+            }
+            v.BLen = kept;
+            tree.ComputeNodeProbMatrices(v);
+        }
+    }
+    // The differences stall on very short branches.
+    EXPECT_GE(logL[0], logL[1] - 1e-6);
+    EXPECT_LT(logL[0], logL[1] + 0.1);
 }

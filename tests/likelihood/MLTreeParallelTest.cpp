@@ -197,8 +197,19 @@ TEST(MLParallelBLensTest, BitIdenticalAtAnyThreadCount)
             tree.IterateBlens();
             EXPECT_GE(tree.LogL, start);
             EXPECT_EQ(tree.Root->Des1->BLen, rootFirst) << "the root's first branch stays";
-            EXPECT_GT(tree.Root->Des2->BLen, 0.0) << "the root's second branch is stepped from 0";
             EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-9);
+            {
+                // The root's second branch is stepped from 0 too: here the
+                // merged root branch is already too long, so lengthening it
+                // loses likelihood.
+                TMLTreeNode &second = *tree.Root->Des2;
+                const double kept = second.BLen;
+                second.BLen = kept + 1e-3;
+                tree.ComputeNodeProbMatrices(second);
+                EXPECT_LT(tree.ComputeLogLikelihood(), tree.LogL) << "the root's second branch is stepped from 0";
+                second.BLen = kept;
+                tree.ComputeNodeProbMatrices(second);
+            }
             tree.IterateBlens();
             std::vector<double> lengths;
             for (int i = 0; i < 2 * tree.NoOfOTUs - 1; ++i)
