@@ -1,6 +1,7 @@
 #include "likelihood/MLLikelihoodKernels.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -92,12 +93,95 @@ void PatternSums(const TMLKernelShape &AShape, const double *AFreq, const double
     }
 }
 
+// The four-state combine on four-wide vectors: each category's output is
+// the sum of the transposed matrix's rows weighted by x, the form that
+// vector units take without shuffles. Built once for the baseline
+// instruction set and once for AVX2 with fused multiply-add, picked at run
+// time, so one machine always takes the same path (and gives the same bits).
+#if defined(__GNUC__) && defined(__x86_64__)
+#define VEXA_KERNEL_DISPATCH 1
+// The vectors never cross a call that is not inlined.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double TV4 __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline TV4 LoadV4(const double *AFrom)
+{
+    TV4 v;
+    __builtin_memcpy(&v, AFrom, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void StoreV4(double *ATo, TV4 v)
+{
+    __builtin_memcpy(ATo, &v, sizeof v);
+}
+
+[[gnu::always_inline]] inline void Combine4Body(const TMLKernelShape &AShape, const double *PT, const double *A,
+                                                const int *AScale, const double *B, const int *BScale, double *Out,
+                                                int *OutScale, bool AScaling)
+{
+    const int R = AShape.Rates;
+    const int block = R * 4;
+    for (int p = 0; p < AShape.Patterns; ++p) {
+        const double *a = A + std::size_t(p) * block;
+        const double *b = B ? B + std::size_t(p) * block : nullptr;
+        double *out = Out + std::size_t(p) * block;
+        for (int c = 0; c < R; ++c) {
+            TV4 x = LoadV4(a + c * 4);
+            if (b)
+                x *= LoadV4(b + c * 4);
+            const double *pt = PT + c * 16;
+            const TV4 r = LoadV4(pt) * x[0] + LoadV4(pt + 4) * x[1] + LoadV4(pt + 8) * x[2] + LoadV4(pt + 12) * x[3];
+            StoreV4(out + c * 4, r);
+        }
+        int scale = ScaleAt(AScale, p) + ScaleAt(BScale, p);
+        if (AScaling)
+            RescaleBlock(out, block, scale);
+        OutScale[p] = scale;
+    }
+}
+
+void Combine4Baseline(const TMLKernelShape &AShape, const double *PT, const double *A, const int *AScale,
+                      const double *B, const int *BScale, double *Out, int *OutScale, bool AScaling)
+{
+    Combine4Body(AShape, PT, A, AScale, B, BScale, Out, OutScale, AScaling);
+}
+
+__attribute__((target("avx2,fma"))) void Combine4Avx2(const TMLKernelShape &AShape, const double *PT, const double *A,
+                                                      const int *AScale, const double *B, const int *BScale,
+                                                      double *Out, int *OutScale, bool AScaling)
+{
+    Combine4Body(AShape, PT, A, AScale, B, BScale, Out, OutScale, AScaling);
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return have;
+}
+#endif
+
 } // namespace
 
 void MLCombineThroughBranch(const TMLKernelShape &AShape, const double *P, bool AIdentity, const double *A,
                             const int *AScale, const double *B, const int *BScale, double *Out, int *OutScale,
                             bool AScaling)
 {
+#ifdef VEXA_KERNEL_DISPATCH
+    if (AShape.States == 4 && !AIdentity) {
+        // The transposed matrices: PT[c][l][k] = P[c][k][l].
+        std::vector<double> transposed(std::size_t(AShape.Rates) * 16);
+        for (int c = 0; c < AShape.Rates; ++c)
+            for (int k = 0; k < 4; ++k)
+                for (int l = 0; l < 4; ++l)
+                    transposed[c * 16 + l * 4 + k] = P[c * 16 + k * 4 + l];
+        if (HaveAvx2())
+            Combine4Avx2(AShape, transposed.data(), A, AScale, B, BScale, Out, OutScale, AScaling);
+        else
+            Combine4Baseline(AShape, transposed.data(), A, AScale, B, BScale, Out, OutScale, AScaling);
+        return;
+    }
+#endif
     if (AShape.States == 4)
         Combine<4>(AShape, P, AIdentity, A, AScale, B, BScale, Out, OutScale, AScaling);
     else
