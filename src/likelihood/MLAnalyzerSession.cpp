@@ -97,7 +97,12 @@ void RestoreSiteStatistics(TGammaRateVariationModel &AModel, const QStringList &
     for (const QString &name : names)
         values.push_back(AModel.GetParameter(name));
     const std::vector<double> freq = AModel.Freq;
+    // The starting values are thrown away, so their iterations are not run:
+    // a record's iteration limit can be anything up to 2^31.
+    const int maxIter = AModel.MaxIter;
+    AModel.MaxIter = 0;
     AModel.SetParamsFromSeqs(ASeqs);
+    AModel.MaxIter = maxIter;
     for (qsizetype i = 0; i < names.size(); ++i)
         AModel.SetParameter(names[i], values[size_t(i)]);
     if (AModel.Freq != freq)

@@ -433,7 +433,10 @@ bool TGammaRateVariationModel::ReadFromFile(TSessionReader &AReader)
         AReader.ReadInt32("the model record version");
         Delta = AReader.ReadDouble("the model's convergence threshold");
         MaxIter = AReader.ReadInt32("the model's iteration limit");
-        SeqDataType = AReader.ReadByte("the model's data type");
+        // The data type comes with the model's class; a record that claims
+        // another would restore a model that is written back as no model at all.
+        if (AReader.ReadByte("the model's data type") != SeqDataType)
+            return false;
         const int rates = AReader.ReadInt32("the number of rate categories");
         if (rates < 1 || rates > MaxGammaRateCategories)
             return false;

@@ -188,6 +188,9 @@ TEST(MLAnalyzerSessionTest, DamagedRecordsAreRefused)
         {"huge node count", 33, QByteArray::fromHex("ffffff7f"), ""},
         {"unknown model code", sAt + 8 + 16 * 1200, QByteArray::fromHex("09000000"), "does not know"},
         {"newer part version", 0, QByteArray::fromHex("04000000"), "version"},
+        // After the code: the model record's version, threshold and iteration limit.
+        {"amino-acid data type in a nucleotide model", sAt + 8 + 16 * 1200 + 4 + 16, QByteArray::fromHex("01"),
+         "model record is damaged"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -248,4 +251,22 @@ TEST(MLAnalyzerSessionTest, AminoAcidModelsKeepTheirCodes)
             EXPECT_NEAR(restored.GetMLTree()->ComputeLogLikelihood(), source.GetLogLikelihood(), 1e-6);
         }
     }
+}
+
+TEST(MLAnalyzerSessionTest, HugeModelIterationLimitIsKeptNotIterated)
+{
+    // Restoring the site statistics must not run the record's iteration
+    // limit: with 2^31 - 1 rounds the read would never end.
+    const auto source = FinishedAnalyzer(false);
+    QByteArray bytes = RecordOf(*source);
+    const qsizetype modelMaxIterAt = 33 + 4 + 8 + 16 * 1200 + 4 + 12;
+    ASSERT_EQ(bytes.mid(modelMaxIterAt, 4), QByteArray::fromHex("03000000")) << "the model's limit of 3";
+    bytes.replace(modelMaxIterAt, 4, QByteArray::fromHex("ffffff7f"));
+    TMLTreeAnalyzer restored;
+    ASSERT_TRUE(ReadRecord(restored, bytes, 1001)) << restored.LastError.toStdString();
+    EXPECT_EQ(restored.GetModel()->MaxIter, 0x7fffffff);
+    for (const QString &name : source->GetModel()->ParameterNames())
+        EXPECT_DOUBLE_EQ(restored.GetModel()->GetParameter(name), source->GetModel()->GetParameter(name))
+            << name.toStdString();
+    EXPECT_DOUBLE_EQ(restored.GetLogLikelihood(), source->GetLogLikelihood());
 }

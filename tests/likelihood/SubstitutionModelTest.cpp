@@ -440,11 +440,14 @@ TEST(SubstitutionModelSessionTest, DamagedRecordsAreRefused)
     hugeRates.replace(17, 4, QByteArray::fromHex("ffffff7f"));
     QByteArray negativeRates = bytes;
     negativeRates.replace(17, 4, QByteArray::fromHex("ffffffff"));
+    QByteArray otherDataType = bytes;
+    otherDataType.replace(16, 1, QByteArray::fromHex("01"));
     const std::pair<const char *, QByteArray> damaged[] = {
         {"truncated", bytes.left(bytes.size() - 1)},
         {"empty", QByteArray()},
         {"rate count beyond any model", hugeRates},
         {"negative rate count", negativeRates},
+        {"amino-acid data type in a nucleotide record", otherDataType},
     };
     for (const auto &[name, data] : damaged)
         EXPECT_FALSE(readsBack(data, 4)) << name;
