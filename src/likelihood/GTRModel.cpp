@@ -104,6 +104,9 @@ void TGTRModel::ComputeEigenSystem()
             }
         std::vector<double> values;
         (void)JacobiEigen(SymMatrix, 0, 3, 100, 1e-13, ExpDiag, values);
+        // Rates and frequencies whose products overflow leave no eigenvalues.
+        if (values.size() < 4)
+            RaiseNumericError("The GTR rate matrix holds a value that is not a finite number.");
         for (int i = 0; i < 4; ++i) {
             EigenValues[i] = values[i];
             for (int j = 0; j < 4; ++j)
@@ -333,7 +336,11 @@ bool TGTRModel::ReadFromFile(TSessionReader &AReader)
     for (const double r : SubstRate)
         if (!(r >= 0.0) || !std::isfinite(r))
             return false;
-    SetFrequencies(GetFreq(A), GetFreq(T), GetFreq(C), GetFreq(G));
+    try {
+        SetFrequencies(GetFreq(A), GetFreq(T), GetFreq(C), GetFreq(G));
+    } catch (const EVexaError &) {
+        return false;
+    }
     return true;
 }
 

@@ -449,8 +449,12 @@ bool TGammaRateVariationModel::ReadFromFile(TSessionReader &AReader)
         const int states = AReader.ReadInt32("the number of states");
         if (states != NoOfStates || states != static_cast<int>(Freq.size()))
             return false;
-        for (int i = 0; i < NoOfStates; ++i)
-            Freq[i] = AReader.ReadDouble("the state frequencies");
+        for (int i = 0; i < NoOfStates; ++i) {
+            const double f = AReader.ReadDouble("the state frequencies");
+            if (!(f >= 0.0 && f <= 1.0))
+                return false;
+            Freq[i] = f;
+        }
         UseInvar = AReader.ReadBool("the invariant-sites flag");
         const double invar = AReader.ReadDouble("the proportion of invariant sites");
         if (!(invar >= 0.0 && invar < 1.0))

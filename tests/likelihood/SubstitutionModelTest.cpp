@@ -442,12 +442,21 @@ TEST(SubstitutionModelSessionTest, DamagedRecordsAreRefused)
     negativeRates.replace(17, 4, QByteArray::fromHex("ffffffff"));
     QByteArray otherDataType = bytes;
     otherDataType.replace(16, 1, QByteArray::fromHex("01"));
+    // The first frequency follows the four rates and the state count.
+    const auto withFirstFreq = [&](const char *AHex) {
+        QByteArray b = bytes;
+        b.replace(21 + 4 * 8 + 4, 8, QByteArray::fromHex(AHex));
+        return b;
+    };
     const std::pair<const char *, QByteArray> damaged[] = {
         {"truncated", bytes.left(bytes.size() - 1)},
         {"empty", QByteArray()},
         {"rate count beyond any model", hugeRates},
         {"negative rate count", negativeRates},
         {"amino-acid data type in a nucleotide record", otherDataType},
+        {"frequency of 1e300", withFirstFreq("9c7500883ce4377e")},
+        {"negative frequency", withFirstFreq("000000000000d0bf")},
+        {"frequency not a number", withFirstFreq("000000000000f87f")},
     };
     for (const auto &[name, data] : damaged)
         EXPECT_FALSE(readsBack(data, 4)) << name;
