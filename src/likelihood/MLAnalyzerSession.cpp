@@ -204,7 +204,9 @@ bool TMLTreeAnalyzer::ReadSessionRecord(TSessionReader &F, std::int32_t V, const
 
         const std::int32_t S = F.ReadInt32("the likelihood analysis's sequences");
         const std::int32_t L = F.ReadInt32("the likelihood analysis's sequences");
-        if (S < 2 || S > MaxSessionSeqs || L < 0)
+        // Without sites the count of sequences is bounded by nothing the
+        // record holds, and no analysis can have run.
+        if (S < 2 || S > MaxSessionSeqs || L < 1)
             RaiseDamagedSession("the likelihood analysis's sequence counts are out of range");
         CheckSessionCount(F, S, L, "the likelihood analysis's sequences");
         for (int i = 0; i < S; ++i)

@@ -185,6 +185,7 @@ TEST(MLAnalyzerSessionTest, DamagedRecordsAreRefused)
     } cases[] = {
         {"huge sequence count", sAt, QByteArray::fromHex("ffffff7f"), "out of range"},
         {"huge sequence length", sAt + 4, QByteArray::fromHex("ffffff7f"), ""},
+        {"no sites", sAt + 4, QByteArray::fromHex("00000000"), "out of range"},
         {"huge node count", 33, QByteArray::fromHex("ffffff7f"), ""},
         {"unknown model code", sAt + 8 + 16 * 1200, QByteArray::fromHex("09000000"), "does not know"},
         {"newer part version", 0, QByteArray::fromHex("04000000"), "version"},
