@@ -27,23 +27,31 @@ write_phy <- function(n, l, scale, file) {
   writeLines(c(sprintf("%5d %5d", nrow(m), ncol(m)), sprintf("%-10s%s", rownames(m), apply(m, 1, paste, collapse = ""))),
              file.path(out, file))
 }
-for (n in 14:16) write_phy(n, 200, 1.5, sprintf("bb%d.phy", n))
+# Branches three times as long as the bootstrap's: with less signal the
+# search must visit many partial trees, so its time says something.
+for (n in 14:16) write_phy(n, 200, 3, sprintf("bb%d.phy", n))
 write_phy(50, 2000, 1, "boot50.phy")
 R
 
 VEXA_PARSIM_BENCH_DIR="$work" "$build/bench/bench_parsim_search" --benchmark_format=json > "$work/vexa.json" 2> /dev/null
 
 : > "$work/peers.txt"
-# name, length, seconds ('>limit' when cut off)
+# bab starts from an NJ tree: left to find its own first bound, phangorn
+# 2.11 answers no tree at all on some of these alignments.
+# name, length, seconds ('>limit' when cut off, 'failed' when the peer failed)
 timed() {
   local name="$1"; shift
-  local start end
+  local start end status=0
   start=$(date +%s.%N)
-  if timeout "$limit" "$@" > "$work/peer.out" 2> /dev/null; then
-    end=$(date +%s.%N)
+  timeout "$limit" "$@" > "$work/peer.out" 2> "$work/peer.err" || status=$?
+  end=$(date +%s.%N)
+  if [[ $status -eq 0 ]]; then
     printf '%s\t%s\t%s\n' "$name" "$(tail -1 "$work/peer.out")" "$(echo "$end - $start" | bc)" >> "$work/peers.txt"
-  else
+  elif [[ $status -eq 124 ]]; then
     printf '%s\t-\t>%s\n' "$name" "$limit" >> "$work/peers.txt"
+  else
+    printf '%s\t-\tfailed\n' "$name" >> "$work/peers.txt"
+    sed 's/^/  /' "$work/peer.err" | tail -3 >&2
   fi
 }
 
@@ -54,7 +62,8 @@ for n in 14 15 16; do
     sed -n 's/.*requires a total of *\([0-9.]*\).*/\1/p' outfile | head -1"
   timed "phangorn bab bb$n" Rscript -e "suppressMessages(library(phangorn));
     d <- read.phyDat('$work/bb$n.phy', format = 'phylip', type = 'DNA');
-    b <- bab(d, trace = 0); cat(parsimony(b[[1]], d), '\n')"
+    b <- bab(d, tree = nj(dist.hamming(d)), trace = 0); if (inherits(b, 'multiPhylo')) b <- b[[1]];
+    cat(parsimony(b, d), '\n')"
 done
 
 mkdir -p "$work/boot"
@@ -96,7 +105,9 @@ for line in open(work + "/peers.txt"):
         refs = [("1 thread", ours["boot1"]), ("2 threads", ours["boot2"]), ("all", ours["boot"])]
     ratios = []
     for label, t in refs:
-        if seconds.startswith(">"):
+        if seconds == "failed":
+        ratios.append("-")
+    elif seconds.startswith(">"):
             ratios.append("> %.1f%s" % (float(seconds[1:]) / t, " " + label if label else ""))
         else:
             ratios.append("%.1f%s" % (float(seconds) / t, " " + label if label else ""))
