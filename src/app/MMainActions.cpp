@@ -6,15 +6,15 @@ const std::vector<TMainActionInfo> &MainWindowActions()
     static const std::vector<TMainActionInfo> actions = {
         {"OpenFileAction", "Open a File/Session...", P::Data, true, "Ctrl+O"},
         {"OpenTreeSessionAction", "Open Tree Session", P::Data, false},
-        {"SaveDataAction", "Save Data Session to File...", P::Data, false},
+        {"SaveDataAction", "Save Data Session to File...", P::Data, true},
         {"CloseDataAction", "Close Data", P::Data, true},
-        {"ExportDataAction", "Export Data...", P::Data, false},
-        {"ExploreDataAction", "Explore Active Data", P::Data, false},
+        {"ExportDataAction", "Export Data...", P::Data, true},
+        {"ExploreDataAction", "Explore Active Data", P::Data, true},
         {"SelectGeneticCodeAction", "Select Genetic Code Table...", P::Data, false},
         {"SelectGeneDomainAction", "Select Genes and Domains...", P::Data, false},
         {"SelectTaxaGroupAction", "Select Taxa and Groups...", P::Data, false},
         {"ConvertToVexaFormatAction", "&Convert File Format to VEXA", P::Data, false},
-        {"ConcatenateFilesAction", "&Concatenate Sequence Alignments", P::Data, false},
+        {"ConcatenateFilesAction", "&Concatenate Sequence Alignments", P::Data, true},
         {"DisplayNewickTreeAction", "Display Newick Trees", P::Data, false},
         {"EditTreeAction", "Edit/Draw Tree (Manually)", P::Data, false},
         {"OpenTextEditorAction", "&Edit a Text File", P::Data, false},
@@ -40,6 +40,9 @@ const std::vector<TMainActionInfo> &MainWindowActions()
         {"PatternDisparityAction", "Compute Pattern Disparity Index", P::Models, false},
         {"CompositionDistanceAction", "Compute Composition Distances", P::Models, false},
         {"DisparityIndexAction", "Disparity Index Test of Pattern Heterogenity", P::Models, false},
+        {"NucleotideCompAction", "Compute Nucleotide Composition", P::Models, false},
+        {"AminoAcidCompAction", "Compute Amino Acid Composition", P::Models, false},
+        {"CodonUsageAction", "Compute Codon Usage Bias", P::Models, false},
         {"PairwiseDistanceAction", "Compute Pairwise Distances...", P::Distance, false},
         {"OverallMeanDistanceAction", "Compute Overall Mean Distance...", P::Distance, false},
         {"WithinMeanDistanceAction", "Compute Within Group Mean Distance", P::Distance, false},
@@ -112,4 +115,146 @@ QString NotYetBuiltActionMessage(const QString &ACaption)
     if (caption.endsWith(QLatin1String("...")))
         caption.chop(3);
     return QStringLiteral("\"%1\" is not part of this version of VEXA yet.").arg(caption.trimmed());
+}
+
+namespace {
+
+// The rules by action; an action not named here is always enabled.
+enum class TEnableRule {
+    Always,
+    NotDistanceNorTree,
+    NucleotideKinds,   // none of protein, distance, tree
+    NotTree,
+    NotDistanceNorTreeOutsidePrototyper,
+    CodonTests,        // nucleotide kinds, and outside the prototyper or with a coding template
+    NeutralityTest,    // not a tree, and in the prototyper also not distances
+    DeveloperSequence, // developer mode and not distances nor a tree; shown only then
+    OutsidePrototyper,
+    ReltimeBranchLengths, // outside the prototyper, or a tree
+    TreeOnly,
+    NucleotideTemplate,
+    ProteinTemplate,
+    CodingTemplate,    // a coding template that is none of protein, distance, tree
+};
+
+TEnableRule RuleOf(const QString &AName)
+{
+    using R = TEnableRule;
+    static const std::vector<std::pair<const char *, TEnableRule>> rules = {
+        {"FindBestDNAAction", R::NotDistanceNorTree},
+        {"SubstitutionMatrixAction", R::NotDistanceNorTree},
+        {"DisparityIndexAction", R::NotDistanceNorTree},
+        {"CompositionDistanceAction", R::NotDistanceNorTree},
+        {"PatternDisparityAction", R::NotDistanceNorTree},
+        {"PairwiseDistanceAction", R::NotDistanceNorTree},
+        {"OverallMeanDistanceAction", R::NotDistanceNorTree},
+        {"WithinMeanDistanceAction", R::NotDistanceNorTree},
+        {"BetweenMeanAction", R::NotDistanceNorTree},
+        {"NetMeanAction", R::NotDistanceNorTree},
+        {"MeanDiversityWithinAction", R::NotDistanceNorTree},
+        {"MeanDiversityEntireAction", R::NotDistanceNorTree},
+        {"MeanDiversityInterPopAction", R::NotDistanceNorTree},
+        {"CoefficientOfDifferentiationAction", R::NotDistanceNorTree},
+        {"ConstructMLTreeAction", R::NotDistanceNorTree},
+        {"ConstructMPTreeAction", R::NotDistanceNorTree},
+        {"AnalyzeTreeMLAction", R::NotDistanceNorTree},
+        {"AnalyzeTreeMPAction", R::NotDistanceNorTree},
+        {"AncestralSeqsMLAction", R::NotDistanceNorTree},
+        {"GammaParameterMLAction", R::NotDistanceNorTree},
+        {"PositionByPositionRatesMLAction", R::NotDistanceNorTree},
+        {"MolecularClockTestAction", R::NotDistanceNorTree},
+        {"TajimaRateTestAction", R::NotDistanceNorTree},
+        {"TransitionBiasAction", R::NucleotideKinds},
+        {"MCLMatrixAction", R::NucleotideKinds},
+        {"MCLBiasAction", R::NucleotideKinds},
+        {"ConstructNJTreeAction", R::NotTree},
+        {"ConstructMETreeAction", R::NotTree},
+        {"ConstructUPGMATreeAction", R::NotTree},
+        {"AnalyzeTreeLSAction", R::NotTree},
+        {"AncestralSeqsMPAction", R::NotDistanceNorTreeOutsidePrototyper},
+        {"CodonZTestAction", R::CodonTests},
+        {"CodonFisherTestAction", R::CodonTests},
+        {"TajimaNeutralityTestAction", R::NeutralityTest},
+        {"PredictLivingSequenceAction", R::DeveloperSequence},
+        {"ComputeDatreeMLAction", R::NotDistanceNorTree},
+        {"CorrTestMLAction", R::NotDistanceNorTree},
+        {"ComputeDatreeLSAction", R::NotTree},
+        {"ReltimeBlensAction", R::ReltimeBranchLengths},
+        {"CorrTestBlensAction", R::TreeOnly},
+        {"GeneDupsAction", R::OutsidePrototyper},
+        {"DiagnoseMutationAction", R::OutsidePrototyper},
+        {"NucleotideCompAction", R::OutsidePrototyper},
+        {"AminoAcidCompAction", R::OutsidePrototyper},
+        {"CodonUsageAction", R::OutsidePrototyper},
+        {"CloseDataAction", R::OutsidePrototyper},
+        {"DataOpenAFileAction", R::OutsidePrototyper},
+        {"OpenTreeSessionAction", R::OutsidePrototyper},
+        {"EditTreeAction", R::OutsidePrototyper},
+        {"DisplayNewickTreeAction", R::OutsidePrototyper},
+        {"AlignDnaMuscleAction", R::NucleotideTemplate},
+        {"AlignDnaClustalAction", R::NucleotideTemplate},
+        {"AlignProteinMuscleAction", R::ProteinTemplate},
+        {"AlignProteinClustalAction", R::ProteinTemplate},
+        {"AlignCodonsMuscleAction", R::CodingTemplate},
+        {"AlignCodonsClustalAction", R::CodingTemplate},
+    };
+    for (const auto &[name, rule] : rules)
+        if (AName == QLatin1String(name))
+            return rule;
+    return R::Always;
+}
+
+} // namespace
+
+TActionEnabledState MainActionEnabledState(const QString &AName, const TActionEnableInputs &AInputs)
+{
+    const TSnTokenCode kind = AInputs.DataType;
+    const bool distOrTree = kind == snDistance || kind == snTree;
+    const bool nucleotideKinds = !distOrTree && kind != snProtein;
+    TActionEnabledState state;
+    switch (RuleOf(AName)) {
+    case TEnableRule::Always:
+        break;
+    case TEnableRule::NotDistanceNorTree:
+        state.Enabled = !distOrTree;
+        break;
+    case TEnableRule::NucleotideKinds:
+        state.Enabled = nucleotideKinds;
+        break;
+    case TEnableRule::NotTree:
+        state.Enabled = kind != snTree;
+        break;
+    case TEnableRule::NotDistanceNorTreeOutsidePrototyper:
+        state.Enabled = !distOrTree && !AInputs.Prototyper;
+        break;
+    case TEnableRule::CodonTests:
+        state.Enabled = nucleotideKinds && (!AInputs.Prototyper || AInputs.CodingTemplate);
+        break;
+    case TEnableRule::NeutralityTest:
+        state.Enabled = kind != snTree && !(AInputs.Prototyper && kind == snDistance);
+        break;
+    case TEnableRule::DeveloperSequence:
+        state.Enabled = AInputs.Developer && !distOrTree;
+        state.DeveloperOnly = true;
+        break;
+    case TEnableRule::OutsidePrototyper:
+        state.Enabled = !AInputs.Prototyper;
+        break;
+    case TEnableRule::ReltimeBranchLengths:
+        state.Enabled = !AInputs.Prototyper || kind == snTree;
+        break;
+    case TEnableRule::TreeOnly:
+        state.Enabled = kind == snTree;
+        break;
+    case TEnableRule::NucleotideTemplate:
+        state.Enabled = kind == snNucleotide;
+        break;
+    case TEnableRule::ProteinTemplate:
+        state.Enabled = kind == snProtein;
+        break;
+    case TEnableRule::CodingTemplate:
+        state.Enabled = AInputs.CodingTemplate && nucleotideKinds;
+        break;
+    }
+    return state;
 }

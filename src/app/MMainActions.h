@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/KeywordConsts.h"
+
 #include <QString>
 
 #include <vector>
@@ -27,3 +29,20 @@ const TMainActionInfo *FindMainAction(const QString &AName);
 QString MainPopupTitle(TMainPopup APopup);
 // The message of an action whose part of the program is not there yet.
 QString NotYetBuiltActionMessage(const QString &ACaption);
+
+// What decides which actions are enabled: taken when the run mode is switched
+// and when a prototyper data kind is chosen, not when a file is opened in the
+// analysis mode (the actions check the open data themselves).
+struct TActionEnableInputs {
+    bool Prototyper = false;
+    bool Developer = false;
+    TSnTokenCode DataType = snNoToken;
+    bool CodingTemplate = false;
+};
+struct TActionEnabledState {
+    bool Enabled = true;
+    // Shown only in developer mode; other actions keep the visibility the layout gave them.
+    bool DeveloperOnly = false;
+};
+// The enabled state of the main-window action AName (every action of MainWindowActions has one).
+TActionEnabledState MainActionEnabledState(const QString &AName, const TActionEnableInputs &AInputs);

@@ -477,7 +477,16 @@ void TVexaMainState::FollowModeFlags()
         SetPrototyperModeState();
     else
         SetAnalysisModeState();
+    SetActionsEnabled();
     Changed();
+}
+
+void TVexaMainState::SetActionsEnabled()
+{
+    FActionInputs.Prototyper = IsPrototyper;
+    FActionInputs.Developer = IsDeveloper;
+    FActionInputs.DataType = DataType;
+    FActionInputs.CodingTemplate = CodingTemplate;
 }
 
 void TVexaMainState::EnterPrototyperMode()
@@ -510,6 +519,7 @@ void TVexaMainState::SetRunMode(int AMode)
             SetAnalysisModeState();
         }
     }
+    SetActionsEnabled();
     Changed();
 }
 
@@ -530,8 +540,10 @@ QString PrototyperTemplateName(int AIndex)
 void TVexaMainState::SelectPrototyperDataType(int AIndex)
 {
     static const TSnTokenCode kinds[] = {snNucleotide, snNucleotide, snProtein, snDistance, snTree};
-    if (AIndex < 0 || AIndex > 4)
+    if (AIndex < 0 || AIndex > 4) {
+        SetActionsEnabled();
         return;
+    }
     if (AIndex < 4) {
         try {
             const QString file = FPorts.TemplateFile(PrototyperTemplateName(AIndex));
@@ -545,6 +557,7 @@ void TVexaMainState::SelectPrototyperDataType(int AIndex)
     DataType = kinds[AIndex];
     if (AIndex <= 1)
         CodingTemplate = AIndex == 1;
+    SetActionsEnabled();
     Changed();
 }
 

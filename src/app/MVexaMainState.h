@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MMainActions.h"
 #include "app/MMainFileRoutes.h"
 #include "datafiles/DataOpenHooks.h"
 #include "foundation/KeywordConsts.h"
@@ -132,6 +133,10 @@ public:
     int PrototypeBtnHoverImage(bool AInside) const;
     // "Open a &Recently Used File" is shown in the analysis mode only.
     bool RecentFilesVisible() const { return FRecentFilesVisible; }
+    // Takes the mode and data kind that decide the actions' enabled states
+    // (MainActionEnabledState); run on mode switches and template choices.
+    void SetActionsEnabled();
+    const TActionEnableInputs &ActionInputs() const { return FActionInputs; }
     // The developer switch and its label text.
     void ToggleDeveloper();
     QString DeveloperLabelText() const;
@@ -161,6 +166,7 @@ private:
     bool FSubsetChanged = false;
     bool FViewChanged = false;
     QString FLastDataFile; // the last file chosen in the open dialog
+    TActionEnableInputs FActionInputs;
     static bool D_InputSeqDataOpen();
     static bool D_InputDistDataOpen();
 };

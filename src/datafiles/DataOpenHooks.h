@@ -67,6 +67,12 @@ public:
     virtual IDistDataExplorer *CreateDistDataExplorer(const TDistExplorerSetup &ASetup) = 0;
     // Hides and frees every explorer and dialog of the data that is closing.
     virtual void CloseDataExplorers() = 0;
+    // The open data's explorer brought up (restored when minimised); false without one.
+    virtual bool ShowDataExplorer() = 0;
+    // The open explorer's own export and save-session commands (each asks for
+    // its file); false without an explorer.
+    virtual bool ExportExplorerData() = 0;
+    virtual bool SaveExplorerSession() = 0;
 };
 
 // The text editor, which shows a file that could not be read.

@@ -9,6 +9,7 @@
 #include "app/ui/MVexaProgram.h"
 #include "app/ui/vexa_main.h"
 #include "datafiles/ui/MInputDataOptionsDlg.h"
+#include "datamodel/MD_InputSeqData.h"
 #include "foundation/MUserQuestions.h"
 #include "foundation/MYesNoSettings.h"
 #include "foundation/PrivateFolder.h"
@@ -655,3 +656,77 @@ TEST_F(MainWindow, TrayButtonsBringTheirWindowsBack)
 } // namespace
 
 #include "MainWindowTest.moc"
+
+namespace {
+
+TEST_F(MainWindow, ActionsFollowTheTemplateAndTheMode)
+{
+    EXPECT_TRUE(Window->Action("TransitionBiasAction")->isEnabled());
+    EXPECT_FALSE(Window->Action("CodonZTestAction")->isEnabled()) << "a non-coding template";
+    EXPECT_FALSE(Window->Action("AncestralSeqsMPAction")->isEnabled());
+    EXPECT_FALSE(Window->Action("PredictLivingSequenceAction")->isVisible());
+    Window->State().SelectPrototyperDataType(2);
+    EXPECT_FALSE(Window->Action("TransitionBiasAction")->isEnabled()) << "a protein template";
+    EXPECT_TRUE(Window->Action("AlignProteinMuscleAction")->isEnabled());
+    EXPECT_FALSE(Window->Action("AlignDnaMuscleAction")->isEnabled());
+    ToAnalysisMode();
+    for (const char *name : {"TransitionBiasAction", "CodonZTestAction", "AncestralSeqsMPAction",
+                             "DisplayNewickTreeAction", "GeneDupsAction"})
+        EXPECT_TRUE(Window->Action(name)->isEnabled()) << name;
+    EXPECT_FALSE(Window->Action("CorrTestBlensAction")->isEnabled());
+}
+
+TEST_F(MainWindow, ExportWithoutDataAndExploringDistancesSaySo)
+{
+    ToAnalysisMode();
+    Sink.shown.clear();
+    Window->Action("ExportDataAction")->trigger();
+    ASSERT_EQ(Sink.shown.size(), 1);
+    EXPECT_TRUE(Sink.shown.last().contains("Nothing to export, as no data sets are active."));
+    Window->Action("ExploreDataAction")->trigger(); // no data: nothing
+    EXPECT_EQ(Sink.shown.size(), 1);
+}
+
+// A folder of two native alignments joined on the worker thread becomes the active data.
+TEST_F(MainWindow, ConcatenatesAFolderIntoTheActiveData)
+{
+    ToAnalysisMode();
+    QTemporaryDir folder;
+    WriteFileBytes(folder.filePath("a.vex"), "#vexa\n!Title t;\n!Format DataType=DNA;\n#x ACGT\n#y ACGA\n");
+    WriteFileBytes(folder.filePath("b.vex"), "#vexa\n!Title t;\n!Format DataType=DNA;\n#y TT\n#z GG\n");
+    OpenNexus();
+    // The active data stays when the user does not want it closed.
+    Questions.Answers = {TQuestionAnswer::No};
+    Window->Action("ConcatenateFilesAction")->trigger();
+    EXPECT_TRUE(Questions.Asked.contains("The active data file must be closed first. Continue?"));
+    EXPECT_TRUE(Window->State().DataFileName().endsWith("ape_dna_sequential.nex"));
+    EXPECT_FALSE(Window->ConcatenationRunning());
+
+    Window->State().FreeActiveData();
+    Sink.shown.clear();
+    bool finished = false;
+    QObject::connect(Window.get(), &TVexaForm::ConcatenationFinished, [&] { finished = true; });
+    ASSERT_TRUE(Window->StartConcatenation(folder.path())) << Sink.shown.join('\n').toStdString();
+    EXPECT_FALSE(Window->StartConcatenation(folder.path())) << "one at a time";
+    ASSERT_TRUE(WaitUntil([&] { return finished; }, 20000));
+    EXPECT_FALSE(Window->ConcatenationRunning());
+    EXPECT_EQ(Window->State().DataType, snNucleotide) << Sink.shown.join('\n').toStdString();
+    EXPECT_TRUE(Window->State().DataFileName().endsWith("concatenatedSeqs.vex"));
+    ASSERT_NE(D_InputSeqData, nullptr);
+    EXPECT_EQ(D_InputSeqData->NoOfTaxa, 3);
+    EXPECT_EQ(D_InputSeqData->NoOfSites, 6);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("concatenatedSeqs.vex"))) << "joined in memory, nothing written";
+}
+
+TEST_F(MainWindow, ConcatenatingAFolderWithoutAlignmentsSaysSo)
+{
+    ToAnalysisMode();
+    QTemporaryDir folder;
+    Sink.shown.clear();
+    EXPECT_FALSE(Window->StartConcatenation(folder.path()));
+    EXPECT_FALSE(Window->ConcatenationRunning());
+    EXPECT_FALSE(Sink.shown.isEmpty());
+    EXPECT_FALSE(Window->State().HasActiveData());
+}
+
+} // namespace

@@ -87,6 +87,9 @@ public:
         return DistExplorer.get();
     }
     void CloseDataExplorers() override { ++ExplorersClosed; }
+    bool ShowDataExplorer() override { return false; }
+    bool ExportExplorerData() override { return false; }
+    bool SaveExplorerSession() override { return false; }
 
     // The text editor: "file line column" per call.
     QStringList EditorCalls;

@@ -111,6 +111,11 @@ TEST(MainWindowExplorer, OpeningAFastaFileShowsTheExplorer)
     EXPECT_EQ(explorer->Model().TaxaCount(), D_InputSeqData->NoOfTaxa);
     EXPECT_EQ(explorer->Model().Cell(0, 1).Text, "1. Homo sapiens");
     EXPECT_EQ(explorer->StatusPanelText(1), "Highlighted: None");
+    // "Explore Active Data" brings a hidden explorer back.
+    explorer->hide();
+    window->Action("ExploreDataAction")->trigger();
+    EXPECT_TRUE(explorer->isVisible());
+    EXPECT_TRUE(sink.shown.isEmpty()) << sink.shown.join('\n').toStdString();
     // Closing the data frees the explorer.
     window->State().FreeActiveData();
     EXPECT_EQ(explorers.SeqDataExplorer(), nullptr);

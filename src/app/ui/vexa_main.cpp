@@ -13,11 +13,16 @@
 #include "app/ui/MPictureImages.h"
 #include "app/ui/MProtoDataTypeDlg.h"
 #include "app/ui/MUpdatesDlg.h"
+#include "datafiles/AlignmentConcatenation.h"
+#include "datafiles/AlignmentConcatenator.h"
+#include "datafiles/DataOpenHooks.h"
+#include "datafiles/MDataFileInfo.h"
 #include "datafiles/MOpenDataFile.h"
 #include "datafiles/ui/DataFileDialogs.h"
 #include "datamodel/MD_InputSeqData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/FileKinds.h"
+#include "foundation/MRuntimeProgress.h"
 #include "foundation/MYesNoSettings.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
@@ -92,6 +97,13 @@ TVexaForm::TVexaForm(const TOptions &AOptions, QWidget *AParent)
 TVexaForm::~TVexaForm()
 {
     HidePopupMenus();
+    if (FConcatThread) {
+        // Its end would report to the progress window that goes with this one.
+        FConcatProgress->SetStopped(true);
+        QObject::disconnect(FConcatThread.data(), &QThread::finished, nullptr, nullptr);
+        FConcatThread->wait();
+        delete FConcatThread.data();
+    }
     RegisterWindowTrayHandler(nullptr);
     RegisterActiveDataWindow(nullptr);
     SetHelpContextHandler(nullptr);
@@ -227,12 +239,134 @@ void TVexaForm::ActionTriggered(const TMainActionInfo &AInfo)
             ShowHelpContext(3000);
         } else if (name == QLatin1String("VEXAWebsiteAction")) {
             QDesktopServices::openUrl(QUrl(WebSiteUrl()));
+        } else if (name == QLatin1String("ExploreDataAction")) {
+            ExploreDataActionExecute();
+        } else if (name == QLatin1String("ExportDataAction")) {
+            ExportDataActionExecute();
+        } else if (name == QLatin1String("SaveDataAction")) {
+            RunReporting(QStringLiteral("Oh no! An error occurred when saving data: "),
+                         [this] { FState->SaveDataSession(true); });
+        } else if (name == QLatin1String("ConcatenateFilesAction")) {
+            ConcatenateFilesActionExecute();
         } else {
             ShowMessage(NotYetBuiltActionMessage(QString::fromLatin1(AInfo.Caption)));
         }
     } catch (const EVexaError &e) {
         ShowMessage(ErrorPrefix + e.message());
     }
+}
+
+void TVexaForm::RunReporting(const QString &APrefix, const std::function<void()> &AWork)
+{
+    try {
+        AWork();
+    } catch (const EVexaError &e) {
+        ShowMessage(APrefix + e.message());
+    }
+}
+
+IDataExplorerWindows *TVexaForm::Explorers() const
+{
+    return DataOpenHooks().Explorers;
+}
+
+void TVexaForm::RunExplorerCommand(const QString &APrefix, bool (IDataExplorerWindows::*ACommand)(),
+                                   const QString &AWithoutDistanceExplorer)
+{
+    RunReporting(APrefix, [&] {
+        if (Explorers() && (Explorers()->*ACommand)())
+            return;
+        ShowMessage(FState->HasDistanceData() ? AWithoutDistanceExplorer
+                                              : QStringLiteral("The data explorer of the active data is not open."));
+    });
+}
+
+void TVexaForm::ExploreDataActionExecute()
+{
+    if (IsPrototyper || !FState->HasActiveData())
+        return;
+    RunExplorerCommand(QStringLiteral("Oh no! An error occurred when displaying the active data set: "),
+                       &IDataExplorerWindows::ShowDataExplorer,
+                       QStringLiteral("The distance data explorer is not part of this version of VEXA yet."));
+}
+
+void TVexaForm::ExportDataActionExecute()
+{
+    if (!FState->HasActiveData()) {
+        ShowMessage(QStringLiteral("Nothing to export, as no data sets are active."));
+        return;
+    }
+    RunExplorerCommand(QStringLiteral("Oh no! An error occurred when exporting data: "),
+                       &IDataExplorerWindows::ExportExplorerData,
+                       QStringLiteral("Exporting distance data is not part of this version of VEXA yet."));
+}
+
+bool TVexaForm::SaveDataSessionAs()
+{
+    return Explorers() && Explorers()->SaveExplorerSession();
+}
+
+void TVexaForm::ConcatenateFilesActionExecute()
+{
+    if (FState->HasActiveData()) {
+        if (!AskYesNo(QStringLiteral("The active data file must be closed first. Continue?")))
+            return;
+        FState->CloseData();
+        if (FState->HasActiveData())
+            return;
+    }
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Select a folder of sequence alignments"), QDir::currentPath());
+    if (!folder.isEmpty())
+        StartConcatenation(folder);
+}
+
+bool TVexaForm::StartConcatenation(const QString &AFolder)
+{
+    if (FConcatProgress) {
+        ShowMessage(QStringLiteral("An alignment concatenation is already running."));
+        return false;
+    }
+    try {
+        FConcatProgress = std::make_unique<TRuntimeProgress>(this);
+        FConcatProgress->SetCaption(QStringLiteral("Concatenating alignments"));
+        FConcatProgress->AddRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Preparing"));
+        // The relay of the engine writes the percent and the "Status" row into
+        // the progress window and hands its Stop back to the worker.
+        QPointer<TVexaForm> self(this); // the thread may end after the window has gone
+        FConcatThread = ConcatenateAlignmentFiles(AFolder, {}, FConcatProgress.get(), [self](TAlignConcatThread &AThread) {
+            if (self)
+                self->ConcatenationDone(AThread);
+        });
+        if (FConcatThread)
+            return true;
+    } catch (const EAbort &) {
+        ShowMessage(QStringLiteral("Alignment concatenation cancelled"));
+    } catch (const EVexaError &e) {
+        ShowMessage(ErrorPrefix + e.message());
+    }
+    FConcatProgress.reset();
+    return false;
+}
+
+void TVexaForm::ConcatenationDone(TAlignConcatThread &AThread)
+{
+    FConcatThread.clear();
+    FConcatProgress.reset();
+    QCoreApplication::processEvents();
+    if (AThread.IsSuccess()) {
+        const QString name = QDir(AThread.SourceDir()).filePath(QStringLiteral("concatenatedSeqs.vex"));
+        RunReporting(ErrorPrefix, [&] {
+            OpenSequenceDataFromStrings(AThread.GetVexaFormatResult(), true, name);
+            // Data read from text carries no file name of its own.
+            if (FState->HasActiveData() && FState->DataFileName().isEmpty())
+                FState->SetDataFileName(name);
+        });
+    } else if (!AThread.WasStopped()) {
+        ShowMessage(QStringLiteral("Concatenation of alignment files failed: ") + AThread.GetMessagesText().left(200));
+    }
+    ShowState();
+    emit ConcatenationFinished();
 }
 
 void TVexaForm::CreatePopupMenus()
@@ -625,6 +759,15 @@ void TVexaForm::ShowState()
     UpdateModeImages();
     CreateMainMenu();
     FRecentMenu->menuAction()->setVisible(FState->RecentFilesVisible());
+    for (const TMainActionInfo &info : MainWindowActions()) {
+        const QString name = QString::fromLatin1(info.Name);
+        const TActionEnabledState enabled = MainActionEnabledState(name, FState->ActionInputs());
+        QAction *action = FActions.value(name);
+        action->setEnabled(enabled.Enabled);
+        if (enabled.DeveloperOnly)
+            action->setVisible(IsDeveloper);
+    }
+    // Closing asks nothing without data, so the action waits for some.
     FActions.value(QStringLiteral("CloseDataAction"))->setEnabled(FState->HasActiveData() && !IsPrototyper);
     FDeveloperLabel->setVisible(IsDeveloper);
     FDeveloperBtn->setVisible(IsDeveloper);
@@ -663,6 +806,7 @@ void TVexaForm::ApplyModes()
 
 void TVexaForm::ApplyBuildModeLayout()
 {
+    FState->SetActionsEnabled();
     const bool proto = IsPrototyper;
     auto action = [this](const char *AName) { return FActions.value(QLatin1String(AName)); };
     if (proto) {

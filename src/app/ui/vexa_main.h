@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -19,7 +20,10 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class QWidget;
+class IDataExplorerWindows;
 class TAboutBox;
+class TAlignConcatThread;
+class TRuntimeProgress;
 class TDataFileDialogs;
 class TPictureButton;
 class TProtoDataTypeDlg;
@@ -86,6 +90,14 @@ public:
     // The self-tests of "session_test"; raise EVexaError when one fails.
     void RunSessionTests();
     void AddToRecentlyUsedFiles(const QString &AFileName) override;
+    // The data actions that the data explorer carries out.
+    void ExploreDataActionExecute();
+    void ExportDataActionExecute();
+    // Concatenates the alignments of a folder chosen by the user, or of
+    // AFolder, on a worker thread; the joined alignment becomes the active data.
+    void ConcatenateFilesActionExecute();
+    bool StartConcatenation(const QString &AFolder);
+    bool ConcatenationRunning() const { return bool(FConcatProgress); }
 
     // IMainWindowPorts.
     void ShowMessage(const QString &AMessage) override;
@@ -95,7 +107,7 @@ public:
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override;
     QString PromptForDataFileName(const QString &ADefaultExt, const QString &AFolder,
                                   const QString &AFileName) override;
-    bool SaveDataSessionAs() override { return false; }
+    bool SaveDataSessionAs() override;
     bool AskAlignOrAnalyze(const QString &AQuestion) override;
     bool ChooseProtoDataType(int &AIndex) override;
     bool OpenDataFile(const QString &AFileName, bool ACreateExplorers) override;
@@ -109,6 +121,8 @@ public:
 signals:
     // After every change of the data or the mode (for tests and the log).
     void StateShown();
+    // A concatenation has ended (joined, failed or stopped).
+    void ConcatenationFinished();
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -138,6 +152,13 @@ private:
     void UpdateModeImages();
     void TogglePopup(QMenu *APopup, const QPoint &AWindowPoint);
     void ActionTriggered(const TMainActionInfo &AInfo);
+    // Runs AWork; an error is shown after APrefix.
+    void RunReporting(const QString &APrefix, const std::function<void()> &AWork);
+    IDataExplorerWindows *Explorers() const;
+    // One of the open explorer's commands; without it, says why.
+    void RunExplorerCommand(const QString &APrefix, bool (IDataExplorerWindows::*ACommand)(),
+                            const QString &AWithoutDistanceExplorer);
+    void ConcatenationDone(TAlignConcatThread &AThread);
     void TrayButtonClick(QObject *AWindow);
     void AddTrayButton(QObject *AWindow, int AImage, bool ADataTray);
     void RemoveTrayButton(QObject *AWindow);
@@ -147,6 +168,8 @@ private:
     std::unique_ptr<TSingleInstanceGuard> FGuard;
     std::unique_ptr<TDataFileDialogs> FDataDialogs;
     std::unique_ptr<TRecentlyUsedFilesList> FRecentFiles;
+    std::unique_ptr<TRuntimeProgress> FConcatProgress;
+    QPointer<TAlignConcatThread> FConcatThread;
     TYesNoSettingsMenu *FSettingsMenu = nullptr;
     QStringList FCommandLine;
     bool FCommandLineDone = false;

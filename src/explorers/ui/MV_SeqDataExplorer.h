@@ -42,6 +42,10 @@ public:
     // The help topic of a help context: the window's own number opens its keyword.
     static QString HelpTopic(int AHelpContext);
 
+    // The save-session and export commands (each asks for its file).
+    void ActionSaveSessionExecute();
+    void ActionExportDataExecute();
+
     // ISeqDataExplorer
     bool IsActionChecked(TSeqExplorerAction AAction) const override;
     void ExecuteAction(TSeqExplorerAction AAction) override;
@@ -96,8 +100,6 @@ private:
     void ActionSortSequencesExecute(QAction *AItem);
     void ActionSelectHighlightColorExecute();
     void ActionChangeFontExecute();
-    void ActionSaveSessionExecute();
-    void ActionExportDataExecute();
     void ActionDispBirdsEyeViewExecute();
     void RunHighlightAction(const THighlightKind &AKind);
     void UpdateHighlightButtons();

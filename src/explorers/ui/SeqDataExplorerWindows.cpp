@@ -35,6 +35,35 @@ void TSeqDataExplorerWindows::CloseDataExplorers()
     FSeq.reset();
 }
 
+bool TSeqDataExplorerWindows::ShowDataExplorer()
+{
+    if (!FSeq)
+        return false;
+    if (FSeq->isMinimized())
+        FSeq->showNormal();
+    else
+        FSeq->show();
+    FSeq->raise();
+    FSeq->activateWindow();
+    return true;
+}
+
+bool TSeqDataExplorerWindows::ExportExplorerData()
+{
+    if (!ShowDataExplorer())
+        return false;
+    FSeq->ActionExportDataExecute();
+    return true;
+}
+
+bool TSeqDataExplorerWindows::SaveExplorerSession()
+{
+    if (!FSeq)
+        return false;
+    FSeq->ActionSaveSessionExecute();
+    return true;
+}
+
 void TSeqDataExplorerWindows::Install()
 {
     TDataOpenHooks hooks = DataOpenHooks();

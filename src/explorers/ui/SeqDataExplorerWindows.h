@@ -18,6 +18,9 @@ public:
     ISeqDataExplorer *CreateSeqDataExplorer(const TSeqExplorerSetup &ASetup) override;
     IDistDataExplorer *CreateDistDataExplorer(const TDistExplorerSetup &ASetup) override;
     void CloseDataExplorers() override;
+    bool ShowDataExplorer() override;
+    bool ExportExplorerData() override;
+    bool SaveExplorerSession() override;
 
     TV_SeqDataExplorer *SeqDataExplorer() const { return FSeq.get(); }
 
