@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 #include <cstdint>
 #include <utility>
@@ -47,9 +48,12 @@ QString GetCitationHtml(const QString &AWebAddress);
 
 // The caption of the main window's prototyper notice, three lines.
 QStringList PrototyperNoticeLines();
-// Top-left of the notice: right edge on the window's, bottom 40 pixels above its bottom.
+// Top-left of the notice: right edge on the window's, bottom 40 pixels above its bottom, but
+// never lower than AKeepClearTop: the notice asks for a click on the mode buttons and must not
+// hide them.
 inline std::pair<int, int> NoticePosition(int ALeft, int ATop, int AWidth, int AHeight, int ANoticeWidth,
-                                          int ANoticeHeight)
+                                          int ANoticeHeight, int AKeepClearTop)
 {
-    return {ALeft + AWidth - ANoticeWidth, ATop + AHeight - ANoticeHeight - 40};
+    const int bottom = std::min(ATop + AHeight - 40, AKeepClearTop);
+    return {ALeft + AWidth - ANoticeWidth, bottom - ANoticeHeight};
 }

@@ -164,6 +164,9 @@ TEST_F(MainWindow, StartsInThePrototypeModeWithTheTemplateAndTheNotice)
     EXPECT_TRUE(Window->State().DataFileName().endsWith("nuc.vex"));
     ASSERT_NE(Window->NoticeWindow(), nullptr);
     EXPECT_TRUE(Window->NoticeWindow()->isVisible());
+    // The notice asks for the Analyze button: it must leave it free to click.
+    const QRect analyze(Window->AnalyzeBtn()->mapToGlobal(QPoint(0, 0)), Window->AnalyzeBtn()->size());
+    EXPECT_FALSE(Window->NoticeWindow()->frameGeometry().intersects(analyze));
     EXPECT_TRUE(SamePicture(Window->AnalyzeBtn()->pixmap(), RunModePicture(0)));
     EXPECT_TRUE(SamePicture(Window->PrototypeBtn()->pixmap(), RunModePicture(5)));
     EXPECT_FALSE(Window->RecentFilesMenu()->menuAction()->isVisible());

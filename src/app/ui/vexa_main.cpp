@@ -850,8 +850,9 @@ void TVexaForm::ShowPrototyperNotice()
         connect(FNoticeTimer, &QTimer::timeout, this, [this] { HideNotice(); });
     }
     const QRect frame = frameGeometry();
+    const int buttonsTop = FAnalyzeBtn->mapToGlobal(QPoint(0, 0)).y() - 4;
     const auto [x, y] = NoticePosition(frame.left(), frame.top(), frame.width(), frame.height(), FNotice->width(),
-                                       FNotice->height());
+                                       FNotice->height(), buttonsTop);
     FNotice->move(x, y);
     FNotice->show();
     FNoticeTimer->start();
