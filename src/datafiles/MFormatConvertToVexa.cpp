@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 const std::array<const char *, ImportFormatCount> ImportFormatDisplayNames{
     "NONE",
@@ -40,106 +41,161 @@ const std::array<const char *, ImportFormatCount> ImportFormatExtensions{
 
 namespace {
 
+using TView = std::string_view;
+
 // Whitespace and control characters, as the trimming of the lines takes them.
-inline bool IsLow(QChar C)
+inline bool IsLow(char C)
 {
-    return C.unicode() < 33;
+    return static_cast<unsigned char>(C) < 33;
 }
 
-QString Trimmed(const QString &AText)
+inline bool IsBlank(char C)
 {
-    return TrimControlChars(AText);
+    return C == ' ' || C == '\t' || C == '\r' || C == '\n';
 }
 
-QString FirstWord(const QString &AText)
+TView Trimmed(TView AText)
 {
-    const qsizetype blank = AText.indexOf(QLatin1Char(' '));
-    return blank < 0 ? AText : AText.left(blank);
+    std::size_t first = 0, last = AText.size();
+    while (first < last && IsLow(AText[first]))
+        ++first;
+    while (last > first && IsLow(AText[last - 1]))
+        --last;
+    return AText.substr(first, last - first);
+}
+
+inline bool StartsWith(TView AText, char AChar)
+{
+    return !AText.empty() && AText.front() == AChar;
+}
+
+inline bool EndsWith(TView AText, char AChar)
+{
+    return !AText.empty() && AText.back() == AChar;
+}
+
+TView FirstWord(TView AText)
+{
+    const std::size_t blank = AText.find(' ');
+    return blank == TView::npos ? AText : AText.substr(0, blank);
 }
 
 // The text after the first blank, trimmed.
-QString AfterFirstWord(const QString &AText)
+TView AfterFirstWord(TView AText)
 {
-    const qsizetype blank = AText.indexOf(QLatin1Char(' '));
-    return blank < 0 ? QString() : Trimmed(AText.mid(blank + 1));
+    const std::size_t blank = AText.find(' ');
+    return blank == TView::npos ? TView() : Trimmed(AText.substr(blank + 1));
 }
 
-QString RemoveBlanks(const QString &AText)
+void AppendWithoutBlanks(std::string &ATarget, TView AText)
 {
-    return RemoveBlankChars(AText);
+    for (const char c : AText)
+        if (!IsBlank(c))
+            ATarget += c;
+}
+
+QString Text(TView AText)
+{
+    return QString::fromUtf8(AText.data(), qsizetype(AText.size()));
+}
+
+QByteArray Key(TView AText)
+{
+    return QByteArray::fromRawData(AText.data(), qsizetype(AText.size()));
+}
+
+bool IsAscii(TView AText)
+{
+    unsigned char any = 0;
+    for (const char c : AText)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
 }
 
 // Gaps written as "." or "~" (GCG, MSF): "." is the identical symbol of
 // native files, so they become "-".
-QString GapsAsDashes(QString AText)
+std::string GapsAsDashes(TView AText)
 {
-    for (QChar &c : AText)
-        if (c == QLatin1Char('.') || c == QLatin1Char('~'))
-            c = QLatin1Char('-');
-    return AText;
+    std::string text(AText);
+    for (char &c : text)
+        if (c == '.' || c == '~')
+            c = '-';
+    return text;
 }
 
-QString CleanFastaName(QString AName)
+std::string CleanFastaName(TView AName)
 {
-    for (QChar &c : AName) {
-        if (c == QLatin1Char('#'))
-            c = QLatin1Char('*');
-        else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('='))
-            c = QLatin1Char('_');
+    std::string name(AName);
+    for (char &c : name) {
+        if (c == '#')
+            c = '*';
+        else if (c == ' ' || c == '\t' || c == '=')
+            c = '_';
     }
-    return AName;
+    return name;
 }
 
-bool IsInteger(const QString &AText, int *AValue = nullptr)
+bool IsInteger(TView AText, int *AValue = nullptr)
 {
     bool ok = false;
-    const int value = AText.toInt(&ok);
+    const int value = QByteArrayView(AText.data(), qsizetype(AText.size())).toInt(&ok);
     if (ok && AValue)
         *AValue = value;
     return ok;
 }
 
-// Rows of at most 80 characters with a blank after every 10th.
-void AppendWrappedSequence(QStringList &AOutput, const QString &ASeq)
+inline char AsciiLower(char C)
 {
-    for (qsizetype start = 0; start < ASeq.size(); start += 80) {
-        const QString row = ASeq.mid(start, 80);
-        QString line;
-        line.reserve(row.size() + 8);
-        for (qsizetype i = 0; i < row.size(); i += 10) {
-            if (i > 0)
-                line += QLatin1Char(' ');
-            line += row.mid(i, 10);
-        }
-        AOutput << line;
-    }
+    return C >= 'A' && C <= 'Z' ? char(C + ('a' - 'A')) : C;
+}
+
+std::string Lower(TView AText)
+{
+    if (!IsAscii(AText))
+        return Text(AText).toLower().toStdString();
+    std::string text(AText);
+    for (char &c : text)
+        c = AsciiLower(c);
+    return text;
+}
+
+bool SameIgnoringCase(TView A, TView B)
+{
+    if (!IsAscii(A) || !IsAscii(B))
+        return Text(A).compare(Text(B), Qt::CaseInsensitive) == 0;
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t i = 0; i < A.size(); ++i)
+        if (AsciiLower(A[i]) != AsciiLower(B[i]))
+            return false;
+    return true;
 }
 
 // Tokens of a NEXUS command: blanks separate, single quotes keep a name
 // with blanks together ('' is a quote), comments in brackets are dropped.
-QStringList NexusTokens(const QString &ACommand)
+std::vector<std::string> NexusTokens(TView ACommand)
 {
-    QStringList tokens;
-    QString token;
+    std::vector<std::string> tokens;
+    std::string token;
     bool quoted = false;
     int comment = 0;
     auto flush = [&] {
-        if (!token.isEmpty())
-            tokens << token;
+        if (!token.empty())
+            tokens.push_back(token);
         token.clear();
     };
-    for (qsizetype i = 0; i < ACommand.size(); ++i) {
-        const QChar c = ACommand[i];
+    for (std::size_t i = 0; i < ACommand.size(); ++i) {
+        const char c = ACommand[i];
         if (comment > 0) {
-            if (c == QLatin1Char('['))
+            if (c == '[')
                 ++comment;
-            else if (c == QLatin1Char(']'))
+            else if (c == ']')
                 --comment;
             continue;
         }
         if (quoted) {
-            if (c == QLatin1Char('\'')) {
-                if (i + 1 < ACommand.size() && ACommand[i + 1] == QLatin1Char('\'')) {
+            if (c == '\'') {
+                if (i + 1 < ACommand.size() && ACommand[i + 1] == '\'') {
                     token += c;
                     ++i;
                 } else {
@@ -150,9 +206,9 @@ QStringList NexusTokens(const QString &ACommand)
             }
             continue;
         }
-        if (c == QLatin1Char('\'')) {
+        if (c == '\'') {
             quoted = true;
-        } else if (c == QLatin1Char('[')) {
+        } else if (c == '[') {
             comment = 1;
         } else if (IsLow(c)) {
             flush();
@@ -162,6 +218,37 @@ QStringList NexusTokens(const QString &ACommand)
     }
     flush();
     return tokens;
+}
+
+// UTF-16 code units of valid UTF-8: one per character, two for characters
+// beyond the basic plane.
+qsizetype Utf16Length(TView AText)
+{
+    qsizetype units = 0;
+    for (const char c : AText) {
+        const auto b = static_cast<unsigned char>(c);
+        units += (b & 0xC0) != 0x80;
+        units += b >= 0xF0;
+    }
+    return units;
+}
+
+// The first AUnits UTF-16 code units of valid UTF-8.
+TView LeftUnits(TView AText, qsizetype AUnits)
+{
+    std::size_t i = 0;
+    qsizetype units = 0;
+    while (i < AText.size()) {
+        const auto b = static_cast<unsigned char>(AText[i]);
+        const qsizetype width = b >= 0xF0 ? 2 : 1;
+        if (units + width > AUnits)
+            break;
+        units += width;
+        ++i;
+        while (i < AText.size() && (static_cast<unsigned char>(AText[i]) & 0xC0) == 0x80)
+            ++i;
+    }
+    return AText.substr(0, i);
 }
 
 } // namespace
@@ -198,13 +285,25 @@ TImportFormatType FormatOfFileByDisplayName(const QString &AFileName)
 
 // ---- TNamedSequences ----
 
-int TNamedSequences::Entry(const QString &AName)
+int TNamedSequences::IndexOf(const QString &AName) const
 {
-    const auto found = FIndex.constFind(AName);
+    const QByteArray name = AName.toUtf8();
+    return IndexOf(std::string_view(name.constData(), std::size_t(name.size())));
+}
+
+int TNamedSequences::IndexOf(std::string_view AName) const
+{
+    return FIndex.value(Key(AName), -1);
+}
+
+int TNamedSequences::Entry(std::string_view AName)
+{
+    const auto found = FIndex.constFind(Key(AName));
     if (found != FIndex.constEnd())
         return found.value();
-    FIndex.insert(AName, Count());
-    FNames << AName;
+    const QByteArray name(AName.data(), qsizetype(AName.size()));
+    FIndex.insert(name, Count());
+    FNames.push_back(name);
     FSeqs.emplace_back();
     return Count() - 1;
 }
@@ -220,7 +319,7 @@ QStringList TNamedSequences::NameValueLines() const
 {
     QStringList lines;
     for (int i = 0; i < Count(); ++i)
-        lines << FNames[i] + QLatin1Char('=') + FSeqs[std::size_t(i)];
+        lines << Name(i) + QLatin1Char('=') + Sequence(i);
     return lines;
 }
 
@@ -228,36 +327,103 @@ QStringList TNamedSequences::NameValueLines() const
 
 TFormatConvertToVexa::TFormatConvertToVexa(const QString &AFileName) : FFileName(AFileName) {}
 
-TFormatConvertToVexa::TFormatConvertToVexa(const QStringList &ALines, TImportFormatType AFormat)
-    : FFormat(AFormat), FInput(ALines)
+TFormatConvertToVexa::TFormatConvertToVexa(const QStringList &ALines, TImportFormatType AFormat) : FFormat(AFormat)
 {
+    QByteArray bytes;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    spans.reserve(std::size_t(ALines.size()));
+    for (const QString &line : ALines) {
+        const qsizetype start = bytes.size();
+        bytes += line.toUtf8();
+        spans.emplace_back(start, bytes.size() - start);
+        bytes += '\n';
+    }
+    FBuffer = bytes;
+    FAscii = IsAscii(TView(FBuffer.constData(), std::size_t(FBuffer.size())));
+    for (const auto &span : spans)
+        FLines.emplace_back(FBuffer.constData() + span.first, std::size_t(span.second));
 }
 
-void TFormatConvertToVexa::LoadInput()
+void TFormatConvertToVexa::SetInputText(QByteArray ABytes)
 {
-    FFormat = FormatOfFileByExtension(FFileName);
-    if (!FInput.isEmpty())
-        return;
-    QFile file(FFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Cannot open file ") + FFileName + QStringLiteral(": ") + file.errorString());
-    const QByteArray bytes = file.readAll();
+    FAscii = IsAscii(TView(ABytes.constData(), std::size_t(ABytes.size())));
+    // Text that is not valid UTF-8 reads as it always did, with replacement
+    // characters for the bytes that do not decode.
+    FBuffer = FAscii ? std::move(ABytes) : QString::fromUtf8(ABytes).toUtf8();
+    FLines.clear();
+    const char *text = FBuffer.constData();
+    const std::size_t n = std::size_t(FBuffer.size());
     // Lines end at LF, CR LF or CR.
-    const QString text = QString::fromUtf8(bytes);
-    FInput.reserve(bytes.count('\n') + 1);
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            FInput << text.mid(start, i - start);
-            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            FLines.emplace_back(text + start, i - start);
+            if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
                 ++i;
             start = i + 1;
         }
     }
     if (start < n)
-        FInput << text.mid(start);
+        FLines.emplace_back(text + start, n - start);
+}
+
+void TFormatConvertToVexa::LoadInput()
+{
+    FFormat = FormatOfFileByExtension(FFileName);
+    if (!FLines.empty())
+        return;
+    QFile file(FFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EVexaError(QStringLiteral("Cannot open file ") + FFileName + QStringLiteral(": ") + file.errorString());
+    SetInputText(file.readAll());
+}
+
+qsizetype TFormatConvertToVexa::Units(TView AText) const
+{
+    return FAscii ? qsizetype(AText.size()) : Utf16Length(AText);
+}
+
+void TFormatConvertToVexa::Line(TView AText)
+{
+    FOut.append(AText.data(), qsizetype(AText.size()));
+    FOut += '\n';
+}
+
+void TFormatConvertToVexa::NameLine(TView AName)
+{
+    FOut += '#';
+    Line(AName);
+}
+
+// Rows of at most 80 characters with a blank after every 10th.
+void TFormatConvertToVexa::AppendWrappedSequence(const std::string &ASeq)
+{
+    if (!FAscii && !IsAscii(ASeq)) {
+        const QString seq = QString::fromStdString(ASeq);
+        for (qsizetype start = 0; start < seq.size(); start += 80) {
+            const QString row = seq.mid(start, 80);
+            QString line;
+            for (qsizetype i = 0; i < row.size(); i += 10) {
+                if (i > 0)
+                    line += QLatin1Char(' ');
+                line += row.mid(i, 10);
+            }
+            FOut += line.toUtf8();
+            FOut += '\n';
+        }
+        return;
+    }
+    const std::size_t n = ASeq.size();
+    for (std::size_t start = 0; start < n; start += 80) {
+        const std::size_t end = std::min(n, start + 80);
+        for (std::size_t i = start; i < end; i += 10) {
+            if (i > start)
+                FOut += ' ';
+            FOut.append(ASeq.data() + i, qsizetype(std::min(end, i + 10) - i));
+        }
+        FOut += '\n';
+    }
 }
 
 void TFormatConvertToVexa::Fail(const QString &AMessage) const
@@ -272,32 +438,43 @@ void TFormatConvertToVexa::CheckStop(int ALine)
         RaiseUserStopped();
 }
 
-void TFormatConvertToVexa::AddNewName(const QString &AName, int ALine)
+void TFormatConvertToVexa::AddNewName(TView AName, int ALine)
 {
-    const auto found = FNameLines.constFind(AName);
+    const auto found = FNameLines.constFind(Key(AName));
     if (found != FNameLines.constEnd())
-        Fail(QStringLiteral("The sequence name \"") + AName + QStringLiteral("\" is used more than once (lines ") +
+        Fail(QStringLiteral("The sequence name \"") + Text(AName) + QStringLiteral("\" is used more than once (lines ") +
              QString::number(found.value()) + QStringLiteral(" and ") + QString::number(ALine) + QStringLiteral(")"));
-    FNameLines.insert(AName, ALine);
+    FNameLines.insert(QByteArray(AName.data(), qsizetype(AName.size())), ALine);
     FSequences.Entry(AName);
 }
 
-// For the alignment formats: every sequence as long as the first.
-void TFormatConvertToVexa::CheckEqualLengths()
+// For the alignment formats: every sequence as long as the first. With
+// ASkipEmpty a sequence without sites (a NEXUS taxon without a row) is not
+// compared.
+void TFormatConvertToVexa::CheckEqualLengths(bool ASkipEmpty)
 {
-    for (int i = 1; i < FSequences.Count(); ++i)
-        if (FSequences.Sequence(i).size() != FSequences.Sequence(0).size()) {
-            FErrorLine = FNameLines.value(FSequences.Name(i), 0);
+    int reference = -1;
+    qsizetype first = 0;
+    for (int i = 0; i < FSequences.Count(); ++i) {
+        if (ASkipEmpty && FSequences.Bytes(i).empty())
+            continue;
+        const qsizetype length = Units(FSequences.Bytes(i));
+        if (reference < 0) {
+            reference = i;
+            first = length;
+        } else if (length != first) {
+            FErrorLine = FNameLines.value(FSequences.NameBytes(i), 0);
             Fail(QStringLiteral("The sequences are not aligned: \"") + FSequences.Name(i) + QStringLiteral("\" has ") +
-                 QString::number(FSequences.Sequence(i).size()) + QStringLiteral(" sites, \"") +
-                 FSequences.Name(0) + QStringLiteral("\" has ") + QString::number(FSequences.Sequence(0).size()));
+                 QString::number(length) + QStringLiteral(" sites, \"") + FSequences.Name(reference) +
+                 QStringLiteral("\" has ") + QString::number(first));
         }
+    }
 }
 
-const QStringList *TFormatConvertToVexa::Convert()
+bool TFormatConvertToVexa::Run()
 {
-    if (FInput.isEmpty())
-        return nullptr;
+    if (FLines.empty())
+        return false;
     FErrorMessage.clear();
     FErrorLine = 0;
     FStopped = false;
@@ -305,17 +482,20 @@ const QStringList *TFormatConvertToVexa::Convert()
     FSequences.Clear();
     FNameLines.clear();
     try {
-        FOutput.clear();
-        FOutput << QStringLiteral("#Vexa") << QStringLiteral("!Title ") + QFileInfo(FFileName).fileName() +
-                                                  QLatin1Char(';')
-                << QString();
+        FOut.clear();
+        // The native text is about as long as the input; one buffer grows
+        // little or not at all.
+        FOut.reserve(FBuffer.size() + FBuffer.size() / 8 + 256);
+        FOut += "#Vexa\n!Title ";
+        FOut += QFileInfo(FFileName).fileName().toUtf8();
+        FOut += ";\n\n";
         switch (FFormat) {
         case gm_FASTA:
-            ConvertFasta(FInput, false);
+            ConvertFasta(false);
             break;
         case gm_PIR:
         case gm_NBRF:
-            ConvertFasta(FInput, true);
+            ConvertFasta(true);
             break;
         case gm_IG:
             ConvertIG();
@@ -345,7 +525,7 @@ const QStringList *TFormatConvertToVexa::Convert()
         }
         if (FSequences.Count() == 0)
             Fail(QStringLiteral("No sequences were found"));
-        return &FOutput;
+        return true;
     } catch (const EVexaStopped &) {
         FStopped = true;
     } catch (const EVexaError &E) {
@@ -365,8 +545,24 @@ const QStringList *TFormatConvertToVexa::Convert()
         if (!FQuiet)
             ShowWarningMessage(FErrorMessage);
     }
+    FOut.clear();
+    return false;
+}
+
+const QStringList *TFormatConvertToVexa::Convert()
+{
     FOutput.clear();
-    return nullptr;
+    if (!Run())
+        return nullptr;
+    const char *text = FOut.constData();
+    const qsizetype n = FOut.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (text[i] == '\n') {
+            FOutput << QString::fromUtf8(text + start, i - start);
+            start = i + 1;
+        }
+    return &FOutput;
 }
 
 void TFormatConvertToVexa::ConvertFile(const QString &AInput, const QString &AOutput, TImportFormatType AFormat,
@@ -378,84 +574,86 @@ void TFormatConvertToVexa::ConvertFile(const QString &AInput, const QString &AOu
     converter.LoadInput();
     if (AFormat != gm_NONE)
         converter.SetFormat(AFormat);
-    const QStringList *lines = converter.Convert();
+    const bool converted = converter.Run();
     if (converter.Stopped())
         RaiseUserStopped();
-    if (!lines)
+    if (!converted)
         throw EVexaError(converter.ErrorMessage().isEmpty() ? QStringLiteral("The file ") + AInput +
                                                                   QStringLiteral(" is empty")
                                                             : converter.ErrorMessage());
+    // The pairs are not needed here; their memory goes before writing.
+    converter.FSequences.Clear();
+    converter.FBuffer.clear();
+    converter.FLines.clear();
+    if (AStopFlag && AStopFlag->load())
+        RaiseUserStopped();
     TReplacingFileWrite write(AOutput);
-    QByteArray bytes;
-    for (const QString &line : *lines) {
-        bytes += line.toUtf8();
-        bytes += '\n';
-        if (bytes.size() > (1 << 22)) {
-            write.WriteAll(bytes);
-            bytes.clear();
-            if (AStopFlag && AStopFlag->load())
-                RaiseUserStopped();
-        }
-    }
-    write.WriteAll(bytes);
+    write.WriteAll(converter.FOut);
     write.Commit();
 }
 
-void TFormatConvertToVexa::CloseRecord(int AEntry, QString &ASeq)
+void TFormatConvertToVexa::CloseRecord(int AEntry, std::string &ASeq)
 {
     if (AEntry >= 0)
-        FSequences.Set(AEntry, ASeq);
+        FSequences.Bytes(AEntry) = std::move(ASeq);
     ASeq.clear();
 }
 
 // FASTA; with APirTitles the PIR and NBRF form, whose header ">P1;name" is
 // followed by a title line and whose sequence ends at "*".
-void TFormatConvertToVexa::ConvertFasta(const QStringList &ALines, bool APirTitles)
+void TFormatConvertToVexa::ConvertFasta(bool APirTitles)
 {
     int entry = -1;
-    QString seq;
+    std::string seq;
+    std::string header, starless;
     bool titleNext = false;
-    for (int i = 0; i < ALines.size(); ++i) {
-        CheckStop(i + 1);
-        QString line = Trimmed(ALines[i]);
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        CheckStop(int(i) + 1);
+        TView line = Trimmed(FLines[i]);
         if (APirTitles) {
-            if (line.startsWith(QLatin1Char('>'))) {
-                const qsizetype semicolon = line.indexOf(QLatin1Char(';'));
-                if (semicolon >= 0)
-                    line = QLatin1Char('>') + Trimmed(line.mid(semicolon + 1));
+            if (StartsWith(line, '>')) {
+                const std::size_t semicolon = line.find(';');
+                if (semicolon != TView::npos) {
+                    header = '>';
+                    header += Trimmed(line.substr(semicolon + 1));
+                    line = header;
+                }
                 titleNext = true;
             } else if (titleNext) {
                 // The title line of the record is not sequence text.
                 titleNext = false;
                 continue;
             }
-            const qsizetype star = line.indexOf(QLatin1Char('*'));
-            if (star >= 0 && !line.startsWith(QLatin1Char('>')))
-                line.remove(star, 1);
+            const std::size_t star = line.find('*');
+            if (star != TView::npos && !StartsWith(line, '>')) {
+                starless.assign(line.substr(0, star));
+                starless += line.substr(star + 1);
+                line = starless;
+            }
             line = Trimmed(line);
         }
-        if (line.isEmpty())
+        if (line.empty())
             continue;
-        if (!line.startsWith(QLatin1Char('>'))) {
+        if (!StartsWith(line, '>')) {
             if (entry < 0)
                 Fail(QStringLiteral("Sequence text was found before the first name line (a line starting with '>')"));
-            FOutput << line;
-            seq += RemoveBlanks(line);
+            Line(line);
+            AppendWithoutBlanks(seq, line);
             continue;
         }
         CloseRecord(entry, seq);
-        const QString name = CleanFastaName(Trimmed(line.mid(1)));
-        if (name.isEmpty())
+        const std::string name = CleanFastaName(Trimmed(line.substr(1)));
+        if (name.empty())
             Fail(QStringLiteral("A name line without a name was found"));
         if (entry >= 0)
-            FOutput << QString();
-        AddNewName(name, i + 1);
+            Line({});
+        AddNewName(name, int(i) + 1);
         entry = FSequences.IndexOf(name);
-        FOutput << QLatin1Char('#') + name;
+        NameLine(name);
     }
     CloseRecord(entry, seq);
     if (entry >= 0)
-        FOutput << QString();
+        Line({});
 }
 
 // IG: comment lines start with ";", the line after them is the name, and the
@@ -463,51 +661,52 @@ void TFormatConvertToVexa::ConvertFasta(const QStringList &ALines, bool APirTitl
 void TFormatConvertToVexa::ConvertIG()
 {
     int entry = -1;
-    QString seq;
-    int lastSeqLine = -1; // index in FOutput of the record's last sequence line
+    std::string seq;
+    // Where the record's last sequence line starts in FOut: nothing is
+    // written after it before the record closes.
+    qsizetype lastSeqLine = -1;
     bool nameNext = false;
     auto close = [&] {
         if (lastSeqLine >= 0) {
-            QString &last = FOutput[lastSeqLine];
-            if (last.endsWith(QLatin1Char('1')))
-                last.chop(1);
-            if (seq.endsWith(QLatin1Char('1')))
-                seq.chop(1);
+            if (FOut.size() - 1 > lastSeqLine && FOut[FOut.size() - 2] == '1')
+                FOut.remove(FOut.size() - 2, 1);
+            if (EndsWith(seq, '1'))
+                seq.pop_back();
         }
         CloseRecord(entry, seq);
         lastSeqLine = -1;
     };
-    for (int i = 0; i < FInput.size(); ++i) {
-        CheckStop(i + 1);
-        const QString line = Trimmed(FInput[i]);
-        if (line.startsWith(QLatin1Char(';'))) {
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        CheckStop(int(i) + 1);
+        const TView line = Trimmed(FLines[i]);
+        if (StartsWith(line, ';')) {
             if (!nameNext) {
                 close();
                 if (entry >= 0)
-                    FOutput << QString();
+                    Line({});
                 entry = -1;
             }
             nameNext = true;
             continue;
         }
-        if (line.isEmpty())
+        if (line.empty())
             continue;
         if (nameNext) {
             nameNext = false;
-            AddNewName(line, i + 1);
+            AddNewName(line, int(i) + 1);
             entry = FSequences.IndexOf(line);
-            FOutput << QLatin1Char('#') + line;
+            NameLine(line);
             continue;
         }
         if (entry < 0)
             Fail(QStringLiteral("Sequence text was found before the first name (the line after a ';' line)"));
-        FOutput << line;
-        lastSeqLine = int(FOutput.size()) - 1;
-        seq += RemoveBlanks(line);
+        lastSeqLine = FOut.size();
+        Line(line);
+        AppendWithoutBlanks(seq, line);
     }
     close();
     if (entry >= 0)
-        FOutput << QString();
+        Line({});
 }
 
 // Internet XML: <name>...</name> gives a sequence's name and <seq-data>
@@ -515,63 +714,63 @@ void TFormatConvertToVexa::ConvertIG()
 void TFormatConvertToVexa::ConvertXML()
 {
     int entry = -1;
-    QString seq;
+    std::string seq;
     bool inData = false;
-    static const QLatin1String dataEnd("</seq-data");
-    auto addData = [&](QString AText, int ALine) {
-        const qsizetype lt = AText.indexOf(QLatin1Char('<'));
-        if (lt >= 0)
-            AText = AText.left(lt);
+    static constexpr TView dataEnd("</seq-data");
+    auto addData = [&](TView AText, int ALine) {
+        const std::size_t lt = AText.find('<');
+        if (lt != TView::npos)
+            AText = AText.substr(0, lt);
         AText = Trimmed(AText);
-        if (AText.isEmpty())
+        if (AText.empty())
             return;
         if (entry < 0) {
             FErrorLine = ALine;
             Fail(QStringLiteral("Sequence data was found before the first name"));
         }
-        FOutput << AText;
-        seq += RemoveBlanks(AText);
+        Line(AText);
+        AppendWithoutBlanks(seq, AText);
     };
-    for (int i = 0; i < FInput.size(); ++i) {
-        CheckStop(i + 1);
-        const QString line = Trimmed(FInput[i]);
-        if (inData && !line.startsWith(QLatin1Char('<'))) {
-            addData(line, i + 1);
-            inData = !line.contains(dataEnd);
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        CheckStop(int(i) + 1);
+        const TView line = Trimmed(FLines[i]);
+        if (inData && !StartsWith(line, '<')) {
+            addData(line, int(i) + 1);
+            inData = line.find(dataEnd) == TView::npos;
             continue;
         }
         inData = false;
-        if (!line.startsWith(QLatin1Char('<')))
+        if (!StartsWith(line, '<'))
             continue;
-        const qsizetype gt = line.indexOf(QLatin1Char('>'));
-        if (gt < 0)
+        const std::size_t gt = line.find('>');
+        if (gt == TView::npos)
             continue;
-        QString tag = line.mid(1, gt - 1);
-        const qsizetype blank = tag.indexOf(QLatin1Char(' '));
-        if (blank >= 0)
-            tag = tag.left(blank);
-        if (tag == QLatin1String("name")) {
-            QString text = line.mid(gt + 1);
-            const qsizetype lt = text.indexOf(QLatin1Char('<'));
-            if (lt >= 0)
-                text = text.left(lt);
+        TView tag = line.substr(1, gt - 1);
+        const std::size_t blank = tag.find(' ');
+        if (blank != TView::npos)
+            tag = tag.substr(0, blank);
+        if (tag == "name") {
+            TView text = line.substr(gt + 1);
+            const std::size_t lt = text.find('<');
+            if (lt != TView::npos)
+                text = text.substr(0, lt);
             text = Trimmed(text);
-            if (text.isEmpty())
+            if (text.empty())
                 continue;
             CloseRecord(entry, seq);
             if (entry >= 0)
-                FOutput << QString();
-            AddNewName(text, i + 1);
+                Line({});
+            AddNewName(text, int(i) + 1);
             entry = FSequences.IndexOf(text);
-            FOutput << QLatin1Char('#') + text;
-        } else if (tag == QLatin1String("seq-data")) {
-            addData(line.mid(gt + 1), i + 1);
-            inData = !line.contains(dataEnd);
+            NameLine(text);
+        } else if (tag == "seq-data") {
+            addData(line.substr(gt + 1), int(i) + 1);
+            inData = line.find(dataEnd) == TView::npos;
         }
     }
     CloseRecord(entry, seq);
     if (entry >= 0)
-        FOutput << QString();
+        Line({});
 }
 
 // GCG: each sequence has a header line with "Check:" that ends in ".."; its
@@ -582,92 +781,100 @@ void TFormatConvertToVexa::ConvertGCG()
     static const QRegularExpression checkLine(QStringLiteral("check:\\s*\\d+\\s*\\.\\.$"),
                                               QRegularExpression::CaseInsensitiveOption);
     int entry = -1;
-    QString seq;
-    QString previous;
-    for (int i = 0; i < FInput.size(); ++i) {
-        CheckStop(i + 1);
-        const QString line = Trimmed(FInput[i]);
-        if (line.isEmpty())
+    std::string seq;
+    TView previous;
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        CheckStop(int(i) + 1);
+        const TView line = Trimmed(FLines[i]);
+        if (line.empty())
             continue;
-        if (checkLine.match(line).hasMatch()) {
-            QString name = FirstWord(line);
-            if (name.compare(QLatin1String("Length:"), Qt::CaseInsensitive) == 0 ||
-                name.compare(QLatin1String("MSF:"), Qt::CaseInsensitive) == 0)
+        // Only a line ending in ".." can be a header.
+        const bool header = line.size() >= 2 && line.substr(line.size() - 2) == ".." &&
+                            checkLine.match(Text(line)).hasMatch();
+        if (header) {
+            TView name = FirstWord(line);
+            if (SameIgnoringCase(name, "Length:") || SameIgnoringCase(name, "MSF:"))
                 name = FirstWord(previous);
-            if (name.isEmpty())
+            if (name.empty())
                 Fail(QStringLiteral("A GCG header line without a sequence name was found"));
             CloseRecord(entry, seq);
             if (entry >= 0)
-                FOutput << QString();
-            AddNewName(name, i + 1);
+                Line({});
+            AddNewName(name, int(i) + 1);
             entry = FSequences.IndexOf(name);
-            FOutput << QLatin1Char('#') + name;
-        } else if (entry >= 0 && line[0].isDigit()) {
+            NameLine(name);
+        } else if (entry >= 0 && line[0] >= '0' && line[0] <= '9') {
             // Every leading position number goes, not only the first.
-            QString text = line;
-            while (!text.isEmpty() && text[0].isDigit()) {
-                const QString word = FirstWord(text);
-                if (!IsInteger(word))
+            TView text = line;
+            while (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+                if (!IsInteger(FirstWord(text)))
                     break;
                 text = AfterFirstWord(text);
             }
-            text = GapsAsDashes(text);
-            if (!text.isEmpty()) {
-                FOutput << text;
-                seq += RemoveBlanks(text);
+            if (!text.empty()) {
+                const std::string gapped = GapsAsDashes(text);
+                Line(gapped);
+                AppendWithoutBlanks(seq, gapped);
             }
-        } else if (entry >= 0 && !line.startsWith(QLatin1String("!!"))) {
-            const QString text = GapsAsDashes(line);
-            FOutput << text;
-            seq += RemoveBlanks(text);
+        } else if (entry >= 0 && line.substr(0, 2) != "!!") {
+            const std::string gapped = GapsAsDashes(line);
+            Line(gapped);
+            AppendWithoutBlanks(seq, gapped);
         }
         previous = line;
     }
     CloseRecord(entry, seq);
     if (entry >= 0)
-        FOutput << QString();
+        Line({});
 }
 
 // MSF: the names come from the "Name:" lines above "//", the sequences from
 // the lines below it that start with a name.
 void TFormatConvertToVexa::ConvertMSF()
 {
-    int separator = -1;
-    for (int i = 0; i < FInput.size(); ++i) {
-        const QString line = Trimmed(FInput[i]);
-        if (line == QLatin1String("//")) {
+    std::size_t separator = 0;
+    bool found = false;
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        const TView line = Trimmed(FLines[i]);
+        if (line == "//") {
             separator = i;
+            found = true;
             break;
         }
-        if (FirstWord(line) == QLatin1String("Name:")) {
-            const QString name = FirstWord(AfterFirstWord(line));
-            if (name.isEmpty()) {
-                FErrorLine = i + 1;
+        if (FirstWord(line) == "Name:") {
+            const TView name = FirstWord(AfterFirstWord(line));
+            if (name.empty()) {
+                FErrorLine = int(i) + 1;
                 Fail(QStringLiteral("A Name: line without a name was found"));
             }
-            AddNewName(name, i + 1);
+            AddNewName(name, int(i) + 1);
         }
     }
-    if (separator < 0) {
-        FErrorLine = int(FInput.size());
+    if (!found) {
+        FErrorLine = int(FLines.size());
         Fail(QStringLiteral("No \"//\" line, which ends the header of an MSF file, was found"));
     }
     if (FSequences.Count() == 0)
         Fail(QStringLiteral("No \"Name:\" lines were found above the \"//\" line"));
-    std::vector<QStringList> pieces(std::size_t(FSequences.Count()));
-    for (int i = separator + 1; i < FInput.size(); ++i) {
-        CheckStop(i + 1);
-        const QString line = Trimmed(FInput[i]);
+    // Each sequence's native lines, gathered block by block.
+    std::vector<std::string> pieces(std::size_t(FSequences.Count()));
+    for (std::size_t i = separator + 1; i < FLines.size(); ++i) {
+        CheckStop(int(i) + 1);
+        const TView line = Trimmed(FLines[i]);
         const int entry = FSequences.IndexOf(FirstWord(line));
         if (entry < 0)
             continue;
-        const QString text = GapsAsDashes(AfterFirstWord(line));
-        pieces[std::size_t(entry)] << text;
-        FSequences.Append(entry, RemoveBlanks(text));
+        const std::string text = GapsAsDashes(AfterFirstWord(line));
+        std::string &piece = pieces[std::size_t(entry)];
+        piece += text;
+        piece += '\n';
+        AppendWithoutBlanks(FSequences.Bytes(entry), text);
     }
     for (int k = 0; k < FSequences.Count(); ++k) {
-        FOutput << QLatin1Char('#') + FSequences.Name(k) << pieces[std::size_t(k)] << QString();
-        pieces[std::size_t(k)].clear();
+        NameLine(TView(FSequences.NameBytes(k).constData(), std::size_t(FSequences.NameBytes(k).size())));
+        FOut.append(pieces[std::size_t(k)].data(), qsizetype(pieces[std::size_t(k)].size()));
+        Line({});
+        std::string().swap(pieces[std::size_t(k)]);
     }
     CheckEqualLengths();
 }
@@ -677,74 +884,74 @@ void TFormatConvertToVexa::ConvertMSF()
 void TFormatConvertToVexa::ConvertNexus()
 {
     // Commands end at ";"; the line each starts on is kept for messages.
-    QStringList commands;
+    std::vector<std::string> commands;
     std::vector<int> commandLines;
-    QString current;
+    std::string current;
     int startLine = 1;
     bool inComment = false, inQuote = false;
-    for (int i = 0; i < FInput.size(); ++i) {
-        CheckStop(i + 1);
-        const QString &line = FInput[i];
-        if (Trimmed(current).isEmpty())
-            startLine = i + 1;
-        for (QChar c : line) {
-            if (!inQuote && c == QLatin1Char('['))
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        CheckStop(int(i) + 1);
+        if (Trimmed(current).empty())
+            startLine = int(i) + 1;
+        for (const char c : FLines[i]) {
+            if (!inQuote && c == '[')
                 inComment = true;
-            else if (inComment && c == QLatin1Char(']'))
+            else if (inComment && c == ']')
                 inComment = false;
-            else if (!inComment && c == QLatin1Char('\''))
+            else if (!inComment && c == '\'')
                 inQuote = !inQuote;
-            if (!inComment && !inQuote && c == QLatin1Char(';')) {
-                commands << current;
+            if (!inComment && !inQuote && c == ';') {
+                commands.push_back(std::move(current));
                 commandLines.push_back(startLine);
                 current.clear();
-                startLine = i + 1;
+                startLine = int(i) + 1;
                 continue;
             }
             current += c;
         }
-        current += QLatin1Char(' ');
+        current += ' ';
     }
     bool interleaved = false, labels = true, sawMatrix = false;
-    for (int c = 0; c < commands.size(); ++c) {
-        FErrorLine = commandLines[std::size_t(c)];
-        QStringList tokens = NexusTokens(commands[c]);
-        if (tokens.isEmpty())
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        FErrorLine = commandLines[c];
+        std::vector<std::string> tokens = NexusTokens(commands[c]);
+        std::string().swap(commands[c]);
+        if (tokens.empty())
             continue;
-        const QString keyword = tokens.first().toLower();
-        if (keyword == QLatin1String("format")) {
-            for (int t = 1; t < tokens.size(); ++t) {
-                QString word = tokens[t].toLower();
-                if (word == QLatin1String("nolabels"))
+        const std::string keyword = Lower(tokens.front());
+        if (keyword == "format") {
+            for (std::size_t t = 1; t < tokens.size(); ++t) {
+                const std::string word = Lower(tokens[t]);
+                if (word == "nolabels")
                     labels = false;
-                if (word.startsWith(QLatin1String("interleave"))) {
+                if (word.compare(0, 10, "interleave") == 0) {
                     // "interleave", "interleave=yes" or "interleave = no".
-                    QString value = word.mid(10);
-                    if (value == QLatin1String("=") && t + 1 < tokens.size())
-                        value += tokens[++t].toLower();
-                    else if (value.isEmpty() && t + 2 < tokens.size() && tokens[t + 1] == QLatin1String("="))
-                        value = QLatin1Char('=') + tokens[t += 2].toLower();
-                    interleaved = !(value == QLatin1String("=no") || value == QLatin1String("=false"));
+                    std::string value = word.substr(10);
+                    if (value == "=" && t + 1 < tokens.size())
+                        value += Lower(tokens[++t]);
+                    else if (value.empty() && t + 2 < tokens.size() && tokens[t + 1] == "=")
+                        value = '=' + Lower(tokens[t += 2]);
+                    interleaved = !(value == "=no" || value == "=false");
                 }
             }
-        } else if (keyword == QLatin1String("taxlabels")) {
-            for (int t = 1; t < tokens.size(); ++t)
+        } else if (keyword == "taxlabels") {
+            for (std::size_t t = 1; t < tokens.size(); ++t)
                 AddNewName(tokens[t], FErrorLine);
-        } else if (keyword == QLatin1String("matrix")) {
+        } else if (keyword == "matrix") {
             sawMatrix = true;
-            tokens.removeFirst();
+            tokens.erase(tokens.begin());
             const bool known = FSequences.Count() > 0;
             if (!labels) {
                 if (!known)
                     Fail(QStringLiteral("A matrix without labels needs the taxa listed in a TAXLABELS command"));
                 if (interleaved)
                     Fail(QStringLiteral("An interleaved matrix without labels cannot be converted"));
-                if (tokens.size() != FSequences.Count())
+                if (int(tokens.size()) != FSequences.Count())
                     Fail(QStringLiteral("The matrix has ") + QString::number(tokens.size()) +
                          QStringLiteral(" rows, but ") + QString::number(FSequences.Count()) +
                          QStringLiteral(" taxa are listed"));
-                for (int k = 0; k < tokens.size(); ++k)
-                    FSequences.Set(k, tokens[k]);
+                for (std::size_t k = 0; k < tokens.size(); ++k)
+                    FSequences.Bytes(int(k)) = std::move(tokens[k]);
                 continue;
             }
             // Name, then its text; a row's text may be split by blanks, so
@@ -753,13 +960,12 @@ void TFormatConvertToVexa::ConvertNexus()
             int entry = -1;
             bool firstBlock = true;
             QSet<int> seenInBlock;
-            for (int t = 0; t < tokens.size(); ++t) {
-                const QString &token = tokens[t];
+            for (const std::string &token : tokens) {
                 int named = FSequences.IndexOf(token);
                 const bool expectName = entry < 0;
                 if (named < 0 && expectName) {
                     if (known || !firstBlock)
-                        Fail(QStringLiteral("The matrix names a taxon that is not listed: \"") + token +
+                        Fail(QStringLiteral("The matrix names a taxon that is not listed: \"") + Text(token) +
                              QStringLiteral("\""));
                     AddNewName(token, FErrorLine);
                     named = FSequences.IndexOf(token);
@@ -767,7 +973,7 @@ void TFormatConvertToVexa::ConvertNexus()
                 if (named >= 0 && (expectName || FSequences.Count() > 0)) {
                     if (seenInBlock.contains(named)) {
                         if (!interleaved)
-                            Fail(QStringLiteral("The taxon \"") + token +
+                            Fail(QStringLiteral("The taxon \"") + Text(token) +
                                  QStringLiteral("\" has two rows in a matrix that is not interleaved"));
                         seenInBlock.clear();
                         firstBlock = false;
@@ -775,10 +981,10 @@ void TFormatConvertToVexa::ConvertNexus()
                     seenInBlock.insert(named);
                     entry = named;
                     if (!interleaved)
-                        FSequences.Set(entry, QString());
+                        FSequences.Bytes(entry).clear();
                     continue;
                 }
-                FSequences.Append(entry, token);
+                FSequences.Bytes(entry) += token;
                 if (!known && firstBlock)
                     entry = -1; // undeclared taxa: one token of text per row
             }
@@ -787,15 +993,15 @@ void TFormatConvertToVexa::ConvertNexus()
     if (!sawMatrix)
         Fail(QStringLiteral("No MATRIX command was found"));
     for (int k = 0; k < FSequences.Count(); ++k) {
-        const QString &seq = FSequences.Sequence(k);
-        FOutput << QLatin1Char('#') + FSequences.Name(k) << (seq.isEmpty() ? QStringLiteral(" ") : seq) << QString();
+        const std::string &seq = FSequences.Bytes(k);
+        const QByteArray &name = FSequences.NameBytes(k);
+        NameLine(TView(name.constData(), std::size_t(name.size())));
+        Line(seq.empty() ? TView(" ") : TView(seq));
+        Line({});
     }
-    CheckEqualLengths();
+    CheckEqualLengths(true);
 }
 
-// PHYLIP: "n m" on the first line, then the taxa sequentially or
-// interleaved; names in a 10-character field (a line of exactly m + 10
-// characters), else the first word, a quoted name, or a line of their own.
 void TFormatConvertToVexa::ConvertPhylip()
 {
     try {
@@ -830,40 +1036,45 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
 {
     FSequences.Clear();
     FNameLines.clear();
-    if (FInput.isEmpty())
+    if (FLines.empty())
         Fail(QStringLiteral("Expected number of sequences, no number found."));
     FErrorLine = 1;
-    const QString header = Trimmed(FInput[0]);
+    const TView header = Trimmed(FLines[0]);
     int n = 0, m = 0;
     if (!IsInteger(FirstWord(header), &n) || n <= 0)
         Fail(QStringLiteral("Expected number of sequences, no number found."));
-    const QString rest = AfterFirstWord(header);
-    if (rest.isEmpty() || !IsInteger(FirstWord(rest), &m) || m <= 0)
+    const TView rest = AfterFirstWord(header);
+    if (rest.empty() || !IsInteger(FirstWord(rest), &m) || m <= 0)
         Fail(QStringLiteral("Expected number of sites, no number found."));
-    if (!AfterFirstWord(rest).isEmpty())
+    if (!AfterFirstWord(rest).empty())
         Fail(QStringLiteral("The first line should ONLY contain the number of sequences, and the number of sites.  eg. "
                             "2 150 would mean 2 sequences, 150 sites."));
     int i = 1;
-    const int count = int(FInput.size());
+    const int count = int(FLines.size());
     // Every sequence takes a line of its own, so a larger count is no PHYLIP header.
     if (n > count - 1)
         Fail(QStringLiteral("The first line declares %1 sequences, but the file has only %2 more lines.")
                  .arg(n)
                  .arg(count - 1));
     auto nextDataLine = [&]() -> int {
-        while (i < count && Trimmed(FInput[i]).isEmpty())
+        while (i < count && Trimmed(FLines[std::size_t(i)]).empty())
             ++i;
         return i < count ? i++ : -1;
     };
     int first = nextDataLine();
     if (first < 0)
         Fail(QStringLiteral("No sequence data was found after the first line"));
-    const bool namesOnOwnLines = Trimmed(FInput[first]).size() < 11;
+    const bool namesOnOwnLines = Units(Trimmed(FLines[std::size_t(first)])) < 11;
     i = first;
     bool strict = true, warned = false;
-    std::vector<QString> seqs(static_cast<std::size_t>(n));
-    QStringList names;
-    QSet<QString> lowerNames;
+    // A header cannot make room for more text than the file holds.
+    const std::size_t room = std::min(std::size_t(m), std::size_t(FBuffer.size()));
+    std::vector<std::string> seqs(static_cast<std::size_t>(n));
+    std::vector<qsizetype> lengths(static_cast<std::size_t>(n), 0);
+    std::vector<TView> names;
+    QSet<QByteArray> nameSet;
+    QSet<QByteArray> lowerNames;
+    std::string quotedName;
     for (int j = 0;; ++j) {
         const int at = nextDataLine();
         if (at < 0)
@@ -871,28 +1082,30 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
         CheckStop(at + 1);
         const int k = j % n;
         if (j >= n) {
-            if (seqs[std::size_t(n - 1)].size() >= m)
+            if (lengths[std::size_t(n - 1)] >= m)
                 break;
             if (!AInterleaved)
                 Fail(QStringLiteral("Number of taxa specified does not match the data found in this file. Maybe it is "
                                     "interleaved?"));
         }
-        QString line = FInput[at];
-        while (!line.isEmpty() && IsLow(line.back()))
-            line.chop(1);
-        QString name, text;
+        TView line = FLines[std::size_t(at)];
+        while (!line.empty() && IsLow(line.back()))
+            line.remove_suffix(1);
+        TView name, text;
         if (j < n || !AInterleaved) {
             if (namesOnOwnLines) {
                 name = Trimmed(line);
                 const int seqLine = nextDataLine();
                 if (seqLine < 0)
-                    Fail(QStringLiteral("Error in ReadSeq: the sequence of ") + name + QStringLiteral(" is missing"));
-                text = FInput[seqLine];
+                    Fail(QStringLiteral("Error in ReadSeq: the sequence of ") + Text(name) +
+                         QStringLiteral(" is missing"));
+                text = FLines[std::size_t(seqLine)];
             } else {
                 line = Trimmed(line);
-                if (strict && line.size() == m + 10) {
-                    name = Trimmed(line.left(10));
-                    text = line.mid(10);
+                if (strict && Units(line) == qsizetype(m) + 10) {
+                    const TView field = FAscii ? line.substr(0, 10) : LeftUnits(line, 10);
+                    name = Trimmed(field);
+                    text = line.substr(field.size());
                 } else {
                     if (strict) {
                         strict = false;
@@ -900,13 +1113,17 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
                             FWarn(QStringLiteral("Please check your results carefully"));
                         warned = true;
                     }
-                    const QChar quote = line.isEmpty() ? QChar() : line[0];
-                    qsizetype close = -1;
-                    if (quote == QLatin1Char('\'') || quote == QLatin1Char('"'))
-                        close = line.indexOf(quote, 1);
-                    if (close > 0) {
-                        name = line.mid(1, close - 1).replace(QLatin1Char(' '), QLatin1Char('_'));
-                        text = line.mid(close + 1);
+                    const char quote = line.empty() ? '\0' : line[0];
+                    std::size_t close = TView::npos;
+                    if (quote == '\'' || quote == '"')
+                        close = line.find(quote, 1);
+                    if (close != TView::npos) {
+                        quotedName.assign(line.substr(1, close - 1));
+                        for (char &c : quotedName)
+                            if (c == ' ')
+                                c = '_';
+                        name = quotedName;
+                        text = line.substr(close + 1);
                     } else {
                         name = FirstWord(line);
                         text = AfterFirstWord(line);
@@ -914,74 +1131,83 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
                 }
             }
             name = Trimmed(name);
-            if (name.isEmpty())
+            if (name.empty())
                 Fail(QStringLiteral("Error in ReadName: no name was found at line ") + QString::number(at + 1));
             if (j < n) {
-                if (names.contains(name))
-                    Fail(QStringLiteral("Error in ReadName: the name ") + name +
+                if (nameSet.contains(Key(name)))
+                    Fail(QStringLiteral("Error in ReadName: the name ") + Text(name) +
                          QStringLiteral(" is used more than once (line ") + QString::number(at + 1) +
                          QStringLiteral(")"));
-                names << name;
-                lowerNames.insert(name.toLower());
-                FNameLines.insert(name, at + 1);
+                // A quoted name lives in a scratch buffer: keep a copy.
+                const QByteArray kept(name.data(), qsizetype(name.size()));
+                nameSet.insert(kept);
+                names.emplace_back(nameSet.constFind(kept)->constData(), name.size());
+                lowerNames.insert(QByteArray::fromStdString(Lower(name)));
+                FNameLines.insert(kept, at + 1);
             }
         } else {
             // Later blocks of an interleaved file: the name may be repeated.
-            QString trimmed = Trimmed(line);
-            const QString word = FirstWord(trimmed);
-            if (word.compare(names[k], Qt::CaseInsensitive) == 0) {
+            const TView trimmed = Trimmed(line);
+            const TView word = FirstWord(trimmed);
+            if (SameIgnoringCase(word, names[std::size_t(k)])) {
                 text = AfterFirstWord(trimmed);
             } else {
-                if (lowerNames.contains(word.toLower()))
-                        Fail(QStringLiteral("Error in ReadName: Invalid name found at line ") +
-                             QString::number(at + 1) + QStringLiteral(" (") + names[k] +
-                             QStringLiteral(" was expected)"));
+                if (lowerNames.contains(QByteArray::fromStdString(Lower(word))))
+                    Fail(QStringLiteral("Error in ReadName: Invalid name found at line ") + QString::number(at + 1) +
+                         QStringLiteral(" (") + Text(names[std::size_t(k)]) + QStringLiteral(" was expected)"));
                 text = trimmed;
             }
         }
-        QString seq = RemoveBlanks(text);
-        if (j == 0 && !AAsked && seq.size() < m)
+        std::string &seq = seqs[std::size_t(k)];
+        if (j < n) {
+            seq.clear();
+            seq.reserve(room);
+        }
+        std::size_t from = seq.size();
+        AppendWithoutBlanks(seq, text);
+        qsizetype added = Units(TView(seq).substr(from));
+        if (j == 0 && !AAsked && added < m)
             return false;
         if (!AInterleaved) {
-            while (seq.size() < m) {
+            while (added < m) {
                 const int more = nextDataLine();
                 if (more < 0)
                     break;
                 CheckStop(more + 1);
-                seq += RemoveBlanks(FInput[more]);
+                from = seq.size();
+                AppendWithoutBlanks(seq, FLines[std::size_t(more)]);
+                added += Units(TView(seq).substr(from));
             }
         }
-        if (j < n)
-            seqs[std::size_t(k)] = seq;
-        else
-            seqs[std::size_t(k)] += seq;
-        if (seqs[std::size_t(k)].size() > m) {
+        qsizetype &length = lengths[std::size_t(k)];
+        length = j < n ? added : length + added;
+        if (length > m) {
             FErrorLine = at + 1;
             Fail(QStringLiteral("A sequence with an incorrect number of sites was encountered. ") + QString::number(m) +
-                 QStringLiteral(" sites were expected but ") + QString::number(seqs[std::size_t(k)].size()) +
+                 QStringLiteral(" sites were expected but ") + QString::number(length) +
                  QStringLiteral(" were found for sequence #") + QString::number(k + 1) +
                  QStringLiteral(". Please validate your Phylip file."));
         }
     }
-    if (names.size() < n)
+    if (int(names.size()) < n)
         Fail(QStringLiteral("Number of taxa specified does not match the data found in this file: ") +
              QString::number(n) + QStringLiteral(" were declared, ") + QString::number(names.size()) +
              QStringLiteral(" were found"));
     for (int k = 0; k < n; ++k)
-        if (seqs[std::size_t(k)].size() != m) {
-            FErrorLine = FNameLines.value(names[k], 0);
+        if (lengths[std::size_t(k)] != m) {
+            FErrorLine = FNameLines.value(Key(names[std::size_t(k)]), 0);
             Fail(QStringLiteral("A sequence with an incorrect number of sites was encountered. ") + QString::number(m) +
-                 QStringLiteral(" sites were expected but ") + QString::number(seqs[std::size_t(k)].size()) +
+                 QStringLiteral(" sites were expected but ") + QString::number(lengths[std::size_t(k)]) +
                  QStringLiteral(" were found for sequence #") + QString::number(k + 1) +
                  QStringLiteral(". Please validate your Phylip file."));
         }
     for (int k = 0; k < n; ++k) {
-        const int entry = FSequences.Entry(names[k]);
-        FSequences.Set(entry, seqs[std::size_t(k)]);
-        FOutput << QLatin1Char('#') + names[k];
-        AppendWrappedSequence(FOutput, seqs[std::size_t(k)]);
-        FOutput << QString();
-        seqs[std::size_t(k)].clear();
+        const TView name = names[std::size_t(k)];
+        const int entry = FSequences.Entry(name);
+        NameLine(name);
+        AppendWrappedSequence(seqs[std::size_t(k)]);
+        Line({});
+        FSequences.Bytes(entry) = std::move(seqs[std::size_t(k)]);
     }
     return true;
 }
@@ -990,10 +1216,11 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
 // that start with a blank (the conservation marks) are not rows.
 void TFormatConvertToVexa::ConvertClustal()
 {
-    std::vector<QStringList> pieces;
+    // Each sequence's native lines, gathered block by block.
+    std::vector<std::string> pieces;
     QSet<int> inBlock;
     int blockStart = 0;
-    auto endBlock = [&](int ALine) {
+    auto endBlock = [&] {
         if (inBlock.isEmpty())
             return;
         if (inBlock.size() != FSequences.Count()) {
@@ -1005,50 +1232,54 @@ void TFormatConvertToVexa::ConvertClustal()
                 }
         }
         inBlock.clear();
-        (void)ALine;
     };
-    int i = 1;
-    while (i < FInput.size() && Trimmed(FInput[i]).isEmpty())
+    std::size_t i = 1;
+    while (i < FLines.size() && Trimmed(FLines[i]).empty())
         ++i;
     bool firstBlock = true;
-    for (; i < FInput.size(); ++i) {
-        CheckStop(i + 1);
-        const QString &raw = FInput[i];
-        const QString line = Trimmed(raw);
-        if (line.isEmpty() || IsLow(raw[0])) {
+    for (; i < FLines.size(); ++i) {
+        CheckStop(int(i) + 1);
+        const TView raw = FLines[i];
+        const TView line = Trimmed(raw);
+        if (line.empty() || IsLow(raw[0])) {
             if (!inBlock.isEmpty()) {
-                endBlock(i + 1);
+                endBlock();
                 firstBlock = false;
             }
             continue;
         }
         if (inBlock.isEmpty())
-            blockStart = i + 1;
-        const QString name = FirstWord(line);
-        QString text = AfterFirstWord(line);
+            blockStart = int(i) + 1;
+        const TView name = FirstWord(line);
+        TView text = AfterFirstWord(line);
         // A residue count may end the row.
-        const qsizetype blank = text.lastIndexOf(QLatin1Char(' '));
-        if (blank > 0 && IsInteger(text.mid(blank + 1)))
-            text = Trimmed(text.left(blank));
+        const std::size_t blank = text.rfind(' ');
+        if (blank != TView::npos && blank > 0 && IsInteger(text.substr(blank + 1)))
+            text = Trimmed(text.substr(0, blank));
         int entry = FSequences.IndexOf(name);
         if (entry < 0) {
             if (!firstBlock)
-                Fail(QStringLiteral("The row of \"") + name +
+                Fail(QStringLiteral("The row of \"") + Text(name) +
                      QStringLiteral("\" names a sequence that is not in the first block"));
-            AddNewName(name, i + 1);
+            AddNewName(name, int(i) + 1);
             entry = FSequences.IndexOf(name);
             pieces.emplace_back();
         }
         if (inBlock.contains(entry))
-            Fail(QStringLiteral("The sequence \"") + name + QStringLiteral("\" has two rows in one block"));
+            Fail(QStringLiteral("The sequence \"") + Text(name) + QStringLiteral("\" has two rows in one block"));
         inBlock.insert(entry);
-        pieces[std::size_t(entry)] << text;
-        FSequences.Append(entry, RemoveBlanks(text));
+        std::string &piece = pieces[std::size_t(entry)];
+        piece += text;
+        piece += '\n';
+        AppendWithoutBlanks(FSequences.Bytes(entry), text);
     }
-    endBlock(int(FInput.size()));
+    endBlock();
     for (int k = 0; k < FSequences.Count(); ++k) {
-        FOutput << QLatin1Char('#') + FSequences.Name(k) << pieces[std::size_t(k)] << QString();
-        pieces[std::size_t(k)].clear();
+        const QByteArray &name = FSequences.NameBytes(k);
+        NameLine(TView(name.constData(), std::size_t(name.size())));
+        FOut.append(pieces[std::size_t(k)].data(), qsizetype(pieces[std::size_t(k)].size()));
+        Line({});
+        std::string().swap(pieces[std::size_t(k)]);
     }
     CheckEqualLengths();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -7,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // The foreign sequence formats converted into the native format.
@@ -33,26 +36,29 @@ extern const std::array<const char *, ImportFormatCount> ImportFormatExtensions;
 TImportFormatType FormatOfFileByExtension(const QString &AFileName);
 TImportFormatType FormatOfFileByDisplayName(const QString &AFileName);
 
-// Name and sequence of every converted sequence, in file order.
+// Name and sequence of every converted sequence, in file order, kept as
+// UTF-8 bytes.
 class TNamedSequences
 {
 public:
     int Count() const { return int(FNames.size()); }
-    const QString &Name(int AIndex) const { return FNames[AIndex]; }
-    const QString &Sequence(int AIndex) const { return FSeqs[std::size_t(AIndex)]; }
-    int IndexOf(const QString &AName) const { return FIndex.value(AName, -1); }
+    QString Name(int AIndex) const { return QString::fromUtf8(FNames[std::size_t(AIndex)]); }
+    QString Sequence(int AIndex) const { return QString::fromStdString(FSeqs[std::size_t(AIndex)]); }
+    int IndexOf(const QString &AName) const;
+    int IndexOf(std::string_view AName) const;
     // The entry of AName, made when missing.
-    int Entry(const QString &AName);
-    void Append(int AIndex, const QString &AText) { FSeqs[std::size_t(AIndex)] += AText; }
-    void Set(int AIndex, const QString &AText) { FSeqs[std::size_t(AIndex)] = AText; }
+    int Entry(std::string_view AName);
+    const QByteArray &NameBytes(int AIndex) const { return FNames[std::size_t(AIndex)]; }
+    const std::string &Bytes(int AIndex) const { return FSeqs[std::size_t(AIndex)]; }
+    std::string &Bytes(int AIndex) { return FSeqs[std::size_t(AIndex)]; }
     void Clear();
     // "name=sequence" lines.
     QStringList NameValueLines() const;
 
 private:
-    QStringList FNames;
-    std::vector<QString> FSeqs;
-    QHash<QString, int> FIndex;
+    std::vector<QByteArray> FNames;
+    std::vector<std::string> FSeqs;
+    QHash<QByteArray, int> FIndex;
 };
 
 // Turns the text of a sequence file in one of the foreign formats into the
@@ -102,13 +108,22 @@ public:
                             const std::atomic<bool> *AStopFlag = nullptr);
 
 private:
+    using TView = std::string_view;
+    // Converts FLines into FOut; false for empty input or a failure.
+    bool Run();
     [[noreturn]] void Fail(const QString &AMessage) const;
     void CheckStop(int ALine);
-    void AddNewName(const QString &AName, int ALine);
-    void CheckEqualLengths();
-    void CloseRecord(int AEntry, QString &ASeq);
+    void AddNewName(TView AName, int ALine);
+    void CheckEqualLengths(bool ASkipEmpty = false);
+    void CloseRecord(int AEntry, std::string &ASeq);
+    // Length as the text's UTF-16 code units, as sites were always counted.
+    qsizetype Units(TView AText) const;
+    void SetInputText(QByteArray ABytes);
+    void Line(TView AText);
+    void NameLine(TView AName);
+    void AppendWrappedSequence(const std::string &ASeq);
 
-    void ConvertFasta(const QStringList &ALines, bool APirTitles);
+    void ConvertFasta(bool APirTitles);
     void ConvertIG();
     void ConvertXML();
     void ConvertGCG();
@@ -119,11 +134,16 @@ private:
     void ConvertClustal();
 
     TImportFormatType FFormat = gm_NONE;
-    QStringList FInput;
+    // The input as one buffer with a view per line; the native text as one
+    // buffer, every line ending in a line feed.
+    QByteArray FBuffer;
+    std::vector<TView> FLines;
+    bool FAscii = true;
+    QByteArray FOut;
     QStringList FOutput;
     QString FFileName;
     TNamedSequences FSequences;
-    QHash<QString, int> FNameLines;
+    QHash<QByteArray, int> FNameLines;
     int FErrorLine = 0;
     QString FErrorMessage;
     bool FQuiet = false;

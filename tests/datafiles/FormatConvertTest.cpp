@@ -134,6 +134,7 @@ TEST(FormatConvertTest, ReadersHandleTheirOwnForms)
                            gm_NEXUS);
     ASSERT_EQ(nexus->Sequences().Count(), 3);
     EXPECT_EQ(nexus->Sequences().Sequence(1), QStringLiteral("ACGT"));
+    ASSERT_EQ(nexus->Output().size(), 12) << nexus->ErrorMessage().toStdString();
     EXPECT_EQ(nexus->Output()[10], QStringLiteral(" "));
     // PHYLIP: a line of exactly m + 10 characters has a 10-character name.
     auto strict = Converted(Lines("2 4\nname one  ACGT\nname two  AC-T"), gm_PHYLIP);
@@ -219,4 +220,29 @@ TEST(FormatConvertTest, ConvertingAFileReplacesTheTargetOnlyWhenComplete)
     TFormatConvertToVexa::ConvertFile(DataPath(QStringLiteral("emboss_msf.msf")), target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().startsWith("#Vexa\n!Title emboss_msf.msf;\n\n#taxon_01\n"));
+}
+
+TEST(FormatConvertTest, AConvertedFileLargerThanAWriteBufferIsWrittenWhole)
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("big.fas"));
+    QByteArray source, expected("#Vexa\n!Title big.fas;\n\n");
+    const QByteArray seq = QByteArray("ACGT-").repeated(20000);
+    for (int t = 0; t < 45; ++t) {
+        const QByteArray name = "s" + QByteArray::number(t);
+        source += ">" + name + "\n" + seq + "\n";
+        expected += "#" + name + "\n" + seq + "\n\n";
+    }
+    {
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(source);
+    }
+    const QString target = dir.filePath(QStringLiteral("big.vex"));
+    TFormatConvertToVexa::ConvertFile(input, target);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
 }
