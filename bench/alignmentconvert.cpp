@@ -2,7 +2,8 @@
 // of alignments, at 1,000 taxa x 100,000 sites. The conversion reads the
 // PHYLIP file named by VEXA_BENCH_PHYLIP, writing it first when it does not
 // exist (bench/convert_vs_seqret.sh times seqret on the same file); without
-// the variable it uses a temporary file.
+// the variable it uses a temporary file. Convert/File converts the file named
+// by VEXA_BENCH_INPUT in the format its extension names.
 
 #include "datafiles/AlignmentConcatenator.h"
 #include "datafiles/MDataFileInfo.h"
@@ -96,6 +97,21 @@ void ConvertPhylip(benchmark::State &AState)
     AState.SetBytesProcessed(AState.iterations() * QFile(input).size());
 }
 BENCHMARK(ConvertPhylip)->Name("Convert/Phylip")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void ConvertFile(benchmark::State &AState)
+{
+    const QString input = qEnvironmentVariable("VEXA_BENCH_INPUT");
+    if (input.isEmpty() || !QFile::exists(input)) {
+        AState.SkipWithError("VEXA_BENCH_INPUT names no file");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("out.vex"));
+    for (auto _ : AState)
+        TFormatConvertToVexa::ConvertFile(input, output);
+    AState.SetBytesProcessed(AState.iterations() * QFile(input).size());
+}
+BENCHMARK(ConvertFile)->Name("Convert/File")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void ConcatenateFolder(benchmark::State &AState)
 {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Converting an interleaved PHYLIP alignment of 1,000 taxa x 100,000 sites:
-# EMBOSS seqret (to FASTA) beside this system's converter (to the native
-# format), on the same file; prints both times and the ratio.
+# Converting an alignment of 1,000 taxa x 100,000 sites: EMBOSS seqret (to
+# FASTA) beside this system's converter (to the native format), on the same
+# file, for interleaved PHYLIP and for the FASTA, CLUSTAL, MSF and NEXUS
+# files seqret writes from it; prints both times and the ratio per format,
+# then the time of joining a folder of alignments.
 #   cmake --build build --target bench_alignmentconvert
 #   bench/convert_vs_seqret.sh [path/to/bench_alignmentconvert]
 set -euo pipefail
@@ -9,12 +11,12 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bench="${1:-$top/build/bench/bench_alignmentconvert}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# The benchmark writes the input file on its first run.
-ours_ms() { # the converter's time in one benchmark run, in milliseconds
-  VEXA_BENCH_PHYLIP="$work/in.phy" "$bench" --benchmark_filter='^Convert/Phylip' --benchmark_format=json |
-    /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)["benchmarks"][0]["real_time"])'
+ms() { # the converter's time in one benchmark run (filter $1), in milliseconds
+  "$bench" --benchmark_filter="^$1\$" --benchmark_format=json |
+    /usr/bin/python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print(b["real_time"] if not b.get("error_occurred") else "nan")'
 }
-ours_ms >/dev/null
+# The benchmark writes the PHYLIP input on its first run.
+VEXA_BENCH_PHYLIP="$work/in.phy" ms Convert/Phylip >/dev/null
 best() { # seconds of the fastest of three runs of "$@"
   local best=""
   for _ in 1 2 3; do
@@ -24,10 +26,20 @@ best() { # seconds of the fastest of three runs of "$@"
   done
   echo "$best"
 }
-seqret_s=$(best seqret -sequence "phylip::$work/in.phy" -outseq "fasta::$work/out.fasta" -auto)
-ours_s=$( (for _ in 1 2 3; do ours_ms; done) | sort -g | head -1 | awk '{printf "%.3f", $1/1000}')
+ours_best() { # seconds of the fastest of three benchmark runs
+  (for _ in 1 2 3; do "$@"; done) | sort -g | head -1 | awk '{printf "%.3f", $1/1000}'
+}
 echo "input: $(du -h "$work/in.phy" | cut -f1) interleaved PHYLIP, 1,000 taxa x 100,000 sites"
-echo "seqret (PHYLIP -> FASTA):  ${seqret_s} s (whole program run)"
-echo "VEXA   (PHYLIP -> native): ${ours_s} s (reading, converting and writing the file)"
-echo "ratio seqret / VEXA: $(echo "$seqret_s $ours_s" | awk '{printf "%.2f", $1/$2}')"
+report() { # format name, seqret seconds, our seconds
+  echo "$1: seqret $2 s, VEXA $3 s (whole conversion: reading, converting, writing); ratio seqret / VEXA: $(echo "$2 $3" | awk '{printf "%.2f", $1/$2}')"
+}
+seqret_s=$(best seqret -sequence "phylip::$work/in.phy" -outseq "fasta::$work/out.fasta" -auto)
+report PHYLIP "$seqret_s" "$(VEXA_BENCH_PHYLIP="$work/in.phy" ours_best ms Convert/Phylip)"
+for pair in fasta:fas clustal:aln msf:msf nexus:nex; do
+  format="${pair%%:*}"; ext="${pair##*:}"
+  seqret -sequence "phylip::$work/in.phy" -outseq "$format::$work/in.$ext" -auto >/dev/null 2>&1
+  seqret_s=$(best seqret -sequence "$format::$work/in.$ext" -outseq "fasta::$work/out.fasta" -auto)
+  report "$format" "$seqret_s" "$(VEXA_BENCH_INPUT="$work/in.$ext" ours_best ms Convert/File)"
+  rm -f "$work/in.$ext"
+done
 "$bench" --benchmark_filter='^Concatenate/Folder'
