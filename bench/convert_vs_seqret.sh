@@ -12,7 +12,7 @@ bench="${1:-$top/build/bench/bench_alignmentconvert}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 ms() { # the converter's time in one benchmark run (filter $1), in milliseconds
-  "$bench" --benchmark_filter="^$1\$" --benchmark_format=json |
+  "$bench" --benchmark_filter="^$1/" --benchmark_format=json |
     /usr/bin/python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print(b["real_time"] if not b.get("error_occurred") else "nan")'
 }
 # The benchmark writes the PHYLIP input on its first run.
