@@ -10,10 +10,17 @@
 #include <memory>
 #include <vector>
 
+class TReltimeComputer;
 class TTreeData;
 class TWorkerTeam;
 struct TMLKernelShape;
 struct TMLSpectralWork;
+
+// Frees the RelTime computer a likelihood tree owns (its type stays out of
+// this header).
+struct TReltimeComputerDeleter {
+    void operator()(TReltimeComputer *AComputer) const;
+};
 
 // One state and its probability at a node and site.
 struct TAncStateRec {
@@ -166,6 +173,38 @@ public:
     // are marked "*"). False as GetAncStateProbs.
     bool GetPredictedStateProbs(int ANodeIndex, int ASite, TAncStateRecArray &AStates) const;
 
+    // ---- Rooting and divergence times (MLTreeDating.cpp) --------------------
+    // ContainsOutgroup on every node whose clade holds an outgroup taxon.
+    void MarkOutgroupClades();
+    // Moves the root onto the outgroup's branch (the outgroup becomes the
+    // root's second subtree, with branch length 0); a tree without outgroup
+    // taxa keeps its root.
+    void RootOnOutgroup();
+    // One clock step on the height of internal node ANode (not the root); AL
+    // is the tree's log likelihood, read and updated.
+    void OptimizeNodeHeight(TMLTreeNode &ANode, double &AL, double AStep);
+    // One pass of clock steps over the root's first subtree; returns the
+    // number of its taxa.
+    int OptimizeHeights(bool AReverse, double AStep);
+    // Every internal node's Height from its descendants' heights and branch
+    // lengths (taxa at 0; the root from its first descendant, which carries
+    // the merged root branch).
+    void InitNodeHeights();
+    // The relative-time tree of this tree rooted on its outgroup, written
+    // into ATree (of the same taxa); with AGlobalClock the tree is then
+    // optimised under a strict clock over the ingroup. Returns the number of
+    // ingroup taxa of the clock passes, 0 when none ran. Raises EVexaError
+    // when no relative times can be computed.
+    int MakeDatree(TTreeData &ATree, bool AGlobalClock, double AClockLevel, const TMLProgressEvent &ACancel,
+                   double AMaxRateRatio, const std::vector<double> &ASampleTimes);
+    bool AnchorTimes(std::vector<double> &AMinTimes, std::vector<double> &AMaxTimes);
+    // The relative-time tree anchored to per-node minimum and maximum times;
+    // false, ATree unchanged, when no relative times could be computed.
+    bool AnchorDatree(TTreeData &ATree, std::vector<double> AMinTimes, std::vector<double> AMaxTimes,
+                      double AMaxRateRatio);
+    TReltimeComputer &ReltimeComputer();
+    const TReltimeComputer *ReltimeComputerOrNull() const { return FReltimeComputer.get(); }
+
     QStringList Seqs;
     TGammaRateVariationModel *Model = nullptr;
     int NoOfOTUs = 0;
@@ -240,4 +279,13 @@ private:
     std::vector<int> FBelowScale, FAboveScale, FSumScale;
     std::unique_ptr<TWorkerTeam> FTeam;
     std::unique_ptr<TMLSpectralWork> FSpectral;
+    std::unique_ptr<TReltimeComputer, TReltimeComputerDeleter> FReltimeComputer;
+
+    // Steps shared by MakeDatree and AnchorDatree: the tree of ATree's taxa
+    // the computer works on, the likelihood tree reloaded from ATree unless
+    // identical, and rooted on the outgroup.
+    std::unique_ptr<TTreeData> PrepareDatree(const TTreeData &ATree);
+    // The rooted likelihood tree into ATree, with the computer's times and
+    // errors on the matching branches.
+    void WriteDatree(TTreeData &ATree) const;
 };

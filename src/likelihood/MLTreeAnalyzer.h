@@ -160,6 +160,28 @@ public:
     // One sorted predicted array per site (none for an empty alignment).
     void GetPredictedStateProbsAllSites(std::vector<std::vector<TAncStateRec>> &AResult, int ANode) const;
 
+    // ---- Divergence times (MLAnalyzerDating.cpp) --------------------------------
+    // The divergence-time tree of the likelihood tree rooted on its outgroup
+    // into ATree (a strict clock over the ingroup when IsGlobalClock); keeps
+    // the unclocked tree and model from the first call until OptimizeBLens.
+    // A stop during the clock passes raises EVexaStopped afterwards.
+    void MakeDatree(TTreeData &ATree, double AMaxRateRatio);
+    // MakeDatree, then the result table (with sample times when there are any).
+    void MakeDatreeAndExport(TTreeData &ATree, std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
+                             const QStringList &ALabels, double AMaxRateRatio);
+    // Raises EVexaError when the time constraints contradict each other.
+    bool AnchorDatree(TTreeData &ATree, const std::vector<double> &AMinTimes, const std::vector<double> &AMaxTimes,
+                      double AMaxRateRatio);
+    void GenerateCalibratedDatreeExport(std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
+                                        const QStringList &ALabels, const std::vector<double> &AMinTimes,
+                                        const std::vector<double> &AMaxTimes);
+    void GenerateSampledDatreeExport(std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
+                                     const QStringList &ALabels, const std::vector<double> &ASampleTimes);
+    void GenerateRelTimeDatreeExport(std::unique_ptr<QStringList> &ATable, const QStringList &ANames,
+                                     const QStringList *ALabels);
+    // NEXUS text of the divergence-time tree, node values in comments.
+    std::unique_ptr<QStringList> ExportDatreeNexus(const QStringList &ANames, bool AUseTimeFactor) const;
+
     // ---- Session record ------------------------------------------------------------
     static constexpr std::int32_t SessionPartVersion = 3;
     // Appends the record; needs a likelihood tree, a model and sequences.
@@ -204,6 +226,9 @@ public:
 
 private:
     void CheckSeqsForML() const;
+    // The computer's node values and time factors into DatreeValues.
+    void KeepDatreeValues();
+    void RequireMLTree();
     bool ReadSessionRecord(TSessionReader &F, std::int32_t V, const std::vector<bool> &AOutgroup);
     void CreateMLTree();
     void RunModelTest(bool AProtein, int AMaxThreads);
