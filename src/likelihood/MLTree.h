@@ -147,6 +147,10 @@ public:
 
     // The log likelihood of the pattern sums in FSum/FSumScale.
     double SumPatternLogLikelihoods() const;
+    // The same for pattern sums of the caller's (one per site pattern) under
+    // AModel's invariant-site values; only reads the tree, so search workers
+    // call it at once on their own sums.
+    double SumPatternLogLikelihoods(const double *ASum, const int *AScale, const TSubstitutionModel &AModel) const;
 
     // A deep copy of ASource (a tree of the same sequences): sequences,
     // nodes, links, site patterns, outgroup marks, log likelihood. The copy
@@ -251,7 +255,6 @@ private:
     // at t from the sum table in ABuffers.
     double EvaluateSpectral(double t, TBranchBuffers &ABuffers, double &AD1, double &AD2) const;
     double OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool AAtAnc);
-    double SumPatternLogLikelihoods(const double *ASum, const int *AScale, const TSubstitutionModel &AModel) const;
     // The same with the first and second derivatives of the log likelihood
     // from the patterns' derivative sums ASum1 and ASum2 (both nullptr: none).
     double SumPatternDerivatives(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,

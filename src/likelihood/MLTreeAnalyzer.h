@@ -126,6 +126,17 @@ public:
     // False when stopped at one of its progress checks or in the optimisation.
     bool OptimizeInitialTree(bool AMakeTree);
 
+    // ---- Tree search -------------------------------------------------------------
+    // The whole ML heuristic search on this analyzer (a new initial tree when
+    // ADropInitialTree or none is set), on NoOfThreads workers, blocking the
+    // caller. Reports to AProgress when given (quietly, asking only whether
+    // to stop, when StartTime and EndTime are less than 20000 ms apart),
+    // otherwise to OnProgress. True unless stopped, unfinished or out of
+    // memory (then LastError says so); a stopped search leaves the tree of
+    // its last complete iteration.
+    bool SearchMLTree(bool ADropInitialTree, const TMLProgressEvent &AProgress = {});
+    int LastSearchIterations = 0;
+
     // ---- Model selection ---------------------------------------------------------
     // Fits the 24 nucleotide or 56 amino-acid models to one NJ tree on up to
     // AMaxThreads workers; ModelInfoList then holds one record per model in

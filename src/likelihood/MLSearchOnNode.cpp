@@ -1,0 +1,483 @@
+#include "likelihood/MLSearchOnNode.h"
+
+#include "likelihood/MLLikelihoodKernels.h"
+#include "likelihood/MLTree.h"
+#include "likelihood/ModelFactory.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double MinStepLength = 1e-7;
+constexpr double LocalStep = 0.01;
+constexpr double ZeroBranch = 1e-12;
+
+double Square(double x)
+{
+    return x * x;
+}
+
+} // namespace
+
+TSwapData::TSwapData(int ALastIndex)
+    : NodeIndex(ALastIndex + 1, 0), BLen(ALastIndex + 1, 0.0), SE(ALastIndex + 1, 0.0), LastIndex(ALastIndex)
+{
+}
+
+void MLPruneNode(TMLTreeNode &x)
+{
+    TMLTreeNode &q = *x.Anc;
+    TMLTreeNode *y = q.Des1 == &x ? q.Des2 : q.Des1;
+    TMLTreeNode *g = q.Anc;
+    if (g->Des1 == &q)
+        g->Des1 = y;
+    else
+        g->Des2 = y;
+    y->Anc = g;
+}
+
+void MLRegraftNode(TMLTreeNode &q, TMLTreeNode &x, TMLTreeNode &t)
+{
+    x.Anc = &q;
+    q.Des1 = &x;
+    q.Des2 = &t;
+    q.Anc = t.Anc;
+    if (t.Anc->Des1 == &t)
+        t.Anc->Des1 = &q;
+    else
+        t.Anc->Des2 = &q;
+    t.Anc = &q;
+}
+
+// ---- Workspace --------------------------------------------------------------
+
+TMLTreeSearchOnNodeThread::TMLTreeSearchOnNodeThread(int AWorkerIndex, TMLTree &ATree, int ASearchLevel,
+                                                     double ABLensFilter, double ADelta, int AMaxIter)
+    : WorkerIndex(AWorkerIndex), SearchLevel(ASearchLevel < 1 ? 1 : ASearchLevel), BLensFilter(ABLensFilter),
+      Delta(ADelta), MaxIter(AMaxIter < 1 ? 1 : AMaxIter), FTree(ATree)
+{
+}
+
+TMLTreeSearchOnNodeThread::~TMLTreeSearchOnNodeThread() = default;
+
+void TMLTreeSearchOnNodeThread::Initialize()
+{
+    FModel = CopyModel(FTree.Model);
+    const int positions = 2 * SearchLevel + 4;
+    FOrig.assign(positions, nullptr);
+    FLocal.clear();
+    const int patterns = FTree.Patterns.NoOfPatterns();
+    const int R = FModel->NoOfRates;
+    const int S = FModel->NoOfStates;
+    for (int i = 0; i < positions; ++i)
+        FLocal.push_back(std::make_unique<TMLTreeNode>(i, false, patterns, R, S));
+    const std::size_t size = std::size_t(patterns) * R * S;
+    FTipWork.assign(std::size_t(R) * FTree.Patterns.TipTableRows() * S, 0.0);
+    FBelow.assign(size, 0.0);
+    FAbove.assign(size, 0.0);
+    FBelowScale.assign(patterns, 0);
+    FAboveScale.assign(patterns, 0);
+    FSum.assign(patterns, 0.0);
+    FSumScale.assign(patterns, 0);
+    FFreq.assign(S, 0.0);
+    for (int k = 0; k < S; ++k)
+        FFreq[k] = FModel->GetFreq(k);
+}
+
+bool TMLTreeSearchOnNodeThread::IsInterior(const TMLTreeNode *ANode) const
+{
+    // Real nodes are always boundaries: their blocks summarise what lies
+    // outside the local tree, and a visit never writes to them.
+    if (!ANode || ANode->UpToDate)
+        return false;
+    for (const auto &local : FLocal)
+        if (local.get() == ANode)
+            return !ANode->IsOTU();
+    return false;
+}
+
+bool TMLTreeSearchOnNodeThread::PathOpen() const
+{
+    // A NaN variance is judged by the second test; a NaN there closes.
+    if (FPathVar < 1e-12)
+        return true;
+    return std::sqrt(FPathVar) * BLensFilter > FPathLen;
+}
+
+void TMLTreeSearchOnNodeThread::CopyNode(int APosition, TMLTreeNode &AOrig)
+{
+    FOrig[APosition] = &AOrig;
+    FLocal[APosition]->Assign(AOrig);
+}
+
+// ---- The local tree -----------------------------------------------------------
+
+void TMLTreeSearchOnNodeThread::BuildLocalTree(TMLTreeNode &N)
+{
+    TMLTreeNode &P = *N.Anc;
+    TMLTreeNode &G = *P.Anc;
+    TMLTreeNode &S = P.Des1 == &N ? *P.Des2 : *P.Des1;
+    CopyNode(0, G);
+    CopyNode(1, P);
+    CopyNode(3, N);
+    CopyNode(2, S);
+    TMLTreeNode &g = *FLocal[0], &p = *FLocal[1], &s = *FLocal[2], &n = *FLocal[3];
+    if (g.Des1 == &P)
+        g.Des1 = &p;
+    else
+        g.Des2 = &p;
+    p.Anc = &g;
+    if (P.Des1 == &N) {
+        p.Des1 = &n;
+        p.Des2 = &s;
+    } else {
+        p.Des1 = &s;
+        p.Des2 = &n;
+    }
+    s.Anc = &p;
+    n.Anc = &p;
+    g.UpToDate = false;
+    p.UpToDate = false;
+    s.UpToDate = true;
+    n.UpToDate = true;
+    FLocalDepth = 1;
+}
+
+bool TMLTreeSearchOnNodeThread::ExtendDown(int k)
+{
+    TMLTreeNode &orig = *FOrig[k];
+    if (orig.IsOTU())
+        return false;
+    const int d = ++FLocalDepth;
+    FPathLen += orig.BLen;
+    FPathVar += Square(orig.GetSE());
+    CopyNode(2 * d, *orig.Des1);
+    CopyNode(2 * d + 1, *orig.Des2);
+    TMLTreeNode &x = *FLocal[k];
+    FLocal[2 * d]->Anc = &x;
+    FLocal[2 * d + 1]->Anc = &x;
+    x.Des1 = FLocal[2 * d].get();
+    x.Des2 = FLocal[2 * d + 1].get();
+    x.UpToDate = false;
+    FLocal[2 * d]->UpToDate = true;
+    FLocal[2 * d + 1]->UpToDate = true;
+    return true;
+}
+
+bool TMLTreeSearchOnNodeThread::ExtendUp(int k)
+{
+    TMLTreeNode &R = *FOrig[0];
+    if (!R.Anc)
+        return false;
+    const int d = ++FLocalDepth;
+    FPathLen += FOrig[k]->BLen;
+    FPathVar += Square(FOrig[k]->GetSE());
+    TMLTreeNode &other = R.Des1 == FOrig[k] ? *R.Des2 : *R.Des1;
+    CopyNode(2 * d, R);
+    CopyNode(0, *R.Anc);
+    CopyNode(2 * d + 1, other);
+    TMLTreeNode &root = *FLocal[0], &r = *FLocal[2 * d], &o = *FLocal[2 * d + 1], &kk = *FLocal[k];
+    r.Anc = &root;
+    if (root.Des1 == &R)
+        root.Des1 = &r;
+    else
+        root.Des2 = &r;
+    kk.Anc = &r;
+    o.Anc = &r;
+    if (R.Des1 == FOrig[k]) {
+        r.Des1 = &kk;
+        r.Des2 = &o;
+    } else {
+        r.Des1 = &o;
+        r.Des2 = &kk;
+    }
+    root.UpToDate = false;
+    kk.UpToDate = false;
+    r.UpToDate = false;
+    o.UpToDate = true;
+    return true;
+}
+
+void TMLTreeSearchOnNodeThread::Retract(int k)
+{
+    TMLTreeNode *anc = FLocal[k]->Anc;
+    FLocal[k]->Assign(*FOrig[k]);
+    FLocal[k]->Anc = anc;
+    FLocal[k]->UpToDate = true;
+    FPathLen -= FOrig[k]->BLen;
+    FPathVar -= Square(FOrig[k]->GetSE());
+    --FLocalDepth;
+}
+
+// ---- Visits -------------------------------------------------------------------
+
+bool TMLTreeSearchOnNodeThread::SearchOnNode(TMLTreeNode &N, double ALRef, TSwapList &ASwaps)
+{
+    if (!N.Anc || !N.Anc->Anc)
+        return true;
+    if (!FModel)
+        Initialize();
+    FLRef = ALRef;
+    FSwaps = &ASwaps;
+    bool result = true;
+    BuildLocalTree(N);
+    FPathLen = FLocal[3]->BLen;
+    FPathVar = Square(FLocal[3]->GetSE());
+    if (PathOpen() && ExtendDown(3)) {
+        result = TrySwaps() && result;
+        result = ExploreDown() && result;
+        Retract(3);
+    }
+    FPathLen = FLocal[1]->BLen;
+    FPathVar = Square(FLocal[1]->GetSE());
+    if (PathOpen() && ExtendUp(1))
+        result = ExploreUp() && result;
+    FSwaps = nullptr;
+    return result;
+}
+
+bool TMLTreeSearchOnNodeThread::ExploreDown()
+{
+    bool result = true;
+    if (FLocalDepth > SearchLevel)
+        return true;
+    const int d = FLocalDepth;
+    for (const int k : {2 * d, 2 * d + 1}) {
+        if (PathOpen() && ExtendDown(k)) {
+            result = TrySwaps() && result;
+            result = ExploreDown() && result;
+            Retract(k);
+        }
+    }
+    return result;
+}
+
+bool TMLTreeSearchOnNodeThread::ExploreUp()
+{
+    bool result = true;
+    if (FLocalDepth > SearchLevel)
+        return true;
+    const int d = FLocalDepth;
+    if (d > 2)
+        result = TrySwaps() && result;
+    if (PathOpen() && ExtendDown(2 * d + 1)) {
+        result = TrySwaps() && result;
+        result = ExploreDown() && result;
+        Retract(2 * d + 1);
+    }
+    if (PathOpen() && ExtendUp(2 * d))
+        result = ExploreUp() && result;
+    return result;
+}
+
+bool TMLTreeSearchOnNodeThread::TrySwaps()
+{
+    bool result = true;
+    const int d = FLocalDepth;
+    const int last = 2 * d + 1;
+    for (const int kind : {1, 2}) {
+        const int t = kind == 1 ? 2 * d : 2 * d + 1;
+        MLPruneNode(*FLocal[2]);
+        MLRegraftNode(*FLocal[1], *FLocal[2], *FLocal[t]);
+        FLocal[3]->BLen = FOrig[1]->BLen;
+        FLocal[1]->BLen = FOrig[3]->BLen;
+        if (kind == 2) {
+            FLocal[2 * d]->BLen = FOrig[2 * d]->BLen;
+            FLocal[2 * d + 1]->BLen = FOrig[2 * d + 1]->BLen;
+        }
+        TMLTreeNode &root = *FLocal[0];
+        TMLTreeNode &Y = IsInterior(root.Des1) ? *root.Des1 : *root.Des2;
+        ++NoOfTrials;
+        double L = LocalLogL(Y);
+        int i = 0;
+        double Lprev;
+        do {
+            Lprev = L;
+            OptimizeLocalBLens(Y, L);
+            ++i;
+        } while (!((FLRef - L) > (MaxIter - i) * (L - Lprev) || std::fabs(L - Lprev) < Delta || i >= MaxIter));
+        if (OnTrial)
+            OnTrial(OnTrialContext, *this, L);
+        if (L > FLRef + Delta) {
+            RecordSwap(kind, L - FLRef, last);
+            result = false;
+        }
+    }
+    MLPruneNode(*FLocal[2]);
+    MLRegraftNode(*FLocal[1], *FLocal[2], *FLocal[3]);
+    for (int i = 1; i <= last; ++i) {
+        FLocal[i]->BLen = FOrig[i]->BLen;
+        FLocal[i]->BLenVar = FOrig[i]->BLenVar;
+    }
+    return result;
+}
+
+void TMLTreeSearchOnNodeThread::RecordSwap(int AKind, double AGain, int ALast)
+{
+    TSwapList &swaps = *FSwaps;
+    const int moved = FLocal[2]->Index;
+    for (int j = int(swaps.size()) - 1; j >= 0; --j)
+        if (swaps[j]->NodeIndex[2] == moved && AGain > swaps[j]->Gain)
+            swaps.erase(swaps.begin() + j);
+    auto record = std::make_unique<TSwapData>(ALast);
+    record->Kind = AKind;
+    record->Gain = AGain;
+    for (int i = 0; i <= ALast; ++i)
+        record->NodeIndex[i] = FLocal[i]->Index;
+    for (int i = 1; i <= ALast; ++i) {
+        record->BLen[i] = FLocal[i]->BLen;
+        record->SE[i] = FLocal[i]->GetSE();
+    }
+    swaps.push_back(std::move(record));
+}
+
+// ---- Local likelihood ---------------------------------------------------------
+
+void TMLTreeSearchOnNodeThread::LocalMatrices(TMLTreeNode &x)
+{
+    FModel->ComputeProbMatrices(x.Prob, x.BLen);
+    x.FlattenProb();
+}
+
+void TMLTreeSearchOnNodeThread::LocalSide(const TMLTreeNode &AChild, std::vector<double> &AOut,
+                                          std::vector<int> &AScale)
+{
+    const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, FModel->NoOfStates};
+    const bool identity = AChild.BLen < ZeroBranch;
+    if (AChild.IsOTU())
+        MLBranchFromTip(shape, AChild.ProbFlat.data(), identity, FTree.Patterns.Codes(AChild.Index),
+                        FTree.Patterns.TipTable(), FTree.Patterns.TipTableRows(), FTipWork.data(), AOut.data(),
+                        AScale.data());
+    else
+        MLCombineThroughBranch(shape, AChild.ProbFlat.data(), identity, AChild.L1.data(), AChild.Scale1.data(),
+                               AChild.L2.data(), AChild.Scale2.data(), AOut.data(), AScale.data(), FTree.Scaling);
+}
+
+void TMLTreeSearchOnNodeThread::LocalSideAtAnc(TMLTreeNode &AChild)
+{
+    TMLTreeNode &anc = *AChild.Anc;
+    if (anc.Des1 == &AChild)
+        LocalSide(AChild, anc.L1, anc.Scale1);
+    else
+        LocalSide(AChild, anc.L2, anc.Scale2);
+}
+
+void TMLTreeSearchOnNodeThread::LocalL0(TMLTreeNode &x)
+{
+    const TMLTreeNode &A = *x.Anc;
+    const bool first = &x == A.Des1;
+    const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, FModel->NoOfStates};
+    MLCombineThroughBranch(shape, x.ProbFlat.data(), x.BLen < ZeroBranch, A.L0.data(), A.Scale0.data(),
+                           first ? A.L2.data() : A.L1.data(), first ? A.Scale2.data() : A.Scale1.data(), x.L0.data(),
+                           x.Scale0.data(), FTree.Scaling);
+}
+
+void TMLTreeSearchOnNodeThread::MatricesDown(TMLTreeNode &x)
+{
+    // Boundary nodes too: their branch may be one the trial changed.
+    LocalMatrices(x);
+    if (IsInterior(&x)) {
+        MatricesDown(*x.Des1);
+        MatricesDown(*x.Des2);
+    }
+}
+
+void TMLTreeSearchOnNodeThread::BlocksUp(TMLTreeNode &x)
+{
+    if (!IsInterior(&x))
+        return;
+    BlocksUp(*x.Des1);
+    BlocksUp(*x.Des2);
+    LocalSide(*x.Des1, x.L1, x.Scale1);
+    LocalSide(*x.Des2, x.L2, x.Scale2);
+}
+
+double TMLTreeSearchOnNodeThread::LocalLogL(TMLTreeNode &Y)
+{
+    MatricesDown(Y);
+    BlocksUp(Y);
+    LocalSideAtAnc(Y);
+    const TMLTreeNode &root = *Y.Anc;
+    const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, FModel->NoOfStates};
+    MLTripleSums(shape, FFreq.data(), root.L0.data(), root.Scale0.data(), root.L1.data(), root.Scale1.data(),
+                 root.L2.data(), root.Scale2.data(), FSum.data(), FSumScale.data());
+    return FTree.SumPatternLogLikelihoods(FSum.data(), FSumScale.data(), *FModel);
+}
+
+double TMLTreeSearchOnNodeThread::EvaluateLocalBranch(double t)
+{
+    FModel->ComputeProbMatrices(FProb, t);
+    const int S = FModel->NoOfStates;
+    FProbFlat.resize(FProb.size() * S * S);
+    for (std::size_t c = 0; c < FProb.size(); ++c)
+        for (int k = 0; k < S; ++k)
+            for (int l = 0; l < S; ++l)
+                FProbFlat[(c * S + k) * S + l] = FProb[c][k][l];
+    const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, S};
+    MLPatternSums(shape, FFreq.data(), FProbFlat.data(), t < ZeroBranch, FBelow.data(), FBelowScale.data(),
+                  FAbove.data(), FAboveScale.data(), FSum.data(), FSumScale.data());
+    return FTree.SumPatternLogLikelihoods(FSum.data(), FSumScale.data(), *FModel);
+}
+
+double TMLTreeSearchOnNodeThread::StepLocalBranch(TMLTreeNode &x, double AL)
+{
+    const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, FModel->NoOfStates};
+    if (x.IsOTU())
+        MLExpandTip(shape, FTree.Patterns.Codes(x.Index), FTree.Patterns.TipTable(), FBelow.data(),
+                    FBelowScale.data());
+    else
+        MLMultiply(shape, x.L1.data(), x.Scale1.data(), x.L2.data(), x.Scale2.data(), FBelow.data(),
+                   FBelowScale.data());
+    const TMLTreeNode &A = *x.Anc;
+    const bool first = &x == A.Des1;
+    MLMultiply(shape, A.L0.data(), A.Scale0.data(), first ? A.L2.data() : A.L1.data(),
+               first ? A.Scale2.data() : A.Scale1.data(), FAbove.data(), FAboveScale.data());
+
+    const double b0 = x.BLen;
+    const double w0 = x.BLenVar;
+    double L = AL;
+    double c = b0;
+    if (b0 < MinStepLength) {
+        c = MinStepLength;
+        L = EvaluateLocalBranch(c);
+    }
+    const double d = c * LocalStep;
+    const double Lp = EvaluateLocalBranch(c + d);
+    const double Lm = EvaluateLocalBranch(c - d);
+    const double h = Lp - 2.0 * L + Lm;
+    double next = c;
+    double var = w0;
+    if (std::fabs(h) > 0.0) {
+        const double s = (Lp - Lm) * d * 0.5 / h;
+        if (c < -s)
+            next = 2.0 * c;
+        else if (c > MinStepLength && c / 2.0 < s)
+            next = c / 2.0;
+        else if (s > c)
+            next = 0.0;
+        else
+            next = c - s;
+        var = std::fabs(d * d / h);
+    }
+    double result = EvaluateLocalBranch(next);
+    if (L > result || !std::isfinite(result)) {
+        next = b0;
+        var = w0;
+        result = EvaluateLocalBranch(b0);
+    }
+    x.BLen = next;
+    x.BLenVar = var;
+    return result;
+}
+
+void TMLTreeSearchOnNodeThread::OptimizeLocalBLens(TMLTreeNode &x, double &L)
+{
+    if (IsInterior(&x)) {
+        LocalL0(x);
+        OptimizeLocalBLens(*x.Des1, L);
+        OptimizeLocalBLens(*x.Des2, L);
+    }
+    L = StepLocalBranch(x, L);
+    LocalMatrices(x);
+    LocalSideAtAnc(x);
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "foundation/VexaMatrix.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TGammaRateVariationModel;
+class TMLTree;
+class TMLTreeNode;
+
+// One improving rearrangement found while visiting a node: the sibling
+// subtree S (local position 2), carried by its parent P (position 1), is
+// regrafted above local position LastIndex - 1 (Kind 1) or LastIndex
+// (Kind 2). NodeIndex maps local positions 0..LastIndex to the real tree;
+// BLen and SE hold the optimised branches of positions 1..LastIndex.
+class TSwapData
+{
+public:
+    explicit TSwapData(int ALastIndex);
+
+    std::int32_t Kind = 0;
+    // The local log likelihood minus the tree's at the start of the iteration.
+    double Gain = 0.0;
+    std::vector<std::int32_t> NodeIndex;
+    std::vector<double> BLen;
+    std::vector<double> SE;
+    bool Applied = false;
+    std::int32_t LastIndex = 0;
+};
+
+using TSwapList = std::vector<std::unique_ptr<TSwapData>>;
+
+// What one worker of the ML search needs to visit nodes: its own model
+// copy, the local tree (copies of the few real nodes around the visited
+// one) and the scratch blocks of the local likelihood. A visit only reads
+// the real tree: several workers visit different nodes at once.
+//
+// A visit moves the visited node's sibling subtree onto nearby branches of
+// the local copy (nearest-neighbour interchanges with search level 1, up to
+// SearchLevel - 1 further branches otherwise), optimises the local branch
+// lengths for each trial and records every trial that raises the whole
+// tree's log likelihood by more than Delta. The search walks on only along
+// paths whose summed length is not significant by BLensFilter standard
+// errors.
+class TMLTreeSearchOnNodeThread
+{
+public:
+    TMLTreeSearchOnNodeThread(int AWorkerIndex, TMLTree &ATree, int ASearchLevel, double ABLensFilter, double ADelta,
+                              int AMaxIter);
+    ~TMLTreeSearchOnNodeThread();
+    TMLTreeSearchOnNodeThread(const TMLTreeSearchOnNodeThread &) = delete;
+    TMLTreeSearchOnNodeThread &operator=(const TMLTreeSearchOnNodeThread &) = delete;
+
+    // A fresh model copy with the tree model's current values and fresh
+    // local nodes; run before each iteration while no visit runs.
+    void Initialize();
+
+    // Visits the real node ANode against the tree's log likelihood ALRef
+    // (upper blocks current) and appends its records to ASwaps. True when
+    // no trial improved; ANode's stability is the caller's to store.
+    bool SearchOnNode(TMLTreeNode &ANode, double ALRef, TSwapList &ASwaps);
+
+    int WorkerIndex = 0;
+    int SearchLevel = 1;
+    double BLensFilter = 3.5;
+    double Delta = 1e-6;
+    int MaxIter = 20;
+    // Counts trials made (for tests of which moves are tried).
+    int NoOfTrials = 0;
+    // When set, called after every trial's optimisation with the trial's
+    // local log likelihood and the local tree's top (tests check the local
+    // evaluation against a full one).
+    using TTrialCheck = void (*)(void *AContext, const TMLTreeSearchOnNodeThread &AWorker, double ALocalLogL);
+    TTrialCheck OnTrial = nullptr;
+    void *OnTrialContext = nullptr;
+
+    // The local tree's nodes by position (valid during a visit or a check).
+    const std::vector<std::unique_ptr<TMLTreeNode>> &LocalNodes() const { return FLocal; }
+    TMLTreeNode *LocalRoot() const { return FLocal[0].get(); }
+    // Whether ANode is a local node whose blocks the visit recomputes.
+    bool IsInterior(const TMLTreeNode *ANode) const;
+
+private:
+    bool PathOpen() const;
+    void BuildLocalTree(TMLTreeNode &N);
+    bool ExtendDown(int k);
+    bool ExtendUp(int k);
+    void Retract(int k);
+    bool ExploreDown();
+    bool ExploreUp();
+    bool TrySwaps();
+    void RecordSwap(int AKind, double AGain, int ALast);
+    double LocalLogL(TMLTreeNode &Y);
+    void OptimizeLocalBLens(TMLTreeNode &x, double &L);
+    double StepLocalBranch(TMLTreeNode &x, double AL);
+    double EvaluateLocalBranch(double t);
+    void LocalMatrices(TMLTreeNode &x);
+    void LocalSide(const TMLTreeNode &AChild, std::vector<double> &AOut, std::vector<int> &AScale);
+    void LocalSideAtAnc(TMLTreeNode &AChild);
+    void LocalL0(TMLTreeNode &x);
+    void MatricesDown(TMLTreeNode &x);
+    void BlocksUp(TMLTreeNode &x);
+    void CopyNode(int APosition, TMLTreeNode &AOrig);
+
+    TMLTree &FTree;
+    std::unique_ptr<TGammaRateVariationModel> FModel;
+    std::vector<TMLTreeNode *> FOrig;
+    std::vector<std::unique_ptr<TMLTreeNode>> FLocal;
+    double FPathVar = 0.0;
+    double FPathLen = 0.0;
+    int FLocalDepth = 0;
+    double FLRef = 0.0;
+    TSwapList *FSwaps = nullptr;
+    // Scratch of the local likelihood and of one branch step.
+    std::vector<double> FTipWork, FBelow, FAbove, FSum, FFreq, FProbFlat;
+    std::vector<int> FBelowScale, FAboveScale, FSumScale;
+    std::vector<TDoubleMatrix> FProb;
+};
+
+// Prune(x): takes x's parent q out from between x's sibling and q's parent
+// (the sibling takes q's place); q keeps x as a descendant.
+void MLPruneNode(TMLTreeNode &x);
+// Regraft(q, x, t): inserts q, carrying x, on the branch above t.
+void MLRegraftNode(TMLTreeNode &q, TMLTreeNode &x, TMLTreeNode &t);

@@ -1,0 +1,319 @@
+#include "likelihood/MLTreeSearch.h"
+
+#include "datamodel/MTreeData.h"
+#include "foundation/ErrorMessages.h"
+#include "likelihood/MLTree.h"
+#include "likelihood/MLTreeAnalyzer.h"
+#include "likelihood/MLWorkerTeam.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr qint64 ProgressInterval = 150;
+
+const QString &SearchingStatus()
+{
+    static const QString status = QStringLiteral("Searching ML tree");
+    return status;
+}
+
+// Puts an analyzer's progress event back when the search ends.
+class TProgressRestore
+{
+public:
+    TProgressRestore(TMLTreeAnalyzer &AAnalyzer, TMLProgressEvent ANew)
+        : FAnalyzer(AAnalyzer), FSaved(AAnalyzer.OnProgress)
+    {
+        AAnalyzer.OnProgress = std::move(ANew);
+    }
+    ~TProgressRestore() { FAnalyzer.OnProgress = FSaved; }
+    TProgressRestore(const TProgressRestore &) = delete;
+    TProgressRestore &operator=(const TProgressRestore &) = delete;
+
+private:
+    TMLTreeAnalyzer &FAnalyzer;
+    TMLProgressEvent FSaved;
+};
+
+} // namespace
+
+TMLTreeSearch::TMLTreeSearch(TMLTreeAnalyzer &AAnalyzer) : FAnalyzer(AAnalyzer) {}
+
+TMLTreeSearch::~TMLTreeSearch() = default;
+
+bool TMLTreeSearch::SearchProgress(int APercent, const QString &AStatus)
+{
+    if (FAnalyzer.StopFlag && FAnalyzer.StopFlag->load())
+        Canceled = true;
+    if (Canceled)
+        return true;
+    if (FReported && FLastReport.elapsed() < ProgressInterval)
+        return false;
+    FReported = true;
+    FLastReport.restart();
+    bool stop = false;
+    if (OnProgress)
+        stop = QuietProgress ? OnProgress(MLProgressAskOnly, QString()) : OnProgress(APercent, AStatus);
+    if (!stop && FAnalyzer.CheckCancel)
+        stop = FAnalyzer.CheckCancel(MLProgressAskOnly, QString());
+    if (stop)
+        Canceled = true;
+    return stop;
+}
+
+int TMLTreeSearch::GetProgressPercent() const
+{
+    if (!FTree || FTree->NoOfOTUs < 3)
+        return 0;
+    const int n = FTree->NoOfOTUs;
+    int c = 0;
+    for (int i = 0; i < 2 * n - 1; ++i)
+        if (FTree->Node[i].get() != FTree->Root && FStable[i]->load(std::memory_order_relaxed))
+            ++c;
+    return int(double(c) / (2 * n - 3) * 100.0);
+}
+
+void TMLTreeSearch::PrepareWorkers()
+{
+    FTree = FAnalyzer.GetMLTree();
+    FNoOfThreads = std::max(1, FAnalyzer.GetNoOfThreads());
+    if (!FTeam || FTeam->NoOfWorkers() != FNoOfThreads) {
+        FTeam = std::make_unique<TWorkerTeam>(FNoOfThreads);
+        FTeam->SetExternalStopFlag(FAnalyzer.StopFlag);
+    }
+    FWorkers.clear();
+    for (int w = 0; w < FNoOfThreads; ++w)
+        FWorkers.push_back(std::make_unique<TMLTreeSearchOnNodeThread>(w, *FTree, FAnalyzer.SearchLevel,
+                                                                       FAnalyzer.MLBLensFilter, FAnalyzer.Delta,
+                                                                       FAnalyzer.MaxIter));
+    const int count = 2 * FTree->NoOfOTUs - 1;
+    if (int(FStable.size()) != count) {
+        FStable.clear();
+        for (int i = 0; i < count; ++i)
+            FStable.push_back(std::make_unique<std::atomic<bool>>(FTree->Node[i]->Stable));
+    }
+}
+
+int TMLTreeSearch::Iterate()
+{
+    if (!FTree || FTree != FAnalyzer.GetMLTree() || FWorkers.empty())
+        PrepareWorkers();
+    TMLTree &tree = *FTree;
+    const double Lref = tree.ComputeUpperLikelihoods();
+    // Each iteration works on the model's values of that moment.
+    for (auto &worker : FWorkers)
+        worker->Initialize();
+    const int count = 2 * tree.NoOfOTUs - 1;
+    std::vector<TMLTreeNode *> visit;
+    for (int i = 0; i < count; ++i) {
+        TMLTreeNode *v = tree.Node[i].get();
+        if (v != tree.Root && v != tree.Root->Des1)
+            visit.push_back(v);
+    }
+    std::vector<TSwapList> perNode(count);
+    FTeam->ForEachItem(int(visit.size()), [&](int AWorker, int AItem) {
+        TMLTreeNode &v = *visit[AItem];
+        const bool stable = FWorkers[AWorker]->SearchOnNode(v, Lref, perNode[v.Index]);
+        // A node without grandparent is not visited and keeps its flag.
+        if (v.Anc && v.Anc->Anc)
+            FStable[v.Index]->store(stable, std::memory_order_relaxed);
+        if (AWorker == 0 && SearchProgress(GetProgressPercent(), SearchingStatus()))
+            FTeam->RequestStop();
+    });
+    for (int i = 0; i < count; ++i)
+        tree.Node[i]->Stable = FStable[i]->load();
+    TSwapList all;
+    for (TSwapList &list : perNode)
+        for (auto &record : list)
+            all.push_back(std::move(record));
+    std::stable_sort(all.begin(), all.end(), [](const std::unique_ptr<TSwapData> &a, const std::unique_ptr<TSwapData> &b) {
+        return a->Gain > b->Gain;
+    });
+    return ApplySwaps(all);
+}
+
+bool TMLTreeSearch::ApplySwap(TSwapData &ARecord)
+{
+    TMLTree &tree = *FTree;
+    const int nodeCount = 2 * tree.NoOfOTUs - 1;
+    std::vector<TMLTreeNode *> nodes(ARecord.LastIndex + 1, nullptr);
+    for (int i = 0; i <= ARecord.LastIndex; ++i) {
+        const int index = ARecord.NodeIndex[i];
+        if (index < 0 || index >= nodeCount)
+            return false;
+        nodes[i] = tree.Node[index].get();
+    }
+    for (int i = 1; i <= ARecord.LastIndex; ++i)
+        if (!nodes[i]->UpToDate)
+            return false;
+    TMLTreeNode &q = *nodes[1];
+    TMLTreeNode &x = *nodes[2];
+    TMLTreeNode &t = *nodes[ARecord.Kind == 1 ? ARecord.LastIndex - 1 : ARecord.LastIndex];
+    // Records applied before may have moved what this one was found on:
+    // it must still be a move of a subtree beside its parent, onto a
+    // branch outside that subtree.
+    if (x.Anc != &q || !q.Anc || &t == &q || &t == &x || !t.Anc)
+        return false;
+    for (const TMLTreeNode *v = &t; v; v = v->Anc)
+        if (v == &x)
+            return false;
+    MLPruneNode(x);
+    MLRegraftNode(q, x, t);
+    for (int i = 1; i <= ARecord.LastIndex; ++i) {
+        TMLTreeNode &v = *nodes[i];
+        v.BLen = ARecord.BLen[i];
+        v.SetSE(ARecord.SE[i]);
+        tree.ComputeNodeProbMatrices(v);
+        v.UpToDate = false;
+    }
+    return true;
+}
+
+void TMLTreeSearch::Refresh()
+{
+    TMLTree &tree = *FTree;
+    // The root's two branches stay merged on its first descendant.
+    TMLTreeNode &second = *tree.Root->Des2;
+    if (second.BLen != 0.0) {
+        TMLTreeNode &first = *tree.Root->Des1;
+        first.BLen += second.BLen;
+        second.BLen = 0.0;
+        tree.ComputeNodeProbMatrices(first);
+        tree.ComputeNodeProbMatrices(second);
+    }
+    tree.UpdateCladeSizes();
+    tree.LogL = tree.ComputeLogLikelihood();
+}
+
+int TMLTreeSearch::ApplySwaps(TSwapList &ASwaps)
+{
+    if (!FTree)
+        PrepareWorkers();
+    TMLTree &tree = *FTree;
+    if (ASwaps.empty())
+        return 0;
+    const int n = tree.NoOfOTUs;
+    TTreeData saved(n, true, true, false);
+    tree.GetTreeData(saved);
+    const double Lold = tree.LogL;
+    for (int i = 0; i < 2 * n - 1; ++i)
+        tree.Node[i]->UpToDate = true;
+    int applied = 0;
+    for (auto &record : ASwaps) {
+        record->Applied = ApplySwap(*record);
+        if (record->Applied)
+            ++applied;
+    }
+    if (applied == 0)
+        return 0;
+    Refresh();
+    if (Lold > tree.LogL) {
+        // Together they lower the likelihood: the best alone.
+        ++Fallbacks;
+        tree.InitTree(saved);
+        tree.Initialize(false);
+        for (int i = 0; i < 2 * n - 1; ++i)
+            tree.Node[i]->UpToDate = true;
+        for (auto &record : ASwaps)
+            record->Applied = false;
+        applied = 0;
+        if (ApplySwap(*ASwaps.front())) {
+            ASwaps.front()->Applied = true;
+            applied = 1;
+            Refresh();
+        }
+        if (Lold > tree.LogL) {
+            // Not even that holds up: the iteration is undone.
+            ++UndoneIterations;
+            tree.InitTree(saved);
+            tree.Initialize(false);
+            ASwaps.front()->Applied = false;
+            applied = 0;
+        }
+    }
+    for (int i = 0; i < 2 * n - 1; ++i)
+        tree.Node[i]->UpToDate = true;
+    return applied;
+}
+
+bool TMLTreeSearch::Search()
+{
+    Canceled = false;
+    Iterations = 0;
+    IterationLogL.clear();
+    AppliedPerIteration.clear();
+    FReported = false;
+    FTree = nullptr;
+    FWorkers.clear();
+    FStable.clear();
+    TProgressRestore restore(FAnalyzer, [this](int APercent, const QString &AStatus) {
+        return SearchProgress(APercent, AStatus);
+    });
+    try {
+        // False when stopped (Canceled is then set by the report) or when
+        // the initial tree could not be optimised.
+        if (!FAnalyzer.OptimizeInitialTree(!FAnalyzer.HasInitialTree()))
+            return false;
+        PrepareWorkers();
+        if (SearchProgress(0, SearchingStatus()))
+            return false;
+        for (;;) {
+            const double Lprev = FTree->LogL;
+            const int applied = Iterate();
+            ++Iterations;
+            IterationLogL.push_back(FTree->LogL);
+            AppliedPerIteration.push_back(applied);
+            if (Canceled || applied == 0 || std::fabs(FTree->LogL - Lprev) < FAnalyzer.Delta ||
+                Iterations >= FAnalyzer.MaxIter)
+                break;
+        }
+        if (Canceled)
+            return false;
+        FReported = false;
+        SearchProgress(100, SearchingStatus());
+        if (!FTree->Model->SiteWeights &&
+            !FTree->Optimize(FAnalyzer.OnProgress, QStringLiteral("Optimizing final tree"))) {
+            Canceled = true;
+            return false;
+        }
+        FTree->ComputeUpperLikelihoods();
+        // Both root branches show the standard error of the merged branch.
+        FTree->Root->Des2->SetSE(FTree->Root->Des1->GetSE());
+        return !Canceled;
+    } catch (const EVexaStopped &) {
+        Canceled = true;
+        if (FTree) {
+            // The tree of the last complete iteration, its likelihoods current.
+            FTree->LogL = FTree->ComputeLogLikelihood();
+            FTree->ComputeUpperLikelihoods();
+        }
+        return false;
+    }
+}
+
+// ---- The analyzer's synchronous search --------------------------------------
+
+bool TMLTreeAnalyzer::SearchMLTree(bool ADropInitialTree, const TMLProgressEvent &AProgress)
+{
+    if (ADropInitialTree && InitTree)
+        InitTree.reset();
+    TMLTreeSearch search(*this);
+    search.OnProgress = AProgress ? AProgress : OnProgress;
+    // A short analysed-data search keeps the replicate searches quiet.
+    search.QuietProgress = AProgress && StartTime.isValid() && EndTime.isValid() && StartTime.msecsTo(EndTime) < 20000;
+    try {
+        const bool done = search.Search();
+        LastSearchIterations = search.Iterations;
+        if (search.Canceled)
+            IsCanceled = true;
+        return done && !search.Canceled;
+    } catch (const std::bad_alloc &) {
+        LastError = QStringLiteral("Vexa has run out of addressable memory.  This means that the analysis was not able "
+                                   "to be completed.  The analysis may be able to run by adjusting the analysis "
+                                   "preferences to consume less memory.");
+        return false;
+    }
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/Rscript
+# Writes the simulated inputs of the ML tree-search checks:
+#   ms_dna.fasta, ms_dna_true.nwk    20 taxa x 1,000 sites simulated with
+#                                    phangorn simSeq under GTR with unequal
+#                                    frequencies and five rate classes (a
+#                                    stand-in for gamma rates) on an ape
+#                                    rtree, and the true topology;
+#   ms_boot.fasta, ms_boot_true.nwk  10 taxa x 300 sites under HKY (kappa
+#                                    4) with some short internal branches,
+#                                    so that bootstrap supports spread out.
+# With the argument "bench N SITES FILE" it writes instead one alignment of
+# N taxa x SITES sites under GTR with five rate classes (the benchmark's).
+# Seeds are fixed. Run from anywhere: Rscript make_alignments.R
+# (needs r-cran-phangorn).
+suppressMessages(library(phangorn))
+args <- commandArgs(trailingOnly = FALSE)
+file_arg <- sub("^--file=", "", args[grep("^--file=", args)])
+out_dir <- if (length(file_arg) == 1) dirname(normalizePath(file_arg)) else "."
+extra <- commandArgs(trailingOnly = TRUE)
+
+simulate <- function(tree, counts, rates, ...) {
+    parts <- mapply(function(l, r) as.character(simSeq(tree, l = l, rate = r, ...)), counts, rates, SIMPLIFY = FALSE)
+    do.call(cbind, parts)
+}
+write_fasta <- function(m, file) {
+    lines <- unlist(lapply(rownames(m), function(n) c(paste0(">", n), toupper(paste(m[n, ], collapse = "")))))
+    writeLines(lines, file)
+}
+write_topology <- function(tree, file) {
+    tree <- unroot(tree)
+    tree$edge.length <- NULL
+    write.tree(tree, file)
+}
+gtr_q <- c(1.2, 4.0, 0.8, 1.1, 3.5, 1)
+gtr_bf <- c(0.32, 0.18, 0.22, 0.28)
+
+if (length(extra) == 4 && extra[1] == "bench") {
+    n <- as.integer(extra[2])
+    sites <- as.integer(extra[3])
+    set.seed(20261216)
+    tree <- rtree(n, br = function(k) runif(k, 0.01, 0.15))
+    tree$tip.label <- sprintf("B%03d", 1:n)
+    counts <- round(sites * c(0.2, 0.2, 0.2, 0.2, 0.2))
+    counts[5] <- sites - sum(counts[1:4])
+    dna <- simulate(tree, counts, c(0.14, 0.45, 0.88, 1.5, 2.9), type = "DNA", Q = gtr_q, bf = gtr_bf)
+    write_fasta(dna, extra[4])
+    quit(save = "no")
+}
+
+set.seed(20261215)
+tree <- rtree(20, br = function(n) runif(n, 0.01, 0.25))
+tree$tip.label <- sprintf("T%02d", 1:20)
+dna <- simulate(tree, c(200, 200, 200, 200, 200), c(0.14, 0.45, 0.88, 1.5, 2.9),
+                type = "DNA", Q = gtr_q, bf = gtr_bf)
+write_fasta(dna, file.path(out_dir, "ms_dna.fasta"))
+write_topology(tree, file.path(out_dir, "ms_dna_true.nwk"))
+
+set.seed(20261217)
+boot <- rtree(10, br = function(n) runif(n, 0.005, 0.12))
+boot$tip.label <- sprintf("B%02d", 1:10)
+hky_q <- c(1, 4, 1, 1, 4, 1)
+bd <- as.character(simSeq(boot, l = 300, type = "DNA", Q = hky_q, bf = c(0.3, 0.2, 0.2, 0.3)))
+write_fasta(bd, file.path(out_dir, "ms_boot.fasta"))
+write_topology(boot, file.path(out_dir, "ms_boot_true.nwk"))
