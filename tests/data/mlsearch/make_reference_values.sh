@@ -1,0 +1,80 @@
+#!/bin/sh
+# Writes the peer values of the ML tree-search checks on the alignments of
+# make_alignments.R:
+#   ms_dna_peers.tsv   per peer (iqtree2, phyml with SPR moves, FastTree
+#                      -gtr) the log likelihood of its final topology under
+#                      GTR+G4 with empirical frequencies, every topology
+#                      re-evaluated by one program (iqtree2 -te, branch
+#                      lengths and parameters optimised), and its
+#                      Robinson-Foulds distance to the true tree (dendropy,
+#                      unrooted).
+#   ms_boot_iqtree.tsv iqtree2 -b 100 under HKY+F: every split of the 100
+#                      bootstrap trees (the taxa on the side without B01,
+#                      sorted, comma-separated) and its frequency.
+# Run from anywhere: sh make_reference_values.sh (needs iqtree2, phyml,
+# FastTree and python3-dendropy; phyml is an MPI build, allowed to run as root).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+aln="$here/ms_dna.fasta"
+
+iqtree2 -s "$aln" -m GTR+F+G4 -nt 1 -seed 1 -pre "$work/iq" -redo -quiet >/dev/null 2>&1
+cp "$work/iq.treefile" "$work/iqtree.nwk"
+/usr/bin/python3 - "$aln" "$work/aln.phy" <<'PY'
+import sys
+names, seqs = [], []
+for line in open(sys.argv[1]):
+    line = line.strip()
+    if line.startswith('>'):
+        names.append(line[1:]); seqs.append('')
+    elif line:
+        seqs[-1] += line
+with open(sys.argv[2], 'w') as f:
+    f.write('%d %d\n' % (len(names), len(seqs[0])))
+    for n, s in zip(names, seqs):
+        f.write('%-10s %s\n' % (n, s))
+PY
+OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 phyml -i "$work/aln.phy" -d nt -m GTR -f e -v 0 -a e -c 4 -s SPR -o tlr --quiet >/dev/null 2>&1
+cp "$work/aln.phy_phyml_tree.txt" "$work/phyml.nwk"
+FastTree -nt -gtr -quiet "$aln" > "$work/fasttree.nwk" 2>/dev/null
+
+printf '# peer\tlnL (GTR+F+G4, iqtree2 -te)\tRF to the true tree\n' > "$here/ms_dna_peers.tsv"
+for peer in iqtree phyml fasttree; do
+    iqtree2 -s "$aln" -te "$work/$peer.nwk" -m GTR+F+G4 -nt 1 -seed 1 -pre "$work/ev_$peer" -redo -quiet \
+        >/dev/null 2>&1
+    lnl=$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/ev_$peer.iqtree")
+    rf=$(/usr/bin/python3 - "$here/ms_dna_true.nwk" "$work/$peer.nwk" <<'PY'
+import sys, dendropy
+from dendropy.calculate import treecompare
+tns = dendropy.TaxonNamespace()
+a = dendropy.Tree.get(path=sys.argv[1], schema='newick', taxon_namespace=tns, rooting='force-unrooted')
+b = dendropy.Tree.get(path=sys.argv[2], schema='newick', taxon_namespace=tns, rooting='force-unrooted')
+print(treecompare.symmetric_difference(a, b))
+PY
+)
+    printf '%s\t%s\t%s\n' "$peer" "$lnl" "$rf" >> "$here/ms_dna_peers.tsv"
+done
+
+iqtree2 -s "$here/ms_boot.fasta" -m HKY+F -b 100 -nt 1 -seed 1 -pre "$work/boot" -redo -quiet >/dev/null 2>&1
+/usr/bin/python3 - "$work/boot.boottrees" "$here/ms_boot_iqtree.tsv" <<'PY'
+import sys, dendropy
+trees = dendropy.TreeList.get(path=sys.argv[1], schema='newick', rooting='force-unrooted')
+names = sorted(t.label for t in trees.taxon_namespace)
+counts = {}
+for tree in trees:
+    for node in tree.postorder_node_iter():
+        if node.parent_node is None or node.is_leaf():
+            continue
+        side = sorted(l.taxon.label for l in node.leaf_iter())
+        if 'B01' in side:
+            side = sorted(set(names) - set(side))
+        if 2 <= len(side) <= len(names) - 2:
+            key = ','.join(side)
+            counts[key] = counts.get(key, 0) + 1
+with open(sys.argv[2], 'w') as f:
+    f.write('# split (taxa without B01)\tfrequency in %d iqtree2 bootstrap trees\n' % len(trees))
+    for key in sorted(counts, key=lambda k: (-counts[k], k)):
+        f.write('%s\t%.2f\n' % (key, counts[key] / len(trees)))
+PY
+cat "$here/ms_dna_peers.tsv" "$here/ms_boot_iqtree.tsv"

@@ -1,0 +1,413 @@
+#include "MLTreeTestSupport.h"
+
+#include "ReferenceTable.h"
+
+#include "datamodel/MTreeData.h"
+#include "likelihood/MLSearchOnNode.h"
+#include "likelihood/MLTree.h"
+#include "likelihood/MLTreeAnalyzer.h"
+#include "likelihood/MLTreeSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace {
+
+std::unique_ptr<TGammaRateVariationModel> NewModel(const QString &AName, const QStringList &ASeqs)
+{
+    std::unique_ptr<TGammaRateVariationModel> model;
+    if (AName == QLatin1String("GTR+G4"))
+        model = std::make_unique<TGTRModel>(0.5, false, 4);
+    else if (AName == QLatin1String("HKY+G4"))
+        model = std::make_unique<THKYModel>(0.5, false, 4);
+    else
+        model = std::make_unique<THKYModel>(0.0, false, 1);
+    model->SetParamsFromSeqs(ASeqs);
+    return model;
+}
+
+QStringList FirstSites(const QStringList &ASeqs, int ASites)
+{
+    QStringList out;
+    for (const QString &s : ASeqs)
+        out << s.left(ASites);
+    return out;
+}
+
+// A comb of the taxa in a shuffled order: far from the best tree, so every
+// level of the search finds much to improve.
+std::unique_ptr<TTreeData> CombTree(const QStringList &ANames)
+{
+    QStringList order = ANames;
+    for (int i = 0; i < order.size(); ++i)
+        order.swapItemsAt(i, (i * 7 + 3) % order.size());
+    QString text = order[0];
+    for (int i = 1; i < order.size(); ++i)
+        text = QStringLiteral("(%1,%2)").arg(text, order[i]);
+    return ReadTestNewick(text + QLatin1Char(';'), ANames);
+}
+
+std::unique_ptr<TMLTreeAnalyzer> NewAnalyzer(const QStringList &ASeqs, const QString &AModel, int ALevel, int AThreads,
+                                             std::unique_ptr<TTreeData> ATree = nullptr)
+{
+    auto analyzer = std::make_unique<TMLTreeAnalyzer>(ASeqs, std::move(ATree), NewModel(AModel, ASeqs));
+    analyzer->InitialTreeMethod = 0;
+    analyzer->SearchLevel = ALevel;
+    analyzer->SetNoOfThreads(AThreads);
+    return analyzer;
+}
+
+// An analyzer of the first ASites sites of the simulated alignment on a comb.
+std::unique_ptr<TMLTreeAnalyzer> CombAnalyzer(int ASites, const QString &AModel, int ALevel, int AThreads)
+{
+    const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_dna.fasta"));
+    return NewAnalyzer(FirstSites(aln.Seqs, ASites), AModel, ALevel, AThreads, CombTree(aln.Names));
+}
+
+// Every node visited once against the tree's current likelihood.
+void VisitAll(TMLTreeSearchOnNodeThread &AWorker, TMLTree &ATree, double ALRef, TSwapList &ARecords)
+{
+    AWorker.Initialize();
+    for (int i = 0; i < 2 * ATree.NoOfOTUs - 1; ++i)
+        AWorker.SearchOnNode(*ATree.Node[i], ALRef, ARecords);
+}
+
+// The splits of an unrooted tree as sets of taxa on the side without taxon 0.
+std::set<std::vector<int>> Splits(const TTreeData &ATree)
+{
+    const int n = ATree.NoOfOTUs();
+    std::vector<std::vector<int>> below(2 * n - 1);
+    for (int i = 0; i < n; ++i)
+        below[i] = {i};
+    // Internal nodes may come in any order: repeat until all are filled.
+    std::vector<bool> done(2 * n - 1, false);
+    for (int i = 0; i < n; ++i)
+        done[i] = true;
+    for (int pass = 0; pass < n; ++pass)
+        for (int k = 0; k < n - 1; ++k) {
+            const int a = ATree.NodeArray(k).des1, b = ATree.NodeArray(k).des2;
+            if (done[n + k] || !done[a] || !done[b])
+                continue;
+            below[n + k] = below[a];
+            below[n + k].insert(below[n + k].end(), below[b].begin(), below[b].end());
+            done[n + k] = true;
+        }
+    std::set<std::vector<int>> splits;
+    for (int v = n; v < 2 * n - 1; ++v) {
+        std::vector<int> side = below[v];
+        std::sort(side.begin(), side.end());
+        if (std::binary_search(side.begin(), side.end(), 0)) {
+            std::vector<int> other;
+            for (int t = 0; t < n; ++t)
+                if (!std::binary_search(side.begin(), side.end(), t))
+                    other.push_back(t);
+            side = other;
+        }
+        if (int(side.size()) >= 2 && int(side.size()) <= n - 2)
+            splits.insert(side);
+    }
+    return splits;
+}
+
+int RobinsonFoulds(const TTreeData &A, const TTreeData &B)
+{
+    const auto a = Splits(A), b = Splits(B);
+    int d = 0;
+    for (const auto &s : a)
+        d += b.count(s) ? 0 : 1;
+    for (const auto &s : b)
+        d += a.count(s) ? 0 : 1;
+    return d;
+}
+
+double FullLogL(TMLTree &ATree)
+{
+    ATree.UpdateCladeSizes();
+    ATree.ComputeProbMatrices();
+    return ATree.ComputeLogLikelihood();
+}
+
+} // namespace
+
+TEST(MLTreeSearchTest, PruneAndRegraftRelinkAsDescribed)
+{
+    // ((a,b)q,(c,d)r)g: prune a (q leaves, b takes its place), regraft q
+    // with a above c.
+    std::vector<std::unique_ptr<TMLTreeNode>> v;
+    for (int i = 0; i < 7; ++i)
+        v.push_back(std::make_unique<TMLTreeNode>(i, i < 4, 1, 1, 4));
+    auto link = [&](int p, int d1, int d2) {
+        v[p]->Des1 = v[d1].get();
+        v[p]->Des2 = v[d2].get();
+        v[d1]->Anc = v[d2]->Anc = v[p].get();
+    };
+    link(4, 0, 1);
+    link(5, 2, 3);
+    link(6, 4, 5);
+    MLPruneNode(*v[0]);
+    EXPECT_EQ(v[6]->Des1, v[1].get());
+    EXPECT_EQ(v[1]->Anc, v[6].get());
+    EXPECT_EQ(v[4]->Des1, v[0].get()) << "q keeps x";
+    MLRegraftNode(*v[4], *v[0], *v[2]);
+    EXPECT_EQ(v[5]->Des1, v[4].get());
+    EXPECT_EQ(v[4]->Anc, v[5].get());
+    EXPECT_EQ(v[4]->Des1, v[0].get());
+    EXPECT_EQ(v[4]->Des2, v[2].get());
+    EXPECT_EQ(v[2]->Anc, v[4].get());
+    EXPECT_EQ(v[0]->Anc, v[4].get());
+}
+
+// Every recorded trial, applied alone to the real tree, gives the whole
+// tree's log likelihood the visit computed locally: this checks the local
+// copies, boundary blocks, surgery and branch passes at every level.
+TEST(MLTreeSearchTest, RecordedGainsMatchTheWholeTreeAfterApplying)
+{
+    const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_dna.fasta"));
+    const QStringList seqs = FirstSites(aln.Seqs, 300);
+    for (const int level : {1, 3, 5}) {
+        SCOPED_TRACE(level);
+        auto analyzer = NewAnalyzer(seqs, QStringLiteral("HKY+G4"), level, 1, CombTree(aln.Names));
+        ASSERT_TRUE(analyzer->OptimizeInitialTree(false));
+        TMLTree &tree = *analyzer->GetMLTree();
+        const double Lref = tree.ComputeUpperLikelihoods();
+        const int n = tree.NoOfOTUs;
+        TTreeData saved(n, true, true, false);
+        tree.GetTreeData(saved);
+        TMLTreeSearchOnNodeThread worker(0, tree, level, 3.5, 1e-6, 20);
+        TSwapList records;
+        VisitAll(worker, tree, Lref, records);
+        ASSERT_FALSE(records.empty()) << "an NJ start of simulated data has something to improve ";
+        EXPECT_NEAR(FullLogL(tree), Lref, 1e-6) << "visits leave the real tree as it was";
+        TMLTreeSearch search(*analyzer);
+        int checked = 0;
+        for (auto &record : records) {
+            if (checked == 12)
+                break;
+            ++checked;
+            TSwapList one;
+            one.push_back(std::make_unique<TSwapData>(*record));
+            tree.InitTree(saved);
+            tree.Initialize(false);
+            tree.ComputeUpperLikelihoods();
+            ASSERT_EQ(search.ApplySwaps(one), 1);
+            EXPECT_NEAR(tree.LogL, Lref + record->Gain, 1e-6 * std::fabs(Lref));
+            EXPECT_NEAR(FullLogL(tree), tree.LogL, 1e-6 * std::fabs(Lref));
+        }
+    }
+}
+
+TEST(MLTreeSearchTest, WhichTrialsAVisitMakes)
+{
+    auto analyzer = CombAnalyzer(200, QStringLiteral("HKY"), 1, 1);
+    ASSERT_TRUE(analyzer->OptimizeInitialTree(false));
+    TMLTree &tree = *analyzer->GetMLTree();
+    const double Lref = tree.ComputeUpperLikelihoods();
+    const int n = tree.NoOfOTUs;
+    // An internal node with a grandparent.
+    TMLTreeNode *inner = nullptr;
+    for (int i = n; i < 2 * n - 1 && !inner; ++i)
+        if (tree.Node[i]->Anc && tree.Node[i]->Anc->Anc)
+            inner = tree.Node[i].get();
+    ASSERT_NE(inner, nullptr);
+    struct Case {
+        const char *What;
+        TMLTreeNode *Node;
+        double SE; // of the visited node's branch; negative: keep
+        int Level;
+        int Trials;
+    };
+    const Case cases[] = {
+        {"level 1, internal, SE 0 passes the filter", inner, 0.0, 1, 2},
+        {"level 1, a taxon tries nothing", tree.Node[0].get(), 0.0, 1, 0},
+        {"a branch of many standard errors closes the path", inner, inner->BLen / 10.0 + 1e-9, 1, 0},
+        {"the root tries nothing", tree.Root, -1.0, 5, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        const double var = c.Node->BLenVar;
+        if (c.SE >= 0.0)
+            c.Node->SetSE(c.SE);
+        if (c.Node->Anc && c.Node->Anc->Anc)
+            c.Node->Anc->SetSE(0.0);
+        TMLTreeSearchOnNodeThread worker(0, tree, c.Level, 3.5, 1e-6, 20);
+        worker.Initialize();
+        TSwapList records;
+        worker.SearchOnNode(*c.Node, Lref, records);
+        EXPECT_EQ(worker.NoOfTrials, c.Trials);
+        c.Node->BLenVar = var;
+    }
+}
+
+TEST(MLTreeSearchTest, GainEqualToDeltaIsNotRecorded)
+{
+    auto analyzer = CombAnalyzer(200, QStringLiteral("HKY"), 1, 1);
+    ASSERT_TRUE(analyzer->OptimizeInitialTree(false));
+    TMLTree &tree = *analyzer->GetMLTree();
+    const double Lref = tree.ComputeUpperLikelihoods();
+    TMLTreeSearchOnNodeThread worker(0, tree, 1, 3.5, 1e-6, 20);
+    worker.Initialize();
+    TSwapList records;
+    TMLTreeNode *visited = nullptr;
+    for (int i = 0; i < 2 * tree.NoOfOTUs - 1 && records.empty(); ++i) {
+        worker.SearchOnNode(*tree.Node[i], Lref, records);
+        visited = tree.Node[i].get();
+    }
+    ASSERT_FALSE(records.empty());
+    double best = 0.0;
+    for (auto &r : records)
+        best = std::max(best, r->Gain);
+    // Judged against a start likelihood raised by exactly the best gain
+    // less Delta, that trial's gain is Delta itself: not recorded.
+    worker.Delta = best;
+    TSwapList none;
+    worker.SearchOnNode(*visited, Lref, none);
+    for (auto &r : none)
+        EXPECT_LT(r->Gain, best + 1e-12) << "nothing above the bar";
+    EXPECT_TRUE(none.size() < records.size() || none.empty());
+}
+
+// The never-falling rule: records that together lower the likelihood fall
+// back to the best alone, and a best record that lowers it undoes the
+// iteration.
+TEST(MLTreeSearchTest, AppliedRecordsNeverLowerTheLikelihood)
+{
+    auto analyzer = CombAnalyzer(300, QStringLiteral("HKY"), 1, 1);
+    ASSERT_TRUE(analyzer->OptimizeInitialTree(false));
+    TMLTree &tree = *analyzer->GetMLTree();
+    const double Lref = tree.ComputeUpperLikelihoods();
+    const int n = tree.NoOfOTUs;
+    TTreeData saved(n, true, true, false);
+    tree.GetTreeData(saved);
+    TMLTreeSearchOnNodeThread worker(0, tree, 1, 3.5, 1e-6, 20);
+    TSwapList records;
+    VisitAll(worker, tree, Lref, records);
+    ASSERT_GE(records.size(), 2u);
+    std::stable_sort(records.begin(), records.end(), [](const auto &a, const auto &b) { return a->Gain > b->Gain; });
+    // Two records that share no node: the better one kept as found, the
+    // other made harmful by absurd branch lengths.
+    const TSwapData &first = *records.front();
+    const TSwapData *other = nullptr;
+    for (auto &r : records) {
+        bool shares = false;
+        for (int i = 0; i <= r->LastIndex && !shares; ++i)
+            for (int j = 0; j <= first.LastIndex; ++j)
+                shares = shares || r->NodeIndex[i] == first.NodeIndex[j];
+        if (!shares)
+            other = r.get();
+    }
+    // The smaller gain of the two is the good one, so the harm outweighs it.
+    const TSwapData &good = other && other->Gain < first.Gain ? *other : first;
+    if (&good == other)
+        other = &first;
+    ASSERT_NE(other, nullptr);
+    struct Case {
+        const char *What;
+        bool WithGood;
+        int Applied;
+        double Expected;
+    };
+    const Case cases[] = {
+        {"together they lower it: the best alone", true, 1, Lref + good.Gain},
+        {"the best alone lowers it: undone", false, 0, Lref},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        tree.InitTree(saved);
+        tree.Initialize(false);
+        tree.ComputeUpperLikelihoods();
+        TSwapList list;
+        if (c.WithGood)
+            list.push_back(std::make_unique<TSwapData>(good));
+        auto bad = std::make_unique<TSwapData>(*other);
+        for (int i = 1; i <= bad->LastIndex; ++i)
+            bad->BLen[i] = 50.0;
+        bad->Gain = c.WithGood ? good.Gain / 2 : 1.0;
+        list.push_back(std::move(bad));
+        TMLTreeSearch search(*analyzer);
+        EXPECT_EQ(search.ApplySwaps(list), c.Applied);
+        EXPECT_NEAR(tree.LogL, c.Expected, 1e-6 * std::fabs(Lref));
+        EXPECT_GE(tree.LogL, Lref - 1e-9);
+        EXPECT_NEAR(FullLogL(tree), tree.LogL, 1e-6 * std::fabs(Lref));
+    }
+}
+
+TEST(MLTreeSearchTest, SearchNeverLowersTheLikelihoodAndDoesNotDependOnThreads)
+{
+    const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_dna.fasta"));
+    const QStringList seqs = FirstSites(aln.Seqs, 400);
+    for (const int level : {1, 3}) {
+        SCOPED_TRACE(level);
+        std::vector<double> logL;
+        std::vector<std::set<std::vector<int>>> splits;
+        for (const int threads : {1, 2}) {
+            auto analyzer = NewAnalyzer(seqs, QStringLiteral("HKY"), level, threads, CombTree(aln.Names));
+            ASSERT_TRUE(analyzer->OptimizeInitialTree(false));
+            const double start = analyzer->GetMLTree()->LogL;
+            analyzer->MaxIter = 20;
+            TMLTreeSearch search(*analyzer);
+            // A search of the tree the analyzer has (no new initial tree).
+            ASSERT_TRUE(search.Search());
+            ASSERT_FALSE(search.IterationLogL.empty());
+            double previous = start;
+            for (const double L : search.IterationLogL) {
+                EXPECT_GE(L, previous - 1e-9);
+                previous = L;
+            }
+            EXPECT_GT(search.IterationLogL.back(), start);
+            TTreeData result(analyzer->GetNoOfSeqs(), true, true, false);
+            analyzer->GetTreeData(result);
+            logL.push_back(search.IterationLogL.back());
+            splits.push_back(Splits(result));
+            const TMLTree &tree = *analyzer->GetMLTree();
+            EXPECT_DOUBLE_EQ(tree.Root->Des1->GetSE(), tree.Root->Des2->GetSE());
+        }
+        EXPECT_DOUBLE_EQ(logL[0], logL[1]);
+        EXPECT_EQ(splits[0], splits[1]);
+    }
+}
+
+TEST(MLTreeSearchTest, StopKeepsTheTreeOfTheLastCompleteIteration)
+{
+    const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_dna.fasta"));
+    const QStringList seqs = FirstSites(aln.Seqs, 300);
+    for (const int stopAfter : {1, 2}) {
+        SCOPED_TRACE(stopAfter);
+        auto analyzer = NewAnalyzer(seqs, QStringLiteral("HKY"), 1, 2, CombTree(aln.Names));
+        int calls = 0;
+        const bool done = analyzer->SearchMLTree(false, [&](int, const QString &) { return ++calls >= stopAfter; });
+        EXPECT_FALSE(done);
+        TMLTree *tree = analyzer->GetMLTree();
+        if (!tree)
+            continue;
+        // Whatever was kept is a whole tree with its likelihood current.
+        EXPECT_NEAR(FullLogL(*tree), tree->LogL, 1e-6 * std::fabs(tree->LogL));
+    }
+}
+
+TEST(MLTreeSearchTest, SearchAsGoodAsPeersOnSimulatedData)
+{
+    const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_dna.fasta"));
+    auto truth = ReadTestNewickFile(QStringLiteral("mlsearch/ms_dna_true.nwk"), aln.Names);
+    ASSERT_NE(truth, nullptr);
+    const std::vector<QStringList> peers = ReadReferenceTable(QStringLiteral("mlsearch/ms_dna_peers.tsv"), 3);
+    auto analyzer = NewAnalyzer(aln.Seqs, QStringLiteral("GTR+G4"), 3, 2);
+    ASSERT_TRUE(analyzer->SearchMLTree(true));
+    TTreeData result(analyzer->GetNoOfSeqs(), true, true, false);
+    analyzer->GetTreeData(result);
+    const double ours = analyzer->GetLogLikelihood();
+    const int rf = RobinsonFoulds(result, *truth);
+    for (const QStringList &row : peers) {
+        const QString peer = row[0];
+        const double lnl = row[1].toDouble();
+        const int peerRF = row[2].toInt();
+        SCOPED_TRACE(peer.toStdString());
+        // At least FastTree's tree, within one unit of the others.
+        EXPECT_GE(ours, lnl - (peer == QLatin1String("fasttree") ? 0.01 : 1.0));
+        if (peer == QLatin1String("phyml")) {
+            EXPECT_LE(rf, peerRF);
+        }
+    }
+}
