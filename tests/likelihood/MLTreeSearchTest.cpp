@@ -387,6 +387,9 @@ TEST(MLTreeSearchTest, StopKeepsTheTreeOfTheLastCompleteIteration)
     }
 }
 
+// Each peer's final tree is optimised here too, so that the searches are
+// compared under one likelihood evaluation; the peers' own values (all
+// trees re-evaluated by iqtree2) stay in the reference file for reading.
 TEST(MLTreeSearchTest, SearchAsGoodAsPeersOnSimulatedData)
 {
     const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_dna.fasta"));
@@ -399,15 +402,20 @@ TEST(MLTreeSearchTest, SearchAsGoodAsPeersOnSimulatedData)
     analyzer->GetTreeData(result);
     const double ours = analyzer->GetLogLikelihood();
     const int rf = RobinsonFoulds(result, *truth);
+    ASSERT_EQ(peers.size(), 3u);
     for (const QStringList &row : peers) {
         const QString peer = row[0];
-        const double lnl = row[1].toDouble();
-        const int peerRF = row[2].toInt();
         SCOPED_TRACE(peer.toStdString());
+        auto tree = ReadTestNewickFile(QStringLiteral("mlsearch/ms_dna_%1.nwk").arg(peer), aln.Names);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(RobinsonFoulds(*tree, *truth), row[2].toInt()) << "the committed tree is the one measured";
+        auto fixed = NewAnalyzer(aln.Seqs, QStringLiteral("GTR+G4"), 3, 2, std::move(tree));
+        fixed->Optimize();
+        const double theirs = fixed->GetLogLikelihood();
         // At least FastTree's tree, within one unit of the others.
-        EXPECT_GE(ours, lnl - (peer == QLatin1String("fasttree") ? 0.01 : 1.0));
+        EXPECT_GE(ours, theirs - (peer == QLatin1String("fasttree") ? 0.01 : 1.0));
         if (peer == QLatin1String("phyml")) {
-            EXPECT_LE(rf, peerRF);
+            EXPECT_LE(rf, row[2].toInt());
         }
     }
 }

@@ -8,6 +8,9 @@
 #                      lengths and parameters optimised), and its
 #                      Robinson-Foulds distance to the true tree (dendropy,
 #                      unrooted).
+#   ms_dna_<peer>.nwk  each peer's final tree, which the test optimises with
+#                      this program's own optimiser, so the searches are
+#                      compared under one likelihood evaluation.
 #   ms_boot_iqtree.tsv iqtree2 -b 100 under HKY+F: every split of the 100
 #                      bootstrap trees (the taxa on the side without B01,
 #                      sorted, comma-separated) and its frequency.
@@ -54,6 +57,7 @@ print(treecompare.symmetric_difference(a, b))
 PY
 )
     printf '%s\t%s\t%s\n' "$peer" "$lnl" "$rf" >> "$here/ms_dna_peers.tsv"
+    cp "$work/$peer.nwk" "$here/ms_dna_$peer.nwk"
 done
 
 iqtree2 -s "$here/ms_boot.fasta" -m HKY+F -b 100 -nt 1 -seed 1 -pre "$work/boot" -redo -quiet >/dev/null 2>&1
