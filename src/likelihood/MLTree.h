@@ -255,7 +255,7 @@ private:
     // at t from the sum table in ABuffers.
     double EvaluateSpectral(double t, TBranchBuffers &ABuffers, double &AD1, double &AD2) const;
     double OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool AAtAnc);
-    // The same with the first and second derivatives of the log likelihood
+    // SumPatternLogLikelihoods with the first and second derivatives of the log likelihood
     // from the patterns' derivative sums ASum1 and ASum2 (both nullptr: none).
     double SumPatternDerivatives(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
                                  const TSubstitutionModel &AModel, double &AD1, double &AD2) const;
