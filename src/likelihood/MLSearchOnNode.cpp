@@ -213,7 +213,10 @@ void TMLTreeSearchOnNodeThread::Retract(int k)
 
 bool TMLTreeSearchOnNodeThread::SearchOnNode(TMLTreeNode &N, double ALRef, TSwapList &ASwaps)
 {
-    if (!N.Anc || !N.Anc->Anc)
+    // Below the root's children the local tree would end at the root, whose
+    // two branches are merged into one: its blocks are no boundary to
+    // compute a local likelihood from.
+    if (!N.Anc || !N.Anc->Anc || !N.Anc->Anc->Anc)
         return true;
     if (!FModel)
         Initialize();
