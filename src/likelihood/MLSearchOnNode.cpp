@@ -1,5 +1,6 @@
 #include "likelihood/MLSearchOnNode.h"
 
+#include "likelihood/MLBranchWork.h"
 #include "likelihood/MLLikelihoodKernels.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/ModelFactory.h"
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr double MinStepLength = 1e-7;
 constexpr double LocalStep = 0.01;
 constexpr double ZeroBranch = 1e-12;
 
@@ -452,14 +452,7 @@ double TMLTreeSearchOnNodeThread::StepLocalBranch(TMLTreeNode &x, double AL)
     double var = w0;
     if (std::fabs(h) > 0.0) {
         const double s = (Lp - Lm) * d * 0.5 / h;
-        if (c < -s)
-            next = 2.0 * c;
-        else if (c > MinStepLength && c / 2.0 < s)
-            next = c / 2.0;
-        else if (s > c)
-            next = 0.0;
-        else
-            next = c - s;
+        next = GuardedNewtonTarget(c, s);
         var = std::fabs(d * d / h);
     }
     double result = EvaluateLocalBranch(next);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr double MinStepLength = 1e-7;
-
 int Nearest(double AValue)
 {
     return static_cast<int>(std::nearbyint(AValue));
@@ -60,14 +58,7 @@ double NewtonTarget(double c, double AD1, double AD2)
 {
     if (!(AD2 < 0.0))
         return AD1 > 0.0 ? 2.0 * c : c / 2.0;
-    const double s = AD1 / AD2;
-    if (c < -s)
-        return 2.0 * c;
-    if (c > MinStepLength && c / 2.0 < s)
-        return c / 2.0;
-    if (s > c)
-        return 0.0;
-    return c - s;
+    return GuardedNewtonTarget(c, AD1 / AD2);
 }
 
 void FlattenMatrices(const std::vector<TDoubleMatrix> &AMatrices, int S, std::vector<double> &AFlat)
@@ -234,14 +225,7 @@ double TMLTree::StepBranch(const TMLTreeNode &ANode, double AL, double ADelta, T
     double next = c;
     if (std::fabs(h) > 0.0) {
         const double s = (Lp - Lm) * d * 0.5 / h;
-        if (c < -s)
-            next = 2.0 * c;
-        else if (c > MinStepLength && c / 2.0 < s)
-            next = c / 2.0;
-        else if (s > c)
-            next = 0.0;
-        else
-            next = c - s;
+        next = GuardedNewtonTarget(c, s);
         if (ADelta > 5e-5)
             AVar = -d * d / h;
     }
