@@ -342,8 +342,7 @@ void TMLTreeSearchOnNodeThread::LocalMatrices(TMLTreeNode &x)
     x.FlattenProb();
 }
 
-void TMLTreeSearchOnNodeThread::LocalSide(const TMLTreeNode &AChild, std::vector<double> &AOut,
-                                          std::vector<int> &AScale)
+void TMLTreeSearchOnNodeThread::LocalSide(const TMLTreeNode &AChild, TMLBlock &AOut, TMLScaleBlock &AScale)
 {
     const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, FModel->NoOfStates};
     const bool identity = AChild.BLen < ZeroBranch;

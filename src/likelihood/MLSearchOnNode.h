@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/VexaMatrix.h"
+#include "likelihood/MLBlock.h"
 
 #include <cstdint>
 #include <memory>
@@ -97,7 +98,7 @@ private:
     double StepLocalBranch(TMLTreeNode &x, double AL);
     double EvaluateLocalBranch(double t);
     void LocalMatrices(TMLTreeNode &x);
-    void LocalSide(const TMLTreeNode &AChild, std::vector<double> &AOut, std::vector<int> &AScale);
+    void LocalSide(const TMLTreeNode &AChild, TMLBlock &AOut, TMLScaleBlock &AScale);
     void LocalSideAtAnc(TMLTreeNode &AChild);
     void LocalL0(TMLTreeNode &x);
     void MatricesDown(TMLTreeNode &x);

@@ -10,8 +10,10 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -40,11 +42,11 @@ TMLTreeNode::TMLTreeNode(int AIndex, bool AIsOTU, int ANoOfPatterns, int ANoOfRa
     if (!AIsOTU) {
         const std::size_t size = std::size_t(ANoOfPatterns) * ANoOfRates * ANoOfStates;
         L0.assign(size, 1.0);
-        L1.assign(size, 0.0);
-        L2.assign(size, 0.0);
-        Scale0.assign(ANoOfPatterns, 0);
-        Scale1.assign(ANoOfPatterns, 0);
-        Scale2.assign(ANoOfPatterns, 0);
+        L1.resize(size);
+        L2.resize(size);
+        Scale0.resize(ANoOfPatterns);
+        Scale1.resize(ANoOfPatterns);
+        Scale2.resize(ANoOfPatterns);
     }
 }
 
@@ -301,22 +303,34 @@ void TMLTree::AllocateBlocks()
     const int R = Model->NoOfRates;
     const int S = Model->NoOfStates;
     const std::size_t size = std::size_t(FNoOfPatterns) * R * S;
+    // Blocks of the right size keep their old values, which every pass
+    // overwrites before reading them; new ones are not filled (TMLBlock).
+    const auto fit = [](auto &ABlock, std::size_t ASize) {
+        if (ABlock.size() != ASize) {
+            std::decay_t<decltype(ABlock)>().swap(ABlock);
+            ABlock.resize(ASize);
+        }
+    };
     for (int i = NoOfOTUs; i < 2 * NoOfOTUs - 1; ++i) {
         TMLTreeNode &v = *Node[i];
         v.NoOfPatterns = FNoOfPatterns;
-        v.L0.assign(size, 1.0);
-        v.L1.assign(size, 0.0);
-        v.L2.assign(size, 0.0);
-        v.Scale0.assign(FNoOfPatterns, 0);
-        v.Scale1.assign(FNoOfPatterns, 0);
-        v.Scale2.assign(FNoOfPatterns, 0);
+        fit(v.L0, size);
+        fit(v.L1, size);
+        fit(v.L2, size);
+        fit(v.Scale0, FNoOfPatterns);
+        fit(v.Scale1, FNoOfPatterns);
+        fit(v.Scale2, FNoOfPatterns);
     }
+    // Nothing lies above the root: its upper block is the one block read
+    // before a pass has written it.
+    std::fill(Root->L0.begin(), Root->L0.end(), 1.0);
+    std::fill(Root->Scale0.begin(), Root->Scale0.end(), 0);
     for (int i = 0; i < NoOfOTUs; ++i)
         Node[i]->NoOfPatterns = FNoOfPatterns;
-    FBelow.assign(size, 0.0);
-    FAbove.assign(size, 0.0);
-    FBelowScale.assign(FNoOfPatterns, 0);
-    FAboveScale.assign(FNoOfPatterns, 0);
+    fit(FBelow, size);
+    fit(FAbove, size);
+    fit(FBelowScale, FNoOfPatterns);
+    fit(FAboveScale, FNoOfPatterns);
     FSum.assign(FNoOfPatterns, 0.0);
     FSumScale.assign(FNoOfPatterns, 0);
     FTipWork.assign(std::size_t(R) * Patterns.TipTableRows() * S, 0.0);
@@ -342,15 +356,24 @@ void TMLTree::ComputeProbMatrices()
         ComputeNodeProbMatrices(*Node[i]);
 }
 
-void TMLTree::ComputeSide(TMLTreeNode &AChild, std::vector<double> &AOut, std::vector<int> &AScale)
+void TMLTree::ComputeSide(TMLTreeNode &AChild, TMLBlock &AOut, TMLScaleBlock &AScale)
 {
+    ComputeSideRange(AChild, AOut.data(), AScale.data(), 0, FNoOfPatterns, FTipWork.data());
+}
+
+void TMLTree::ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst, int ACount,
+                               double *ATipWork) const
+{
+    const TMLKernelShape shape{ACount, Model->NoOfRates, Model->NoOfStates};
+    const std::size_t at = std::size_t(AFirst) * shape.Rates * shape.States;
     const bool identity = IsZeroBranch(AChild.BLen);
     if (AChild.IsOTU())
-        MLBranchFromTip(Shape(), AChild.ProbFlat.data(), identity, Patterns.Codes(AChild.Index), Patterns.TipTable(),
-                        Patterns.TipTableRows(), FTipWork.data(), AOut.data(), AScale.data());
+        MLBranchFromTip(shape, AChild.ProbFlat.data(), identity, Patterns.Codes(AChild.Index) + AFirst,
+                        Patterns.TipTable(), Patterns.TipTableRows(), ATipWork, AOut + at, AScale + AFirst);
     else
-        MLCombineThroughBranch(Shape(), AChild.ProbFlat.data(), identity, AChild.L1.data(), AChild.Scale1.data(),
-                               AChild.L2.data(), AChild.Scale2.data(), AOut.data(), AScale.data(), Scaling);
+        MLCombineThroughBranch(shape, AChild.ProbFlat.data(), identity, AChild.L1.data() + at,
+                               AChild.Scale1.data() + AFirst, AChild.L2.data() + at, AChild.Scale2.data() + AFirst,
+                               AOut + at, AScale + AFirst, Scaling);
 }
 
 void TMLTree::ComputeL1(TMLTreeNode &ANode)
@@ -367,14 +390,54 @@ void TMLTree::ComputeL2(TMLTreeNode &ANode)
 
 void TMLTree::ComputeL0(TMLTreeNode &ANode)
 {
+    ComputeL0Range(ANode, 0, FNoOfPatterns);
+}
+
+void TMLTree::ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const
+{
     if (ANode.IsOTU() || !ANode.Anc)
         return;
-    TMLTreeNode &A = *ANode.Anc;
+    const TMLTreeNode &A = *ANode.Anc;
     const bool first = &ANode == A.Des1;
-    const std::vector<double> &W = first ? A.L2 : A.L1;
-    const std::vector<int> &WScale = first ? A.Scale2 : A.Scale1;
-    MLCombineThroughBranch(Shape(), ANode.ProbFlat.data(), IsZeroBranch(ANode.BLen), A.L0.data(), A.Scale0.data(),
-                           W.data(), WScale.data(), ANode.L0.data(), ANode.Scale0.data(), Scaling);
+    const TMLBlock &W = first ? A.L2 : A.L1;
+    const TMLScaleBlock &WScale = first ? A.Scale2 : A.Scale1;
+    const TMLKernelShape shape{ACount, Model->NoOfRates, Model->NoOfStates};
+    const std::size_t at = std::size_t(AFirst) * shape.Rates * shape.States;
+    MLCombineThroughBranch(shape, ANode.ProbFlat.data(), IsZeroBranch(ANode.BLen), A.L0.data() + at,
+                           A.Scale0.data() + AFirst, W.data() + at, WScale.data() + AFirst, ANode.L0.data() + at,
+                           ANode.Scale0.data() + AFirst, Scaling);
+}
+
+double TMLTree::TeamPass(bool AUpper)
+{
+    const int workers = FTeam->NoOfWorkers();
+    const std::size_t tipWork = FTipWork.size();
+    FTeamTipWork.resize(tipWork * workers);
+    RefreshFreq();
+    FTeam->Run([&](int AWorker) {
+        const auto range = TWorkerTeam::RangeOf(AWorker, workers, FNoOfPatterns);
+        const int first = range.first;
+        const int count = range.second - range.first + 1;
+        if (count <= 0)
+            return;
+        if (AUpper) {
+            for (auto it = FPostOrder.rbegin(); it != FPostOrder.rend(); ++it)
+                ComputeL0Range(**it, first, count);
+        } else {
+            double *tips = FTeamTipWork.data() + tipWork * AWorker;
+            for (TMLTreeNode *v : FPostOrder) {
+                if (v->IsOTU())
+                    continue;
+                ComputeSideRange(*v->Des1, v->L1.data(), v->Scale1.data(), first, count, tips);
+                ComputeSideRange(*v->Des2, v->L2.data(), v->Scale2.data(), first, count, tips);
+            }
+        }
+        const TMLKernelShape shape{count, Model->NoOfRates, Model->NoOfStates};
+        const std::size_t at = std::size_t(first) * shape.Rates * shape.States;
+        MLTripleSums(shape, FFreq.data(), Root->L1.data() + at, Root->Scale1.data() + first, Root->L2.data() + at,
+                     Root->Scale2.data() + first, nullptr, nullptr, FSum.data() + first, FSumScale.data() + first);
+    });
+    return SumPatternLogLikelihoods();
 }
 
 double TMLTree::ComputeLogLikelihood()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/VexaMatrix.h"
+#include "likelihood/MLBlock.h"
 #include "likelihood/MLSitePatterns.h"
 #include "likelihood/SubstitutionModel.h"
 
@@ -73,8 +74,8 @@ public:
     int NoOfStates = 0;
     std::vector<TDoubleMatrix> Prob;
     std::vector<double> ProbFlat;
-    std::vector<double> L0, L1, L2;
-    std::vector<int> Scale0, Scale1, Scale2;
+    TMLBlock L0, L1, L2;
+    TMLScaleBlock Scale0, Scale1, Scale2;
 };
 
 // The likelihood of one rooted bifurcating topology over the aligned
@@ -266,7 +267,19 @@ private:
     // (invariant class included), normalised; false without likelihood.
     bool StatePosterior(const TMLTreeNode &ANode, int APattern, std::vector<double> &AProbs) const;
     // AChild's side of its ancestor, brought up through AChild's branch.
-    void ComputeSide(TMLTreeNode &AChild, std::vector<double> &AOut, std::vector<int> &AScale);
+    void ComputeSide(TMLTreeNode &AChild, TMLBlock &AOut, TMLScaleBlock &AScale);
+    // The same for the patterns AFirst..AFirst+ACount-1 of the blocks alone
+    // (ATipWork as the kernels' work space for a taxon), and the upper block
+    // of ANode on those patterns: calls on separate ranges may run at once,
+    // and a pattern's values do not depend on the range it is computed in.
+    void ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst, int ACount,
+                          double *ATipWork) const;
+    void ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const;
+    // The post-order pass (or, with AUpper, the pre-order pass of the upper
+    // blocks) and the root's pattern sums, split over the team's workers by
+    // ranges of patterns; the log likelihood is summed in pattern order, so
+    // it is the same at any number of workers.
+    double TeamPass(bool AUpper);
     struct TVisit {
         TMLTreeNode *Node;
         bool Up;
@@ -278,8 +291,10 @@ private:
     int FNoOfPatterns = 0;
     std::vector<TMLTreeNode *> FPostOrder;
     std::vector<TVisit> FVisitStack;
-    std::vector<double> FBelow, FAbove, FTipWork, FSum, FFreq;
-    std::vector<int> FBelowScale, FAboveScale, FSumScale;
+    TMLBlock FBelow, FAbove;
+    std::vector<double> FTipWork, FTeamTipWork, FSum, FFreq;
+    TMLScaleBlock FBelowScale, FAboveScale;
+    std::vector<int> FSumScale;
     std::unique_ptr<TWorkerTeam> FTeam;
     std::unique_ptr<TMLSpectralWork> FSpectral;
     std::unique_ptr<TReltimeComputer, TReltimeComputerDeleter> FReltimeComputer;

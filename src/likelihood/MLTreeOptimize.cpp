@@ -26,8 +26,10 @@ int Nearest(double AValue)
 // matrices; every parallel worker has its own.
 struct TMLTree::TBranchBuffers {
     TGammaRateVariationModel &Model;
-    std::vector<double> &Below, &Above, &Sum, &Freq;
-    std::vector<int> &BelowScale, &AboveScale, &SumScale;
+    TMLBlock &Below, &Above;
+    std::vector<double> &Sum, &Freq;
+    TMLScaleBlock &BelowScale, &AboveScale;
+    std::vector<int> &SumScale;
     std::vector<TDoubleMatrix> &Prob;
     std::vector<double> &ProbFlat;
     TMLSpectralWork &Spectral;
@@ -38,8 +40,10 @@ namespace {
 // The storage behind a worker's buffers.
 struct TWorkerBuffers {
     std::unique_ptr<TGammaRateVariationModel> Model;
-    std::vector<double> Below, Above, Sum, Freq;
-    std::vector<int> BelowScale, AboveScale, SumScale;
+    TMLBlock Below, Above;
+    std::vector<double> Sum, Freq;
+    TMLScaleBlock BelowScale, AboveScale;
+    std::vector<int> SumScale;
     std::vector<TDoubleMatrix> Prob;
     std::vector<double> ProbFlat;
     TMLSpectralWork Spectral;
@@ -82,8 +86,8 @@ void TMLTree::PrepareBranch(const TMLTreeNode &ANode, TBranchBuffers &B) const
                    B.BelowScale.data());
     const TMLTreeNode &A = *ANode.Anc;
     const bool first = &ANode == A.Des1;
-    const std::vector<double> &W = first ? A.L2 : A.L1;
-    const std::vector<int> &WScale = first ? A.Scale2 : A.Scale1;
+    const TMLBlock &W = first ? A.L2 : A.L1;
+    const TMLScaleBlock &WScale = first ? A.Scale2 : A.Scale1;
     MLMultiply(shape, A.L0.data(), A.Scale0.data(), W.data(), WScale.data(), B.Above.data(), B.AboveScale.data());
     B.Freq.resize(B.Model.NoOfStates);
     for (int k = 0; k < B.Model.NoOfStates; ++k)
@@ -137,8 +141,8 @@ bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffe
     w.Sum2.resize(FNoOfPatterns);
     const TMLTreeNode &A = *ANode.Anc;
     const bool first = &ANode == A.Des1;
-    const std::vector<double> &W = first ? A.L2 : A.L1;
-    const std::vector<int> &WScale = first ? A.Scale2 : A.Scale1;
+    const TMLBlock &W = first ? A.L2 : A.L1;
+    const TMLScaleBlock &WScale = first ? A.Scale2 : A.Scale1;
     if (ANode.IsOTU()) {
         const int rows = Patterns.TipTableRows();
         w.TipFreqU.resize(std::size_t(rows) * S);
@@ -341,11 +345,11 @@ void TMLTree::IterateBlens()
     std::vector<TWorkerBuffers> workers(threads);
     for (TWorkerBuffers &w : workers) {
         w.Model = Model->Clone();
-        w.Below.assign(block, 0.0);
-        w.Above.assign(block, 0.0);
+        w.Below.resize(block);
+        w.Above.resize(block);
         w.Sum.assign(FNoOfPatterns, 0.0);
-        w.BelowScale.assign(FNoOfPatterns, 0);
-        w.AboveScale.assign(FNoOfPatterns, 0);
+        w.BelowScale.resize(FNoOfPatterns);
+        w.AboveScale.resize(FNoOfPatterns);
         w.SumScale.assign(FNoOfPatterns, 0);
     }
     // Highest index first: internal branches before the taxa.
@@ -361,12 +365,13 @@ void TMLTree::IterateBlens()
             branches[j]->BLenVar = AVar[j];
             ComputeNodeProbMatrices(*branches[j]);
         }
-        LogL = ComputeLogLikelihood();
+        LogL = TeamPass(false);
     };
     int r = 0;
     while (true) {
         const double Lold = LogL;
-        const double L = ComputeUpperLikelihoods();
+        LogL = TeamPass(true);
+        const double L = LogL;
         FTeam->ForEachItem(static_cast<int>(m), [&](int AWorker, int AItem) {
             const TMLTreeNode &v = *branches[AItem];
             if (v.FixedBLen) {

@@ -188,7 +188,7 @@ bool TMLTree::GetPredictedStateProbs(int ANodeIndex, int ASite, TAncStateRecArra
             // own branch: sum over the ancestor's state l of
             // pi_l U[l] P(l -> k); the taxon's character is not used.
             const TMLTreeNode &a = *v.Anc;
-            const std::vector<double> &X = &v == a.Des1 ? a.L2 : a.L1;
+            const TMLBlock &X = &v == a.Des1 ? a.L2 : a.L1;
             const std::size_t at = std::size_t(p) * K * S;
             const bool identity = v.BLen < 1e-12;
             for (int k = 0; k < S; ++k) {
