@@ -154,6 +154,134 @@ __attribute__((target("avx2,fma"))) void Combine4Avx2(const TMLKernelShape &ASha
     Combine4Body(AShape, PT, A, AScale, B, BScale, Out, OutScale, AScaling);
 }
 
+// The same form for a state count in groups of four (the twenty amino
+// acids: NV = 5 vectors a row); the sums run over l in the scalar loops'
+// order.
+template <int NV>
+[[gnu::always_inline]] inline void CombineVBody(const TMLKernelShape &AShape, const double *PT, const double *A,
+                                                const int *AScale, const double *B, const int *BScale, double *Out,
+                                                int *OutScale, bool AScaling)
+{
+    constexpr int S = 4 * NV;
+    const int R = AShape.Rates;
+    const int block = R * S;
+    double x[S];
+    for (int p = 0; p < AShape.Patterns; ++p) {
+        const double *a = A + std::size_t(p) * block;
+        const double *b = B ? B + std::size_t(p) * block : nullptr;
+        double *out = Out + std::size_t(p) * block;
+        for (int c = 0; c < R; ++c) {
+            for (int v = 0; v < NV; ++v) {
+                TV4 xv = LoadV4(a + c * S + 4 * v);
+                if (b)
+                    xv *= LoadV4(b + c * S + 4 * v);
+                StoreV4(x + 4 * v, xv);
+            }
+            const double *pt = PT + std::size_t(c) * S * S;
+            TV4 acc[NV];
+            for (int v = 0; v < NV; ++v)
+                acc[v] = LoadV4(pt + 4 * v) * x[0];
+            for (int l = 1; l < S; ++l)
+                for (int v = 0; v < NV; ++v)
+                    acc[v] += LoadV4(pt + l * S + 4 * v) * x[l];
+            for (int v = 0; v < NV; ++v)
+                StoreV4(out + c * S + 4 * v, acc[v]);
+        }
+        int scale = ScaleAt(AScale, p) + ScaleAt(BScale, p);
+        if (AScaling)
+            RescaleBlock(out, block, scale);
+        OutScale[p] = scale;
+    }
+}
+
+void Combine20Baseline(const TMLKernelShape &AShape, const double *PT, const double *A, const int *AScale,
+                       const double *B, const int *BScale, double *Out, int *OutScale, bool AScaling)
+{
+    CombineVBody<5>(AShape, PT, A, AScale, B, BScale, Out, OutScale, AScaling);
+}
+
+__attribute__((target("avx2,fma"))) void Combine20Avx2(const TMLKernelShape &AShape, const double *PT,
+                                                       const double *A, const int *AScale, const double *B,
+                                                       const int *BScale, double *Out, int *OutScale, bool AScaling)
+{
+    CombineVBody<5>(AShape, PT, A, AScale, B, BScale, Out, OutScale, AScaling);
+}
+
+// The branch sum table in the same form: x Freq U as the rows of Freq U
+// weighted by x, V y as the rows of V's transpose VT weighted by y.
+template <int NV>
+[[gnu::always_inline]] inline void SumTableVBody(const TMLKernelShape &AShape, const double *AFreqU,
+                                                 const double *VT, const double *X1, const int *X1Scale,
+                                                 const double *X2, const int *X2Scale, const std::uint8_t *ACodes,
+                                                 const double *ATipFreqU, const double *Y1, const int *Y1Scale,
+                                                 const double *Y2, const int *Y2Scale, double *ATable,
+                                                 int *ATableScale)
+{
+    constexpr int S = 4 * NV;
+    const int R = AShape.Rates;
+    const int block = R * S;
+    double x[S], y[S];
+    for (int p = 0; p < AShape.Patterns; ++p) {
+        const std::size_t at = std::size_t(p) * block;
+        const double *tipRow = X1 ? nullptr : ATipFreqU + std::size_t(ACodes[p]) * S;
+        for (int c = 0; c < R; ++c) {
+            const std::size_t row = at + c * S;
+            for (int v = 0; v < NV; ++v) {
+                TV4 yv = LoadV4(Y1 + row + 4 * v);
+                if (Y2)
+                    yv *= LoadV4(Y2 + row + 4 * v);
+                StoreV4(y + 4 * v, yv);
+            }
+            TV4 xu[NV];
+            if (X1) {
+                for (int v = 0; v < NV; ++v) {
+                    TV4 xv = LoadV4(X1 + row + 4 * v);
+                    if (X2)
+                        xv *= LoadV4(X2 + row + 4 * v);
+                    StoreV4(x + 4 * v, xv);
+                }
+                for (int v = 0; v < NV; ++v)
+                    xu[v] = LoadV4(AFreqU + 4 * v) * x[0];
+                for (int k = 1; k < S; ++k)
+                    for (int v = 0; v < NV; ++v)
+                        xu[v] += LoadV4(AFreqU + k * S + 4 * v) * x[k];
+            } else {
+                for (int v = 0; v < NV; ++v)
+                    xu[v] = LoadV4(tipRow + 4 * v);
+            }
+            TV4 vy[NV];
+            for (int v = 0; v < NV; ++v)
+                vy[v] = LoadV4(VT + 4 * v) * y[0];
+            for (int l = 1; l < S; ++l)
+                for (int v = 0; v < NV; ++v)
+                    vy[v] += LoadV4(VT + l * S + 4 * v) * y[l];
+            for (int v = 0; v < NV; ++v)
+                StoreV4(ATable + row + 4 * v, vy[v] * xu[v]);
+        }
+        ATableScale[p] = ScaleAt(X1Scale, p) + ScaleAt(X2Scale, p) + ScaleAt(Y1Scale, p) + ScaleAt(Y2Scale, p);
+    }
+}
+
+void SumTable20Baseline(const TMLKernelShape &AShape, const double *AFreqU, const double *VT, const double *X1,
+                        const int *X1Scale, const double *X2, const int *X2Scale, const std::uint8_t *ACodes,
+                        const double *ATipFreqU, const double *Y1, const int *Y1Scale, const double *Y2,
+                        const int *Y2Scale, double *ATable, int *ATableScale)
+{
+    SumTableVBody<5>(AShape, AFreqU, VT, X1, X1Scale, X2, X2Scale, ACodes, ATipFreqU, Y1, Y1Scale, Y2, Y2Scale, ATable,
+                     ATableScale);
+}
+
+__attribute__((target("avx2,fma"))) void SumTable20Avx2(const TMLKernelShape &AShape, const double *AFreqU,
+                                                        const double *VT, const double *X1, const int *X1Scale,
+                                                        const double *X2, const int *X2Scale,
+                                                        const std::uint8_t *ACodes, const double *ATipFreqU,
+                                                        const double *Y1, const int *Y1Scale, const double *Y2,
+                                                        const int *Y2Scale, double *ATable, int *ATableScale)
+{
+    SumTableVBody<5>(AShape, AFreqU, VT, X1, X1Scale, X2, X2Scale, ACodes, ATipFreqU, Y1, Y1Scale, Y2, Y2Scale, ATable,
+                     ATableScale);
+}
+
 bool HaveAvx2()
 {
     static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -168,6 +296,19 @@ void MLCombineThroughBranch(const TMLKernelShape &AShape, const double *P, bool 
                             bool AScaling)
 {
 #ifdef VEXA_KERNEL_DISPATCH
+    if (AShape.States == 20 && !AIdentity) {
+        constexpr int S = 20;
+        std::vector<double> transposed(std::size_t(AShape.Rates) * S * S);
+        for (int c = 0; c < AShape.Rates; ++c)
+            for (int k = 0; k < S; ++k)
+                for (int l = 0; l < S; ++l)
+                    transposed[(c * S + l) * S + k] = P[(c * S + k) * S + l];
+        if (HaveAvx2())
+            Combine20Avx2(AShape, transposed.data(), A, AScale, B, BScale, Out, OutScale, AScaling);
+        else
+            Combine20Baseline(AShape, transposed.data(), A, AScale, B, BScale, Out, OutScale, AScaling);
+        return;
+    }
     if (AShape.States == 4 && !AIdentity) {
         // The transposed matrices: PT[c][l][k] = P[c][k][l].
         std::vector<double> transposed(std::size_t(AShape.Rates) * 16);
@@ -337,6 +478,22 @@ void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const 
                       const double *ATipFreqU, const double *Y1, const int *Y1Scale, const double *Y2,
                       const int *Y2Scale, double *ATable, int *ATableScale)
 {
+#ifdef VEXA_KERNEL_DISPATCH
+    if (AShape.States == 20) {
+        constexpr int S = 20;
+        double transposed[S * S];
+        for (int m = 0; m < S; ++m)
+            for (int l = 0; l < S; ++l)
+                transposed[l * S + m] = V[m * S + l];
+        if (HaveAvx2())
+            SumTable20Avx2(AShape, AFreqU, transposed, X1, X1Scale, X2, X2Scale, ACodes, ATipFreqU, Y1, Y1Scale, Y2,
+                           Y2Scale, ATable, ATableScale);
+        else
+            SumTable20Baseline(AShape, AFreqU, transposed, X1, X1Scale, X2, X2Scale, ACodes, ATipFreqU, Y1, Y1Scale,
+                               Y2, Y2Scale, ATable, ATableScale);
+        return;
+    }
+#endif
     if (AShape.States == 4)
         SumTable<4>(AShape, AFreqU, V, X1, X1Scale, X2, X2Scale, ACodes, ATipFreqU, Y1, Y1Scale, Y2, Y2Scale, ATable,
                     ATableScale);
