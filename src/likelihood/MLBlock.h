@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -44,5 +45,36 @@ struct TMLBlockAllocator {
     }
 };
 
-using TMLBlock = std::vector<double, TMLBlockAllocator<double>>;
-using TMLScaleBlock = std::vector<int, TMLBlockAllocator<int>>;
+// The vector over that storage. Copies are one block copy: the element-wise
+// copy a vector makes under an allocator of its own is several times slower.
+template <class T>
+class TMLBlockVector : public std::vector<T, TMLBlockAllocator<T>>
+{
+    using TBase = std::vector<T, TMLBlockAllocator<T>>;
+
+public:
+    using TBase::TBase;
+    TMLBlockVector() = default;
+    TMLBlockVector(const TMLBlockVector &ASource) : TBase() { CopyFrom(ASource); }
+    TMLBlockVector(TMLBlockVector &&) noexcept = default;
+    TMLBlockVector &operator=(const TMLBlockVector &ASource)
+    {
+        if (this != &ASource)
+            CopyFrom(ASource);
+        return *this;
+    }
+    TMLBlockVector &operator=(TMLBlockVector &&) noexcept = default;
+
+private:
+    void CopyFrom(const TMLBlockVector &ASource)
+    {
+        if (this->size() != ASource.size()) {
+            TBase().swap(*this);
+            this->resize(ASource.size());
+        }
+        std::copy(ASource.data(), ASource.data() + ASource.size(), this->data());
+    }
+};
+
+using TMLBlock = TMLBlockVector<double>;
+using TMLScaleBlock = TMLBlockVector<int>;
