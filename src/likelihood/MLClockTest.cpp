@@ -46,7 +46,8 @@ TMLClockTestTexts ClockTestTexts(const TModelInfo &AWithout, const TModelInfo &A
 }
 
 void RunMolecularClockTest(TMLTreeAnalyzer &AAnalyzer, bool AOptimizeParams, double AMaxRateRatio,
-                           const QStringList &ANames, const QStringList &ALabels, TMLClockTestRun &ARun)
+                           const QStringList &ANames, const QStringList &ALabels, TMLClockTestRun &ARun,
+                           const std::function<void()> &AOnClockStep)
 {
     TTreeData *initTree = AAnalyzer.GetInitTree();
     if (!initTree)
@@ -77,6 +78,8 @@ void RunMolecularClockTest(TMLTreeAnalyzer &AAnalyzer, bool AOptimizeParams, dou
     const TModelInfo W = *without;
     AAnalyzer.ModelInfoList.Add(std::move(without));
 
+    if (AOnClockStep)
+        AOnClockStep();
     AAnalyzer.IsGlobalClock = true;
     auto clock = std::make_unique<TTreeData>(n, true, true, false);
     clock->Assign(*ARun.UserTree);

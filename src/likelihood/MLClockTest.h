@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class TMLTreeAnalyzer;
@@ -44,6 +45,7 @@ struct TMLClockTestRun {
 // AOptimizeParams, the model's parameters), then under a strict clock over
 // the ingroup; the analyzer's ModelInfoList ends with the two fits. A stop
 // raises EVexaStopped, a failure EVexaError; ARun is complete only when the
-// call returns.
+// call returns. AOnClockStep, when given, is told as the clock fit begins.
 void RunMolecularClockTest(TMLTreeAnalyzer &AAnalyzer, bool AOptimizeParams, double AMaxRateRatio,
-                           const QStringList &ANames, const QStringList &ALabels, TMLClockTestRun &ARun);
+                           const QStringList &ANames, const QStringList &ALabels, TMLClockTestRun &ARun,
+                           const std::function<void()> &AOnClockStep = {});

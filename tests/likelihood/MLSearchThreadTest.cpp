@@ -1,4 +1,4 @@
-#include "MLTreeTestSupport.h"
+#include "MLThreadTestSupport.h"
 
 #include "datamodel/MAnalysisInfo.h"
 #include "datamodel/mdistpack.h"
@@ -12,47 +12,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// The record of an ML run on the 16-taxon alignment under ADistType.
-std::unique_ptr<TAnalysisInfo> RunInfo(TDistType AModel, const QString &AUserTree, bool AModelTest)
-{
-    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
-    auto info = std::make_unique<TAnalysisInfo>();
-    info->MyDistPack = std::make_unique<TDistPack>();
-    info->MyDistPack->Clear();
-    info->MyDistPack->AddType(gdOneNuc);
-    info->MyDistPack->AddType(AModel);
-    info->MyTreePack = std::make_unique<TTreePack>();
-    if (AModelTest)
-        info->MyTreePack->AddType(ttModelTest);
-    if (!AUserTree.isEmpty()) {
-        info->MyTreePack->AddType(ttUserTree);
-        info->UserTreeNewick = AUserTree;
-    }
-    info->MyMLSeqs = std::make_unique<QStringList>(alignment.Seqs);
-    info->MyTaxaNames = std::make_unique<QStringList>(alignment.Names);
-    info->NoOfSeqs = int(alignment.Seqs.size());
-    info->NumThreads = 1;
-    info->MLBLensFilter = -1;
-    return info;
-}
-
-QString UserTree() { return ReadTestDataLines(QStringLiteral("likelihood/ml_tree.nwk")).join(QString()); }
-
-void RunToEnd(TTreeSearchThread &AThread)
-{
-    AThread.FreeOnTerminate = false;
-    AThread.Start();
-    AThread.wait();
-    QCoreApplication::processEvents();
-}
-
-} // namespace
-
 TEST(MLSearchThreadTest, AnalyseThreadOptimisesTheUserTreeAndHandsOverTheAnalyzer)
 {
-    auto info = RunInfo(gdHKY, UserTree(), false);
+    auto info = MLRunInfo(gdHKY, MLUserTree(), false);
     TRuntimeProgress progress;
     progress.SetAnalysisInfo(info.get());
     TMLTreeAnalyzeThread thread(nullptr);
@@ -78,13 +40,13 @@ TEST(MLSearchThreadTest, StoppedOrFailedRunsLeaveNoAnalyzerInTheRecord)
         bool StopDuringRun;
         const char *Message;
     } cases[] = {
-        {"stopped before it starts", UserTree(), true, false, ""},
-        {"stopped while optimising", UserTree(), false, true, ""},
+        {"stopped before it starts", MLUserTree(), true, false, ""},
+        {"stopped while optimising", MLUserTree(), false, true, ""},
         {"a tree of other taxa", QStringLiteral("((a,b),(c,d));"), false, false, "user tree"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        auto info = RunInfo(gdHKY, c.Tree, false);
+        auto info = MLRunInfo(gdHKY, c.Tree, false);
         TRuntimeProgress progress;
         progress.SetAnalysisInfo(info.get());
         TMLTreeAnalyzeThread thread(nullptr);
@@ -107,7 +69,7 @@ TEST(MLSearchThreadTest, StoppedOrFailedRunsLeaveNoAnalyzerInTheRecord)
 
 TEST(MLSearchThreadTest, ModelTestThreadFillsTheRecords)
 {
-    auto info = RunInfo(gdTamuraNei, QString(), true);
+    auto info = MLRunInfo(gdTamuraNei, QString(), true);
     TRuntimeProgress progress;
     progress.SetAnalysisInfo(info.get());
     TModelTestThread thread(nullptr, 2);
