@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <new>
 #include <utility>
 #include <vector>
@@ -12,6 +11,10 @@
 // read, so no pass fills them: storage is taken zeroed from the system
 // (fresh pages are only touched when first written) and resizing does not
 // write the new elements.
+// Zeroed storage of ABytes (raises std::bad_alloc), and its release.
+void *MLAllocateBlock(std::size_t ABytes);
+void MLFreeBlock(void *APointer, std::size_t ABytes) noexcept;
+
 template <class T>
 struct TMLBlockAllocator {
     using value_type = T;
@@ -20,14 +23,8 @@ struct TMLBlockAllocator {
     TMLBlockAllocator(const TMLBlockAllocator<U> &) noexcept
     {
     }
-    T *allocate(std::size_t ACount)
-    {
-        void *p = std::calloc(ACount ? ACount : 1, sizeof(T));
-        if (!p)
-            throw std::bad_alloc();
-        return static_cast<T *>(p);
-    }
-    void deallocate(T *APointer, std::size_t) noexcept { std::free(APointer); }
+    T *allocate(std::size_t ACount) { return static_cast<T *>(MLAllocateBlock(ACount * sizeof(T))); }
+    void deallocate(T *APointer, std::size_t ACount) noexcept { MLFreeBlock(APointer, ACount * sizeof(T)); }
     template <class U>
     void construct(U *APointer) noexcept
     {
