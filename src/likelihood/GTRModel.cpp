@@ -187,7 +187,9 @@ void TGTRModel::ComputeTreeProbMatrices(TMLTree &ATree)
 void TGTRModel::SetParamsFromSeqs(const QStringList &ASeqs)
 {
     TGammaRateVariationModel::SetParamsFromSeqs(ASeqs);
-    TTN93Model start(0.0, UseInvar, NoOfRates);
+    // A fixed shape is the user's: the starting model keeps it instead of
+    // estimating its own.
+    TTN93Model start(GammaFixed ? Gamma : 0.0, UseInvar, NoOfRates);
     start.MinCoverage = MinCoverage;
     start.SiteWeights = SiteWeights;
     start.Delta = Delta;

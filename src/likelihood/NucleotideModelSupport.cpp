@@ -3,6 +3,7 @@
 #include "likelihood/MLTree.h"
 #include "likelihood/MatrixRoutines.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -146,20 +147,23 @@ void TreeNewtonStep(TMLTree &ATree, double &AParameter, double &h)
     const double d1 = (Lp - Lm) / (2.0 * h);
     const double d2 = (Lp - 2.0 * L0 + Lm) / (h * h);
     double s = 0.0;
-    double sigma = 0.0;
-    if (std::fabs(d2) > 0.0) {
+    if (d2 < 0.0) {
         s = d1 / d2;
-        sigma = std::sqrt(std::fabs(1.0 / d2));
+        // A step of more than three standard errors is not trusted as far
+        // as it goes, but its direction is: refusing it outright left a
+        // parameter that started far from its optimum where it was.
+        const double sigma = std::sqrt(-1.0 / d2);
+        s = std::clamp(s, -3.0 * sigma, 3.0 * sigma);
+    } else if (d1 > 0.0 || d1 < 0.0) {
+        // Not near a maximum: climb the slope within the halving and doubling
+        // limits below.
+        s = d1 > 0.0 ? -x0 : x0;
     }
-    double value = x0;
-    if (3.0 * sigma > std::fabs(s)) {
-        if (s > x0 / 2.0)
-            value = x0 / 2.0;
-        else if (s < -x0)
-            value = 2.0 * x0;
-        else
-            value = x0 - s;
-    }
+    double value = x0 - s;
+    if (s > x0 / 2.0)
+        value = x0 / 2.0;
+    else if (s < -x0)
+        value = 2.0 * x0;
     set(value);
     ATree.LogL = ATree.ComputeLogLikelihood();
     if (L0 > ATree.LogL) {

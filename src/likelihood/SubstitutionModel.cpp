@@ -534,6 +534,12 @@ int TGammaRateVariationModel::ChooseMinCoverage(const QStringList &ASeqs)
 
 void TGammaRateVariationModel::InitGamma(const QStringList &ASeqs)
 {
+    // A fixed shape is the user's, never replaced by an estimate; the
+    // category rates follow it.
+    if (GammaFixed) {
+        UpdateRates();
+        return;
+    }
     if (InitialGamma < 0.1) {
         EstimateGammaFromSeqs(ASeqs, OrderSeqsByNearest(ASeqs));
     } else if (std::fabs(Gamma - InitialGamma) > 1e-12) {

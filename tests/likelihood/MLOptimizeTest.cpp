@@ -3,12 +3,15 @@
 #include "LikelihoodTestSupport.h"
 
 #include "foundation/ErrorMessages.h"
+#include "likelihood/GammaFuncs.h"
 #include "likelihood/MatrixRoutines.h"
 #include "likelihood/ProteinModels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -52,6 +55,68 @@ TEST(MLOptimizePeerTest, OptimisedLikelihoodReachesIqTreeAndPhyml)
         if (row[3] != QLatin1String("NA")) {
             EXPECT_GE(tree.LogL, row[3].toDouble() - 0.01) << "phyml";
         }
+    }
+}
+
+// Parameters started far from their optimum still reach it: a Newton step
+// of more than three standard errors moves as far as that instead of not
+// at all, and a step where the likelihood curves upwards follows the slope.
+TEST(MLOptimizePeerTest, ParametersStartedFarAwayReachIqTree)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names);
+    ASSERT_TRUE(data);
+    std::map<QString, double> peer;
+    for (const QStringList &row : ReadReferenceTable(QStringLiteral("likelihood/ml_optimised_lnl.tsv"), 4))
+        if (row[1] == QLatin1String("0"))
+            peer[row[0]] = row[2].toDouble();
+    struct TCase {
+        const char *Model;
+        std::vector<std::pair<const char *, double>> Start;
+    };
+    const TCase cases[] = {
+        {"K2P", {{"Kappa", 2.0}}},
+        {"K2P", {{"Kappa", 60.0}}},
+        {"HKY", {{"Kappa", 0.05}}},
+        {"TN93", {{"Kappa1", 40.0}, {"Kappa2", 0.1}}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Model + (" from " + std::to_string(c.Start[0].second)));
+        auto model = NewModel(QString::fromLatin1(c.Model), false);
+        model->SetParamsFromSeqs(alignment.Seqs);
+        for (const auto &[name, value] : c.Start)
+            model->SetParameter(QString::fromLatin1(name), value);
+        TMLTree tree(alignment.Seqs, *data, *model);
+        tree.Initialize(true);
+        ASSERT_TRUE(tree.Optimize({}, QString()));
+        EXPECT_GE(tree.LogL, peer.at(QString::fromLatin1(c.Model)) - 0.01);
+    }
+}
+
+// A shape fixed by the user stays fixed through the starting values and
+// the optimisation, with the category rates of that shape.
+TEST(MLOptimizeTest, FixedGammaShapeIsKept)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names);
+    ASSERT_TRUE(data);
+    for (const QString &name : {QStringLiteral("GTR"), QStringLiteral("TN93"), QStringLiteral("HKY")}) {
+        SCOPED_TRACE(name.toStdString());
+        std::unique_ptr<TGammaRateVariationModel> model;
+        if (name == QLatin1String("GTR"))
+            model = std::make_unique<TGTRModel>(0.5, true, 4);
+        else if (name == QLatin1String("TN93"))
+            model = std::make_unique<TTN93Model>(0.5, true, 4);
+        else
+            model = std::make_unique<THKYModel>(0.5, true, 4);
+        model->SetParamsFromSeqs(alignment.Seqs);
+        TMLTree tree(alignment.Seqs, *data, *model);
+        tree.Initialize(true);
+        ASSERT_TRUE(tree.Optimize({}, QString()));
+        EXPECT_EQ(model->Gamma, 0.5);
+        std::vector<double> rates;
+        DiscreteGammaRates(0.5, 4, rates);
+        EXPECT_EQ(model->Rate, rates);
     }
 }
 
