@@ -163,7 +163,39 @@ void TMLTreeAnalyzer::RunModelTest(bool AProtein, int AMaxThreads)
     team.SetExternalStopFlag(StopFlag);
     std::mutex lock;
     const QStringList seqs = Seqs;
+    // One fit of model AItem from the branch lengths of AStart; the fitted
+    // tree goes to AFitted when asked for. False when it was stopped.
+    const auto fit = [&](int AItem, const TTreeData &AStart, TTreeData *AFitted) {
+        TGammaRateVariationModel &model = *models[size_t(AItem)];
+        model.SetParamsFromSeqs(seqs);
+        TMLTree L(seqs, AStart, model);
+        L.QuietProgress = true;
+        const TMLProgressEvent stop = [&team](int, const QString &) { return team.StopRequested(); };
+        L.OnProgress = stop;
+        L.NoOfThreads = 1;
+        L.Initialize(true);
+        if (!L.Optimize(stop, QString()))
+            return false;
+        ModelInfoFromTree(*records[size_t(AItem)], L);
+        if (AFitted)
+            L.GetTreeData(*AFitted);
+        return true;
+    };
+    // Warm starts: the simplest model of each rate variant is fitted first
+    // from the test tree, and every other model of that variant starts from
+    // its branch lengths, which lie far closer to any model's optimum than
+    // the distance tree's do. The fitted optimum does not depend on where the
+    // branch lengths start, and the starts do not depend on the number of
+    // workers.
+    const int seedBase = AProtein ? 0 : M - 4;
+    std::vector<std::unique_ptr<TTreeData>> starts;
+    for (int v = 0; v < 4; ++v)
+        starts.push_back(std::make_unique<TTreeData>(n, true, testTree.isSE(), testTree.isStats()));
     try {
+        team.ForEachItem(4, [&](int, int AVariant) {
+            if (!fit(seedBase + AVariant, testTree, starts[size_t(AVariant)].get()))
+                team.RequestStop();
+        });
         team.ForEachItem(M, [&](int AWorker, int AItem) {
             TGammaRateVariationModel &model = *models[size_t(AItem)];
             {
@@ -177,18 +209,10 @@ void TMLTreeAnalyzer::RunModelTest(bool AProtein, int AMaxThreads)
                     }
                 }
             }
-            model.SetParamsFromSeqs(seqs);
-            TMLTree L(seqs, testTree, model);
-            L.QuietProgress = true;
-            const TMLProgressEvent stop = [&team](int, const QString &) { return team.StopRequested(); };
-            L.OnProgress = stop;
-            L.NoOfThreads = 1;
-            L.Initialize(true);
-            if (!L.Optimize(stop, QString())) {
-                team.RequestStop();
+            if (AItem >= seedBase && AItem < seedBase + 4)
                 return;
-            }
-            ModelInfoFromTree(*records[size_t(AItem)], L);
+            if (!fit(AItem, *starts[size_t(AItem % 4)], nullptr))
+                team.RequestStop();
         });
     } catch (const EVexaStopped &) {
         // A stopped test keeps no records: none of them is a finished result.

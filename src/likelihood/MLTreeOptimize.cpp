@@ -54,6 +54,10 @@ struct TWorkerBuffers {
 constexpr double SettledMove = 1e-8;
 constexpr double SettledRelativeMove = 1e-6;
 constexpr int MaxNewtonSteps = 30;
+// The parameters' tolerance in a round of the full optimisation: this share
+// of what the round's branch lengths gained, at most MaxParamTolerance.
+constexpr double ParamToleranceShare = 0.01;
+constexpr double MaxParamTolerance = 0.1;
 
 // The guarded Newton target from c with log-likelihood slope AD1 and
 // curvature AD2: at most double or half the length, 0 only from the
@@ -428,10 +432,24 @@ bool TMLTree::Optimize(const TMLProgressEvent &ACancel, const QString &AStatus)
         return false;
     int p = 10;
     int r = 0;
+    // While the branch lengths still move the likelihood by much, the model's
+    // parameters need not be settled to the last digit: the next round
+    // moves them again. Their tolerance follows the branch lengths' gain
+    // down to the model's own, which the last rounds use.
+    struct TToleranceGuard {
+        TGammaRateVariationModel &Model;
+        const double Delta;
+        ~TToleranceGuard() { Model.Delta = Delta; }
+    } tolerance{*Model, Model->Delta};
     while (true) {
         const double Lold = LogL;
         OptimizeBLens(ACancel, p, QString());
+        const double gain = std::fabs(LogL - Lold);
+        Model->Delta = std::isfinite(gain) ? std::clamp(gain * ParamToleranceShare, tolerance.Delta,
+                                                        std::max(tolerance.Delta, MaxParamTolerance))
+                                           : tolerance.Delta;
         OptimizeParams();
+        Model->Delta = tolerance.Delta;
         if (ACancel) {
             p = Nearest((1.0 - (1.0 / (r + 1) + 1.0 / (r + 2)) / 2.0) * 100.0);
             if (ACancel(p, AStatus)) {

@@ -240,6 +240,37 @@ TEST(MLModelTestTest, AminoAcidModelsMatchIqTree)
     ExpectRecordsMatchPeer(analyzer.ModelInfoList, rows, indexOf, 10 * 400);
 }
 
+// Each model's fit starts from branch lengths fitted before it; which ones
+// must not depend on how many workers share the models out, so the records
+// are the same with one worker and with three.
+TEST(MLModelTestTest, RecordsDoNotDependOnTheNumberOfWorkers)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("modeltest/mt_dna.fasta"));
+    QStringList seqs;
+    for (const QString &s : alignment.Seqs)
+        seqs << s.left(300);
+    std::vector<std::vector<double>> logL;
+    for (const int threads : {1, 3}) {
+        TMLTreeAnalyzer analyzer(seqs, nullptr, std::make_unique<TTN93Model>(0.0, false, 1));
+        analyzer.NoOfRates = 4;
+        analyzer.TestDNAModels(threads);
+        ASSERT_FALSE(analyzer.IsCanceled);
+        ASSERT_EQ(analyzer.ModelInfoList.Count(), 24);
+        logL.emplace_back();
+        for (int i = 0; i < 24; ++i)
+            logL.back().push_back(analyzer.ModelInfoList.GetItems(i)->LnL);
+    }
+    EXPECT_EQ(logL[0], logL[1]);
+    // Richer models fit at least as well as the ones nested in them.
+    for (int v = 0; v < 4; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_GE(logL[0][v], logL[0][4 + v] - 1e-3);
+        EXPECT_GE(logL[0][4 + v], logL[0][8 + v] - 1e-3);
+        EXPECT_GE(logL[0][8 + v], logL[0][16 + v] - 1e-3);
+        EXPECT_GE(logL[0][16 + v], logL[0][20 + v] - 1e-3);
+    }
+}
+
 TEST(MLModelTestTest, StopAfterTheFirstModelKeepsNoRecord)
 {
     auto analyzer = DNAAnalyzer();

@@ -15,20 +15,21 @@
 
 namespace {
 
-std::unique_ptr<TGammaRateVariationModel> NewModel(const QString &AName, bool AGammaInvar)
+// A model by its short name (iqtree2's "TN" for TN93), frequencies and
+// parameters still to come from the data.
+std::unique_ptr<TGammaRateVariationModel> NewModel(const QString &AName, bool AInvar, int ARates)
 {
-    const int rates = AGammaInvar ? 4 : 1;
     if (AName == QLatin1String("JC"))
-        return std::make_unique<TJCModel>(0.0, AGammaInvar, rates);
+        return std::make_unique<TJCModel>(0.0, AInvar, ARates);
     if (AName == QLatin1String("K2P"))
-        return std::make_unique<TK2Model>(0.0, AGammaInvar, rates);
+        return std::make_unique<TK2Model>(0.0, AInvar, ARates);
     if (AName == QLatin1String("T92"))
-        return std::make_unique<TT3Model>(0.0, AGammaInvar, rates);
+        return std::make_unique<TT3Model>(0.0, AInvar, ARates);
     if (AName == QLatin1String("HKY"))
-        return std::make_unique<THKYModel>(0.0, AGammaInvar, rates);
-    if (AName == QLatin1String("TN93"))
-        return std::make_unique<TTN93Model>(0.0, AGammaInvar, rates);
-    return std::make_unique<TGTRModel>(0.0, AGammaInvar, rates);
+        return std::make_unique<THKYModel>(0.0, AInvar, ARates);
+    if (AName == QLatin1String("TN93") || AName == QLatin1String("TN"))
+        return std::make_unique<TTN93Model>(0.0, AInvar, ARates);
+    return std::make_unique<TGTRModel>(0.0, AInvar, ARates);
 }
 
 } // namespace
@@ -42,7 +43,8 @@ TEST(MLOptimizePeerTest, OptimisedLikelihoodReachesIqTreeAndPhyml)
     ASSERT_EQ(rows.size(), 10u);
     for (const QStringList &row : rows) {
         SCOPED_TRACE((row[0] + QLatin1Char(' ') + row[1]).toStdString());
-        auto model = NewModel(row[0], row[1] == QLatin1String("1"));
+        const bool gammaInvar = row[1] == QLatin1String("1");
+        auto model = NewModel(row[0], gammaInvar, gammaInvar ? 4 : 1);
         model->SetParamsFromSeqs(alignment.Seqs);
         TMLTree tree(alignment.Seqs, *data, *model);
         const double start = tree.Initialize(true);
@@ -82,7 +84,7 @@ TEST(MLOptimizePeerTest, ParametersStartedFarAwayReachIqTree)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Model + (" from " + std::to_string(c.Start[0].second)));
-        auto model = NewModel(QString::fromLatin1(c.Model), false);
+        auto model = NewModel(QString::fromLatin1(c.Model), false, 1);
         model->SetParamsFromSeqs(alignment.Seqs);
         for (const auto &[name, value] : c.Start)
             model->SetParameter(QString::fromLatin1(name), value);
@@ -117,6 +119,30 @@ TEST(MLOptimizeTest, FixedGammaShapeIsKept)
         std::vector<double> rates;
         DiscreteGammaRates(0.5, 4, rates);
         EXPECT_EQ(model->Rate, rates);
+    }
+}
+
+// The optimum on a fixed topology against iqtree2 on the data of the search
+// checks (tests/data/mlsearch/make_fixed_tree_optima.sh): ours at least the
+// peer's less 0.01, and not above it by more than optimisation noise.
+TEST(MLOptimizePeerTest, FixedTopologyOptimaReachIqTree)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("mlsearch/ms_dna.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("mlsearch/ms_dna_true.nwk"), alignment.Names);
+    ASSERT_TRUE(data);
+    const auto rows = ReadReferenceTable(QStringLiteral("mlsearch/ms_dna_fixed_optima.tsv"), 2);
+    ASSERT_EQ(rows.size(), 7u);
+    for (const QStringList &row : rows) {
+        SCOPED_TRACE(row[0].toStdString());
+        const bool invar = row[0].contains(QLatin1String("+I"));
+        const int rates = row[0].contains(QLatin1String("+G4")) ? 4 : 1;
+        auto model = NewModel(row[0].section(QLatin1Char('+'), 0, 0), invar, rates);
+        model->SetParamsFromSeqs(alignment.Seqs);
+        TMLTree tree(alignment.Seqs, *data, *model);
+        tree.Initialize(true);
+        ASSERT_TRUE(tree.Optimize({}, QString()));
+        EXPECT_GE(tree.LogL, row[1].toDouble() - 0.01);
+        EXPECT_LE(tree.LogL, row[1].toDouble() + 0.05);
     }
 }
 
