@@ -5,6 +5,7 @@
 #include "likelihood/MLTree.h"
 #include "likelihood/ModelFactory.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -15,6 +16,25 @@ constexpr double ZeroBranch = 1e-12;
 double Square(double x)
 {
     return x * x;
+}
+
+// The branch above x as the unrooted tree has it: for a child of the root,
+// the one branch through the root (its length is merged onto one side, the
+// other side showing the same or no standard error).
+double EdgeLen(const TMLTreeNode &x)
+{
+    const TMLTreeNode *anc = x.Anc;
+    if (anc && !anc->Anc)
+        return anc->Des1->BLen + anc->Des2->BLen;
+    return x.BLen;
+}
+
+double EdgeVar(const TMLTreeNode &x)
+{
+    const TMLTreeNode *anc = x.Anc;
+    if (anc && !anc->Anc)
+        return std::max(Square(anc->Des1->GetSE()), Square(anc->Des2->GetSE()));
+    return Square(x.GetSE());
 }
 
 } // namespace
@@ -63,7 +83,9 @@ TMLTreeSearchOnNodeThread::~TMLTreeSearchOnNodeThread() = default;
 void TMLTreeSearchOnNodeThread::Initialize()
 {
     FModel = CopyModel(FTree.Model);
-    const int positions = 2 * SearchLevel + 4;
+    // One slot past the positions: the root's other child of a crossing.
+    const int positions = 2 * SearchLevel + 5;
+    FFarSlot = positions - 1;
     FOrig.assign(positions, nullptr);
     FLocal.clear();
     const int patterns = FTree.Patterns.NoOfPatterns();
@@ -84,16 +106,21 @@ void TMLTreeSearchOnNodeThread::Initialize()
         FFreq[k] = FModel->GetFreq(k);
 }
 
+bool TMLTreeSearchOnNodeThread::IsLocal(const TMLTreeNode *ANode) const
+{
+    for (const auto &local : FLocal)
+        if (local.get() == ANode)
+            return true;
+    return false;
+}
+
 bool TMLTreeSearchOnNodeThread::IsInterior(const TMLTreeNode *ANode) const
 {
     // Real nodes are always boundaries: their blocks summarise what lies
     // outside the local tree, and a visit never writes to them.
     if (!ANode || ANode->UpToDate)
         return false;
-    for (const auto &local : FLocal)
-        if (local.get() == ANode)
-            return !ANode->IsOTU();
-    return false;
+    return IsLocal(ANode) && !ANode->IsOTU();
 }
 
 bool TMLTreeSearchOnNodeThread::PathOpen() const
@@ -141,6 +168,7 @@ void TMLTreeSearchOnNodeThread::BuildLocalTree(TMLTreeNode &N)
     s.UpToDate = true;
     n.UpToDate = true;
     FLocalDepth = 1;
+    FCrossed = false;
 }
 
 bool TMLTreeSearchOnNodeThread::ExtendDown(int k)
@@ -198,6 +226,52 @@ bool TMLTreeSearchOnNodeThread::ExtendUp(int k)
     return true;
 }
 
+bool TMLTreeSearchOnNodeThread::CrossRoot(int k)
+{
+    // The local root is the tree's root: no branch above it, so the walk
+    // goes on across the root's one branch into the root's other child.
+    TMLTreeNode &R = *FOrig[0];
+    if (R.Anc)
+        return false;
+    TMLTreeNode &U = R.Des1 == FOrig[k] ? *R.Des2 : *R.Des1;
+    if (U.IsOTU())
+        return false;
+    const int d = ++FLocalDepth;
+    FPathLen += EdgeLen(U);
+    FPathVar += EdgeVar(U);
+    CopyNode(FFarSlot, U);
+    CopyNode(2 * d, *U.Des1);
+    CopyNode(2 * d + 1, *U.Des2);
+    TMLTreeNode &root = *FLocal[0], &u = *FLocal[FFarSlot];
+    if (root.Des1 == &U)
+        root.Des1 = &u;
+    else
+        root.Des2 = &u;
+    u.Anc = &root;
+    u.Des1 = FLocal[2 * d].get();
+    u.Des2 = FLocal[2 * d + 1].get();
+    FLocal[2 * d]->Anc = &u;
+    FLocal[2 * d + 1]->Anc = &u;
+    u.UpToDate = false;
+    FLocal[2 * d]->UpToDate = true;
+    FLocal[2 * d + 1]->UpToDate = true;
+    FCrossed = true;
+    return true;
+}
+
+bool TMLTreeSearchOnNodeThread::ExploreAcrossRoot(int k)
+{
+    // Moves onto the far side's two branches are nearest-neighbour
+    // interchanges across the root's branch when k is the visited node's
+    // parent: no visit of another node tries them, so they are tried at
+    // any level; deeper levels go on down the far side.
+    if (!CrossRoot(k))
+        return true;
+    bool result = TrySwaps();
+    result = ExploreDown() && result;
+    return result;
+}
+
 void TMLTreeSearchOnNodeThread::Retract(int k)
 {
     TMLTreeNode *anc = FLocal[k]->Anc;
@@ -213,10 +287,7 @@ void TMLTreeSearchOnNodeThread::Retract(int k)
 
 bool TMLTreeSearchOnNodeThread::SearchOnNode(TMLTreeNode &N, double ALRef, TSwapList &ASwaps)
 {
-    // Below the root's children the local tree would end at the root, whose
-    // two branches are merged into one: its blocks are no boundary to
-    // compute a local likelihood from.
-    if (!N.Anc || !N.Anc->Anc || !N.Anc->Anc->Anc)
+    if (!N.Anc || !N.Anc->Anc)
         return true;
     if (!FModel)
         Initialize();
@@ -231,10 +302,14 @@ bool TMLTreeSearchOnNodeThread::SearchOnNode(TMLTreeNode &N, double ALRef, TSwap
         result = ExploreDown() && result;
         Retract(3);
     }
-    FPathLen = FLocal[1]->BLen;
-    FPathVar = Square(FLocal[1]->GetSE());
-    if (PathOpen() && ExtendUp(1))
-        result = ExploreUp() && result;
+    FPathLen = EdgeLen(*FOrig[1]);
+    FPathVar = EdgeVar(*FOrig[1]);
+    if (PathOpen()) {
+        if (ExtendUp(1))
+            result = ExploreUp() && result;
+        else
+            result = ExploreAcrossRoot(1) && result;
+    }
     FSwaps = nullptr;
     return result;
 }
@@ -268,8 +343,12 @@ bool TMLTreeSearchOnNodeThread::ExploreUp()
         result = ExploreDown() && result;
         Retract(2 * d + 1);
     }
-    if (PathOpen() && ExtendUp(2 * d))
-        result = ExploreUp() && result;
+    if (PathOpen()) {
+        if (ExtendUp(2 * d))
+            result = ExploreUp() && result;
+        else
+            result = ExploreAcrossRoot(2 * d) && result;
+    }
     return result;
 }
 
@@ -288,15 +367,15 @@ bool TMLTreeSearchOnNodeThread::TrySwaps()
             FLocal[2 * d]->BLen = FOrig[2 * d]->BLen;
             FLocal[2 * d + 1]->BLen = FOrig[2 * d + 1]->BLen;
         }
-        TMLTreeNode &root = *FLocal[0];
-        TMLTreeNode &Y = IsInterior(root.Des1) ? *root.Des1 : *root.Des2;
+        const std::vector<TMLTreeNode *> tops = LocalTops();
         ++NoOfTrials;
-        double L = LocalLogL(Y);
+        double L = LocalLogL();
         int i = 0;
         double Lprev;
         do {
             Lprev = L;
-            OptimizeLocalBLens(Y, L);
+            for (TMLTreeNode *Y : tops)
+                OptimizeLocalBLens(*Y, L);
             ++i;
         } while (!((FLRef - L) > (MaxIter - i) * (L - Lprev) || std::fabs(L - Lprev) < Delta || i >= MaxIter));
         if (OnTrial)
@@ -311,6 +390,10 @@ bool TMLTreeSearchOnNodeThread::TrySwaps()
     for (int i = 1; i <= last; ++i) {
         FLocal[i]->BLen = FOrig[i]->BLen;
         FLocal[i]->BLenVar = FOrig[i]->BLenVar;
+    }
+    if (FCrossed) {
+        FLocal[FFarSlot]->BLen = FOrig[FFarSlot]->BLen;
+        FLocal[FFarSlot]->BLenVar = FOrig[FFarSlot]->BLenVar;
     }
     return result;
 }
@@ -330,6 +413,16 @@ void TMLTreeSearchOnNodeThread::RecordSwap(int AKind, double AGain, int ALast)
     for (int i = 1; i <= ALast; ++i) {
         record->BLen[i] = FLocal[i]->BLen;
         record->SE[i] = FLocal[i]->GetSE();
+    }
+    // At the tree's root the root branch is in two parts; the record keeps
+    // the part no position holds, so that applying it needs no assumption
+    // about how the parts are split then.
+    if (!FOrig[0]->Anc) {
+        const TMLTreeNode &root = *FLocal[0];
+        const TMLTreeNode *far = FCrossed ? FLocal[FFarSlot].get() : IsLocal(root.Des1) ? root.Des2 : root.Des1;
+        record->FarIndex = far->Index;
+        record->FarBLen = far->BLen;
+        record->FarSE = far->GetSE();
     }
     swaps.push_back(std::move(record));
 }
@@ -394,12 +487,25 @@ void TMLTreeSearchOnNodeThread::BlocksUp(TMLTreeNode &x)
     LocalSide(*x.Des2, x.L2, x.Scale2);
 }
 
-double TMLTreeSearchOnNodeThread::LocalLogL(TMLTreeNode &Y)
+std::vector<TMLTreeNode *> TMLTreeSearchOnNodeThread::LocalTops() const
 {
-    MatricesDown(Y);
-    BlocksUp(Y);
-    LocalSideAtAnc(Y);
-    const TMLTreeNode &root = *Y.Anc;
+    TMLTreeNode &root = *FLocal[0];
+    // Across the root both of its children are local: the tree's root has
+    // no block from above, so nothing outside the local tree summarises
+    // either side.
+    if (FCrossed)
+        return {root.Des1, root.Des2};
+    return {IsInterior(root.Des1) ? root.Des1 : root.Des2};
+}
+
+double TMLTreeSearchOnNodeThread::LocalLogL()
+{
+    for (TMLTreeNode *Y : LocalTops()) {
+        MatricesDown(*Y);
+        BlocksUp(*Y);
+        LocalSideAtAnc(*Y);
+    }
+    const TMLTreeNode &root = *FLocal[0];
     const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, FModel->NoOfStates};
     MLTripleSums(shape, FFreq.data(), root.L0.data(), root.Scale0.data(), root.L1.data(), root.Scale1.data(),
                  root.L2.data(), root.Scale2.data(), FSum.data(), FSumScale.data());

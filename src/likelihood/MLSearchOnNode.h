@@ -29,6 +29,13 @@ public:
     std::vector<double> SE;
     bool Applied = false;
     std::int32_t LastIndex = 0;
+    // A trial whose local root is the tree's root: the root's child that no
+    // position holds (across the root, the one whose subtree received S) and
+    // its branch, the other part of the branch through the root; -1 when
+    // the local root is not the tree's root.
+    std::int32_t FarIndex = -1;
+    double FarBLen = 0.0;
+    double FarSE = 0.0;
 };
 
 using TSwapList = std::vector<std::unique_ptr<TSwapData>>;
@@ -80,20 +87,26 @@ public:
     // The local tree's nodes by position (valid during a visit or a check).
     const std::vector<std::unique_ptr<TMLTreeNode>> &LocalNodes() const { return FLocal; }
     TMLTreeNode *LocalRoot() const { return FLocal[0].get(); }
+    bool IsLocal(const TMLTreeNode *ANode) const;
     // Whether ANode is a local node whose blocks the visit recomputes.
     bool IsInterior(const TMLTreeNode *ANode) const;
+    // The local root's children whose blocks a trial recomputes: one, or
+    // both once the visit has crossed the root.
+    std::vector<TMLTreeNode *> LocalTops() const;
 
 private:
     bool PathOpen() const;
     void BuildLocalTree(TMLTreeNode &N);
     bool ExtendDown(int k);
     bool ExtendUp(int k);
+    bool CrossRoot(int k);
+    bool ExploreAcrossRoot(int k);
     void Retract(int k);
     bool ExploreDown();
     bool ExploreUp();
     bool TrySwaps();
     void RecordSwap(int AKind, double AGain, int ALast);
-    double LocalLogL(TMLTreeNode &Y);
+    double LocalLogL();
     void OptimizeLocalBLens(TMLTreeNode &x, double &L);
     double StepLocalBranch(TMLTreeNode &x, double AL);
     double EvaluateLocalBranch(double t);
@@ -112,6 +125,9 @@ private:
     double FPathVar = 0.0;
     double FPathLen = 0.0;
     int FLocalDepth = 0;
+    // The slot of the root's other child once a visit has crossed the root.
+    int FFarSlot = 0;
+    bool FCrossed = false;
     double FLRef = 0.0;
     TSwapList *FSwaps = nullptr;
     // Scratch of the local likelihood and of one branch step.

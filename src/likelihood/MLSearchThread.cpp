@@ -7,9 +7,11 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/MRuntimeProgress.h"
 #include "foundation/MThreadProgressRelay.h"
+#include "foundation/ProgramFlags.h"
 #include "foundation/VexaFormat.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
+#include "likelihood/MLTreeSearch.h"
 #include "likelihood/ModelFactory.h"
 
 #include <new>
@@ -245,6 +247,103 @@ void TMLTreeAnalyzeThread::Search()
         Analyzer->OptimizeParams();
     if (Analyzer->IsCanceled)
         RaiseUserStopped();
-    if (Info()->ClockType == ctGlobal)
-        throw EVexaError(QStringLiteral("Branch lengths under a global clock are not available yet."));
+    TAnalysisInfo &info = *Info();
+    if (info.ClockType == ctGlobal) {
+        auto clocked = std::make_unique<TTreeData>(Analyzer->GetNoOfSeqs(), true, true, false);
+        Analyzer->GetTreeData(*clocked);
+        Analyzer->IsGlobalClock = true;
+        Analyzer->ClockLevel = 0;
+        Analyzer->MakeDatree(*clocked, IsDeveloper ? info.MaxRateRatio : 20.0);
+        // Only a finished clock tree takes the user tree's place.
+        TTreeList &list = *info.MyOriTreeList();
+        std::unique_ptr<TTreeData> user = list.Extract(0);
+        if (!list.Insert(0, clocked)) {
+            list.Insert(0, user);
+            throw EVexaError(QStringLiteral("The clock tree does not fit the tree list of the analysis."));
+        }
+    }
+}
+
+// ---- TMLTreeSearchThread ------------------------------------------------------------
+
+TMLTreeSearchThread::TMLTreeSearchThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject *AParent)
+    : TMLTreeThread(std::move(AAnalyzer), AParent)
+{
+    FInitialized = Analyzer != nullptr;
+    if (Analyzer)
+        SavedOnProgress = Analyzer->OnProgress;
+}
+
+TMLTreeSearchThread::TMLTreeSearchThread(TMLTreeAnalyzer &AAnalyzer, QObject *AParent)
+    : TMLTreeThread(nullptr, AParent)
+{
+    // The caller's analyzer: never in FOwnAnalyzer, so never freed here.
+    Analyzer = &AAnalyzer;
+    SavedOnProgress = AAnalyzer.OnProgress;
+    FInitialized = true;
+}
+
+TMLTreeSearchThread::~TMLTreeSearchThread() { StopAndWait(); }
+
+bool TMLTreeSearchThread::Initialize()
+{
+    if (FInitialized)
+        return Analyzer != nullptr;
+    TAnalysisInfo *info = Info();
+    if (!info || !info->MyMLSeqs)
+        return false;
+    auto model = CreateSubstitutionModel(*info, [this](int P, const QString &S) { return SearchProgress(P, S); });
+    auto tree = ImportUserTree();
+    if (!tree)
+        SetRunStatus(QStringLiteral("Status"), QStringLiteral("Making initial tree"));
+    auto analyzer = std::make_unique<TMLTreeAnalyzer>(*info->MyMLSeqs, std::move(tree), std::move(model));
+    analyzer->SetNoOfThreads(info->NumThreads);
+    analyzer->CheckCancel = [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); };
+    analyzer->StopFlag = &TerminationFlag();
+    if (info->MLBLensFilter > -1)
+        analyzer->MLBLensFilter = info->MLBLensFilter;
+    const TTreePack *pack = info->MyTreePack.get();
+    if (pack && pack->DoesContain(ttSPRFast))
+        analyzer->SearchLevel = 3;
+    else if (pack && pack->DoesContain(ttSPRExtensive))
+        analyzer->SearchLevel = 5;
+    else
+        analyzer->SearchLevel = 1;
+    if (info->MyTaxaNames)
+        analyzer->OtuNames = *info->MyTaxaNames;
+    analyzer->InitialTreeMethod = info->MLInitialTreeMethod;
+    if (info->MyTreePack)
+        info->MyTreePack->SetMLInitialTreesMethod(info->MLInitialTreeMethod);
+    SavedOnProgress = analyzer->OnProgress;
+    StoreAnalyzer(std::move(analyzer));
+    FInitialized = true;
+    return true;
+}
+
+bool TMLTreeSearchThread::SearchProgress(int APercent, const QString &AStatus)
+{
+    if (CallerProgress) {
+        if (CallerProgress(APercent, AStatus))
+            RequestTermination();
+        return Terminated();
+    }
+    if (APercent == MLProgressAskOnly)
+        return Terminated();
+    StatusText = AStatus;
+    return OnProgress(APercent);
+}
+
+void TMLTreeSearchThread::Search()
+{
+    StartTime = Now();
+    if (!Initialize())
+        throw EVexaError(QStringLiteral("Initialization of main ML search thread failed"));
+    TMLTreeSearch search(*Analyzer);
+    search.OnProgress = [this](int P, const QString &S) { return SearchProgress(P, S); };
+    search.QuietProgress = QuietProgress;
+    const bool done = search.Search();
+    FIterations = search.Iterations;
+    // A search that did not run to its end is no result, whatever stopped it.
+    if (!done || search.Canceled)
+        RequestTermination();
 }

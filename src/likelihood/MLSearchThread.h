@@ -88,3 +88,48 @@ protected:
     bool Initialize() override;
     void Search() override;
 };
+
+// The maximum-likelihood heuristic search (TMLTreeSearch) on a worker.
+//
+// Launcher use: created without an analyzer; Initialize builds one from
+// the analysis record (a user tree or a new initial tree, the search level
+// of the tree options) and hands it to the record, which keeps it, with the
+// searched tree, for the result windows. A stopped or failed search leaves
+// no analyzer in the record.
+//
+// Synchronous use (TMLTreeAnalyzer::SearchMLTree): created on the caller's
+// analyzer, which the thread never frees; the caller starts it, waits and
+// reads Canceled. A stop there keeps the tree of the last complete
+// iteration in the analyzer.
+//
+// ReturnValue is 0 only when the search ran to its end; Canceled is set
+// when it was stopped or did not run to its end.
+class TMLTreeSearchThread : public TMLTreeThread
+{
+    Q_OBJECT
+public:
+    // Launcher use: AAnalyzer nullptr (or an analyzer handed over).
+    explicit TMLTreeSearchThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject *AParent = nullptr);
+    // Synchronous use on the caller's analyzer (not owned).
+    explicit TMLTreeSearchThread(TMLTreeAnalyzer &AAnalyzer, QObject *AParent = nullptr);
+    ~TMLTreeSearchThread() override;
+
+    // Set before Start: no progress updates, only the stop question.
+    bool QuietProgress = false;
+    // The synchronous caller's progress (percent, status) -> true to stop;
+    // unset: the thread's own progress object.
+    TMLProgressEvent CallerProgress;
+    // Iterations the search ran (read after the end).
+    int Iterations() const { return FIterations; }
+
+    // Worker: a report of the search; true asks to stop.
+    bool SearchProgress(int APercent, const QString &AStatus);
+
+protected:
+    bool Initialize() override;
+    void Search() override;
+
+private:
+    bool FInitialized = false;
+    int FIterations = 0;
+};

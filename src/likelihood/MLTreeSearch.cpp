@@ -2,6 +2,7 @@
 
 #include "datamodel/MTreeData.h"
 #include "foundation/ErrorMessages.h"
+#include "likelihood/MLSearchThread.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/MLWorkerTeam.h"
@@ -149,6 +150,15 @@ bool TMLTreeSearch::ApplySwap(TSwapData &ARecord)
     for (int i = 1; i <= ARecord.LastIndex; ++i)
         if (!nodes[i]->UpToDate)
             return false;
+    // At the root the record also sets the root branch's other part.
+    TMLTreeNode *far = nullptr;
+    if (ARecord.FarIndex >= 0) {
+        if (ARecord.FarIndex >= nodeCount)
+            return false;
+        far = tree.Node[ARecord.FarIndex].get();
+        if (!far->UpToDate || far->Anc != tree.Root)
+            return false;
+    }
     TMLTreeNode &q = *nodes[1];
     TMLTreeNode &x = *nodes[2];
     TMLTreeNode &t = *nodes[ARecord.Kind == 1 ? ARecord.LastIndex - 1 : ARecord.LastIndex];
@@ -168,6 +178,12 @@ bool TMLTreeSearch::ApplySwap(TSwapData &ARecord)
         v.SetSE(ARecord.SE[i]);
         tree.ComputeNodeProbMatrices(v);
         v.UpToDate = false;
+    }
+    if (far) {
+        far->BLen = ARecord.FarBLen;
+        far->SetSE(ARecord.FarSE);
+        tree.ComputeNodeProbMatrices(*far);
+        far->UpToDate = false;
     }
     return true;
 }
@@ -300,17 +316,26 @@ bool TMLTreeAnalyzer::SearchMLTree(bool ADropInitialTree, const TMLProgressEvent
 {
     if (ADropInitialTree && InitTree)
         InitTree.reset();
-    TMLTreeSearch search(*this);
-    search.OnProgress = AProgress ? AProgress : OnProgress;
-    // A short analysed-data search keeps the replicate searches quiet.
-    search.QuietProgress = AProgress && StartTime.isValid() && EndTime.isValid() && StartTime.msecsTo(EndTime) < 20000;
     try {
-        const bool done = search.Search();
-        LastSearchIterations = search.Iterations;
-        if (search.Canceled)
+        TMLTreeSearchThread thread(*this);
+        thread.FreeOnTerminate = false;
+        thread.CallerProgress = AProgress ? AProgress : OnProgress;
+        // A short analysed-data search keeps the replicate searches quiet.
+        thread.QuietProgress =
+            AProgress && StartTime.isValid() && EndTime.isValid() && StartTime.msecsTo(EndTime) < 20000;
+        thread.Start();
+        thread.wait();
+        LastSearchIterations = thread.Iterations();
+        if (thread.ExceptionName == QLatin1String("EOutOfMemory"))
+            throw std::bad_alloc();
+        if (thread.ExceptionClass() != QLatin1String("none"))
+            throw EVexaError(thread.ExceptionMessage());
+        if (thread.Canceled())
             IsCanceled = true;
-        return done && !search.Canceled;
+        return !thread.Canceled();
     } catch (const std::bad_alloc &) {
+        // Said by the caller's terminator in the main thread, not here: the
+        // caller is normally a worker (the bootstrap).
         LastError = QStringLiteral("Vexa has run out of addressable memory.  This means that the analysis was not able "
                                    "to be completed.  The analysis may be able to run by adjusting the analysis "
                                    "preferences to consume less memory.");

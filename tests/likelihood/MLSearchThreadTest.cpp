@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 TEST(MLSearchThreadTest, AnalyseThreadOptimisesTheUserTreeAndHandsOverTheAnalyzer)
@@ -81,4 +83,166 @@ TEST(MLSearchThreadTest, ModelTestThreadFillsTheRecords)
     ASSERT_EQ(analyzer->ModelInfoList.Count(), 24);
     EXPECT_EQ(analyzer->ModelInfoList.GetItems(2)->ModelName, QLatin1String("GTR+G"));
     EXPECT_EQ(analyzer->ModelInfoList.GetItems(21)->ModelName, QLatin1String("JC+I"));
+}
+
+namespace {
+
+// Root-to-taxon path lengths of a tree with branch lengths.
+std::vector<double> TipDepths(const TTreeData &ATree)
+{
+    const int n = ATree.NoOfOTUs();
+    std::vector<int> parent(size_t(2 * n - 1), -1);
+    for (int k = 0; k < n - 1; ++k) {
+        parent[size_t(ATree.NodeArray(k).des1)] = n + k;
+        parent[size_t(ATree.NodeArray(k).des2)] = n + k;
+    }
+    std::vector<double> depths;
+    for (int t = 0; t < n; ++t) {
+        double d = 0.0;
+        for (int v = t; parent[size_t(v)] >= 0; v = parent[size_t(v)])
+            d += ATree.BLen(v);
+        depths.push_back(d);
+    }
+    return depths;
+}
+
+// The first tree of the record's list as a fresh import of the user tree.
+std::unique_ptr<TTreeData> ImportedUserTree(const TAnalysisInfo &AInfo)
+{
+    return ReadTestNewick(AInfo.UserTreeNewick, *AInfo.MyTaxaNames);
+}
+
+} // namespace
+
+TEST(MLSearchThreadTest, SearchThreadRunsTheSearchAndHandsOverTheAnalyzer)
+{
+    for (const bool withUserTree : {false, true}) {
+        SCOPED_TRACE(withUserTree ? "from the user tree" : "from a new initial tree");
+        auto info = MLRunInfo(gdHKY, withUserTree ? MLUserTree() : QString(), false);
+        info->NumThreads = 2;
+        TRuntimeProgress progress;
+        progress.SetAnalysisInfo(info.get());
+        TMLTreeSearchThread thread(nullptr);
+        thread.SetProgressDlg(&progress);
+        RunToEnd(thread);
+        ASSERT_EQ(thread.ReturnValue(), 0) << thread.ExceptionMessage().toStdString();
+        EXPECT_FALSE(thread.Canceled());
+        EXPECT_EQ(thread.ExceptionName, QLatin1String("none"));
+        auto *analyzer = dynamic_cast<TMLTreeAnalyzer *>(info->MyMLAnalyzer.get());
+        ASSERT_NE(analyzer, nullptr);
+        EXPECT_EQ(analyzer, thread.GetAnalyzer());
+        ASSERT_NE(analyzer->GetMLTree(), nullptr);
+        EXPECT_EQ(analyzer->SearchLevel, 1) << "no rearrangement option: nearest neighbours";
+        EXPECT_GE(thread.Iterations(), 1);
+        // At least the optimum of the user tree (iqtree2, ml_optimised_lnl.tsv).
+        EXPECT_GE(analyzer->GetLogLikelihood(), -13612.3801 - 0.01);
+        const TMLTree &tree = *analyzer->GetMLTree();
+        EXPECT_DOUBLE_EQ(tree.Root->Des1->GetSE(), tree.Root->Des2->GetSE());
+    }
+}
+
+TEST(MLSearchThreadTest, StoppedSearchesLeaveNoAnalyzerInTheRecord)
+{
+    enum TStop { BeforeStart, InInitialTree, WhileSearching };
+    const struct {
+        const char *Name;
+        TStop Stop;
+    } cases[] = {
+        {"stopped before it starts", BeforeStart},
+        {"stopped while optimising the initial tree", InInitialTree},
+        {"stopped while searching", WhileSearching},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto info = MLRunInfo(gdHKY, QString(), false);
+        TRuntimeProgress progress;
+        progress.SetAnalysisInfo(info.get());
+        TMLTreeSearchThread thread(nullptr);
+        thread.SetProgressDlg(&progress);
+        int reports = 0;
+        bool searching = false;
+        thread.AnalysisProgress = [&](int, const QString &) {
+            searching = searching || thread.StatusText == QLatin1String("Searching ML tree");
+            ++reports;
+            return c.Stop == InInitialTree ? reports > 3 : searching;
+        };
+        if (c.Stop == BeforeStart)
+            thread.RequestTermination();
+        RunToEnd(thread);
+        EXPECT_EQ(thread.ReturnValue(), 1);
+        EXPECT_TRUE(thread.Canceled());
+        EXPECT_EQ(thread.ExceptionName, QLatin1String("none"));
+        EXPECT_EQ(info->MyMLAnalyzer, nullptr);
+        EXPECT_EQ(thread.GetAnalyzer(), nullptr);
+        if (c.Stop == WhileSearching) {
+            EXPECT_TRUE(searching) << "the stop came during the search";
+        }
+    }
+}
+
+// The synchronous search keeps the caller's analyzer and its progress
+// event, and reports to the caller's progress.
+TEST(MLSearchThreadTest, SynchronousSearchKeepsTheCallersAnalyzer)
+{
+    const TTestAlignment aln = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    auto model = std::make_unique<THKYModel>(0.0, false, 1);
+    model->SetParamsFromSeqs(aln.Seqs);
+    TMLTreeAnalyzer analyzer(aln.Seqs, nullptr, std::move(model));
+    analyzer.InitialTreeMethod = 0;
+    analyzer.SearchLevel = 1;
+    int own = 0, given = 0;
+    analyzer.OnProgress = [&](int, const QString &) { return ++own < 0; };
+    ASSERT_TRUE(analyzer.SearchMLTree(false, [&](int, const QString &) { return ++given < 0; }));
+    EXPECT_GT(given, 0);
+    EXPECT_FALSE(analyzer.IsCanceled);
+    EXPECT_GE(analyzer.LastSearchIterations, 1);
+    EXPECT_GE(analyzer.GetLogLikelihood(), -13612.3801 - 0.01);
+    ASSERT_TRUE(analyzer.OnProgress) << "the analyzer's own event is given back";
+    const int before = own;
+    analyzer.OnProgress(1, QString());
+    EXPECT_EQ(own, before + 1);
+}
+
+TEST(MLSearchThreadTest, GlobalClockReplacesTheUserTreeByAnUltrametricOne)
+{
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped in the clock passes" : "a full run");
+        auto info = MLRunInfo(gdHKY, MLUserTree(), false);
+        info->MyTreePack->AddType(ttClock);
+        info->InitialUsrOperation = dtdoMLComputeUserTreeBLens;
+        TRuntimeProgress progress;
+        progress.SetAnalysisInfo(info.get());
+        TMLTreeAnalyzeThread thread(nullptr);
+        thread.SetProgressDlg(&progress);
+        bool inClock = false;
+        if (stop)
+            thread.AnalysisProgress = [&](int, const QString &) {
+                // The clock level is set just before the clock passes.
+                inClock = inClock || (thread.GetAnalyzer() && thread.GetAnalyzer()->ClockLevel == 0);
+                return inClock;
+            };
+        RunToEnd(thread);
+        auto user = ImportedUserTree(*info);
+        ASSERT_NE(user, nullptr);
+        ASSERT_EQ(info->MyOriTreeList()->NoOfTrees(), 1);
+        const TTreeData &first = *info->MyOriTreeList()->Items(0);
+        EXPECT_EQ(SplitsOf(first), SplitsOf(*user));
+        if (stop) {
+            EXPECT_TRUE(inClock);
+            EXPECT_EQ(thread.ReturnValue(), 1);
+            EXPECT_TRUE(thread.Canceled());
+            EXPECT_EQ(info->MyMLAnalyzer, nullptr);
+            // Still the user tree as read, not a half-made clock tree.
+            for (int v = 0; v < 2 * first.NoOfOTUs() - 2; ++v)
+                EXPECT_DOUBLE_EQ(first.BLen(v), user->BLen(v));
+            continue;
+        }
+        ASSERT_EQ(thread.ReturnValue(), 0) << thread.ExceptionMessage().toStdString();
+        ASSERT_NE(info->MyMLAnalyzer, nullptr);
+        EXPECT_EQ(info->ClockType, ctGlobal);
+        const std::vector<double> depths = TipDepths(first);
+        const auto [low, high] = std::minmax_element(depths.begin(), depths.end());
+        EXPECT_GT(*low, 0.0);
+        EXPECT_NEAR(*low, *high, 1e-6 * *high) << "every taxon at the same distance from the root";
+    }
 }

@@ -130,6 +130,21 @@ double FullLogL(TMLTree &ATree)
     return ATree.ComputeLogLikelihood();
 }
 
+// ARecord applied alone to the tree as saved gives the whole tree the log
+// likelihood its visit computed locally.
+void ExpectAppliedAlone(TMLTreeSearch &ASearch, TMLTree &ATree, const TTreeData &ASaved, const TSwapData &ARecord,
+                        double ALRef)
+{
+    TSwapList one;
+    one.push_back(std::make_unique<TSwapData>(ARecord));
+    ATree.InitTree(ASaved);
+    ATree.Initialize(false);
+    ATree.ComputeUpperLikelihoods();
+    ASSERT_EQ(ASearch.ApplySwaps(one), 1);
+    EXPECT_NEAR(ATree.LogL, ALRef + ARecord.Gain, 1e-6 * std::fabs(ALRef));
+    EXPECT_NEAR(FullLogL(ATree), ATree.LogL, 1e-6 * std::fabs(ALRef));
+}
+
 } // namespace
 
 TEST(MLTreeSearchTest, PruneAndRegraftRelinkAsDescribed)
@@ -187,15 +202,69 @@ TEST(MLTreeSearchTest, RecordedGainsMatchTheWholeTreeAfterApplying)
             if (checked == 12)
                 break;
             ++checked;
-            TSwapList one;
-            one.push_back(std::make_unique<TSwapData>(*record));
-            tree.InitTree(saved);
-            tree.Initialize(false);
-            tree.ComputeUpperLikelihoods();
-            ASSERT_EQ(search.ApplySwaps(one), 1);
-            EXPECT_NEAR(tree.LogL, Lref + record->Gain, 1e-6 * std::fabs(Lref));
-            EXPECT_NEAR(FullLogL(tree), tree.LogL, 1e-6 * std::fabs(Lref));
+            ExpectAppliedAlone(search, tree, saved, *record, Lref);
         }
+    }
+}
+
+// The start tree is rooted between two halves whose exchange of one pair
+// gives the true tree: that move crosses the branch through the root, and
+// no other move improves. Every visit's moves across the root, applied
+// alone, give the whole tree the likelihood the visit computed; the search
+// ends on the true tree with iqtree2's likelihood (ms_root_iqtree.tsv).
+TEST(MLTreeSearchTest, MovesAcrossTheRootAreTriedAndFound)
+{
+    const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_root.fasta"));
+    auto truth = ReadTestNewickFile(QStringLiteral("mlsearch/ms_root_true.nwk"), aln.Names);
+    ASSERT_NE(truth, nullptr);
+    const std::vector<QStringList> peer = ReadReferenceTable(QStringLiteral("mlsearch/ms_root_iqtree.tsv"), 3);
+    ASSERT_EQ(peer.size(), 2u);
+    const double peerSearch = peer[0][1].toDouble(), peerStart = peer[1][1].toDouble();
+    for (const int level : {1, 3, 5}) {
+        SCOPED_TRACE(level);
+        auto start = ReadTestNewickFile(QStringLiteral("mlsearch/ms_root_start.nwk"), aln.Names);
+        ASSERT_NE(start, nullptr);
+        ASSERT_EQ(RobinsonFoulds(*start, *truth), 2);
+        auto analyzer = NewAnalyzer(aln.Seqs, QStringLiteral("HKY"), level, 1, std::move(start));
+        ASSERT_TRUE(analyzer->OptimizeInitialTree(false));
+        TMLTree &tree = *analyzer->GetMLTree();
+        const double Lref = tree.ComputeUpperLikelihoods();
+        EXPECT_NEAR(Lref, peerStart, 0.01);
+        const int n = tree.NoOfOTUs;
+        TTreeData saved(n, true, true, false);
+        tree.GetTreeData(saved);
+        TMLTreeSearchOnNodeThread worker(0, tree, level, 3.5, 1e-6, 20);
+        TSwapList records;
+        VisitAll(worker, tree, Lref, records);
+        EXPECT_NEAR(FullLogL(tree), Lref, 1e-6) << "visits leave the real tree as it was";
+        TMLTreeSearch search(*analyzer);
+        int across = 0;
+        for (auto &record : records) {
+            // Moves whose target lies on the far side of the root.
+            const TMLTreeNode *far = record->FarIndex < 0 ? nullptr : tree.Node[record->FarIndex].get();
+            const TMLTreeNode *up = tree.Node[record->NodeIndex[record->LastIndex]].get();
+            while (far && up && up != far)
+                up = up->Anc;
+            if (!far || !up)
+                continue;
+            ++across;
+            ExpectAppliedAlone(search, tree, saved, *record, Lref);
+        }
+        EXPECT_GT(across, 0) << "the improving move crosses the root";
+
+        tree.InitTree(saved);
+        tree.Initialize(false);
+        tree.ComputeUpperLikelihoods();
+        ASSERT_TRUE(search.Search());
+        double previous = Lref;
+        for (const double L : search.IterationLogL) {
+            EXPECT_GE(L, previous - 1e-9);
+            previous = L;
+        }
+        TTreeData result(n, true, true, false);
+        analyzer->GetTreeData(result);
+        EXPECT_EQ(RobinsonFoulds(result, *truth), 0);
+        EXPECT_GE(analyzer->GetLogLikelihood(), peerSearch - 0.01);
     }
 }
 

@@ -62,3 +62,15 @@ hky_q <- c(1, 4, 1, 1, 4, 1)
 bd <- as.character(simSeq(boot, l = 300, type = "DNA", Q = hky_q, bf = c(0.3, 0.2, 0.2, 0.3)))
 write_fasta(bd, file.path(out_dir, "ms_boot.fasta"))
 write_topology(boot, file.path(out_dir, "ms_boot_true.nwk"))
+
+# ms_root.fasta, ms_root_true.nwk, ms_root_start.nwk: 8 taxa x 600 sites
+# under HKY (kappa 4) on a tree whose halves are ((R1,R2),(R3,R4)) and
+# ((R5,R6),(R7,R8)) with R3,R4 and R7,R8 exchanged; the start tree is rooted
+# between the unexchanged halves, so the one move that reaches the true tree
+# crosses the branch through the root.
+set.seed(20261218)
+root_true <- read.tree(text = "(((R1:0.08,R2:0.08):0.06,(R7:0.08,R8:0.08):0.06):0.09,((R5:0.08,R6:0.08):0.06,(R3:0.08,R4:0.08):0.06):0.09);")
+rd <- as.character(simSeq(root_true, l = 600, type = "DNA", Q = hky_q, bf = c(0.3, 0.2, 0.2, 0.3)))
+write_fasta(rd, file.path(out_dir, "ms_root.fasta"))
+write_topology(root_true, file.path(out_dir, "ms_root_true.nwk"))
+writeLines("(((R1,R2),(R3,R4)),((R5,R6),(R7,R8)));", file.path(out_dir, "ms_root_start.nwk"))

@@ -14,6 +14,10 @@
 #   ms_boot_iqtree.tsv iqtree2 -b 100 under HKY+F: every split of the 100
 #                      bootstrap trees (the taxa on the side without B01,
 #                      sorted, comma-separated) and its frequency.
+#   ms_root_iqtree.tsv iqtree2 under HKY+F on ms_root.fasta: the log
+#                      likelihood of its own search and of the start tree
+#                      ms_root_start.nwk (-te), and its tree's
+#                      Robinson-Foulds distance to the true tree.
 # Run from anywhere: sh make_reference_values.sh (needs iqtree2, phyml,
 # FastTree and python3-dendropy; phyml is an MPI build, allowed to run as root).
 set -eu
@@ -81,4 +85,22 @@ with open(sys.argv[2], 'w') as f:
     for key in sorted(counts, key=lambda k: (-counts[k], k)):
         f.write('%s\t%.2f\n' % (key, counts[key] / len(trees)))
 PY
-cat "$here/ms_dna_peers.tsv" "$here/ms_boot_iqtree.tsv"
+root_aln="$here/ms_root.fasta"
+iqtree2 -s "$root_aln" -m HKY+F -nt 1 -seed 1 -pre "$work/root" -redo -quiet >/dev/null 2>&1
+iqtree2 -s "$root_aln" -m HKY+F -te "$here/ms_root_start.nwk" -nt 1 -seed 1 -pre "$work/root_start" -redo -quiet \
+    >/dev/null 2>&1
+root_rf=$(/usr/bin/python3 - "$here/ms_root_true.nwk" "$work/root.treefile" <<'PY'
+import sys, dendropy
+from dendropy.calculate import treecompare
+tns = dendropy.TaxonNamespace()
+a = dendropy.Tree.get(path=sys.argv[1], schema='newick', taxon_namespace=tns, rooting='force-unrooted')
+b = dendropy.Tree.get(path=sys.argv[2], schema='newick', taxon_namespace=tns, rooting='force-unrooted')
+print(treecompare.symmetric_difference(a, b))
+PY
+)
+{
+    printf '# tree\tlnL (HKY+F, iqtree2)\tRF to the true tree\n'
+    printf 'search\t%s\t%s\n' "$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/root.iqtree")" "$root_rf"
+    printf 'start\t%s\t2\n' "$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/root_start.iqtree")"
+} > "$here/ms_root_iqtree.tsv"
+cat "$here/ms_dna_peers.tsv" "$here/ms_boot_iqtree.tsv" "$here/ms_root_iqtree.tsv"
