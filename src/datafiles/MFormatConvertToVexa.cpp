@@ -10,6 +10,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 const std::array<const char *, ImportFormatCount> ImportFormatDisplayNames{
     "NONE",
@@ -87,11 +92,27 @@ TView AfterFirstWord(TView AText)
     return blank == TView::npos ? TView() : Trimmed(AText.substr(blank + 1));
 }
 
+// Appends AText without its blanks, run by run.
 void AppendWithoutBlanks(std::string &ATarget, TView AText)
 {
+    const char *p = AText.data();
+    const char *const end = p + AText.size();
+    while (p < end) {
+        const char *run = p;
+        while (p < end && !IsBlank(*p))
+            ++p;
+        ATarget.append(run, std::size_t(p - run));
+        while (p < end && IsBlank(*p))
+            ++p;
+    }
+}
+
+std::size_t BlankCount(TView AText)
+{
+    std::size_t blanks = 0;
     for (const char c : AText)
-        if (!IsBlank(c))
-            ATarget += c;
+        blanks += IsBlank(c);
+    return blanks;
 }
 
 QString Text(TView AText)
@@ -106,20 +127,32 @@ QByteArray Key(TView AText)
 
 bool IsAscii(TView AText)
 {
-    unsigned char any = 0;
-    for (const char c : AText)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    // Eight bytes at a time: the whole input goes through here.
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= AText.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, AText.data() + i, 8);
+        any |= word;
+    }
+    for (; i < AText.size(); ++i)
+        any |= static_cast<unsigned char>(AText[i]);
+    return (any & 0x8080808080808080ULL) == 0;
 }
 
 // Gaps written as "." or "~" (GCG, MSF): "." is the identical symbol of
 // native files, so they become "-".
+void DashGaps(char *AText, std::size_t ASize)
+{
+    for (char *p = AText, *end = AText + ASize; p < end; ++p)
+        if (*p == '.' || *p == '~')
+            *p = '-';
+}
+
 std::string GapsAsDashes(TView AText)
 {
     std::string text(AText);
-    for (char &c : text)
-        if (c == '.' || c == '~')
-            c = '-';
+    DashGaps(text.data(), text.size());
     return text;
 }
 
@@ -251,6 +284,50 @@ TView LeftUnits(TView AText, qsizetype AUnits)
     return AText.substr(0, i);
 }
 
+// The input and the native text are each about the size of the file and are
+// touched once, front to back. Where small pages make every fault dear (a
+// virtual machine), 2 MB pages cut the faults of a 100 MB file from 25,000
+// to 50; the advice is dropped where the system does not take it.
+void AdviseLargePages(const char *AData, qsizetype ASize)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t large = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(AData);
+    const std::uintptr_t begin = (start + large - 1) & ~(large - 1);
+    const std::uintptr_t end = (start + std::uintptr_t(ASize)) & ~(large - 1);
+    if (ASize >= qsizetype(2 * large) && end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)AData;
+    (void)ASize;
+#endif
+}
+
+// The whole file, read into one buffer of its size.
+QByteArray ReadWholeFile(QFile &AFile)
+{
+    const qint64 size = AFile.size();
+    if (size <= 0 || size > qint64(std::numeric_limits<qsizetype>::max() / 2))
+        return AFile.readAll();
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    AdviseLargePages(bytes.constData(), bytes.size());
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = AFile.read(bytes.data() + done, bytes.size() - done);
+        if (n < 0)
+            throw EVexaError(QStringLiteral("Cannot read file ") + AFile.fileName() + QStringLiteral(": ") +
+                             AFile.errorString());
+        if (n == 0)
+            break;
+        done += qsizetype(n);
+    }
+    bytes.truncate(done);
+    // A file that grew while it was read is read to its end.
+    if (done == qsizetype(size))
+        bytes += AFile.readAll();
+    return bytes;
+}
+
 } // namespace
 
 TImportFormatType FormatOfFileByExtension(const QString &AFileName)
@@ -353,15 +430,31 @@ void TFormatConvertToVexa::SetInputText(QByteArray ABytes)
     FLines.clear();
     const char *text = FBuffer.constData();
     const std::size_t n = std::size_t(FBuffer.size());
-    // Lines end at LF, CR LF or CR.
+    std::size_t feeds = 0;
+    for (const char *p = text, *end = text + n; (p = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p))));
+         ++p)
+        ++feeds;
+    const bool returns = std::memchr(text, '\r', n) != nullptr;
+    // Lines that end at a lone CR are not counted: the list then grows.
+    FLines.reserve(feeds + 1);
+    AdviseLargePages(reinterpret_cast<const char *>(FLines.data()), qsizetype(FLines.capacity() * sizeof(TView)));
     std::size_t start = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == '\r') {
+    if (!returns) {
+        for (const char *feed; start < n && (feed = static_cast<const char *>(std::memchr(text + start, '\n', n - start)));) {
+            const std::size_t i = std::size_t(feed - text);
             FLines.emplace_back(text + start, i - start);
-            if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
-                ++i;
             start = i + 1;
+        }
+    } else {
+        // Lines end at LF, CR LF or CR.
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = text[i];
+            if (c == '\n' || c == '\r') {
+                FLines.emplace_back(text + start, i - start);
+                if (c == '\r' && i + 1 < n && text[i + 1] == '\n')
+                    ++i;
+                start = i + 1;
+            }
         }
     }
     if (start < n)
@@ -376,7 +469,7 @@ void TFormatConvertToVexa::LoadInput()
     QFile file(FFileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EVexaError(QStringLiteral("Cannot open file ") + FFileName + QStringLiteral(": ") + file.errorString());
-    SetInputText(file.readAll());
+    SetInputText(ReadWholeFile(file));
 }
 
 qsizetype TFormatConvertToVexa::Units(TView AText) const
@@ -392,6 +485,10 @@ void TFormatConvertToVexa::Line(TView AText)
 
 void TFormatConvertToVexa::NameLine(TView AName)
 {
+    // Nothing before a record's name line is changed again, so the text so
+    // far can go to the file.
+    if (FSink && FOut.size() >= OutChunk)
+        FlushOut();
     FOut += '#';
     Line(AName);
 }
@@ -456,9 +553,11 @@ void TFormatConvertToVexa::CheckEqualLengths(bool ASkipEmpty)
     int reference = -1;
     qsizetype first = 0;
     for (int i = 0; i < FSequences.Count(); ++i) {
-        if (ASkipEmpty && FSequences.Bytes(i).empty())
+        const qsizetype length = FSiteCounts.empty()                 ? Units(FSequences.Bytes(i))
+                                 : std::size_t(i) < FSiteCounts.size() ? FSiteCounts[std::size_t(i)]
+                                                                       : 0;
+        if (ASkipEmpty && length == 0)
             continue;
-        const qsizetype length = Units(FSequences.Bytes(i));
         if (reference < 0) {
             reference = i;
             first = length;
@@ -480,12 +579,14 @@ bool TFormatConvertToVexa::Run()
     FStopped = false;
     // A second conversion starts afresh rather than adding to the first.
     FSequences.Clear();
+    FSiteCounts.clear();
     FNameLines.clear();
     try {
         FOut.clear();
         // The native text is about as long as the input; one buffer grows
         // little or not at all.
-        FOut.reserve(FBuffer.size() + FBuffer.size() / 8 + 256);
+        FOut.reserve(FSink ? std::min(FBuffer.size() + 256, 2 * OutChunk) : FBuffer.size() + FBuffer.size() / 8 + 256);
+        AdviseLargePages(FOut.constData(), FOut.capacity());
         FOut += "#Vexa\n!Title ";
         FOut += QFileInfo(FFileName).fileName().toUtf8();
         FOut += ";\n\n";
@@ -571,9 +672,18 @@ void TFormatConvertToVexa::ConvertFile(const QString &AInput, const QString &AOu
     TFormatConvertToVexa converter(AInput);
     converter.SetQuiet(true);
     converter.SetStopFlag(AStopFlag);
+    converter.FKeepSequences = false;
     converter.LoadInput();
     if (AFormat != gm_NONE)
         converter.SetFormat(AFormat);
+    // The native text goes to the temporary file as it is made; a failure
+    // or a stop leaves the target as it was.
+    TReplacingFileWrite write(AOutput);
+    QFile sink(write.TempPath());
+    if (!sink.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw EVexaError(QStringLiteral("Unable to write the file %1: %2").arg(AOutput, sink.errorString()));
+    converter.FSink = &sink;
+    converter.FSinkTarget = AOutput;
     const bool converted = converter.Run();
     if (converter.Stopped())
         RaiseUserStopped();
@@ -581,22 +691,56 @@ void TFormatConvertToVexa::ConvertFile(const QString &AInput, const QString &AOu
         throw EVexaError(converter.ErrorMessage().isEmpty() ? QStringLiteral("The file ") + AInput +
                                                                   QStringLiteral(" is empty")
                                                             : converter.ErrorMessage());
-    // The pairs are not needed here; their memory goes before writing.
-    converter.FSequences.Clear();
-    converter.FBuffer.clear();
-    converter.FLines.clear();
     if (AStopFlag && AStopFlag->load())
         RaiseUserStopped();
-    TReplacingFileWrite write(AOutput);
-    write.WriteAll(converter.FOut);
+    converter.FlushOut();
+    sink.close();
+    if (sink.error() != QFileDevice::NoError)
+        throw EVexaError(QStringLiteral("Unable to write the file %1: %2").arg(AOutput, sink.errorString()));
     write.Commit();
 }
 
 void TFormatConvertToVexa::CloseRecord(int AEntry, std::string &ASeq)
 {
-    if (AEntry >= 0)
+    const std::size_t size = ASeq.size();
+    if (AEntry >= 0 && FKeepSequences) {
         FSequences.Bytes(AEntry) = std::move(ASeq);
+        // The sequences of an alignment are as long as each other.
+        ASeq = std::string();
+        ASeq.reserve(size);
+    }
     ASeq.clear();
+}
+
+qsizetype TFormatConvertToVexa::SitesOf(TView AText) const
+{
+    return Units(AText) - qsizetype(BlankCount(AText));
+}
+
+void TFormatConvertToVexa::KeepSites(std::string &ASeq, TView AText) const
+{
+    if (FKeepSequences)
+        AppendWithoutBlanks(ASeq, AText);
+}
+
+void TFormatConvertToVexa::FlushOut()
+{
+    for (qsizetype done = 0; done < FOut.size();) {
+        const qint64 n = FSink->write(FOut.constData() + done, FOut.size() - done);
+        if (n <= 0)
+            throw EVexaError(QStringLiteral("Unable to write the file %1: %2").arg(FSinkTarget, FSink->errorString()));
+        done += qsizetype(n);
+    }
+    FOut.resize(0);
+}
+
+void TFormatConvertToVexa::AddSites(int AEntry, TView AText)
+{
+    if (FSiteCounts.size() < std::size_t(FSequences.Count()))
+        FSiteCounts.resize(std::size_t(FSequences.Count()), 0);
+    FSiteCounts[std::size_t(AEntry)] += SitesOf(AText);
+    if (FKeepSequences)
+        AppendWithoutBlanks(FSequences.Bytes(AEntry), AText);
 }
 
 // FASTA; with APirTitles the PIR and NBRF form, whose header ">P1;name" is
@@ -638,7 +782,7 @@ void TFormatConvertToVexa::ConvertFasta(bool APirTitles)
             if (entry < 0)
                 Fail(QStringLiteral("Sequence text was found before the first name line (a line starting with '>')"));
             Line(line);
-            AppendWithoutBlanks(seq, line);
+            KeepSites(seq, line);
             continue;
         }
         CloseRecord(entry, seq);
@@ -702,7 +846,7 @@ void TFormatConvertToVexa::ConvertIG()
             Fail(QStringLiteral("Sequence text was found before the first name (the line after a ';' line)"));
         lastSeqLine = FOut.size();
         Line(line);
-        AppendWithoutBlanks(seq, line);
+        KeepSites(seq, line);
     }
     close();
     if (entry >= 0)
@@ -729,7 +873,7 @@ void TFormatConvertToVexa::ConvertXML()
             Fail(QStringLiteral("Sequence data was found before the first name"));
         }
         Line(AText);
-        AppendWithoutBlanks(seq, AText);
+        KeepSites(seq, AText);
     };
     for (std::size_t i = 0; i < FLines.size(); ++i) {
         CheckStop(int(i) + 1);
@@ -814,12 +958,12 @@ void TFormatConvertToVexa::ConvertGCG()
             if (!text.empty()) {
                 const std::string gapped = GapsAsDashes(text);
                 Line(gapped);
-                AppendWithoutBlanks(seq, gapped);
+                KeepSites(seq, gapped);
             }
         } else if (entry >= 0 && line.substr(0, 2) != "!!") {
             const std::string gapped = GapsAsDashes(line);
             Line(gapped);
-            AppendWithoutBlanks(seq, gapped);
+            KeepSites(seq, gapped);
         }
         previous = line;
     }
@@ -856,25 +1000,29 @@ void TFormatConvertToVexa::ConvertMSF()
     }
     if (FSequences.Count() == 0)
         Fail(QStringLiteral("No \"Name:\" lines were found above the \"//\" line"));
-    // Each sequence's native lines, gathered block by block.
-    std::vector<std::string> pieces(std::size_t(FSequences.Count()));
+    // Each sequence's rows, found block by block and written whole at the
+    // end, straight from the input.
+    std::vector<std::vector<std::size_t>> rows(std::size_t(FSequences.Count()));
     for (std::size_t i = separator + 1; i < FLines.size(); ++i) {
         CheckStop(int(i) + 1);
         const TView line = Trimmed(FLines[i]);
         const int entry = FSequences.IndexOf(FirstWord(line));
         if (entry < 0)
             continue;
-        const std::string text = GapsAsDashes(AfterFirstWord(line));
-        std::string &piece = pieces[std::size_t(entry)];
-        piece += text;
-        piece += '\n';
-        AppendWithoutBlanks(FSequences.Bytes(entry), text);
+        rows[std::size_t(entry)].push_back(i);
+        AddSites(entry, AfterFirstWord(line));
     }
     for (int k = 0; k < FSequences.Count(); ++k) {
         NameLine(TView(FSequences.NameBytes(k).constData(), std::size_t(FSequences.NameBytes(k).size())));
-        FOut.append(pieces[std::size_t(k)].data(), qsizetype(pieces[std::size_t(k)].size()));
+        for (const std::size_t row : rows[std::size_t(k)]) {
+            const TView text = AfterFirstWord(Trimmed(FLines[row]));
+            const qsizetype from = FOut.size();
+            Line(text);
+            DashGaps(FOut.data() + from, text.size());
+        }
         Line({});
-        std::string().swap(pieces[std::size_t(k)]);
+        if (FKeepSequences)
+            DashGaps(FSequences.Bytes(k).data(), FSequences.Bytes(k).size());
     }
     CheckEqualLengths();
 }
@@ -1216,22 +1364,26 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
 // that start with a blank (the conservation marks) are not rows.
 void TFormatConvertToVexa::ConvertClustal()
 {
-    // Each sequence's native lines, gathered block by block.
-    std::vector<std::string> pieces;
-    QSet<int> inBlock;
+    // Each sequence's row texts, found block by block and written whole at
+    // the end, straight from the input.
+    std::vector<std::vector<TView>> rows;
+    // The block each sequence last had a row in, and the rows of this block.
+    std::vector<int> blockOf;
+    int block = 0, inBlock = 0;
     int blockStart = 0;
     auto endBlock = [&] {
-        if (inBlock.isEmpty())
+        if (inBlock == 0)
             return;
-        if (inBlock.size() != FSequences.Count()) {
+        if (inBlock != FSequences.Count()) {
             for (int k = 0; k < FSequences.Count(); ++k)
-                if (!inBlock.contains(k)) {
+                if (blockOf[std::size_t(k)] != block) {
                     FErrorLine = blockStart;
                     Fail(QStringLiteral("The block that starts at line ") + QString::number(blockStart) +
                          QStringLiteral(" has no row for \"") + FSequences.Name(k) + QStringLiteral("\""));
                 }
         }
-        inBlock.clear();
+        ++block;
+        inBlock = 0;
     };
     std::size_t i = 1;
     while (i < FLines.size() && Trimmed(FLines[i]).empty())
@@ -1242,13 +1394,13 @@ void TFormatConvertToVexa::ConvertClustal()
         const TView raw = FLines[i];
         const TView line = Trimmed(raw);
         if (line.empty() || IsLow(raw[0])) {
-            if (!inBlock.isEmpty()) {
+            if (inBlock > 0) {
                 endBlock();
                 firstBlock = false;
             }
             continue;
         }
-        if (inBlock.isEmpty())
+        if (inBlock == 0)
             blockStart = int(i) + 1;
         const TView name = FirstWord(line);
         TView text = AfterFirstWord(line);
@@ -1263,23 +1415,23 @@ void TFormatConvertToVexa::ConvertClustal()
                      QStringLiteral("\" names a sequence that is not in the first block"));
             AddNewName(name, int(i) + 1);
             entry = FSequences.IndexOf(name);
-            pieces.emplace_back();
+            rows.emplace_back();
+            blockOf.push_back(-1);
         }
-        if (inBlock.contains(entry))
+        if (blockOf[std::size_t(entry)] == block)
             Fail(QStringLiteral("The sequence \"") + Text(name) + QStringLiteral("\" has two rows in one block"));
-        inBlock.insert(entry);
-        std::string &piece = pieces[std::size_t(entry)];
-        piece += text;
-        piece += '\n';
-        AppendWithoutBlanks(FSequences.Bytes(entry), text);
+        blockOf[std::size_t(entry)] = block;
+        ++inBlock;
+        rows[std::size_t(entry)].push_back(text);
+        AddSites(entry, text);
     }
     endBlock();
     for (int k = 0; k < FSequences.Count(); ++k) {
         const QByteArray &name = FSequences.NameBytes(k);
         NameLine(TView(name.constData(), std::size_t(name.size())));
-        FOut.append(pieces[std::size_t(k)].data(), qsizetype(pieces[std::size_t(k)].size()));
+        for (const TView text : rows[std::size_t(k)])
+            Line(text);
         Line({});
-        std::string().swap(pieces[std::size_t(k)]);
     }
     CheckEqualLengths();
 }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+class QFile;
+
 // The foreign sequence formats converted into the native format.
 enum TImportFormatType : std::uint8_t {
     gm_NONE = 0,
@@ -116,6 +118,15 @@ private:
     void AddNewName(TView AName, int ALine);
     void CheckEqualLengths(bool ASkipEmpty = false);
     void CloseRecord(int AEntry, std::string &ASeq);
+    // Sites (characters that are not blanks) of AText.
+    qsizetype SitesOf(TView AText) const;
+    // AText without blanks appended to the entry's sequence when the pairs
+    // are kept; counted in FSiteCounts either way.
+    void AddSites(int AEntry, TView AText);
+    // AText without blanks appended to ASeq when the pairs are kept.
+    void KeepSites(std::string &ASeq, TView AText) const;
+    // The native text so far written to FSink. Raises EVexaError.
+    void FlushOut();
     // Length as the text's UTF-16 code units, as sites were always counted.
     qsizetype Units(TView AText) const;
     void SetInputText(QByteArray ABytes);
@@ -140,9 +151,20 @@ private:
     std::vector<TView> FLines;
     bool FAscii = true;
     QByteArray FOut;
+    // When set, the native text goes there in pieces of about OutChunk
+    // bytes as it is made, instead of being kept whole.
+    QFile *FSink = nullptr;
+    QString FSinkTarget;
+    static constexpr qsizetype OutChunk = qsizetype(1) << 20;
     QStringList FOutput;
     QString FFileName;
     TNamedSequences FSequences;
+    // False when only the native text is wanted: then readers that can keep
+    // only each sequence's count of sites do so.
+    bool FKeepSequences = true;
+    // Sites per entry for the readers that count as they go (empty for the
+    // others, whose sequences are measured instead).
+    std::vector<qsizetype> FSiteCounts;
     QHash<QByteArray, int> FNameLines;
     int FErrorLine = 0;
     QString FErrorMessage;

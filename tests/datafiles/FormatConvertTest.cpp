@@ -7,6 +7,7 @@
 #include "RecordingMessageSink.h"
 #include "TestDataFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
@@ -85,6 +86,15 @@ TEST(FormatConvertTest, EveryPeerFileGivesTheSourcePairs)
         }
         for (auto it = source.cbegin(); it != source.cend(); ++it)
             EXPECT_EQ(native.value(it.key()), it.value()) << fields[0].toStdString();
+        // Converting straight to a file, which keeps no pairs and writes as
+        // it goes, writes the same lines.
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("out.vex"));
+        TFormatConvertToVexa::ConvertFile(DataPath(fields[0]), target, TImportFormatType(fields[1].toInt()));
+        QFile written(target);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll() == (lines->join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8())
+            << fields[0].toStdString();
         ++checked;
     }
     EXPECT_GE(checked, 25);
@@ -179,10 +189,30 @@ TEST(FormatConvertTest, BadInputIsRefusedNamingFileAndLine)
         {gm_NEXUS, "#NEXUS\nbegin data;\nmatrix\na ACGT\nb ACG\n;\nend;", "The sequences are not aligned"},
         {gm_NEXUS, "#NEXUS\nbegin data;\nformat datatype=dna;\nend;", "No MATRIX command was found"},
     };
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("in.txt"));
     for (const auto &c : cases) {
         auto converter = Converted(Lines(c.text), c.format);
         EXPECT_EQ(converter->Convert(), nullptr) << c.text;
         const QString expected = QString::fromUtf8(c.message);
+        // The same text converted straight to a file fails the same way
+        // and leaves no file.
+        {
+            QFile f(input);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            // A last line that is empty is a file that ends in an empty line.
+            f.write(QByteArray(c.text) + (QByteArray(c.text).endsWith('\n') ? "\n" : ""));
+        }
+        const QString target = dir.filePath(QStringLiteral("out.vex"));
+        try {
+            TFormatConvertToVexa::ConvertFile(input, target, c.format);
+            ADD_FAILURE() << "converted: " << c.text;
+        } catch (const EVexaError &E) {
+            EXPECT_TRUE(QString(E.message()).replace(dir.path() + QLatin1Char('/'), QString()).contains(expected))
+                << E.message().toStdString() << "\n  expected: " << expected.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(target)) << c.text;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("in.txt")});
         EXPECT_TRUE(converter->ErrorMessage().startsWith(QStringLiteral("Oh no! conversion failed: ")));
         EXPECT_TRUE(converter->ErrorMessage().contains(expected))
             << converter->ErrorMessage().toStdString() << "\n  expected: " << expected.toStdString();
