@@ -469,6 +469,31 @@ QString ConvertForeign(const QByteArray &AInput)
     converter.SetQuiet(true);
     converter.SetAskInterleaved([] { return true; });
     const QStringList *output = converter.Convert();
+    // Converted straight to a file (read in pieces, written as it goes, no
+    // pairs kept), the same lines give the same text or the same refusal.
+    // PHYLIP is left out there: without the question it guesses the layout.
+    if (format != gm_PHYLIP && !AInput.contains('\r')) {
+        const QString path = InputFile((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), "txt");
+        const QString target = path + QStringLiteral(".vex");
+        QFile::remove(target);
+        bool written = true;
+        try {
+            TFormatConvertToVexa::ConvertFile(path, target, format);
+        } catch (const EVexaError &) {
+            written = false;
+        }
+        if (written != (output != nullptr))
+            return QStringLiteral("converting to a file and converting the lines disagree on taking the text");
+        if (written) {
+            QFile file(target);
+            if (!file.open(QIODevice::ReadOnly))
+                return QStringLiteral("the converted file cannot be read");
+            QStringList expected = *output;
+            expected[1] = QStringLiteral("!Title input.txt;"); // the title names the file converted
+            if (file.readAll() != (expected.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8())
+                return QStringLiteral("converting to a file wrote other lines than converting the lines");
+        }
+    }
     if (!output)
         return Problem(!converter.ErrorMessage().isEmpty(), "a refused text gave no message");
     if (output->size() < 3 || output->first() != QLatin1String("#Vexa"))

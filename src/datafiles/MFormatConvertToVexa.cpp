@@ -303,6 +303,13 @@ void AdviseLargePages(const char *AData, qsizetype ASize)
 #endif
 }
 
+void OpenToRead(QFile &AFile)
+{
+    if (!AFile.open(QIODevice::ReadOnly))
+        throw EVexaError(QStringLiteral("Cannot open file ") + AFile.fileName() + QStringLiteral(": ") +
+                         AFile.errorString());
+}
+
 // The whole file, read into one buffer of its size.
 QByteArray ReadWholeFile(QFile &AFile)
 {
@@ -467,8 +474,7 @@ void TFormatConvertToVexa::LoadInput()
     if (!FLines.empty())
         return;
     QFile file(FFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("Cannot open file ") + FFileName + QStringLiteral(": ") + file.errorString());
+    OpenToRead(file);
     SetInputText(ReadWholeFile(file));
 }
 
@@ -487,7 +493,7 @@ void TFormatConvertToVexa::NameLine(TView AName)
 {
     // Nothing before a record's name line is changed again, so the text so
     // far can go to the file.
-    if (FSink && FOut.size() >= OutChunk)
+    if (FSink && FOut.size() >= PieceBytes)
         FlushOut();
     FOut += '#';
     Line(AName);
@@ -585,7 +591,7 @@ bool TFormatConvertToVexa::Run()
         FOut.clear();
         // The native text is about as long as the input; one buffer grows
         // little or not at all.
-        FOut.reserve(FSink ? std::min(FBuffer.size() + 256, 2 * OutChunk) : FBuffer.size() + FBuffer.size() / 8 + 256);
+        FOut.reserve(FSink ? std::min(FBuffer.size() + 256, 2 * PieceBytes) : FBuffer.size() + FBuffer.size() / 8 + 256);
         AdviseLargePages(FOut.constData(), FOut.capacity());
         FOut += "#Vexa\n!Title ";
         FOut += QFileInfo(FFileName).fileName().toUtf8();
@@ -673,9 +679,19 @@ void TFormatConvertToVexa::ConvertFile(const QString &AInput, const QString &AOu
     converter.SetQuiet(true);
     converter.SetStopFlag(AStopFlag);
     converter.FKeepSequences = false;
-    converter.LoadInput();
-    if (AFormat != gm_NONE)
-        converter.SetFormat(AFormat);
+    const TImportFormatType format = AFormat != gm_NONE ? AFormat : FormatOfFileByExtension(AInput);
+    // The readers that go line by line from the top read the file piece by
+    // piece; the others look back and ahead and take it whole.
+    QFile source(AInput);
+    if (format == gm_FASTA || format == gm_PIR || format == gm_NBRF) {
+        OpenToRead(source);
+        converter.FSource = &source;
+        converter.FFormat = format;
+        converter.ReadNextPiece();
+    } else {
+        converter.LoadInput();
+        converter.SetFormat(format);
+    }
     // The native text goes to the temporary file as it is made; a failure
     // or a stop leaves the target as it was.
     TReplacingFileWrite write(AOutput);
@@ -743,6 +759,57 @@ void TFormatConvertToVexa::AddSites(int AEntry, TView AText)
         AppendWithoutBlanks(FSequences.Bytes(AEntry), AText);
 }
 
+// Every input line with its number (from 1); a converter that reads its
+// file piece by piece reads the rest of it here.
+template <class TTake>
+void TFormatConvertToVexa::ForEachLine(TTake &&ATake)
+{
+    for (int base = 0;;) {
+        for (std::size_t i = 0; i < FLines.size(); ++i)
+            ATake(FLines[i], base + int(i) + 1);
+        base += int(FLines.size());
+        if (!FSource || !ReadNextPiece())
+            return;
+    }
+}
+
+bool TFormatConvertToVexa::ReadNextPiece()
+{
+    // The buffer of the lines just read serves again, so pages are not
+    // asked of the system for every piece.
+    QByteArray bytes = std::move(FBuffer);
+    FBuffer = QByteArray();
+    FLines.clear();
+    bytes.resize(0);
+    bytes += FCarry;
+    FCarry.resize(0);
+    for (;;) {
+        const qsizetype have = bytes.size();
+        bytes.resize(have + PieceBytes);
+        const qint64 n = FSource->read(bytes.data() + have, PieceBytes);
+        if (n < 0)
+            throw EVexaError(QStringLiteral("Cannot read file ") + FFileName + QStringLiteral(": ") +
+                             FSource->errorString());
+        bytes.resize(have + qsizetype(n));
+        if (n == 0)
+            break;
+        // Whole lines only: the rest waits for the next piece.
+        const char *text = bytes.constData();
+        qsizetype feed = bytes.size();
+        while (feed > have && text[feed - 1] != '\n')
+            --feed;
+        if (feed > have) {
+            FCarry.append(bytes.constData() + feed, bytes.size() - feed);
+            bytes.resize(feed);
+            break;
+        }
+    }
+    if (bytes.isEmpty())
+        return false;
+    SetInputText(std::move(bytes));
+    return true;
+}
+
 // FASTA; with APirTitles the PIR and NBRF form, whose header ">P1;name" is
 // followed by a title line and whose sequence ends at "*".
 void TFormatConvertToVexa::ConvertFasta(bool APirTitles)
@@ -751,9 +818,9 @@ void TFormatConvertToVexa::ConvertFasta(bool APirTitles)
     std::string seq;
     std::string header, starless;
     bool titleNext = false;
-    for (std::size_t i = 0; i < FLines.size(); ++i) {
-        CheckStop(int(i) + 1);
-        TView line = Trimmed(FLines[i]);
+    auto take = [&](TView ARaw, int ALine) {
+        CheckStop(ALine);
+        TView line = Trimmed(ARaw);
         if (APirTitles) {
             if (StartsWith(line, '>')) {
                 const std::size_t semicolon = line.find(';');
@@ -766,7 +833,7 @@ void TFormatConvertToVexa::ConvertFasta(bool APirTitles)
             } else if (titleNext) {
                 // The title line of the record is not sequence text.
                 titleNext = false;
-                continue;
+                return;
             }
             const std::size_t star = line.find('*');
             if (star != TView::npos && !StartsWith(line, '>')) {
@@ -777,13 +844,13 @@ void TFormatConvertToVexa::ConvertFasta(bool APirTitles)
             line = Trimmed(line);
         }
         if (line.empty())
-            continue;
+            return;
         if (!StartsWith(line, '>')) {
             if (entry < 0)
                 Fail(QStringLiteral("Sequence text was found before the first name line (a line starting with '>')"));
             Line(line);
             KeepSites(seq, line);
-            continue;
+            return;
         }
         CloseRecord(entry, seq);
         const std::string name = CleanFastaName(Trimmed(line.substr(1)));
@@ -791,10 +858,11 @@ void TFormatConvertToVexa::ConvertFasta(bool APirTitles)
             Fail(QStringLiteral("A name line without a name was found"));
         if (entry >= 0)
             Line({});
-        AddNewName(name, int(i) + 1);
+        AddNewName(name, ALine);
         entry = FSequences.IndexOf(name);
         NameLine(name);
-    }
+    };
+    ForEachLine(take);
     CloseRecord(entry, seq);
     if (entry >= 0)
         Line({});

@@ -127,6 +127,11 @@ private:
     void KeepSites(std::string &ASeq, TView AText) const;
     // The native text so far written to FSink. Raises EVexaError.
     void FlushOut();
+    // The next whole lines of FSource into FBuffer and FLines; false at its
+    // end. Raises EVexaError.
+    bool ReadNextPiece();
+    template <class TTake>
+    void ForEachLine(TTake &&ATake);
     // Length as the text's UTF-16 code units, as sites were always counted.
     qsizetype Units(TView AText) const;
     void SetInputText(QByteArray ABytes);
@@ -151,11 +156,15 @@ private:
     std::vector<TView> FLines;
     bool FAscii = true;
     QByteArray FOut;
-    // When set, the native text goes there in pieces of about OutChunk
-    // bytes as it is made, instead of being kept whole.
+    // When set, the native text goes there in pieces of about PieceBytes
+    // as it is made, instead of being kept whole.
     QFile *FSink = nullptr;
     QString FSinkTarget;
-    static constexpr qsizetype OutChunk = qsizetype(1) << 20;
+    // When set, FLines hold the whole lines of the latest piece read from
+    // there, and FCarry the start of the line it cut.
+    QFile *FSource = nullptr;
+    QByteArray FCarry;
+    static constexpr qsizetype PieceBytes = qsizetype(1) << 20;
     QStringList FOutput;
     QString FFileName;
     TNamedSequences FSequences;

@@ -275,4 +275,20 @@ TEST(FormatConvertTest, AConvertedFileLargerThanAWriteBufferIsWrittenWhole)
     const QByteArray written = f.readAll();
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected);
+    f.close();
+    // The file is read in pieces too: a fault far into it names its line,
+    // and the file written before stays as it was.
+    {
+        QFile in(input);
+        ASSERT_TRUE(in.open(QIODevice::Append));
+        in.write(">s0\nAC\n");
+    }
+    try {
+        TFormatConvertToVexa::ConvertFile(input, target);
+        ADD_FAILURE() << "a repeated name was taken";
+    } catch (const EVexaError &E) {
+        EXPECT_TRUE(E.message().contains(QStringLiteral("(lines 1 and 91)"))) << E.message().toStdString();
+    }
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == expected);
 }
