@@ -6,7 +6,9 @@
       its address, First_Time_User.htm and one page for every topic that the
       program's help-context table names (read from src/app/mhelpfiles.cpp,
       so the site and the table cannot drift apart), in the folders that the
-      topics' "%2F" stand for;
+      topics' "%2F" stand for. A page written in helppages/ beside this
+      script (its body, at the topic's path) is used as it is; every other
+      topic gets a page that names it;
   resources/Private/OptionsDialogs/vexa_web_dialogs.zip
       the HTML option pages, from the folder webdialogs/ beside this script
       (each file at the archive's root, with its sub-folders).
@@ -25,6 +27,7 @@ TABLE = os.path.join(ROOT, "src", "app", "mhelpfiles.cpp")
 HELP_ZIP = os.path.join(ROOT, "resources", "Private", "Help", "vexa_web_help.zip")
 DIALOGS_ZIP = os.path.join(ROOT, "resources", "Private", "OptionsDialogs", "vexa_web_dialogs.zip")
 DIALOG_PAGES = os.path.join(HERE, "webdialogs")
+HELP_PAGES = os.path.join(HERE, "helppages")
 DEFAULT_TOPIC = "First_Time_User.htm"
 
 
@@ -54,7 +57,7 @@ PAGE = """<!DOCTYPE html>
 <body>
 <p class="nav"><a href="{up}index.htm" target="_top">Contents</a></p>
 <h1>{title}</h1>
-<p>This page of the VEXA help covers <em>{title}</em>.</p>
+{body}
 </body>
 </html>
 """
@@ -76,7 +79,11 @@ function showTopic() {
     if (!/^[a-z]+:/i.test(named) && named.charAt(0) !== "/" && named.split("/").indexOf("..") < 0)
       topic = named;
   }
-  document.getElementById("topic").src = topic;
+  // Replacing the frame's page keeps it out of the history, so Back and
+  // Forward step through the topics (the "#t=" addresses) only.
+  var frame = document.getElementById("topic");
+  frame.setAttribute("data-topic", topic);
+  frame.contentWindow.location.replace(topic);
 }
 window.addEventListener("hashchange", showTopic);
 window.addEventListener("load", showTopic);
@@ -89,8 +96,8 @@ window.addEventListener("load", showTopic);
 """
 
 CSS = """body { font-family: sans-serif; margin: 1em 2em; color: #333333; }
-body.index { margin: 0; }
-iframe#topic { border: none; width: 100%; height: 100vh; }
+body.index { margin: 0; overflow: hidden; }
+iframe#topic { display: block; border: none; width: 100%; height: 100vh; }
 h1 { font-size: 1.4em; color: #000080; }
 p.nav { font-size: 0.9em; }
 """
@@ -108,7 +115,18 @@ def write_help():
     for topic in help_topics() + [DEFAULT_TOPIC]:
         path = topic.replace("%2F", "/")
         up = "../" * path.count("/")
-        entries[path] = PAGE.format(title=html.escape(title_of(path)), up=up)
+        title = html.escape(title_of(path))
+        written = os.path.join(HELP_PAGES, path)
+        if os.path.isfile(written):
+            body = open(written, encoding="utf-8").read().strip()
+        else:
+            body = "<p>This page of the VEXA help covers <em>%s</em>.</p>" % title
+        entries[path] = PAGE.format(title=title, up=up, body=body)
+    for folder, _, files in os.walk(HELP_PAGES):
+        for f in files:
+            path = os.path.relpath(os.path.join(folder, f), HELP_PAGES).replace(os.sep, "/")
+            if path not in entries:
+                raise SystemExit("helppages/%s is no topic of the help-context table" % path)
     os.makedirs(os.path.dirname(HELP_ZIP), exist_ok=True)
     with zipfile.ZipFile(HELP_ZIP, "w") as archive:
         for name in sorted(entries):

@@ -309,7 +309,16 @@ void TVexaMainState::PromptCloseActiveData()
     }
     if (HasActiveData() &&
         FPorts.AskYesNo(QStringLiteral("A file is already activated for analysis. Would you like to use another?")))
-        CloseData();
+        CloseDataActionExecute();
+}
+
+void TVexaMainState::CloseDataActionExecute()
+{
+    if (!HasActiveData())
+        return;
+    if (!IsPrototyper && !PromptSaveDataSession())
+        return;
+    CloseData();
 }
 
 void TVexaMainState::CloseData()
@@ -502,7 +511,9 @@ void TVexaMainState::SetRunMode(int AMode)
         if (!FPorts.AskYesNo(QStringLiteral("Switching to prototyper mode will require that the active data file be "
                                             "closed. Close the current active data file?")))
             return;
-        CloseData();
+        CloseDataActionExecute();
+        if (HasActiveData())
+            return;
     }
     if (AMode == 0) {
         if (IsPrototyper && HasActiveData())

@@ -108,6 +108,9 @@ public:
     void PromptCloseActiveData();
     void FreeActiveData();
     void CloseData();
+    // "Close Data": outside the prototyper mode the changed subset or view is
+    // offered as a session first; Cancel there keeps the data.
+    void CloseDataActionExecute();
 
     // Files.
     void OpenFileByExtension(const QString &AFileName, const QString &AExt, int AFastaChoice);

@@ -8,6 +8,10 @@
 #include "app/ui/MUpdatesDlg.h"
 #include "app/ui/MVexaProgram.h"
 #include "app/ui/vexa_main.h"
+#include "datamodel/MAnalysisInfo.h"
+#include "launch/MAnalysisPrefModel.h"
+#include "launch/ui/manalysisprefdlg.h"
+#include "results/ui/MWriteOutputDlg.h"
 #include "datafiles/ui/MInputDataOptionsDlg.h"
 #include "datamodel/MD_InputSeqData.h"
 #include "foundation/MUserQuestions.h"
@@ -632,6 +636,78 @@ class TEditorForm : public QWidget
 {
     Q_OBJECT
 };
+
+TEST_F(MainWindow, TheDeveloperShortcutAsksForTheDataThenSaysItsWizardIsNotBuilt)
+{
+    QAction *developer = Window->Action(QStringLiteral("DeveloperAction"));
+    ASSERT_NE(developer, nullptr);
+    EXPECT_EQ(developer->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+D")));
+    const QString notBuilt =
+        QStringLiteral("The codon-selection wizard that this action opens is not part of this version of VEXA yet.");
+    // The prototyper's template is data enough.
+    developer->trigger();
+    ASSERT_FALSE(Sink.shown.isEmpty());
+    EXPECT_EQ(Sink.shown.last(), notBuilt);
+    // With the user's data: Cancel to the reuse question stops, and the data stays.
+    ToAnalysisMode();
+    OpenNexus();
+    Sink.shown.clear();
+    Questions.Answers = {TQuestionAnswer::Cancel};
+    developer->trigger();
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+    EXPECT_TRUE(Window->State().HasActiveData());
+    Questions.Answers = {TQuestionAnswer::Yes};
+    developer->trigger();
+    ASSERT_FALSE(Sink.shown.isEmpty());
+    EXPECT_EQ(Sink.shown.last(), notBuilt);
+    EXPECT_TRUE(Window->State().HasActiveData());
+}
+
+TEST_F(MainWindow, CloseDataOffersTheChangedViewAsASessionAndCancelKeepsTheData)
+{
+    ToAnalysisMode();
+    OpenNexus();
+    Window->State().SetExplorerChangeFlags(false, true);
+    Questions.Asked.clear();
+    Questions.Answers = {TQuestionAnswer::Cancel};
+    Window->Action(QStringLiteral("CloseDataAction"))->trigger();
+    ASSERT_EQ(Questions.Asked.size(), 1);
+    EXPECT_TRUE(Questions.Asked.first().startsWith(QLatin1String("You can preserve your data view")));
+    EXPECT_TRUE(Window->State().HasActiveData());
+    // No: closed, without the question about using another file.
+    Questions.Asked.clear();
+    Questions.Answers = {TQuestionAnswer::No};
+    Window->Action(QStringLiteral("CloseDataAction"))->trigger();
+    EXPECT_FALSE(Window->State().HasActiveData());
+    ASSERT_EQ(Questions.Asked.size(), 1);
+    EXPECT_TRUE(Questions.Asked.first().startsWith(QLatin1String("You can preserve your data view")));
+}
+
+TEST_F(MainWindow, LastingDialogsServeEveryAnalysisAndSeeTheRunMarkers)
+{
+    Window->CreateLastingWindows();
+    TAnalysisPrefDlg *prefs = Window->AnalysisPrefDlg();
+    ASSERT_NE(prefs, nullptr);
+    ASSERT_NE(Window->WriteOutputDlg(), nullptr);
+    EXPECT_EQ(AnalysisPrefs(), prefs);
+    Window->CreateLastingWindows();
+    EXPECT_EQ(Window->AnalysisPrefDlg(), prefs) << "made once for the whole run";
+    prefs->SetOperation(dtdoMLModelTest, nullptr);
+    prefs->SetIsNuc(true);
+    prefs->Activate();
+    EXPECT_FALSE(prefs->Model().Environment.MultithreadedCalcIsRunning);
+    // A calculation on several threads is running: the window knows it.
+    Window->State().MultithreadedCalcIsRunning = true;
+    Window->State().NumSingleThreadedMLAnalyses = 2;
+    prefs->Activate();
+    EXPECT_TRUE(prefs->Model().Environment.MultithreadedCalcIsRunning);
+    EXPECT_EQ(prefs->Model().Environment.NumSingleThreadedMLAnalyses, 2);
+    Window->State().MultithreadedCalcIsRunning = false;
+    Window->State().NumSingleThreadedMLAnalyses = 0;
+    // The dialogs go with the window and nobody is left holding them.
+    Window.reset();
+    EXPECT_EQ(AnalysisPrefs(), nullptr);
+}
 
 namespace {
 

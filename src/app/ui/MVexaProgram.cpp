@@ -1,6 +1,7 @@
 #include "app/ui/MVexaProgram.h"
 
 #include "app/MAboutModes.h"
+#include "app/MEmbeddedBrowser.h"
 #include "app/MPrivateFileBundleSetup.h"
 #include "app/MSingleInstance.h"
 #include "app/ui/MMenuStyle.h"
@@ -43,13 +44,33 @@ void ApplyFontPass(QWidget &AWindow, const QStringList &AFamilies)
     QApplication::setFont(menuFont, "QMenu");
 }
 
-int RunVexaProgram(int argc, char **argv)
+int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser)
 {
     QApplication::setApplicationName(QLatin1String(ApplicationTitle));
+    if (ABrowser)
+        ABrowser->Prepare();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("VEXA"));
     QLocale::setDefault(QLocale::c());
     InstallFoundationWindows();
+    // The browser's windows go before the application object.
+    struct TFinish {
+        IEmbeddedBrowser *Browser = nullptr;
+        ~TFinish()
+        {
+            if (Browser)
+                Browser->Finish();
+        }
+    } finish;
+    if (ABrowser) {
+        try {
+            ABrowser->Initialize();
+            finish.Browser = ABrowser;
+        } catch (const EVexaError &e) {
+            qWarning().noquote() << "VEXA: failed to initialize Chromium:" << e.message();
+            ShowWarningMessage(QStringLiteral("failed to initialize Chromium: ") + e.message());
+        }
+    }
     try {
         RegisterPrivateFileBundle();
         RegisterCalibrationsValidator();
@@ -72,8 +93,10 @@ int RunVexaProgram(int argc, char **argv)
 
         TVexaForm window;
         window.SetCommandLine(args);
+        window.SetEmbeddedBrowser(finish.Browser);
         if (!sessionTest)
             window.SetSingleInstanceGuard(std::move(guard));
+        window.CreateLastingWindows();
         ApplyFontPass(window, QFontDatabase::families());
         window.show();
         return QApplication::exec();

@@ -2,10 +2,13 @@
 
 #include <QStringList>
 
+class IEmbeddedBrowser;
 class QWidget;
 
-// The program's start-up and its event loop; returns the exit code.
-int RunVexaProgram(int argc, char **argv);
+// The program's start-up and its event loop; returns the exit code. ABrowser
+// (not owned) is set up around the application object; when it fails the
+// program runs without it.
+int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser = nullptr);
 
 // The font pass over a window: "Open Sans" when AFamilies (the installed
 // fonts) hold it, else the window's own family; size 9 and the text colour

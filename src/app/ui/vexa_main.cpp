@@ -1,5 +1,6 @@
 #include "app/ui/vexa_main.h"
 
+#include "app/MEmbeddedBrowser.h"
 #include "app/MExampleFiles.h"
 #include "app/MMainWindowLayout.h"
 #include "app/MRecentlyUsedFiles.h"
@@ -29,6 +30,10 @@
 #include "foundation/VexaVersion.h"
 #include "foundation/ui/MMessageDialogs.h"
 #include "foundation/ui/MYesNoSettingsMenu.h"
+#include "launch/MAnalysisPrefModel.h"
+#include "launch/ui/manalysisprefdlg.h"
+#include "results/ui/MWriteOutputDlg.h"
+#include "datamodel/MAnalysisInfo.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -104,6 +109,10 @@ TVexaForm::~TVexaForm()
         FConcatThread->wait();
         delete FConcatThread.data();
     }
+    if (FAnalysisPrefDlg && AnalysisPrefs() == FAnalysisPrefDlg)
+        SetAnalysisPrefs(nullptr);
+    if (FWriteOutputDlg)
+        SetWriteOutputDlg(nullptr);
     RegisterWindowTrayHandler(nullptr);
     RegisterActiveDataWindow(nullptr);
     SetHelpContextHandler(nullptr);
@@ -199,6 +208,24 @@ void TVexaForm::FormCreate(const TOptions &AOptions)
     ShowState();
 }
 
+void TVexaForm::CreateLastingWindows()
+{
+    if (FAnalysisPrefDlg)
+        return;
+    FAnalysisPrefDlg = new TAnalysisPrefDlg(this);
+    FAnalysisPrefDlg->setObjectName(QStringLiteral("AnalysisPrefDlg"));
+    // The run markers lock "Number of Threads" while a calculation runs.
+    FAnalysisPrefDlg->OnEnvironment = [this](TAnalysisPrefEnvironment &AEnvironment) {
+        AEnvironment.MultithreadedCalcIsRunning = FState->MultithreadedCalcIsRunning;
+        AEnvironment.NumSingleThreadedMLAnalyses = FState->NumSingleThreadedMLAnalyses;
+    };
+    FAnalysisPrefDlg->OnHelp = [this](int AHelpContext) { ShowHelpContext(AHelpContext); };
+    SetAnalysisPrefs(FAnalysisPrefDlg);
+    FWriteOutputDlg = new TWriteOutputDlg(this);
+    FWriteOutputDlg->setObjectName(QStringLiteral("WriteOutputDlg"));
+    SetWriteOutputDlg(FWriteOutputDlg);
+}
+
 void TVexaForm::CreateActions()
 {
     for (const TMainActionInfo &info : MainWindowActions()) {
@@ -211,6 +238,24 @@ void TVexaForm::CreateActions()
         addAction(action);
         FActions.insert(action->objectName(), action);
     }
+    // In no menu: only its shortcut reaches it.
+    auto *developer = new QAction(QStringLiteral("Developer Action"), this);
+    developer->setObjectName(QStringLiteral("DeveloperAction"));
+    developer->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    connect(developer, &QAction::triggered, this, [this] { DeveloperActionExecute(); });
+    addAction(developer);
+    FActions.insert(developer->objectName(), developer);
+}
+
+void TVexaForm::DeveloperActionExecute()
+{
+    HidePopupMenus();
+    RunReporting(ErrorPrefix, [this] {
+        if (!FState->EnsureDataForWizard())
+            return;
+        ShowMessage(QStringLiteral("The codon-selection wizard that this action opens is not part of this version of "
+                                   "VEXA yet."));
+    });
 }
 
 void TVexaForm::ActionTriggered(const TMainActionInfo &AInfo)
@@ -221,7 +266,7 @@ void TVexaForm::ActionTriggered(const TMainActionInfo &AInfo)
         if (name == QLatin1String("OpenFileAction")) {
             OpenFileActionExecute();
         } else if (name == QLatin1String("CloseDataAction")) {
-            FState->PromptCloseActiveData();
+            FState->CloseDataActionExecute();
         } else if (name == QLatin1String("DataExitAction")) {
             close();
         } else if (name == QLatin1String("AboutWindowAction")) {
@@ -234,9 +279,11 @@ void TVexaForm::ActionTriggered(const TMainActionInfo &AInfo)
             if (!file.isEmpty())
                 FState->OpenFileByExtension(file, LowerCaseExtension(file), 2);
         } else if (name == QLatin1String("FirstTimeUserAction")) {
-            ShowHelpContext(1);
+            ShowHelpContext(6013);
+        } else if (name == QLatin1String("TutorialAction")) {
+            ShowHelpContext(6000);
         } else if (name == QLatin1String("DisplayHelpContentsAction")) {
-            ShowHelpContext(3000);
+            DisplayHelpContentsActionExecute();
         } else if (name == QLatin1String("VEXAWebsiteAction")) {
             QDesktopServices::openUrl(QUrl(WebSiteUrl()));
         } else if (name == QLatin1String("ExploreDataAction")) {
@@ -311,7 +358,7 @@ void TVexaForm::ConcatenateFilesActionExecute()
     if (FState->HasActiveData()) {
         if (!AskYesNo(QStringLiteral("The active data file must be closed first. Continue?")))
             return;
-        FState->CloseData();
+        FState->CloseDataActionExecute();
         if (FState->HasActiveData())
             return;
     }
@@ -580,7 +627,10 @@ QWidget *TVexaForm::CreateCentrePanel()
     FCloseDataBtn->setIconSize(QSize(61, 40));
     FCloseDataBtn->setToolTip(QStringLiteral("Close Data"));
     FCloseDataBtn->hide();
-    connect(FCloseDataBtn, &QToolButton::clicked, this, [this] { FState->PromptCloseActiveData(); });
+    connect(FCloseDataBtn, &QToolButton::clicked, this, [this] {
+        HidePopupMenus();
+        FState->CloseDataActionExecute();
+    });
     static_cast<QHBoxLayout *>(FDataTray->layout())->insertWidget(0, FCloseDataBtn);
     connect(FTray, &TWindowTray::CloseDataVisibleChanged, FCloseDataBtn, &QWidget::setVisible);
     FPinupsTray = makeTray(QStringLiteral("PinupsToolbar"));
@@ -674,6 +724,8 @@ QWidget *TVexaForm::CreateBottomToolbar()
     protoHelp->setFixedSize(18, 18);
     protoHelp->setAlignment(Qt::AlignCenter);
     protoHelp->setToolTip(QStringLiteral("Click for a description of how to use Prototype and Analyze modes"));
+    protoHelp->setCursor(Qt::PointingHandCursor);
+    protoHelp->installEventFilter(this);
     row->addWidget(protoHelp);
     return toolbar;
 }
@@ -1019,12 +1071,36 @@ void TVexaForm::RunSessionTests()
 
 void TVexaForm::ShowHelpContext(int AHelpContext)
 {
-    const QString address = HelpTopicAddress(MapHelpContextToTopic(AHelpContext).trimmed());
-    if (address.isEmpty()) {
+    if (!QFileInfo::exists(GetPrivateFile(QLatin1String(HelpIndexName), false))) {
         ShowMessage(QStringLiteral("The help pages are not in place yet; VEXA unpacks them when it starts."));
         return;
     }
-    QDesktopServices::openUrl(QUrl(address));
+    ShowHelpPage(ContextHelpPath(MapHelpContextToTopic(AHelpContext).trimmed()));
+}
+
+void TVexaForm::DisplayHelpContentsActionExecute()
+{
+    const QString index = GetPrivateFile(QLatin1String(HelpIndexName), false);
+    if (!QFileInfo::exists(index)) {
+        ShowMessage(QStringLiteral("Oh no! The help files are missing on your system. To view the VEXA help, please "
+                                   "go to ") +
+                    WebSiteUrl());
+        return;
+    }
+    ShowHelpPage(index);
+}
+
+void TVexaForm::ShowHelpPage(const QString &APath)
+{
+    if (!FBrowser) {
+        QDesktopServices::openUrl(QUrl(HelpPageAddress(APath)));
+        return;
+    }
+    try {
+        FBrowser->ShowHelpPage(APath);
+    } catch (const EVexaError &e) {
+        ShowMessage(QStringLiteral("Oh no! Failed to initialize the help browser: ") + e.message());
+    }
 }
 
 void TVexaForm::closeEvent(QCloseEvent *AEvent)
@@ -1057,6 +1133,10 @@ void TVexaForm::moveEvent(QMoveEvent *AEvent)
 
 bool TVexaForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
+    if (AEvent->type() == QEvent::MouseButtonRelease && AWatched->objectName() == QLatin1String("ProtoHelpImage")) {
+        ShowHelpContext(6017);
+        return true;
+    }
     if (AEvent->type() == QEvent::MouseButtonPress &&
         (AWatched == FTopToolbar || AWatched == FBottomToolbar || AWatched->objectName() == QLatin1String("TrayPanel")))
         HidePopupMenus();

@@ -21,7 +21,10 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class IDataExplorerWindows;
+class IEmbeddedBrowser;
 class TAboutBox;
+class TAnalysisPrefDlg;
+class TWriteOutputDlg;
 class TAlignConcatThread;
 class TRuntimeProgress;
 class TDataFileDialogs;
@@ -56,6 +59,15 @@ public:
     // Takes the single-instance guard; later starts hand their command line here.
     void SetSingleInstanceGuard(std::unique_ptr<TSingleInstanceGuard> AGuard);
     void SetCommandLine(const QStringList &AArgs) { FCommandLine = AArgs; }
+    // The dialogs that live as long as the program and serve every analysis:
+    // the analysis preferences and the output options, installed for the
+    // launchers and result writers. The program creates them after the window.
+    void CreateLastingWindows();
+    TAnalysisPrefDlg *AnalysisPrefDlg() const { return FAnalysisPrefDlg; }
+    TWriteOutputDlg *WriteOutputDlg() const { return FWriteOutputDlg; }
+    // The embedded browser that shows the help (not owned); without it help
+    // pages open in the user's web browser.
+    void SetEmbeddedBrowser(IEmbeddedBrowser *ABrowser) { FBrowser = ABrowser; }
 
     // Controls, for the program's own tests.
     QMenu *Popup(TMainPopup APopup) const { return FPopups[size_t(APopup)]; }
@@ -85,8 +97,12 @@ public:
     // The layout of the chosen build mode: prototyping hides what it cannot use.
     void ApplyBuildModeLayout();
     void OpenFileActionExecute();
-    // Opens the help page of a help context in the user's web browser.
+    // Shows the help topic of a help context in the help window.
     void ShowHelpContext(int AHelpContext);
+    // The help site's contents page.
+    void DisplayHelpContentsActionExecute();
+    // Ctrl+Shift+D: the codon-selection wizard, once the data question is answered.
+    void DeveloperActionExecute();
     // The self-tests of "session_test"; raise EVexaError when one fails.
     void RunSessionTests();
     void AddToRecentlyUsedFiles(const QString &AFileName) override;
@@ -163,7 +179,11 @@ private:
     void AddTrayButton(QObject *AWindow, int AImage, bool ADataTray);
     void RemoveTrayButton(QObject *AWindow);
 
+    // Shows the help page APath (with "#t=<topic>") in the help window.
+    void ShowHelpPage(const QString &APath);
+
     std::unique_ptr<TVexaMainState> FState;
+    IEmbeddedBrowser *FBrowser = nullptr;
     TWindowTray *FTray = nullptr;
     std::unique_ptr<TSingleInstanceGuard> FGuard;
     std::unique_ptr<TDataFileDialogs> FDataDialogs;
@@ -200,6 +220,8 @@ private:
     TProtoDataTypeDlg *FProtoDlg = nullptr;
     TAboutBox *FAboutBox = nullptr;
     TUpdatesDlg *FUpdatesDlg = nullptr;
+    TAnalysisPrefDlg *FAnalysisPrefDlg = nullptr;
+    TWriteOutputDlg *FWriteOutputDlg = nullptr;
     QHash<QObject *, QPointer<QToolButton>> FTrayButtons;
     QList<QPointer<QMenu>> FBarMenus;
     QString FShownDataFile;

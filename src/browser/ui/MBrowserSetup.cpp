@@ -1,0 +1,119 @@
+#include "browser/ui/MBrowserSetup.h"
+
+#include "app/mhelpfiles.h"
+#include "browser/ui/MWebBrowser.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/PrivateFolder.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QUrl>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlScheme>
+
+#include <unistd.h>
+
+namespace {
+
+const char MissingSubprocessMessage[] =
+    "VEXA is missing a needed resource file (vexa_browser). Please re-install VEXA";
+
+bool &Prepared()
+{
+    static bool prepared = false;
+    return prepared;
+}
+
+} // namespace
+
+QString BrowserSubprocessPath()
+{
+    const QString chosen = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    if (!chosen.isEmpty())
+        return chosen;
+    return QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
+}
+
+QByteArray BrowserCommandLine(const QByteArray &AExisting, bool AOffscreen)
+{
+    QList<QByteArray> switches = AExisting.simplified().split(' ');
+    switches.removeAll(QByteArray());
+    auto add = [&switches](const QByteArray &ASwitch) {
+        const QByteArray name = ASwitch.left(ASwitch.indexOf('=') < 0 ? ASwitch.size() : ASwitch.indexOf('='));
+        for (const QByteArray &present : switches)
+            if (present == name || present.startsWith(name + '='))
+                return;
+        switches << ASwitch;
+    };
+    add("--proxy-auto-detect");
+    add("--lang=en");
+    if (AOffscreen)
+        add("--disable-gpu");
+    return switches.join(' ');
+}
+
+QString BrowserCachePath()
+{
+    return GetLocalAppDataDir() + QStringLiteral("browser_cache");
+}
+
+void PrepareEmbeddedBrowserLibrary()
+{
+    if (Prepared())
+        return;
+    Prepared() = true;
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const bool offscreen = qgetenv("QT_QPA_PLATFORM") == "offscreen";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", BrowserCommandLine(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), offscreen));
+    // Our own pages: standard and local; not secure, no CORS, no CSP bypass.
+    QWebEngineUrlScheme local("local");
+    local.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    local.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
+    local.setFlags(QWebEngineUrlScheme::LocalScheme);
+    QWebEngineUrlScheme::registerScheme(local);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+TEmbeddedBrowser::TEmbeddedBrowser() = default;
+
+TEmbeddedBrowser::~TEmbeddedBrowser()
+{
+    if (QCoreApplication::instance())
+        Finish();
+}
+
+void TEmbeddedBrowser::Prepare()
+{
+    PrepareEmbeddedBrowserLibrary();
+}
+
+void TEmbeddedBrowser::Initialize()
+{
+    if (!QFileInfo(BrowserSubprocessPath()).isFile())
+        throw EVexaError(QLatin1String(MissingSubprocessMessage));
+    QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+    profile->setCachePath(BrowserCachePath());
+    profile->setHttpAcceptLanguage(QStringLiteral("en"));
+}
+
+void TEmbeddedBrowser::ShowHelpPage(const QString &APath)
+{
+    if (!FHelpWindow) {
+        FHelpWindow = new TChromiumBrowser();
+        FHelpWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+        FHelpWindow->InitHelpMode();
+    }
+    FHelpWindow->ShowPage(QUrl(HelpPageAddress(APath)));
+}
+
+void TEmbeddedBrowser::Finish()
+{
+    delete FHelpWindow.data();
+}
+
+TChromiumBrowser *TEmbeddedBrowser::HelpWindow() const
+{
+    return FHelpWindow.data();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/MEmbeddedBrowser.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+class TChromiumBrowser;
+
+// The program's embedded browser: the library's start-up settings and the one
+// help window. Main thread only.
+class TEmbeddedBrowser : public IEmbeddedBrowser
+{
+public:
+    TEmbeddedBrowser();
+    ~TEmbeddedBrowser() override;
+
+    void Prepare() override;
+    void Initialize() override;
+    void ShowHelpPage(const QString &APath) override;
+    void Finish() override;
+    // The help window; null before the first help request.
+    TChromiumBrowser *HelpWindow() const;
+
+private:
+    QPointer<TChromiumBrowser> FHelpWindow;
+};
+
+// The browser library's render program: Qt's, unless QTWEBENGINEPROCESS_PATH
+// names another (the library itself reads that variable too).
+QString BrowserSubprocessPath();
+// The browser library's command line: the one the user gave
+// (QTWEBENGINE_CHROMIUM_FLAGS), then proxy auto-detection and the locale "en";
+// without a screen no GPU. Switches already there are not repeated.
+QByteArray BrowserCommandLine(const QByteArray &AExisting, bool AOffscreen);
+// The cache folder in the per-user configuration folder.
+QString BrowserCachePath();
+// Before any window: the sandbox is switched off for root, which it refuses to
+// run under; the command line is set and the "local" scheme registered.
+// Safe to call more than once.
+void PrepareEmbeddedBrowserLibrary();

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QToolBar;
+class QUrl;
+class QWebEngineLoadingInfo;
+class QWebEngineView;
+
+// The program's browser window. Only its help mode is built so far: one page
+// with back, forward, reload and the address box; closing it only hides it,
+// so the next help request finds its history.
+class TChromiumBrowser : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr int HelpMode = 3;
+
+    explicit TChromiumBrowser(QWidget *AParent = nullptr);
+    ~TChromiumBrowser() override;
+
+    int Mode() const { return FMode; }
+    void InitHelpMode();
+    // Announces the window to the tray, shows it and loads AAddress.
+    void ShowPage(const QUrl &AAddress);
+    // Stops a running load and loads AAddress.
+    void GoToUrl(const QUrl &AAddress);
+
+    // Controls, for the program's own tests.
+    QWebEngineView *ActiveBrowser() const { return FPage; }
+    QLineEdit *AddressBox() const { return FAddress; }
+    QAction *Action(const QString &AName) const;
+    bool IsLoading() const { return FLoading; }
+
+signals:
+    // A page load has ended (true when it succeeded); for tests and the log.
+    void PageLoaded(bool AOk);
+
+protected:
+    void closeEvent(QCloseEvent *AEvent) override;
+
+private:
+    QAction *AddAction(const char *AName, const QString &ACaption, const QKeySequence &AShortcut,
+                       const QString &AHint);
+    void CreateActions();
+    void CreateMenus();
+    void LoadingChanged(const QWebEngineLoadingInfo &AInfo);
+    void Zoom(double AStep);
+    void UpdateHistoryActions();
+
+    int FMode = 0;
+    bool FLoading = false;
+    double FZoomLevel = 0;
+    QWebEngineView *FPage = nullptr;
+    QLineEdit *FAddress = nullptr;
+    QToolBar *FToolBar = nullptr;
+    QMenu *FHelpMenu = nullptr;
+};
+
+// The page shown in place of one that failed to load, after the browser's
+// error code and text; empty for a cancelled load (-3), which shows nothing.
+QString LoadErrorPage(int AErrorCode, const QString &AErrorText);
