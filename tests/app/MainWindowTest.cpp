@@ -692,6 +692,10 @@ TEST_F(MainWindow, LastingDialogsServeEveryAnalysisAndSeeTheRunMarkers)
     EXPECT_EQ(AnalysisPrefs(), prefs);
     Window->CreateLastingWindows();
     EXPECT_EQ(Window->AnalysisPrefDlg(), prefs) << "made once for the whole run";
+    QStringList classes;
+    for (QWidget *window : Window->LastingWindows())
+        classes << QString::fromLatin1(window->metaObject()->className());
+    EXPECT_EQ(classes, QStringList({"TAnalysisPrefDlg", "TUpdatesDlg", "TWriteOutputDlg", "TAboutBox"}));
     prefs->SetOperation(dtdoMLModelTest, nullptr);
     prefs->SetIsNuc(true);
     prefs->Activate();

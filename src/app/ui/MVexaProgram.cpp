@@ -97,7 +97,11 @@ int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser)
         if (!sessionTest)
             window.SetSingleInstanceGuard(std::move(guard));
         window.CreateLastingWindows();
-        ApplyFontPass(window, QFontDatabase::families());
+        const QStringList families = QFontDatabase::families();
+        ApplyFontPass(window, families);
+        // Windows do not take their owner's font, so each gets the pass.
+        for (QWidget *lasting : window.LastingWindows())
+            ApplyFontPass(*lasting, families);
         window.show();
         return QApplication::exec();
     } catch (const EVexaError &e) {

@@ -226,6 +226,15 @@ void TVexaForm::CreateLastingWindows()
     SetWriteOutputDlg(FWriteOutputDlg);
 }
 
+QList<QWidget *> TVexaForm::LastingWindows() const
+{
+    QList<QWidget *> windows;
+    for (QWidget *window : std::initializer_list<QWidget *>{FAnalysisPrefDlg, FUpdatesDlg, FWriteOutputDlg, FAboutBox})
+        if (window)
+            windows << window;
+    return windows;
+}
+
 void TVexaForm::CreateActions()
 {
     for (const TMainActionInfo &info : MainWindowActions()) {

@@ -65,6 +65,9 @@ public:
     void CreateLastingWindows();
     TAnalysisPrefDlg *AnalysisPrefDlg() const { return FAnalysisPrefDlg; }
     TWriteOutputDlg *WriteOutputDlg() const { return FWriteOutputDlg; }
+    // The windows made for the whole run besides this one, in the order they
+    // were made (the data-type dialog of the prototyper is not among them).
+    QList<QWidget *> LastingWindows() const;
     // The embedded browser that shows the help (not owned); without it help
     // pages open in the user's web browser.
     void SetEmbeddedBrowser(IEmbeddedBrowser *ABrowser) { FBrowser = ABrowser; }
