@@ -138,6 +138,9 @@ void TMLTreeAnalyzer::SetMaxIter(int N)
     MaxIter = N;
     if (Model)
         Model->MaxIter = N;
+    // The likelihood tree's optimiser reads its own copy.
+    if (MLTree)
+        MLTree->MaxIter = N;
 }
 
 void TMLTreeAnalyzer::SetDelta(double X)
@@ -145,6 +148,8 @@ void TMLTreeAnalyzer::SetDelta(double X)
     Delta = X;
     if (Model)
         Model->Delta = X;
+    if (MLTree)
+        MLTree->Delta = X;
 }
 
 int TMLTreeAnalyzer::GetNoOfSites() const { return Seqs.isEmpty() ? 0 : int(Seqs.first().size()); }

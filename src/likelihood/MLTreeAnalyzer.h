@@ -88,6 +88,7 @@ public:
     // Capped at the number of logical processors.
     void SetNoOfThreads(int N);
     int GetNoOfThreads() const { return NoOfThreads; }
+    // Both reach the model's and the likelihood tree's optimisers too.
     void SetMaxIter(int N);
     void SetDelta(double X);
     bool HasInitialTree() const { return InitTree != nullptr; }

@@ -8,6 +8,10 @@
 #   ms_boot.fasta, ms_boot_true.nwk  10 taxa x 300 sites under HKY (kappa
 #                                    4) with some short internal branches,
 #                                    so that bootstrap supports spread out.
+#   ms_boot14.fasta, ms_boot14_true.nwk  14 taxa x 400 sites under HKY
+#                                    (kappa 4) with long outer and very
+#                                    short inner branches, so that several
+#                                    splits have supports well below 1.
 # With the argument "bench N SITES FILE" it writes instead one alignment of
 # N taxa x SITES sites under GTR with five rate classes (the benchmark's).
 # Seeds are fixed. Run from anywhere: Rscript make_alignments.R
@@ -74,3 +78,12 @@ rd <- as.character(simSeq(root_true, l = 600, type = "DNA", Q = hky_q, bf = c(0.
 write_fasta(rd, file.path(out_dir, "ms_root.fasta"))
 write_topology(root_true, file.path(out_dir, "ms_root_true.nwk"))
 writeLines("(((R1,R2),(R3,R4)),((R5,R6),(R7,R8)));", file.path(out_dir, "ms_root_start.nwk"))
+
+set.seed(20261218)
+boot14 <- rtree(14)
+inner <- boot14$edge[, 2] > Ntip(boot14)
+boot14$edge.length <- ifelse(inner, runif(nrow(boot14$edge), 0.003, 0.03), runif(nrow(boot14$edge), 0.05, 0.2))
+boot14$tip.label <- sprintf("C%02d", 1:14)
+bd14 <- as.character(simSeq(boot14, l = 400, type = "DNA", Q = hky_q, bf = c(0.3, 0.2, 0.2, 0.3)))
+write_fasta(bd14, file.path(out_dir, "ms_boot14.fasta"))
+write_topology(boot14, file.path(out_dir, "ms_boot14_true.nwk"))

@@ -11,8 +11,10 @@
 #   ms_dna_<peer>.nwk  each peer's final tree, which the test optimises with
 #                      this program's own optimiser, so the searches are
 #                      compared under one likelihood evaluation.
-#   ms_boot_iqtree.tsv iqtree2 -b 100 under HKY+F: every split of the 100
-#                      bootstrap trees (the taxa on the side without B01,
+#   ms_boot_iqtree.tsv, ms_boot14_iqtree.tsv
+#                      iqtree2 -b 100 under HKY+F on ms_boot.fasta and
+#                      ms_boot14.fasta: every split of the 100 bootstrap
+#                      trees (the taxa on the side without the first taxon,
 #                      sorted, comma-separated) and its frequency.
 #   ms_root_iqtree.tsv iqtree2 under HKY+F on ms_root.fasta: the log
 #                      likelihood of its own search and of the start tree
@@ -64,27 +66,36 @@ PY
     cp "$work/$peer.nwk" "$here/ms_dna_$peer.nwk"
 done
 
-iqtree2 -s "$here/ms_boot.fasta" -m HKY+F -b 100 -nt 1 -seed 1 -pre "$work/boot" -redo -quiet >/dev/null 2>&1
-/usr/bin/python3 - "$work/boot.boottrees" "$here/ms_boot_iqtree.tsv" <<'PY'
+# split_table BOOTTREES OUT: every split of the bootstrap trees as the taxa
+# on the side without the first taxon (sorted, comma-separated), with its
+# frequency.
+split_table() {
+    /usr/bin/python3 - "$1" "$2" <<'PY'
 import sys, dendropy
 trees = dendropy.TreeList.get(path=sys.argv[1], schema='newick', rooting='force-unrooted')
 names = sorted(t.label for t in trees.taxon_namespace)
+first = names[0]
 counts = {}
 for tree in trees:
     for node in tree.postorder_node_iter():
         if node.parent_node is None or node.is_leaf():
             continue
         side = sorted(l.taxon.label for l in node.leaf_iter())
-        if 'B01' in side:
+        if first in side:
             side = sorted(set(names) - set(side))
         if 2 <= len(side) <= len(names) - 2:
             key = ','.join(side)
             counts[key] = counts.get(key, 0) + 1
 with open(sys.argv[2], 'w') as f:
-    f.write('# split (taxa without B01)\tfrequency in %d iqtree2 bootstrap trees\n' % len(trees))
+    f.write('# split (taxa without %s)\tfrequency in %d iqtree2 bootstrap trees\n' % (first, len(trees)))
     for key in sorted(counts, key=lambda k: (-counts[k], k)):
         f.write('%s\t%.2f\n' % (key, counts[key] / len(trees)))
 PY
+}
+for boot in ms_boot ms_boot14; do
+    iqtree2 -s "$here/$boot.fasta" -m HKY+F -b 100 -nt 1 -seed 1 -pre "$work/$boot" -redo -quiet >/dev/null 2>&1
+    split_table "$work/$boot.boottrees" "$here/${boot}_iqtree.tsv"
+done
 root_aln="$here/ms_root.fasta"
 iqtree2 -s "$root_aln" -m HKY+F -nt 1 -seed 1 -pre "$work/root" -redo -quiet >/dev/null 2>&1
 iqtree2 -s "$root_aln" -m HKY+F -te "$here/ms_root_start.nwk" -nt 1 -seed 1 -pre "$work/root_start" -redo -quiet \
@@ -103,4 +114,4 @@ PY
     printf 'search\t%s\t%s\n' "$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/root.iqtree")" "$root_rf"
     printf 'start\t%s\t2\n' "$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/root_start.iqtree")"
 } > "$here/ms_root_iqtree.tsv"
-cat "$here/ms_dna_peers.tsv" "$here/ms_boot_iqtree.tsv" "$here/ms_root_iqtree.tsv"
+cat "$here/ms_dna_peers.tsv" "$here/ms_boot_iqtree.tsv" "$here/ms_boot14_iqtree.tsv" "$here/ms_root_iqtree.tsv"

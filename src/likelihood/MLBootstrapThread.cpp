@@ -1,0 +1,207 @@
+#include "likelihood/MLBootstrapThread.h"
+
+#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MPartitionList.h"
+#include "datamodel/MTreeData.h"
+#include "datamodel/mtreepack.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/VexaRandom.h"
+#include "likelihood/MLTree.h"
+#include "likelihood/MLTreeAnalyzer.h"
+#include "likelihood/ModelFactory.h"
+
+#include <cmath>
+#include <exception>
+#include <new>
+
+TBootstrapMLThread::TBootstrapMLThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject *AParent)
+    : TMLTreeThread(std::move(AAnalyzer), AParent)
+{
+}
+
+TBootstrapMLThread::~TBootstrapMLThread()
+{
+    StopAndWait();
+    DisconnectAnalyzer();
+}
+
+void TBootstrapMLThread::ResampleSites(TSiteWeights &AWeights, int N, TRan1Generator &AGenerator)
+{
+    AWeights.assign(size_t(std::max(N, 0)) + 1, 0);
+    for (int k = 0; k < N; ++k)
+        ++AWeights[size_t(1 + AGenerator.URan(N))];
+}
+
+void TBootstrapMLThread::ConnectAnalyzer()
+{
+    SavedOnProgress = Analyzer->OnProgress;
+    Analyzer->OnProgress = [this](int P, const QString &S) { return AnalyzerProgress(P, S); };
+    Analyzer->CheckCancel = [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); };
+    Analyzer->StopFlag = &TerminationFlag();
+}
+
+void TBootstrapMLThread::DisconnectAnalyzer()
+{
+    // The analyzer outlives the thread in the analysis record.
+    if (!Analyzer)
+        return;
+    Analyzer->CheckCancel = nullptr;
+    if (Analyzer->StopFlag == &TerminationFlag())
+        Analyzer->StopFlag = nullptr;
+    if (TGammaRateVariationModel *model = Analyzer->GetModel()) {
+        if (model->SiteWeights == &FBootWeights)
+            model->SiteWeights = nullptr;
+        model->OnProgress = nullptr;
+    }
+    Analyzer->TieGenerator = nullptr;
+}
+
+bool TBootstrapMLThread::Initialize()
+{
+    if (Analyzer) {
+        // A caller's analyzer comes with its own settings.
+        ConnectAnalyzer();
+        FBootWeights.assign(size_t(Analyzer->GetModel()->NoOfSites) + 1, 0);
+        return true;
+    }
+    TAnalysisInfo *info = Info();
+    if (!info || !info->MyMLSeqs)
+        return false;
+    auto model = CreateSubstitutionModel(
+        *info, [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); });
+    auto tree = ImportUserTree();
+    auto analyzer =
+        std::make_unique<TMLTreeAnalyzer>(*info->MyMLSeqs, std::move(tree), std::move(model));
+    FBootWeights.assign(size_t(analyzer->GetModel()->NoOfSites) + 1, 0);
+    if (info->MLBLensFilter > -1)
+        analyzer->MLBLensFilter = info->MLBLensFilter;
+    const TTreePack *pack = info->MyTreePack.get();
+    analyzer->SearchLevel = pack && pack->DoesContain(ttSPRFast)        ? 3
+                            : pack && pack->DoesContain(ttSPRExtensive) ? 5
+                                                                        : 1;
+    if (info->MyTaxaNames)
+        analyzer->OtuNames = *info->MyTaxaNames;
+    analyzer->SetNoOfThreads(info->NumThreads);
+    analyzer->InitialTreeMethod = info->MLInitialTreeMethod;
+    if (info->MyTreePack)
+        info->MyTreePack->SetMLInitialTreesMethod(info->MLInitialTreeMethod);
+    StoreAnalyzer(std::move(analyzer));
+    ConnectAnalyzer();
+    return true;
+}
+
+bool TBootstrapMLThread::ReplicateSearchProgress(int APercent, const QString &AStatus)
+{
+    if (APercent != MLProgressAskOnly)
+        SetRunStatus(QStringLiteral("Status"), AStatus);
+    return Terminated();
+}
+
+void TBootstrapMLThread::Search()
+{
+    StartTime = Now();
+    if (!Initialize())
+        throw EVexaError(QStringLiteral("Failed to initialize TBootstrapMLThread"));
+    TMLTreeAnalyzer &A = *Analyzer;
+    FCurrentRep.store(0);
+    FCompleted.store(0);
+    OnProgress(0);
+    A.StartTime = A.EndTime = QDateTime::currentDateTime();
+
+    // The tree of the analysed data.
+    A.LastError.clear();
+    if (A.HasInitialTree()) {
+        A.Optimize();
+    } else if (!A.SearchMLTree(true)) {
+        if (Terminated() || A.IsCanceled)
+            RaiseUserStopped();
+        if (!A.LastError.isEmpty())
+            throw std::bad_alloc();
+        throw EVexaError(QStringLiteral("The ML tree of the analysed data could not be made."));
+    }
+    A.EndTime = QDateTime::currentDateTime();
+    const int n = A.GetNoOfSeqs();
+    auto orig = std::make_unique<TTreeData>(n, true, true, false);
+    A.GetTreeData(*orig);
+    TGammaRateVariationModel &model = *A.GetModel();
+    const std::unique_ptr<TGammaRateVariationModel> savedModel = model.Clone();
+    if (Terminated())
+        return;
+
+    StatusText = QStringLiteral("Bootstrapping ML tree");
+    // After a long search each replicate shows its own progress in "Status".
+    SetRunStatus(A.StartTime.msecsTo(A.EndTime) > 20000 ? QStringLiteral("Operation")
+                                                        : QStringLiteral("Status"),
+                 StatusText);
+    OnProgress(0);
+    const int savedLevel = A.SearchLevel;
+    const int savedMaxIter = A.MaxIter;
+    const double savedDelta = A.Delta;
+    A.SearchLevel = 1;
+    A.SetMaxIter(10);
+    A.SetDelta(0.001);
+    std::vector<TRan1Generator> generators = NewReplicateGenerators(NoOfBootReps);
+    const TMLProgressEvent savedModelProgress = model.OnProgress;
+    model.SiteWeights = &FBootWeights;
+    model.OnProgress = [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); };
+    TTreeData boot(n, true, false, false);
+    AnalyzerProgress(Progress(), QStringLiteral("Bootstrapping Tree..."));
+
+    std::exception_ptr failure;
+    try {
+        for (int i = 0; i < NoOfBootReps; ++i) {
+            FCurrentRep.store(i);
+            SetRunStatus(QStringLiteral("Replicate No.  "),
+                         QStringLiteral("%1 of %2").arg(i + 1).arg(NoOfBootReps));
+            ResampleSites(FBootWeights, model.NoOfSites, generators[size_t(i)]);
+            model.SetParamsFromSeqs(A.GetSeqs());
+            A.TieGenerator = &generators[size_t(i)];
+            A.LastError.clear();
+            // A new initial tree each time, made on the replicate's weights.
+            if (!A.SearchMLTree(true, [this](int P, const QString &S) {
+                    return ReplicateSearchProgress(P, S);
+                })) {
+                if (!Terminated() && !A.LastError.isEmpty())
+                    throw std::bad_alloc();
+                RequestTermination();
+            }
+            if (Terminated()) {
+                SetCanceled(true);
+                break;
+            }
+            AnalyzerProgress(int(std::trunc(double(i + 1) / NoOfBootReps * 100.0)),
+                             QStringLiteral("Bootstrapping Tree..."));
+            A.GetTreeData(boot);
+            if (PartitionList)
+                PartitionList->AddTreeNodes(boot.Nodes(), 0.0);
+            FCompleted.fetch_add(1);
+            if (OnReplicateDone)
+                OnReplicateDone(i);
+        }
+    } catch (const EVexaStopped &) {
+        SetCanceled(true);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // Also after a stop: the replicates completed so far make the summary,
+    // counted as what they are.
+    if (PartitionList)
+        PartitionList->BuildBootstrapPartitionsText(FCompleted.load(), 0.5);
+    StatusText = QStringLiteral("Preparing display");
+    OnProgress(100);
+    model.SiteWeights = nullptr;
+    model.OnProgress = savedModelProgress;
+    A.TieGenerator = nullptr;
+    model.Assign(*savedModel);
+    A.SearchLevel = savedLevel;
+    A.SetMaxIter(savedMaxIter);
+    A.SetDelta(savedDelta);
+    A.SetInitTree(std::move(orig));
+    if (TMLTree *tree = A.GetMLTree()) {
+        tree->Initialize(false);
+        tree->ComputeUpperLikelihoods();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}

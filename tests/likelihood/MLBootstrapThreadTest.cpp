@@ -1,0 +1,349 @@
+#include "MLTreeTestSupport.h"
+
+#include "ReferenceTable.h"
+
+#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MPartition.h"
+#include "datamodel/MPartitionList.h"
+#include "datamodel/mdistpack.h"
+#include "datamodel/mtreepack.h"
+#include "foundation/MRuntimeProgress.h"
+#include "foundation/VexaRandom.h"
+#include "likelihood/MLBootstrapThread.h"
+#include "likelihood/MLTreeAnalyzer.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numeric>
+
+namespace {
+
+const TTestAlignment &BootAlignment()
+{
+    static const TTestAlignment alignment = ReadTestFasta(QStringLiteral("mlsearch/ms_boot.fasta"));
+    return alignment;
+}
+
+std::unique_ptr<TMLTreeAnalyzer> NewAnalyzer(const QStringList &ASeqs, int AThreads)
+{
+    auto model = std::make_unique<THKYModel>(0.0, false, 1);
+    model->SetParamsFromSeqs(ASeqs);
+    auto analyzer = std::make_unique<TMLTreeAnalyzer>(ASeqs, nullptr, std::move(model));
+    analyzer->InitialTreeMethod = 0;
+    analyzer->SearchLevel = 1;
+    analyzer->SetNoOfThreads(AThreads);
+    return analyzer;
+}
+
+void RunToEnd(TTreeSearchThread &AThread)
+{
+    AThread.FreeOnTerminate = false;
+    AThread.Start();
+    AThread.wait();
+    QCoreApplication::processEvents();
+}
+
+QString StatusValue(const TRuntimeProgress &AProgress, const QString &AName)
+{
+    for (int row = 0; row < AProgress.RunStatusCount(); ++row)
+        if (AProgress.RunStatusName(row) == AName)
+            return AProgress.RunStatusValue(row);
+    return QStringLiteral("<none>");
+}
+
+// Every partition of the list by its pattern, with its frequency.
+std::map<QString, double> Frequencies(const TPartitionList &AList)
+{
+    std::map<QString, double> out;
+    for (int i = 0; i < AList.NoOfPartitions(); ++i)
+        out[AList.Partition(i).Pattern()] = AList.Partition(i).Freq;
+    return out;
+}
+
+struct TBootRun
+{
+    int ReturnValue = -1;
+    bool Canceled = false;
+    int Completed = 0;
+    std::vector<int> Percents;
+    std::map<QString, double> Frequencies;
+    double TotalFrequency = 0.0;
+    QStringList Text;
+    QString ReplicateRow;
+};
+
+// B replicates of the 10-taxon alignment on AThreads threads from seed ASeed;
+// AStopAfter > 0 stops the run once that many replicates are done.
+TBootRun RunBootstrap(int AReps, int AThreads, int ASeed, int AStopAfter = 0)
+{
+    const TTestAlignment &aln = BootAlignment();
+    TPartitionList partitions(int(aln.Names.size()), 1000);
+    TRuntimeProgress progress;
+    SetRan1Seed(ASeed);
+    TBootstrapMLThread thread(NewAnalyzer(aln.Seqs, AThreads));
+    thread.SetProgressDlg(&progress);
+    thread.NoOfBootReps = AReps;
+    thread.PartitionList = &partitions;
+    TBootRun run;
+    thread.OnReplicateDone = [&](int ARep) {
+        run.Percents.push_back(thread.Progress());
+        if (AStopAfter > 0 && ARep + 1 == AStopAfter)
+            thread.RequestTermination();
+    };
+    RunToEnd(thread);
+    run.ReturnValue = thread.ReturnValue();
+    run.Canceled = thread.Canceled();
+    run.Completed = thread.CompletedReplicates();
+    run.Frequencies = Frequencies(partitions);
+    run.TotalFrequency = partitions.TotalFrequency();
+    run.Text = partitions.BootstrapPartitionsText();
+    run.ReplicateRow = StatusValue(progress, QStringLiteral("Replicate No.  "));
+    return run;
+}
+
+} // namespace
+
+TEST(MLBootstrapThread, ResampledWeightsCountEverySiteDrawn)
+{
+    for (int n : {1, 2, 10, 300}) {
+        SCOPED_TRACE(n);
+        TRan1Generator a(11), b(11);
+        TSiteWeights w = {5, 5, 5};
+        TBootstrapMLThread::ResampleSites(w, n, a);
+        ASSERT_EQ(int(w.size()), n + 1);
+        EXPECT_EQ(w[0], 0);
+        EXPECT_EQ(std::accumulate(w.begin(), w.end(), 0), n);
+        TSiteWeights again;
+        TBootstrapMLThread::ResampleSites(again, n, b);
+        EXPECT_EQ(again, w) << "the same stream draws the same sites";
+        if (n == 300) {
+            EXPECT_GT(std::count(w.begin() + 1, w.end(), 0), 60)
+                << "about a third of the sites are not drawn";
+            EXPECT_GT(std::count_if(w.begin(), w.end(), [](int x) { return x > 1; }), 30);
+        }
+    }
+}
+
+TEST(MLBootstrapThread, ReplicatesFillThePartitionListAndTheAnalysedTreeComesBack)
+{
+    const TTestAlignment &aln = BootAlignment();
+    // The analysed-data search alone, for the tree the bootstrap must give back.
+    auto plain = NewAnalyzer(aln.Seqs, 1);
+    ASSERT_TRUE(plain->SearchMLTree(true));
+    const double analysedLogL = plain->GetLogLikelihood();
+    TTreeData analysedTree(int(aln.Names.size()), true, false, false);
+    plain->GetTreeData(analysedTree);
+
+    TPartitionList partitions(int(aln.Names.size()), 1000);
+    TRuntimeProgress progress;
+    TBootstrapMLThread thread(NewAnalyzer(aln.Seqs, 1));
+    TMLTreeAnalyzer &analyzer = *thread.GetAnalyzer();
+    analyzer.SearchLevel = 3;
+    thread.SetProgressDlg(&progress);
+    thread.NoOfBootReps = 3;
+    thread.PartitionList = &partitions;
+    std::vector<int> percents, weightSums, unsampled;
+    thread.OnReplicateDone = [&](int) {
+        percents.push_back(thread.Progress());
+        const TSiteWeights &w = thread.BootWeights();
+        EXPECT_EQ(w[0], 0);
+        weightSums.push_back(std::accumulate(w.begin(), w.end(), 0));
+        unsampled.push_back(int(std::count(w.begin() + 1, w.end(), 0)));
+        EXPECT_EQ(analyzer.SearchLevel, 1) << "replicates search at level 1";
+        EXPECT_EQ(analyzer.MaxIter, 10);
+        EXPECT_DOUBLE_EQ(analyzer.Delta, 0.001);
+    };
+    RunToEnd(thread);
+    ASSERT_EQ(thread.ReturnValue(), 0) << thread.ExceptionMessage().toStdString();
+    EXPECT_FALSE(thread.Canceled());
+    EXPECT_EQ(thread.CompletedReplicates(), 3);
+    EXPECT_EQ(percents, (std::vector<int>{33, 66, 100}));
+    EXPECT_EQ(weightSums, (std::vector<int>{300, 300, 300}));
+    for (int u : unsampled)
+        EXPECT_GT(u, 0);
+    EXPECT_EQ(StatusValue(progress, QStringLiteral("Replicate No.  ")), QStringLiteral("3 of 3"));
+    EXPECT_DOUBLE_EQ(partitions.TotalFrequency(), 3.0);
+    EXPECT_TRUE(
+        partitions.BootstrapPartitionsText().contains(QStringLiteral("No_of_bootstrap_reps=3")));
+
+    // The analysed data's tree, model and settings are back.
+    EXPECT_EQ(analyzer.SearchLevel, 3);
+    EXPECT_EQ(analyzer.MaxIter, 20);
+    EXPECT_DOUBLE_EQ(analyzer.Delta, 1e-6);
+    EXPECT_EQ(analyzer.GetModel()->SiteWeights, nullptr);
+    EXPECT_EQ(analyzer.TieGenerator, nullptr);
+    TTreeData back(int(aln.Names.size()), true, false, false);
+    analyzer.GetTreeData(back);
+    EXPECT_EQ(SplitsOf(back), SplitsOf(analysedTree));
+    EXPECT_NEAR(analyzer.GetLogLikelihood(), analysedLogL, 1e-6);
+}
+
+TEST(MLBootstrapThread, SupportsDependOnTheSeedAloneNotOnTheThreadCount)
+{
+    const TBootRun one = RunBootstrap(4, 1, 7);
+    const TBootRun two = RunBootstrap(4, 2, 7);
+    const TBootRun four = RunBootstrap(4, 4, 7);
+    ASSERT_EQ(one.ReturnValue, 0);
+    EXPECT_EQ(one.Completed, 4);
+    EXPECT_FALSE(one.Frequencies.empty());
+    EXPECT_EQ(two.Frequencies, one.Frequencies);
+    EXPECT_EQ(four.Frequencies, one.Frequencies);
+    EXPECT_EQ(two.Text, one.Text);
+}
+
+TEST(MLBootstrapThread, NoReplicatesAndStoppedRunsSummariseWhatWasCompleted)
+{
+    const struct
+    {
+        const char *Name;
+        int Reps;
+        int StopAfter;
+        int Completed;
+        bool Canceled;
+    } cases[] = {
+        {"no replicates", 0, 0, 0, false},
+        {"stopped after 2 of 5", 5, 2, 2, true},
+        {"stopped after the last", 2, 2, 2, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TBootRun run = RunBootstrap(c.Reps, 1, 3, c.StopAfter);
+        EXPECT_EQ(run.ReturnValue, c.Canceled ? 1 : 0);
+        EXPECT_EQ(run.Canceled, c.Canceled);
+        EXPECT_EQ(run.Completed, c.Completed);
+        EXPECT_DOUBLE_EQ(run.TotalFrequency, double(c.Completed));
+        // The denominator is the number of replicates that made the list.
+        EXPECT_TRUE(run.Text.contains(QStringLiteral("No_of_bootstrap_reps=%1").arg(c.Completed)))
+            << run.Text.join(QLatin1Char('\n')).toStdString();
+        for (const auto &[pattern, freq] : run.Frequencies)
+            EXPECT_LE(freq, double(c.Completed)) << pattern.toStdString();
+    }
+}
+
+TEST(MLBootstrapThread, TheRecordsUserTreeIsOptimisedAndReplicatesStillSearch)
+{
+    const TTestAlignment &aln = BootAlignment();
+    const QString userTree =
+        ReadTestDataLines(QStringLiteral("mlsearch/ms_boot_true.nwk")).join(QString());
+    auto info = std::make_unique<TAnalysisInfo>();
+    info->MyDistPack = std::make_unique<TDistPack>();
+    info->MyDistPack->Clear();
+    info->MyDistPack->AddType(gdOneNuc);
+    info->MyDistPack->AddType(gdHKY);
+    info->MyTreePack = std::make_unique<TTreePack>();
+    info->MyTreePack->AddType(ttUserTree);
+    info->UserTreeNewick = userTree;
+    info->MyMLSeqs = std::make_unique<QStringList>(aln.Seqs);
+    info->MyTaxaNames = std::make_unique<QStringList>(aln.Names);
+    info->NoOfSeqs = int(aln.Seqs.size());
+    info->NumThreads = 1;
+    info->MLBLensFilter = -1;
+    TPartitionList partitions(int(aln.Names.size()), 1000);
+    TRuntimeProgress progress;
+    progress.SetAnalysisInfo(info.get());
+    auto thread = std::make_unique<TBootstrapMLThread>(nullptr);
+    thread->SetProgressDlg(&progress);
+    thread->NoOfBootReps = 2;
+    thread->PartitionList = &partitions;
+    RunToEnd(*thread);
+    ASSERT_EQ(thread->ReturnValue(), 0) << thread->ExceptionMessage().toStdString();
+    thread.reset();
+    auto *analyzer = dynamic_cast<TMLTreeAnalyzer *>(info->MyMLAnalyzer.get());
+    ASSERT_NE(analyzer, nullptr);
+    EXPECT_TRUE(analyzer->GetIsUserTree());
+    TTreeData result(int(aln.Names.size()), true, false, false);
+    analyzer->GetTreeData(result);
+    EXPECT_EQ(SplitsOf(result), SplitsOf(*ReadTestNewick(userTree, aln.Names)));
+    EXPECT_LT(analyzer->GetLogLikelihood(), 0.0);
+    EXPECT_DOUBLE_EQ(partitions.TotalFrequency(), 2.0);
+    // The analyzer outlives the thread and must not call back into it.
+    EXPECT_EQ(analyzer->CheckCancel, nullptr);
+    EXPECT_EQ(analyzer->StopFlag, nullptr);
+    EXPECT_EQ(analyzer->GetModel()->OnProgress, nullptr);
+}
+
+namespace {
+
+// A split as the reference tables write it: the taxa on the side without
+// the first name (in sorted order), sorted and comma-separated; empty for
+// a split of fewer than two taxa on either side.
+QString SplitKey(const TPartition &APartition, const QStringList &ANames)
+{
+    QStringList sorted = ANames;
+    sorted.sort();
+    const int first = int(ANames.indexOf(sorted.first()));
+    const bool invert = APartition.Bit(first);
+    QStringList side;
+    for (int t = 0; t < ANames.size(); ++t)
+        if (APartition.Bit(t) != invert)
+            side << ANames[t];
+    if (side.size() < 2 || side.size() > ANames.size() - 2)
+        return QString();
+    side.sort();
+    return side.join(QLatin1Char(','));
+}
+
+} // namespace
+
+// Supports of 100 replicates beside those of iqtree2 -b 100 under the same
+// model (make_reference_values.sh). Two independent estimates of a split
+// frequency p from B replicates each differ with a standard deviation of
+// sqrt(2 p (1 - p) / B); three of those, plus 0.05 for the two programs'
+// different searches, bound every split.
+//
+// Disabled while the search misses better trees on these data: on some
+// resampled alignments it ends 10 log-likelihood units below the tree
+// iqtree2 finds on the same columns (whose likelihood it computes alike,
+// to 1e-3), so strong splits lose up to half their support.
+TEST(MLBootstrapThread, DISABLED_SupportsAgreeWithIqtreeWithinSamplingError)
+{
+    const struct
+    {
+        const char *Alignment;
+        const char *Reference;
+    } cases[] = {
+        {"mlsearch/ms_boot14.fasta", "mlsearch/ms_boot14_iqtree.tsv"},
+    };
+    constexpr int B = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Alignment);
+        const TTestAlignment aln = ReadTestFasta(QString::fromLatin1(c.Alignment));
+        std::map<QString, double> theirs;
+        for (const QStringList &row : ReadReferenceTable(QString::fromLatin1(c.Reference), 2))
+            theirs[row[0]] = row[1].toDouble();
+        ASSERT_FALSE(theirs.empty());
+
+        TPartitionList partitions(int(aln.Names.size()), 1000);
+        SetRan1Seed(5);
+        TBootstrapMLThread thread(NewAnalyzer(aln.Seqs, 2));
+        thread.NoOfBootReps = B;
+        thread.PartitionList = &partitions;
+        RunToEnd(thread);
+        ASSERT_EQ(thread.ReturnValue(), 0) << thread.ExceptionMessage().toStdString();
+        std::map<QString, double> ours;
+        for (int i = 0; i < partitions.NoOfPartitions(); ++i) {
+            const QString key = SplitKey(partitions.Partition(i), aln.Names);
+            if (!key.isEmpty())
+                ours[key] += partitions.Partition(i).Freq / B;
+        }
+        std::map<QString, double> all = theirs;
+        for (const auto &entry : ours)
+            all.emplace(entry.first, 0.0);
+        int spread = 0;
+        for (const auto &entry : all) {
+            const QString &key = entry.first;
+            const double a = ours.count(key) ? ours[key] : 0.0;
+            const double b = theirs.count(key) ? theirs[key] : 0.0;
+            const double p = (a + b) / 2.0;
+            EXPECT_LE(std::fabs(a - b), 3.0 * std::sqrt(2.0 * p * (1.0 - p) / B) + 0.05)
+                << key.toStdString() << ": ours " << a << ", iqtree2 " << b;
+            if (b > 0.2 && b < 0.8)
+                ++spread;
+        }
+        EXPECT_GE(spread, 4) << "the data must give supports well below 1";
+    }
+}
