@@ -14,14 +14,16 @@
 #   cmake --build build --target bench_mlsearch
 #   nice bench/mlsearch_vs_peers.sh [path/to/bench_mlsearch]
 # VEXA_BENCH_ML_LEVEL sets our search level (3, fast SPR, when unset); each
-# peer run gets VEXA_PEER_TIMEOUT seconds (default 1800). phyml is an MPI
-# build here, allowed to run as root.
+# peer run gets VEXA_PEER_TIMEOUT seconds (default 1800). Debian's phyml
+# command starts one MPI process per core, which only helps bootstrapping
+# and, pinned to one core, would share it eight ways: its serial program is
+# run instead (PHYMLMPI=no).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bench="${1:-${VEXA_BUILD_DIR:-$top/build}/bench/bench_mlsearch}"
 limit="${VEXA_PEER_TIMEOUT:-1800}"
 cores="$(nproc)"
-export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 PHYMLMPI=no
 for tool in iqtree2 phyml FastTree Rscript; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
@@ -66,7 +68,7 @@ run() {
         >/dev/null 2>&1 && scored=$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/score.iqtree")
     fi
   fi
-  printf '%s\t%s\t%s\t%s\t%s\n' "$threads" "$name" "$secs" "$own" "$scored" >> "$work/rows.tsv"
+  printf '%s\t%s\t%s\t%s\t%s\n' "$threads" "$name" "$secs" "$own" "$scored" | tee -a "$work/rows.tsv" >&2
 }
 
 for round in 1 "$cores"; do
