@@ -7,6 +7,7 @@
 // makes the alignment and runs the peers on it; with VEXA_BENCH_ML_OUT set
 // the final tree of each run is written there (Newick, suffixed with the
 // thread count), so that one program can score every program's topology.
+#include "BenchFastaText.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "likelihood/MLModels.h"
@@ -36,19 +37,9 @@ const TSearchData &Data()
             d.Problem = QStringLiteral("set VEXA_BENCH_ML_FASTA (bench/mlsearch_vs_peers.sh does)");
             return d;
         }
-        QFile f(QString::fromLocal8Bit(path));
-        if (!f.open(QIODevice::ReadOnly)) {
+        if (!ReadBenchFastaText(QString::fromLocal8Bit(path), d.Names, d.Seqs)) {
             d.Problem = QStringLiteral("cannot open the alignment");
             return d;
-        }
-        for (const QByteArray &raw : f.readAll().split('\n')) {
-            const QString line = QString::fromLatin1(raw).trimmed();
-            if (line.startsWith(QLatin1Char('>'))) {
-                d.Names << line.mid(1);
-                d.Seqs << QString();
-            }
-            else if (!d.Seqs.isEmpty())
-                d.Seqs.last() += line;
         }
         if (d.Seqs.size() < 4)
             d.Problem = QStringLiteral("the alignment has fewer than four sequences");

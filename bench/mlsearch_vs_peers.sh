@@ -32,20 +32,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 Rscript "$top/tests/data/mlsearch/make_alignments.R" bench 100 2000 "$work/aln.fasta"
-python3 - "$work/aln.fasta" "$work/aln.phy" <<'PY'
-import sys
-names, seqs = [], []
-for line in open(sys.argv[1]):
-    line = line.strip()
-    if line.startswith('>'):
-        names.append(line[1:]); seqs.append('')
-    elif line:
-        seqs[-1] += line
-with open(sys.argv[2], 'w') as f:
-    f.write('%d %d\n' % (len(names), len(seqs[0])))
-    for n, s in zip(names, seqs):
-        f.write('%-10s %s\n' % (n, s))
-PY
+python3 "$top/tests/data/mlsearch/fasta_to_phylip.py" "$work/aln.fasta" "$work/aln.phy"
 
 # run NAME THREADS TREEFILE LNL_COMMAND command...: times the command (wall
 # seconds), keeps its final tree and its own lnL; a row of the table.

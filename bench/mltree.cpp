@@ -3,6 +3,7 @@
 // FASTA) and tree (Newick) come from VEXA_BENCH_ML_FASTA and
 // VEXA_BENCH_ML_TREE; bench/mltree_vs_iqtree.sh makes them and runs iqtree2
 // on the same files.
+#include "BenchFastaText.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "likelihood/MLModels.h"
@@ -32,18 +33,10 @@ const TBenchData &Data()
             d.Problem = QStringLiteral("set VEXA_BENCH_ML_FASTA and VEXA_BENCH_ML_TREE (bench/mltree_vs_iqtree.sh does)");
             return d;
         }
-        QFile f(QString::fromLocal8Bit(fasta)), t(QString::fromLocal8Bit(newick));
-        if (!f.open(QIODevice::ReadOnly) || !t.open(QIODevice::ReadOnly)) {
+        QFile t(QString::fromLocal8Bit(newick));
+        if (!ReadBenchFastaText(QString::fromLocal8Bit(fasta), d.Names, d.Seqs) || !t.open(QIODevice::ReadOnly)) {
             d.Problem = QStringLiteral("cannot open the alignment or the tree");
             return d;
-        }
-        for (const QByteArray &raw : f.readAll().split('\n')) {
-            const QString line = QString::fromLatin1(raw).trimmed();
-            if (line.startsWith(QLatin1Char('>'))) {
-                d.Names << line.mid(1);
-                d.Seqs << QString();
-            } else if (!d.Seqs.isEmpty())
-                d.Seqs.last() += line;
         }
         TTreeList list;
         if (!list.ImportFromNewick(QString::fromLatin1(t.readAll()).trimmed(), &d.Names, false)) {

@@ -1,12 +1,10 @@
 // The 24-model nucleotide test on one alignment: the FASTA file named by
 // VEXA_MODELTEST_FASTA, on VEXA_MODELTEST_THREADS workers (1 unless set).
 // bench/modeltest_vs_iqtree.sh runs it beside iqtree2 on the same data.
+#include "BenchFastaText.h"
 #include "datamodel/MTreeData.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
-
-#include <QFile>
-#include <QTextStream>
 
 #include <benchmark/benchmark.h>
 
@@ -16,18 +14,8 @@ namespace {
 
 QStringList ReadSeqs(const char *APath)
 {
-    QStringList seqs;
-    QFile file(QString::fromLocal8Bit(APath));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return seqs;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(QLatin1Char('>')))
-            seqs << QString();
-        else if (!seqs.isEmpty())
-            seqs.last() += line;
-    }
+    QStringList names, seqs;
+    ReadBenchFastaText(QString::fromLocal8Bit(APath), names, seqs);
     return seqs;
 }
 

@@ -5,6 +5,7 @@
 // The input is 100 taxa x 1,000 sites: read from $VEXA_PROTEIN_BENCH_DIR
 // (aln.fasta and tree.nwk, as bench/protein_likelihood_vs_iqtree.py writes
 // them for both programs) or, without it, made up here.
+#include "BenchFastaText.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "likelihood/MLTree.h"
@@ -37,16 +38,7 @@ TBenchInput MakeInput()
     TBenchInput input;
     const QByteArray dir = qgetenv("VEXA_PROTEIN_BENCH_DIR");
     if (!dir.isEmpty()) {
-        const QStringList lines = ReadText(QString::fromLocal8Bit(dir) + QStringLiteral("/aln.fasta")).split(QLatin1Char('\n'));
-        for (const QString &raw : lines) {
-            const QString line = raw.trimmed();
-            if (line.startsWith(QLatin1Char('>'))) {
-                input.Names << line.mid(1);
-                input.Seqs << QString();
-            } else if (!input.Seqs.isEmpty()) {
-                input.Seqs.last() += line;
-            }
-        }
+        ReadBenchFastaText(QString::fromLocal8Bit(dir) + QStringLiteral("/aln.fasta"), input.Names, input.Seqs);
         input.Newick = ReadText(QString::fromLocal8Bit(dir) + QStringLiteral("/tree.nwk")).trimmed();
         return input;
     }

@@ -30,20 +30,7 @@ aln="$here/ms_dna.fasta"
 
 iqtree2 -s "$aln" -m GTR+F+G4 -nt 1 -seed 1 -pre "$work/iq" -redo -quiet >/dev/null 2>&1
 cp "$work/iq.treefile" "$work/iqtree.nwk"
-/usr/bin/python3 - "$aln" "$work/aln.phy" <<'PY'
-import sys
-names, seqs = [], []
-for line in open(sys.argv[1]):
-    line = line.strip()
-    if line.startswith('>'):
-        names.append(line[1:]); seqs.append('')
-    elif line:
-        seqs[-1] += line
-with open(sys.argv[2], 'w') as f:
-    f.write('%d %d\n' % (len(names), len(seqs[0])))
-    for n, s in zip(names, seqs):
-        f.write('%-10s %s\n' % (n, s))
-PY
+/usr/bin/python3 "$here/fasta_to_phylip.py" "$aln" "$work/aln.phy"
 OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 phyml -i "$work/aln.phy" -d nt -m GTR -f e -v 0 -a e -c 4 -s SPR -o tlr --quiet >/dev/null 2>&1
 cp "$work/aln.phy_phyml_tree.txt" "$work/phyml.nwk"
 FastTree -nt -gtr -quiet "$aln" > "$work/fasttree.nwk" 2>/dev/null
