@@ -32,7 +32,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 Rscript "$top/tests/data/mlsearch/make_alignments.R" bench 100 2000 "$work/aln.fasta"
-python3 "$top/tests/data/mlsearch/fasta_to_phylip.py" "$work/aln.fasta" "$work/aln.phy"
+python3 "$top/tests/data/fasta_to_phylip.py" "$work/aln.fasta" "$work/aln.phy"
 
 # run NAME THREADS TREEFILE LNL_COMMAND command...: times the command (wall
 # seconds), keeps its final tree and its own lnL; a row of the table.

@@ -15,20 +15,7 @@ trap 'rm -rf "$work"' EXIT
 aln="$here/ml_alignment.fasta"
 tree="$here/ml_tree.nwk"
 # phyml reads PHYLIP.
-/usr/bin/python3 - "$aln" "$work/aln.phy" <<'PY'
-import sys
-names, seqs = [], []
-for line in open(sys.argv[1]):
-    line = line.strip()
-    if line.startswith('>'):
-        names.append(line[1:]); seqs.append('')
-    elif line:
-        seqs[-1] += line
-with open(sys.argv[2], 'w') as out:
-    out.write(f"{len(names)} {len(seqs[0])}\n")
-    for n, s in zip(names, seqs):
-        out.write(f"{n:<10} {s}\n")
-PY
+/usr/bin/python3 "$here/../fasta_to_phylip.py" "$aln" "$work/aln.phy"
 iq() { # model spec -> lnL
     iqtree2 -s "$aln" -te "$tree" -m "$1" -nt 1 -pre "$work/iq" -quiet -redo >/dev/null 2>&1
     sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/iq.iqtree"

@@ -30,7 +30,7 @@ aln="$here/ms_dna.fasta"
 
 iqtree2 -s "$aln" -m GTR+F+G4 -nt 1 -seed 1 -pre "$work/iq" -redo -quiet >/dev/null 2>&1
 cp "$work/iq.treefile" "$work/iqtree.nwk"
-/usr/bin/python3 "$here/fasta_to_phylip.py" "$aln" "$work/aln.phy"
+/usr/bin/python3 "$here/../fasta_to_phylip.py" "$aln" "$work/aln.phy"
 OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 phyml -i "$work/aln.phy" -d nt -m GTR -f e -v 0 -a e -c 4 -s SPR -o tlr --quiet >/dev/null 2>&1
 cp "$work/aln.phy_phyml_tree.txt" "$work/phyml.nwk"
 FastTree -nt -gtr -quiet "$aln" > "$work/fasttree.nwk" 2>/dev/null
