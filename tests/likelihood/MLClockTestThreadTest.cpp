@@ -132,7 +132,8 @@ TEST(MLClockTestThreadTest, StoppedOrFailedTestsLeaveTheRecordWithoutResult)
         EXPECT_TRUE(info->LogLikelihoodWithClock.isEmpty());
         EXPECT_TRUE(info->MolecularClockTest.isEmpty());
         EXPECT_FALSE(info->RelTimeTable);
-        if (info->MyOriTreeList())
+        if (info->MyOriTreeList()) {
             EXPECT_LE(info->MyOriTreeList()->NoOfTrees(), 1);
+        }
     }
 }
