@@ -22,19 +22,7 @@ file_arg <- sub("^--file=", "", args[grep("^--file=", args)])
 out_dir <- if (length(file_arg) == 1) dirname(normalizePath(file_arg)) else "."
 extra <- commandArgs(trailingOnly = TRUE)
 
-simulate <- function(tree, counts, rates, ...) {
-    parts <- mapply(function(l, r) as.character(simSeq(tree, l = l, rate = r, ...)), counts, rates, SIMPLIFY = FALSE)
-    do.call(cbind, parts)
-}
-write_fasta <- function(m, file) {
-    lines <- unlist(lapply(rownames(m), function(n) c(paste0(">", n), toupper(paste(m[n, ], collapse = "")))))
-    writeLines(lines, file)
-}
-write_topology <- function(tree, file) {
-    tree <- unroot(tree)
-    tree$edge.length <- NULL
-    write.tree(tree, file)
-}
+source(file.path(out_dir, "..", "simseq_helpers.R"))
 gtr_q <- c(1.2, 4.0, 0.8, 1.1, 3.5, 1)
 gtr_bf <- c(0.32, 0.18, 0.22, 0.28)
 

@@ -17,19 +17,7 @@ args <- commandArgs(trailingOnly = FALSE)
 file_arg <- sub("^--file=", "", args[grep("^--file=", args)])
 out_dir <- if (length(file_arg) == 1) dirname(normalizePath(file_arg)) else "."
 
-simulate <- function(tree, counts, rates, ...) {
-    parts <- mapply(function(l, r) as.character(simSeq(tree, l = l, rate = r, ...)), counts, rates, SIMPLIFY = FALSE)
-    do.call(cbind, parts)
-}
-write_fasta <- function(m, file) {
-    lines <- unlist(lapply(rownames(m), function(n) c(paste0(">", n), toupper(paste(m[n, ], collapse = "")))))
-    writeLines(lines, file)
-}
-write_topology <- function(tree, file) {
-    tree <- unroot(tree)
-    tree$edge.length <- NULL
-    write.tree(tree, file)
-}
+source(file.path(out_dir, "..", "simseq_helpers.R"))
 
 set.seed(20261215)
 tree <- rtree(14, br = function(n) runif(n, 0.02, 0.3))
