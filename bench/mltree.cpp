@@ -65,6 +65,7 @@ void MLEvaluate(benchmark::State &AState)
     }
     auto model = NewModel(d.Seqs);
     TMLTree tree(d.Seqs, *d.Tree, *model);
+    tree.NoOfThreads = 1;
     tree.Initialize(true);
     double logL = 0;
     for (auto _ : AState) {
@@ -88,6 +89,7 @@ void MLOptimize(benchmark::State &AState)
     for (auto _ : AState) {
         auto model = NewModel(d.Seqs);
         TMLTree tree(d.Seqs, *d.Tree, *model);
+        tree.NoOfThreads = 1; // the figure set beside a one-thread peer
         tree.Initialize(true);
         tree.Optimize({}, QString());
         logL = tree.LogL;
