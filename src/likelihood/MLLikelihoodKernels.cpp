@@ -21,11 +21,6 @@ inline void RescaleBlock(double *ABlock, int ACount, int &AScale)
     }
 }
 
-inline int ScaleAt(const int *AScale, int p)
-{
-    return AScale ? AScale[p] : 0;
-}
-
 // y = P x for one S x S matrix. FixedS > 0 fixes the state count at compile
 // time (the four nucleotides), so the loops unroll; 0 reads it from AS.
 template <int FixedS>
@@ -42,16 +37,17 @@ inline void MatVec(const double *P, const double *x, double *y, int AS)
 }
 
 template <int FixedS>
-void Combine(const TMLKernelShape &AShape, const double *P, bool AIdentity, const double *A, const int *AScale,
-             const double *B, const int *BScale, double *Out, int *OutScale, bool AScaling)
+void Combine(const TMLKernelShape &AShape, const double *P, bool AIdentity, const TMLSideView &A,
+             const TMLSideView &B, double *Out, int *OutScale, bool AScaling)
 {
     const int S = FixedS > 0 ? FixedS : AShape.States;
     const int R = AShape.Rates;
     const int block = R * S;
+    const bool hasB = !B.Empty();
     double x[MaxKernelStates];
     for (int p = 0; p < AShape.Patterns; ++p) {
-        const double *a = A + std::size_t(p) * block;
-        const double *b = B ? B + std::size_t(p) * block : nullptr;
+        const double *a = A.Row(p, block);
+        const double *b = hasB ? B.Row(p, block) : nullptr;
         double *out = Out + std::size_t(p) * block;
         for (int c = 0; c < R; ++c) {
             for (int l = 0; l < S; ++l)
@@ -61,7 +57,7 @@ void Combine(const TMLKernelShape &AShape, const double *P, bool AIdentity, cons
             else
                 MatVec<FixedS>(P + c * S * S, x, out + c * S, S);
         }
-        int scale = ScaleAt(AScale, p) + ScaleAt(BScale, p);
+        int scale = A.ScaleAt(p) + B.ScaleAt(p);
         if (AScaling)
             RescaleBlock(out, block, scale);
         OutScale[p] = scale;
@@ -69,16 +65,16 @@ void Combine(const TMLKernelShape &AShape, const double *P, bool AIdentity, cons
 }
 
 template <int FixedS>
-void PatternSums(const TMLKernelShape &AShape, const double *AFreq, const double *P, bool AIdentity, const double *X,
-                 const int *XScale, const double *Y, const int *YScale, double *ASum, int *AScale)
+void PatternSums(const TMLKernelShape &AShape, const double *AFreq, const double *P, bool AIdentity,
+                 const TMLSideView &X, const TMLSideView &Y, double *ASum, int *AScale)
 {
     const int S = FixedS > 0 ? FixedS : AShape.States;
     const int R = AShape.Rates;
     const int block = R * S;
     double py[MaxKernelStates];
     for (int p = 0; p < AShape.Patterns; ++p) {
-        const double *x = X + std::size_t(p) * block;
-        const double *y = Y + std::size_t(p) * block;
+        const double *x = X.Row(p, block);
+        const double *y = Y.Row(p, block);
         double sum = 0.0;
         for (int c = 0; c < R; ++c) {
             if (AIdentity)
@@ -89,7 +85,7 @@ void PatternSums(const TMLKernelShape &AShape, const double *AFreq, const double
                 sum += AFreq[k] * x[c * S + k] * py[k];
         }
         ASum[p] = sum;
-        AScale[p] = ScaleAt(XScale, p) + ScaleAt(YScale, p);
+        AScale[p] = X.ScaleAt(p) + Y.ScaleAt(p);
     }
 }
 
@@ -116,15 +112,16 @@ typedef double TV4 __attribute__((vector_size(32)));
     __builtin_memcpy(ATo, &v, sizeof v);
 }
 
-[[gnu::always_inline]] inline void Combine4Body(const TMLKernelShape &AShape, const double *PT, const double *A,
-                                                const int *AScale, const double *B, const int *BScale, double *Out,
+[[gnu::always_inline]] inline void Combine4Body(const TMLKernelShape &AShape, const double *PT,
+                                                const TMLSideView &A, const TMLSideView &B, double *Out,
                                                 int *OutScale, bool AScaling)
 {
     const int R = AShape.Rates;
     const int block = R * 4;
+    const bool hasB = !B.Empty();
     for (int p = 0; p < AShape.Patterns; ++p) {
-        const double *a = A + std::size_t(p) * block;
-        const double *b = B ? B + std::size_t(p) * block : nullptr;
+        const double *a = A.Row(p, block);
+        const double *b = hasB ? B.Row(p, block) : nullptr;
         double *out = Out + std::size_t(p) * block;
         for (int c = 0; c < R; ++c) {
             TV4 x = LoadV4(a + c * 4);
@@ -134,41 +131,42 @@ typedef double TV4 __attribute__((vector_size(32)));
             const TV4 r = LoadV4(pt) * x[0] + LoadV4(pt + 4) * x[1] + LoadV4(pt + 8) * x[2] + LoadV4(pt + 12) * x[3];
             StoreV4(out + c * 4, r);
         }
-        int scale = ScaleAt(AScale, p) + ScaleAt(BScale, p);
+        int scale = A.ScaleAt(p) + B.ScaleAt(p);
         if (AScaling)
             RescaleBlock(out, block, scale);
         OutScale[p] = scale;
     }
 }
 
-void Combine4Baseline(const TMLKernelShape &AShape, const double *PT, const double *A, const int *AScale,
-                      const double *B, const int *BScale, double *Out, int *OutScale, bool AScaling)
+void Combine4Baseline(const TMLKernelShape &AShape, const double *PT, const TMLSideView &A, const TMLSideView &B,
+                      double *Out, int *OutScale, bool AScaling)
 {
-    Combine4Body(AShape, PT, A, AScale, B, BScale, Out, OutScale, AScaling);
+    Combine4Body(AShape, PT, A, B, Out, OutScale, AScaling);
 }
 
-__attribute__((target("avx2,fma"))) void Combine4Avx2(const TMLKernelShape &AShape, const double *PT, const double *A,
-                                                      const int *AScale, const double *B, const int *BScale,
-                                                      double *Out, int *OutScale, bool AScaling)
+__attribute__((target("avx2,fma"))) void Combine4Avx2(const TMLKernelShape &AShape, const double *PT,
+                                                      const TMLSideView &A, const TMLSideView &B, double *Out,
+                                                      int *OutScale, bool AScaling)
 {
-    Combine4Body(AShape, PT, A, AScale, B, BScale, Out, OutScale, AScaling);
+    Combine4Body(AShape, PT, A, B, Out, OutScale, AScaling);
 }
 
 // The same form for a state count in groups of four (the twenty amino
 // acids: NV = 5 vectors a row); the sums run over l in the scalar loops'
 // order.
 template <int NV>
-[[gnu::always_inline]] inline void CombineVBody(const TMLKernelShape &AShape, const double *PT, const double *A,
-                                                const int *AScale, const double *B, const int *BScale, double *Out,
+[[gnu::always_inline]] inline void CombineVBody(const TMLKernelShape &AShape, const double *PT,
+                                                const TMLSideView &A, const TMLSideView &B, double *Out,
                                                 int *OutScale, bool AScaling)
 {
     constexpr int S = 4 * NV;
     const int R = AShape.Rates;
     const int block = R * S;
+    const bool hasB = !B.Empty();
     double x[S];
     for (int p = 0; p < AShape.Patterns; ++p) {
-        const double *a = A + std::size_t(p) * block;
-        const double *b = B ? B + std::size_t(p) * block : nullptr;
+        const double *a = A.Row(p, block);
+        const double *b = hasB ? B.Row(p, block) : nullptr;
         double *out = Out + std::size_t(p) * block;
         for (int c = 0; c < R; ++c) {
             for (int v = 0; v < NV; ++v) {
@@ -187,57 +185,63 @@ template <int NV>
             for (int v = 0; v < NV; ++v)
                 StoreV4(out + c * S + 4 * v, acc[v]);
         }
-        int scale = ScaleAt(AScale, p) + ScaleAt(BScale, p);
+        int scale = A.ScaleAt(p) + B.ScaleAt(p);
         if (AScaling)
             RescaleBlock(out, block, scale);
         OutScale[p] = scale;
     }
 }
 
-void Combine20Baseline(const TMLKernelShape &AShape, const double *PT, const double *A, const int *AScale,
-                       const double *B, const int *BScale, double *Out, int *OutScale, bool AScaling)
+void Combine20Baseline(const TMLKernelShape &AShape, const double *PT, const TMLSideView &A, const TMLSideView &B,
+                       double *Out, int *OutScale, bool AScaling)
 {
-    CombineVBody<5>(AShape, PT, A, AScale, B, BScale, Out, OutScale, AScaling);
+    CombineVBody<5>(AShape, PT, A, B, Out, OutScale, AScaling);
 }
 
 __attribute__((target("avx2,fma"))) void Combine20Avx2(const TMLKernelShape &AShape, const double *PT,
-                                                       const double *A, const int *AScale, const double *B,
-                                                       const int *BScale, double *Out, int *OutScale, bool AScaling)
+                                                       const TMLSideView &A, const TMLSideView &B, double *Out,
+                                                       int *OutScale, bool AScaling)
 {
-    CombineVBody<5>(AShape, PT, A, AScale, B, BScale, Out, OutScale, AScaling);
+    CombineVBody<5>(AShape, PT, A, B, Out, OutScale, AScaling);
 }
 
 // The branch sum table in the same form: x Freq U as the rows of Freq U
 // weighted by x, V y as the rows of V's transpose VT weighted by y.
 template <int NV>
 [[gnu::always_inline]] inline void SumTableVBody(const TMLKernelShape &AShape, const double *AFreqU,
-                                                 const double *VT, const double *X1, const int *X1Scale,
-                                                 const double *X2, const int *X2Scale, const std::uint8_t *ACodes,
-                                                 const double *ATipFreqU, const double *Y1, const int *Y1Scale,
-                                                 const double *Y2, const int *Y2Scale, double *ATable,
+                                                 const double *VT, const TMLSideView &X1, const TMLSideView &X2,
+                                                 const std::uint8_t *ACodes, const double *ATipFreqU,
+                                                 const TMLSideView &Y1, const TMLSideView &Y2, double *ATable,
                                                  int *ATableScale)
 {
     constexpr int S = 4 * NV;
     const int R = AShape.Rates;
     const int block = R * S;
+    const bool tip = X1.Empty();
+    const bool hasX2 = !X2.Empty();
+    const bool hasY2 = !Y2.Empty();
     double x[S], y[S];
     for (int p = 0; p < AShape.Patterns; ++p) {
-        const std::size_t at = std::size_t(p) * block;
-        const double *tipRow = X1 ? nullptr : ATipFreqU + std::size_t(ACodes[p]) * S;
+        const double *tipRow = tip ? ATipFreqU + std::size_t(ACodes[p]) * S : nullptr;
+        const double *x1 = tip ? nullptr : X1.Row(p, block);
+        const double *x2 = hasX2 ? X2.Row(p, block) : nullptr;
+        const double *y1 = Y1.Row(p, block);
+        const double *y2 = hasY2 ? Y2.Row(p, block) : nullptr;
+        double *out = ATable + std::size_t(p) * block;
         for (int c = 0; c < R; ++c) {
-            const std::size_t row = at + c * S;
+            const int row = c * S;
             for (int v = 0; v < NV; ++v) {
-                TV4 yv = LoadV4(Y1 + row + 4 * v);
-                if (Y2)
-                    yv *= LoadV4(Y2 + row + 4 * v);
+                TV4 yv = LoadV4(y1 + row + 4 * v);
+                if (y2)
+                    yv *= LoadV4(y2 + row + 4 * v);
                 StoreV4(y + 4 * v, yv);
             }
             TV4 xu[NV];
-            if (X1) {
+            if (!tip) {
                 for (int v = 0; v < NV; ++v) {
-                    TV4 xv = LoadV4(X1 + row + 4 * v);
-                    if (X2)
-                        xv *= LoadV4(X2 + row + 4 * v);
+                    TV4 xv = LoadV4(x1 + row + 4 * v);
+                    if (x2)
+                        xv *= LoadV4(x2 + row + 4 * v);
                     StoreV4(x + 4 * v, xv);
                 }
                 for (int v = 0; v < NV; ++v)
@@ -256,30 +260,26 @@ template <int NV>
                 for (int v = 0; v < NV; ++v)
                     vy[v] += LoadV4(VT + l * S + 4 * v) * y[l];
             for (int v = 0; v < NV; ++v)
-                StoreV4(ATable + row + 4 * v, vy[v] * xu[v]);
+                StoreV4(out + row + 4 * v, vy[v] * xu[v]);
         }
-        ATableScale[p] = ScaleAt(X1Scale, p) + ScaleAt(X2Scale, p) + ScaleAt(Y1Scale, p) + ScaleAt(Y2Scale, p);
+        ATableScale[p] = X1.ScaleAt(p) + X2.ScaleAt(p) + Y1.ScaleAt(p) + Y2.ScaleAt(p);
     }
 }
 
-void SumTable20Baseline(const TMLKernelShape &AShape, const double *AFreqU, const double *VT, const double *X1,
-                        const int *X1Scale, const double *X2, const int *X2Scale, const std::uint8_t *ACodes,
-                        const double *ATipFreqU, const double *Y1, const int *Y1Scale, const double *Y2,
-                        const int *Y2Scale, double *ATable, int *ATableScale)
+void SumTable20Baseline(const TMLKernelShape &AShape, const double *AFreqU, const double *VT, const TMLSideView &X1,
+                        const TMLSideView &X2, const std::uint8_t *ACodes, const double *ATipFreqU,
+                        const TMLSideView &Y1, const TMLSideView &Y2, double *ATable, int *ATableScale)
 {
-    SumTableVBody<5>(AShape, AFreqU, VT, X1, X1Scale, X2, X2Scale, ACodes, ATipFreqU, Y1, Y1Scale, Y2, Y2Scale, ATable,
-                     ATableScale);
+    SumTableVBody<5>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
 }
 
 __attribute__((target("avx2,fma"))) void SumTable20Avx2(const TMLKernelShape &AShape, const double *AFreqU,
-                                                        const double *VT, const double *X1, const int *X1Scale,
-                                                        const double *X2, const int *X2Scale,
-                                                        const std::uint8_t *ACodes, const double *ATipFreqU,
-                                                        const double *Y1, const int *Y1Scale, const double *Y2,
-                                                        const int *Y2Scale, double *ATable, int *ATableScale)
+                                                        const double *VT, const TMLSideView &X1,
+                                                        const TMLSideView &X2, const std::uint8_t *ACodes,
+                                                        const double *ATipFreqU, const TMLSideView &Y1,
+                                                        const TMLSideView &Y2, double *ATable, int *ATableScale)
 {
-    SumTableVBody<5>(AShape, AFreqU, VT, X1, X1Scale, X2, X2Scale, ACodes, ATipFreqU, Y1, Y1Scale, Y2, Y2Scale, ATable,
-                     ATableScale);
+    SumTableVBody<5>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
 }
 
 bool HaveAvx2()
@@ -291,9 +291,8 @@ bool HaveAvx2()
 
 } // namespace
 
-void MLCombineThroughBranch(const TMLKernelShape &AShape, const double *P, bool AIdentity, const double *A,
-                            const int *AScale, const double *B, const int *BScale, double *Out, int *OutScale,
-                            bool AScaling)
+void MLCombineThroughBranch(const TMLKernelShape &AShape, const double *P, bool AIdentity, const TMLSideView &A,
+                            const TMLSideView &B, double *Out, int *OutScale, bool AScaling)
 {
 #ifdef VEXA_KERNEL_DISPATCH
     if (AShape.States == 20 && !AIdentity) {
@@ -304,9 +303,9 @@ void MLCombineThroughBranch(const TMLKernelShape &AShape, const double *P, bool 
                 for (int l = 0; l < S; ++l)
                     transposed[(c * S + l) * S + k] = P[(c * S + k) * S + l];
         if (HaveAvx2())
-            Combine20Avx2(AShape, transposed.data(), A, AScale, B, BScale, Out, OutScale, AScaling);
+            Combine20Avx2(AShape, transposed.data(), A, B, Out, OutScale, AScaling);
         else
-            Combine20Baseline(AShape, transposed.data(), A, AScale, B, BScale, Out, OutScale, AScaling);
+            Combine20Baseline(AShape, transposed.data(), A, B, Out, OutScale, AScaling);
         return;
     }
     if (AShape.States == 4 && !AIdentity) {
@@ -317,57 +316,58 @@ void MLCombineThroughBranch(const TMLKernelShape &AShape, const double *P, bool 
                 for (int l = 0; l < 4; ++l)
                     transposed[c * 16 + l * 4 + k] = P[c * 16 + k * 4 + l];
         if (HaveAvx2())
-            Combine4Avx2(AShape, transposed.data(), A, AScale, B, BScale, Out, OutScale, AScaling);
+            Combine4Avx2(AShape, transposed.data(), A, B, Out, OutScale, AScaling);
         else
-            Combine4Baseline(AShape, transposed.data(), A, AScale, B, BScale, Out, OutScale, AScaling);
+            Combine4Baseline(AShape, transposed.data(), A, B, Out, OutScale, AScaling);
         return;
     }
 #endif
     if (AShape.States == 4)
-        Combine<4>(AShape, P, AIdentity, A, AScale, B, BScale, Out, OutScale, AScaling);
+        Combine<4>(AShape, P, AIdentity, A, B, Out, OutScale, AScaling);
     else
-        Combine<0>(AShape, P, AIdentity, A, AScale, B, BScale, Out, OutScale, AScaling);
+        Combine<0>(AShape, P, AIdentity, A, B, Out, OutScale, AScaling);
 }
 
-void MLBranchFromTip(const TMLKernelShape &AShape, const double *P, bool AIdentity, const std::uint8_t *ACodes,
-                     const double *ATipTable, int ATableRows, double *AWork, double *Out, int *OutScale)
+void MLTipSideTable(const TMLKernelShape &AShape, const double *P, bool AIdentity, const double *ATipTable,
+                    int ATableRows, double *Out)
 {
     const int R = AShape.Rates;
     const int S = AShape.States;
-    // Each tip code brought through the branch once per category.
-    for (int c = 0; c < R; ++c)
-        for (int code = 0; code < ATableRows; ++code) {
-            double *w = AWork + (std::size_t(c) * ATableRows + code) * S;
-            if (AIdentity)
-                std::copy(ATipTable + code * S, ATipTable + (code + 1) * S, w);
-            else
-                MatVec<0>(P + c * S * S, ATipTable + code * S, w, S);
-        }
-    const int block = R * S;
-    for (int p = 0; p < AShape.Patterns; ++p) {
-        double *out = Out + std::size_t(p) * block;
-        const int code = ACodes[p];
+    for (int code = 0; code < ATableRows; ++code)
         for (int c = 0; c < R; ++c) {
-            const double *w = AWork + (std::size_t(c) * ATableRows + code) * S;
-            std::copy(w, w + S, out + c * S);
+            double *out = Out + (std::size_t(code) * R + c) * S;
+            if (AIdentity)
+                std::copy(ATipTable + code * S, ATipTable + (code + 1) * S, out);
+            else
+                MatVec<0>(P + c * S * S, ATipTable + code * S, out, S);
         }
-        OutScale[p] = 0;
-    }
 }
 
-void MLMultiply(const TMLKernelShape &AShape, const double *A, const int *AScale, const double *B, const int *BScale,
-                double *Out, int *OutScale)
+void MLMultiply(const TMLKernelShape &AShape, const TMLSideView &A, const TMLSideView &B, double *Out,
+                int *OutScale)
 {
-    const std::size_t block = std::size_t(AShape.Rates) * AShape.States;
-    const std::size_t count = block * AShape.Patterns;
-    if (B) {
+    const int block = AShape.Rates * AShape.States;
+    if (A.Block && B.Block) {
+        const std::size_t count = std::size_t(block) * AShape.Patterns;
         for (std::size_t i = 0; i < count; ++i)
-            Out[i] = A[i] * B[i];
-    } else if (Out != A) {
-        std::copy(A, A + count, Out);
+            Out[i] = A.Block[i] * B.Block[i];
+    } else if (B.Empty()) {
+        if (Out != A.Block)
+            for (int p = 0; p < AShape.Patterns; ++p) {
+                const double *a = A.Row(p, block);
+                std::copy(a, a + block, Out + std::size_t(p) * block);
+            }
+    } else {
+        for (int p = 0; p < AShape.Patterns; ++p) {
+            const double *a = A.Row(p, block);
+            const double *b = B.Row(p, block);
+            double *out = Out + std::size_t(p) * block;
+            for (int i = 0; i < block; ++i)
+                out[i] = a[i] * b[i];
+        }
     }
     for (int p = 0; p < AShape.Patterns; ++p)
-        OutScale[p] = ScaleAt(AScale, p) + ScaleAt(BScale, p);
+        OutScale[p] = A.ScaleAt(p) + B.ScaleAt(p);
 }
 
 void MLExpandTip(const TMLKernelShape &AShape, const std::uint8_t *ACodes, const double *ATipTable, double *Out,
@@ -384,26 +384,25 @@ void MLExpandTip(const TMLKernelShape &AShape, const std::uint8_t *ACodes, const
 }
 
 void MLPatternSums(const TMLKernelShape &AShape, const double *AFreq, const double *P, bool AIdentity,
-                   const double *X, const int *XScale, const double *Y, const int *YScale, double *ASum,
-                   int *AScale)
+                   const TMLSideView &X, const TMLSideView &Y, double *ASum, int *AScale)
 {
     if (AShape.States == 4)
-        PatternSums<4>(AShape, AFreq, P, AIdentity, X, XScale, Y, YScale, ASum, AScale);
+        PatternSums<4>(AShape, AFreq, P, AIdentity, X, Y, ASum, AScale);
     else
-        PatternSums<0>(AShape, AFreq, P, AIdentity, X, XScale, Y, YScale, ASum, AScale);
+        PatternSums<0>(AShape, AFreq, P, AIdentity, X, Y, ASum, AScale);
 }
 
-void MLTripleSums(const TMLKernelShape &AShape, const double *AFreq, const double *A, const int *AScale,
-                  const double *B, const int *BScale, const double *C, const int *CScale, double *ASum,
-                  int *AScale2)
+void MLTripleSums(const TMLKernelShape &AShape, const double *AFreq, const TMLSideView &A, const TMLSideView &B,
+                  const TMLSideView &C, double *ASum, int *AScale)
 {
     const int R = AShape.Rates;
     const int S = AShape.States;
     const int block = R * S;
+    const bool hasC = !C.Empty();
     for (int p = 0; p < AShape.Patterns; ++p) {
-        const double *a = A + std::size_t(p) * block;
-        const double *b = B + std::size_t(p) * block;
-        const double *c3 = C ? C + std::size_t(p) * block : nullptr;
+        const double *a = A.Row(p, block);
+        const double *b = B.Row(p, block);
+        const double *c3 = hasC ? C.Row(p, block) : nullptr;
         double sum = 0.0;
         for (int c = 0; c < R; ++c)
             for (int k = 0; k < S; ++k) {
@@ -411,7 +410,7 @@ void MLTripleSums(const TMLKernelShape &AShape, const double *AFreq, const doubl
                 sum += AFreq[k] * a[i] * b[i] * (c3 ? c3[i] : 1.0);
             }
         ASum[p] = sum;
-        AScale2[p] = ScaleAt(AScale, p) + ScaleAt(BScale, p) + ScaleAt(CScale, p);
+        AScale[p] = A.ScaleAt(p) + B.ScaleAt(p) + C.ScaleAt(p);
     }
 }
 
@@ -433,31 +432,36 @@ inline void VecMat(const double *x, const double *M, double *v, int AS)
 }
 
 template <int FixedS>
-void SumTable(const TMLKernelShape &AShape, const double *AFreqU, const double *V, const double *X1,
-              const int *X1Scale, const double *X2, const int *X2Scale, const std::uint8_t *ACodes,
-              const double *ATipFreqU, const double *Y1, const int *Y1Scale, const double *Y2, const int *Y2Scale,
-              double *ATable, int *ATableScale)
+void SumTable(const TMLKernelShape &AShape, const double *AFreqU, const double *V, const TMLSideView &X1,
+              const TMLSideView &X2, const std::uint8_t *ACodes, const double *ATipFreqU, const TMLSideView &Y1,
+              const TMLSideView &Y2, double *ATable, int *ATableScale)
 {
     const int S = FixedS > 0 ? FixedS : AShape.States;
     const int R = AShape.Rates;
     const int block = R * S;
+    const bool tip = X1.Empty();
+    const bool hasX2 = !X2.Empty();
+    const bool hasY2 = !Y2.Empty();
     double x[MaxKernelStates], y[MaxKernelStates], xu[MaxKernelStates];
     for (int p = 0; p < AShape.Patterns; ++p) {
-        const std::size_t at = std::size_t(p) * block;
-        const double *tipRow = X1 ? nullptr : ATipFreqU + std::size_t(ACodes[p]) * S;
+        const double *tipRow = tip ? ATipFreqU + std::size_t(ACodes[p]) * S : nullptr;
+        const double *x1p = tip ? nullptr : X1.Row(p, block);
+        const double *x2p = hasX2 ? X2.Row(p, block) : nullptr;
+        const double *y1p = Y1.Row(p, block);
+        const double *y2p = hasY2 ? Y2.Row(p, block) : nullptr;
         for (int c = 0; c < R; ++c) {
-            const double *y1 = Y1 + at + c * S;
+            const double *y1 = y1p + c * S;
             for (int l = 0; l < S; ++l)
-                y[l] = Y2 ? y1[l] * Y2[at + c * S + l] : y1[l];
+                y[l] = y2p ? y1[l] * y2p[c * S + l] : y1[l];
             const double *xuRow = tipRow;
-            if (X1) {
-                const double *x1 = X1 + at + c * S;
+            if (!tip) {
+                const double *x1 = x1p + c * S;
                 for (int k = 0; k < S; ++k)
-                    x[k] = X2 ? x1[k] * X2[at + c * S + k] : x1[k];
+                    x[k] = x2p ? x1[k] * x2p[c * S + k] : x1[k];
                 VecMat<FixedS>(x, AFreqU, xu, S);
                 xuRow = xu;
             }
-            double *out = ATable + at + c * S;
+            double *out = ATable + std::size_t(p) * block + c * S;
             // (V y)[m] times (x Freq U)[m].
             for (int m = 0; m < S; ++m) {
                 const double *row = V + m * S;
@@ -467,16 +471,15 @@ void SumTable(const TMLKernelShape &AShape, const double *AFreqU, const double *
                 out[m] = vy * xuRow[m];
             }
         }
-        ATableScale[p] = ScaleAt(X1Scale, p) + ScaleAt(X2Scale, p) + ScaleAt(Y1Scale, p) + ScaleAt(Y2Scale, p);
+        ATableScale[p] = X1.ScaleAt(p) + X2.ScaleAt(p) + Y1.ScaleAt(p) + Y2.ScaleAt(p);
     }
 }
 
 } // namespace
 
-void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const double *V, const double *X1,
-                      const int *X1Scale, const double *X2, const int *X2Scale, const std::uint8_t *ACodes,
-                      const double *ATipFreqU, const double *Y1, const int *Y1Scale, const double *Y2,
-                      const int *Y2Scale, double *ATable, int *ATableScale)
+void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const double *V, const TMLSideView &X1,
+                      const TMLSideView &X2, const std::uint8_t *ACodes, const double *ATipFreqU,
+                      const TMLSideView &Y1, const TMLSideView &Y2, double *ATable, int *ATableScale)
 {
 #ifdef VEXA_KERNEL_DISPATCH
     if (AShape.States == 20) {
@@ -486,20 +489,16 @@ void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const 
             for (int l = 0; l < S; ++l)
                 transposed[l * S + m] = V[m * S + l];
         if (HaveAvx2())
-            SumTable20Avx2(AShape, AFreqU, transposed, X1, X1Scale, X2, X2Scale, ACodes, ATipFreqU, Y1, Y1Scale, Y2,
-                           Y2Scale, ATable, ATableScale);
+            SumTable20Avx2(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
         else
-            SumTable20Baseline(AShape, AFreqU, transposed, X1, X1Scale, X2, X2Scale, ACodes, ATipFreqU, Y1, Y1Scale,
-                               Y2, Y2Scale, ATable, ATableScale);
+            SumTable20Baseline(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
         return;
     }
 #endif
     if (AShape.States == 4)
-        SumTable<4>(AShape, AFreqU, V, X1, X1Scale, X2, X2Scale, ACodes, ATipFreqU, Y1, Y1Scale, Y2, Y2Scale, ATable,
-                    ATableScale);
+        SumTable<4>(AShape, AFreqU, V, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
     else
-        SumTable<0>(AShape, AFreqU, V, X1, X1Scale, X2, X2Scale, ACodes, ATipFreqU, Y1, Y1Scale, Y2, Y2Scale, ATable,
-                    ATableScale);
+        SumTable<0>(AShape, AFreqU, V, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
 }
 
 void MLBranchDerivatives(const TMLKernelShape &AShape, const double *ATable, const double *AW, double *ASum,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The hot loops of the likelihood tree, on flat arrays laid out as
@@ -25,24 +26,67 @@ struct TMLKernelShape {
     int States = 4;
 };
 
-// Out[p][c][k] = sum_l P_c[k][l] * A[p][c][l] * B[p][c][l]; AScale/BScale are
-// the scale counts of A and B (nullptr for none) and OutScale receives their
-// sum plus this step's rescaling (when AScaling). With AIdentity the
-// matrices are skipped (a zero-length branch): Out = A * B.
-void MLCombineThroughBranch(const TMLKernelShape &AShape, const double *P, bool AIdentity, const double *A,
-                            const int *AScale, const double *B, const int *BScale, double *Out, int *OutScale,
-                            bool AScaling);
+// One side of a node as the kernels read it: a block of R*S values per
+// pattern with its scale counts (Scale nullptr: none), or a taxon's side,
+// whose values at pattern p are row Codes[p] of Table (rows of R*S values;
+// scale count 0). A taxon's side depends only on its code at the pattern,
+// so it is kept as a few rows instead of a block. An empty view (both
+// nullptr) is no factor at all.
+struct TMLSideView {
+    const double *Block = nullptr;
+    const int *Scale = nullptr;
+    const std::uint8_t *Codes = nullptr;
+    const double *Table = nullptr;
 
-// The same for a taxon below the branch: its tip vector is the row ACodes[p]
-// of ATipTable (ATableRows rows of S values, 0/1). AWork holds
-// R * ATableRows * S doubles.
-void MLBranchFromTip(const TMLKernelShape &AShape, const double *P, bool AIdentity, const std::uint8_t *ACodes,
-                     const double *ATipTable, int ATableRows, double *AWork, double *Out, int *OutScale);
+    bool Empty() const { return !Block && !Codes; }
+    // The R*S values (ABlock of them) at pattern p.
+    const double *Row(int p, int ABlock) const
+    {
+        return Codes ? Table + std::size_t(Codes[p]) * ABlock : Block + std::size_t(p) * ABlock;
+    }
+    int ScaleAt(int p) const { return Scale ? Scale[p] : 0; }
+    // The same side from pattern AFirst on.
+    TMLSideView From(int AFirst, int ABlock) const
+    {
+        TMLSideView v = *this;
+        if (Codes)
+            v.Codes += AFirst;
+        else if (Block) {
+            v.Block += std::size_t(AFirst) * ABlock;
+            if (Scale)
+                v.Scale += AFirst;
+        }
+        return v;
+    }
+};
 
-// Out[p][c][k] = A[p][c][k] * B[p][c][k] (B may be nullptr: Out = A) with the
-// summed scale counts; Out may be A.
-void MLMultiply(const TMLKernelShape &AShape, const double *A, const int *AScale, const double *B, const int *BScale,
-                double *Out, int *OutScale);
+inline TMLSideView MLBlockSide(const double *ABlock, const int *AScale)
+{
+    return TMLSideView{ABlock, AScale, nullptr, nullptr};
+}
+
+inline TMLSideView MLTableSide(const std::uint8_t *ACodes, const double *ATable)
+{
+    return TMLSideView{nullptr, nullptr, ACodes, ATable};
+}
+
+// Out[p][c][k] = sum_l P_c[k][l] * A[p][c][l] * B[p][c][l] (B may be empty);
+// OutScale receives the summed scale counts plus this step's rescaling
+// (when AScaling). With AIdentity the matrices are skipped (a zero-length
+// branch): Out = A * B.
+void MLCombineThroughBranch(const TMLKernelShape &AShape, const double *P, bool AIdentity, const TMLSideView &A,
+                            const TMLSideView &B, double *Out, int *OutScale, bool AScaling);
+
+// A taxon's side through its branch: Out[code][c][k] = sum_l P_c[k][l] *
+// ATipTable[code][l] for the ATableRows tip codes (rows of S values), the
+// table of a TMLSideView. AShape.Patterns is not used.
+void MLTipSideTable(const TMLKernelShape &AShape, const double *P, bool AIdentity, const double *ATipTable,
+                    int ATableRows, double *Out);
+
+// Out[p][c][k] = A[p][c][k] * B[p][c][k] (B may be empty: Out = A) with the
+// summed scale counts; Out may be A's block.
+void MLMultiply(const TMLKernelShape &AShape, const TMLSideView &A, const TMLSideView &B, double *Out,
+                int *OutScale);
 
 // Expands tip codes into full blocks (the same tip vector in every category).
 void MLExpandTip(const TMLKernelShape &AShape, const std::uint8_t *ACodes, const double *ATipTable, double *Out,
@@ -52,26 +96,24 @@ void MLExpandTip(const TMLKernelShape &AShape, const std::uint8_t *ACodes, const
 // the likelihood through one branch with X below it and Y above it, written
 // to ASum with the summed scale counts in AScale.
 void MLPatternSums(const TMLKernelShape &AShape, const double *AFreq, const double *P, bool AIdentity,
-                   const double *X, const int *XScale, const double *Y, const int *YScale, double *ASum,
-                   int *AScale);
+                   const TMLSideView &X, const TMLSideView &Y, double *ASum, int *AScale);
 
 // Per pattern the sum over categories and states of Freq[k] * A * B * C
-// (C may be nullptr).
-void MLTripleSums(const TMLKernelShape &AShape, const double *AFreq, const double *A, const int *AScale,
-                  const double *B, const int *BScale, const double *C, const int *CScale, double *ASum,
-                  int *AScale2);
+// (C may be empty).
+void MLTripleSums(const TMLKernelShape &AShape, const double *AFreq, const TMLSideView &A, const TMLSideView &B,
+                  const TMLSideView &C, double *ASum, int *AScale);
 
 // The sum table of one branch for its analytic derivatives, with the
 // branch's matrices in spectral form P_c(t) = U diag(exp(D[c][m] t)) V: per
 // pattern, category and index m, Table = (sum_k Freq[k] X[k] U[k][m]) *
-// (sum_l V[m][l] Y[l]), X = X1 * X2 below the branch (X2 may be nullptr),
-// Y = Y1 * Y2 above it. AFreqU is the S x S product Freq[k] * U[k][m]. For
-// a taxon below, X1 is nullptr and ACodes picks rows of ATipFreqU (the tip
-// vectors times AFreqU, S values a row). ATableScale gets the summed counts.
-void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const double *V, const double *X1,
-                      const int *X1Scale, const double *X2, const int *X2Scale, const std::uint8_t *ACodes,
-                      const double *ATipFreqU, const double *Y1, const int *Y1Scale, const double *Y2,
-                      const int *Y2Scale, double *ATable, int *ATableScale);
+// (sum_l V[m][l] Y[l]), X = X1 * X2 below the branch (X2 may be empty),
+// Y = Y1 * Y2 above it (Y2 may be empty). AFreqU is the S x S product
+// Freq[k] * U[k][m]. For a taxon below, X1 is empty and ACodes picks rows of
+// ATipFreqU (the tip vectors times AFreqU, S values a row). ATableScale gets
+// the summed counts.
+void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const double *V, const TMLSideView &X1,
+                      const TMLSideView &X2, const std::uint8_t *ACodes, const double *ATipFreqU,
+                      const TMLSideView &Y1, const TMLSideView &Y2, double *ATable, int *ATableScale);
 
 // Per pattern the likelihood through the branch and its first two
 // derivatives in t from the sum table: ASum = sum Table * W0, ASum1 = sum

@@ -94,7 +94,6 @@ void TMLTreeSearchOnNodeThread::Initialize()
     for (int i = 0; i < positions; ++i)
         FLocal.push_back(std::make_unique<TMLTreeNode>(i, false, patterns, R, S));
     const std::size_t size = std::size_t(patterns) * R * S;
-    FTipWork.assign(std::size_t(R) * FTree.Patterns.TipTableRows() * S, 0.0);
     FBelow.assign(size, 0.0);
     FAbove.assign(size, 0.0);
     FBelowScale.assign(patterns, 0);
@@ -435,17 +434,17 @@ void TMLTreeSearchOnNodeThread::LocalMatrices(TMLTreeNode &x)
     x.FlattenProb();
 }
 
-void TMLTreeSearchOnNodeThread::LocalSide(const TMLTreeNode &AChild, TMLBlock &AOut, TMLScaleBlock &AScale)
+void TMLTreeSearchOnNodeThread::LocalSide(TMLTreeNode &AChild, TMLBlock &AOut, TMLScaleBlock &AScale)
 {
+    // A taxon's side lives on the taxon: here always a local copy, so the
+    // shared tree is only read.
+    if (AChild.IsOTU()) {
+        FTree.ComputeTipSide(AChild);
+        return;
+    }
     const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, FModel->NoOfStates};
-    const bool identity = AChild.BLen < ZeroBranch;
-    if (AChild.IsOTU())
-        MLBranchFromTip(shape, AChild.ProbFlat.data(), identity, FTree.Patterns.Codes(AChild.Index),
-                        FTree.Patterns.TipTable(), FTree.Patterns.TipTableRows(), FTipWork.data(), AOut.data(),
-                        AScale.data());
-    else
-        MLCombineThroughBranch(shape, AChild.ProbFlat.data(), identity, AChild.L1.data(), AChild.Scale1.data(),
-                               AChild.L2.data(), AChild.Scale2.data(), AOut.data(), AScale.data(), FTree.Scaling);
+    MLCombineThroughBranch(shape, AChild.ProbFlat.data(), AChild.BLen < ZeroBranch, FTree.DesSide(AChild, true),
+                           FTree.DesSide(AChild, false), AOut.data(), AScale.data(), FTree.Scaling);
 }
 
 void TMLTreeSearchOnNodeThread::LocalSideAtAnc(TMLTreeNode &AChild)
@@ -459,12 +458,9 @@ void TMLTreeSearchOnNodeThread::LocalSideAtAnc(TMLTreeNode &AChild)
 
 void TMLTreeSearchOnNodeThread::LocalL0(TMLTreeNode &x)
 {
-    const TMLTreeNode &A = *x.Anc;
-    const bool first = &x == A.Des1;
     const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, FModel->NoOfStates};
-    MLCombineThroughBranch(shape, x.ProbFlat.data(), x.BLen < ZeroBranch, A.L0.data(), A.Scale0.data(),
-                           first ? A.L2.data() : A.L1.data(), first ? A.Scale2.data() : A.Scale1.data(), x.L0.data(),
-                           x.Scale0.data(), FTree.Scaling);
+    MLCombineThroughBranch(shape, x.ProbFlat.data(), x.BLen < ZeroBranch, TMLTree::UpperSide(*x.Anc),
+                           FTree.SiblingSide(x), x.L0.data(), x.Scale0.data(), FTree.Scaling);
 }
 
 void TMLTreeSearchOnNodeThread::MatricesDown(TMLTreeNode &x)
@@ -507,8 +503,8 @@ double TMLTreeSearchOnNodeThread::LocalLogL()
     }
     const TMLTreeNode &root = *FLocal[0];
     const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, FModel->NoOfStates};
-    MLTripleSums(shape, FFreq.data(), root.L0.data(), root.Scale0.data(), root.L1.data(), root.Scale1.data(),
-                 root.L2.data(), root.Scale2.data(), FSum.data(), FSumScale.data());
+    MLTripleSums(shape, FFreq.data(), TMLTree::UpperSide(root), FTree.DesSide(root, true), FTree.DesSide(root, false),
+                 FSum.data(), FSumScale.data());
     return FTree.SumPatternLogLikelihoods(FSum.data(), FSumScale.data(), *FModel);
 }
 
@@ -522,8 +518,8 @@ double TMLTreeSearchOnNodeThread::EvaluateLocalBranch(double t)
             for (int l = 0; l < S; ++l)
                 FProbFlat[(c * S + k) * S + l] = FProb[c][k][l];
     const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, S};
-    MLPatternSums(shape, FFreq.data(), FProbFlat.data(), t < ZeroBranch, FBelow.data(), FBelowScale.data(),
-                  FAbove.data(), FAboveScale.data(), FSum.data(), FSumScale.data());
+    MLPatternSums(shape, FFreq.data(), FProbFlat.data(), t < ZeroBranch, MLBlockSide(FBelow.data(), FBelowScale.data()),
+                  MLBlockSide(FAbove.data(), FAboveScale.data()), FSum.data(), FSumScale.data());
     return FTree.SumPatternLogLikelihoods(FSum.data(), FSumScale.data(), *FModel);
 }
 
@@ -534,12 +530,8 @@ double TMLTreeSearchOnNodeThread::StepLocalBranch(TMLTreeNode &x, double AL)
         MLExpandTip(shape, FTree.Patterns.Codes(x.Index), FTree.Patterns.TipTable(), FBelow.data(),
                     FBelowScale.data());
     else
-        MLMultiply(shape, x.L1.data(), x.Scale1.data(), x.L2.data(), x.Scale2.data(), FBelow.data(),
-                   FBelowScale.data());
-    const TMLTreeNode &A = *x.Anc;
-    const bool first = &x == A.Des1;
-    MLMultiply(shape, A.L0.data(), A.Scale0.data(), first ? A.L2.data() : A.L1.data(),
-               first ? A.Scale2.data() : A.Scale1.data(), FAbove.data(), FAboveScale.data());
+        MLMultiply(shape, FTree.DesSide(x, true), FTree.DesSide(x, false), FBelow.data(), FBelowScale.data());
+    MLMultiply(shape, TMLTree::UpperSide(*x.Anc), FTree.SiblingSide(x), FAbove.data(), FAboveScale.data());
 
     const double b0 = x.BLen;
     const double w0 = x.BLenVar;

@@ -111,7 +111,7 @@ private:
     double StepLocalBranch(TMLTreeNode &x, double AL);
     double EvaluateLocalBranch(double t);
     void LocalMatrices(TMLTreeNode &x);
-    void LocalSide(const TMLTreeNode &AChild, TMLBlock &AOut, TMLScaleBlock &AScale);
+    void LocalSide(TMLTreeNode &AChild, TMLBlock &AOut, TMLScaleBlock &AScale);
     void LocalSideAtAnc(TMLTreeNode &AChild);
     void LocalL0(TMLTreeNode &x);
     void MatricesDown(TMLTreeNode &x);
@@ -131,7 +131,7 @@ private:
     double FLRef = 0.0;
     TSwapList *FSwaps = nullptr;
     // Scratch of the local likelihood and of one branch step.
-    std::vector<double> FTipWork, FBelow, FAbove, FSum, FFreq, FProbFlat;
+    std::vector<double> FBelow, FAbove, FSum, FFreq, FProbFlat;
     std::vector<int> FBelowScale, FAboveScale, FSumScale;
     std::vector<TDoubleMatrix> FProb;
 };

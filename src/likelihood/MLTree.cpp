@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
 namespace {
 
@@ -25,6 +24,17 @@ constexpr double ZeroBranch = 1e-12;
 bool IsZeroBranch(double ALength)
 {
     return ALength < ZeroBranch;
+}
+
+// Resizes a block without filling it; one of the right size keeps its old
+// values, which every pass overwrites before reading them (TMLBlock).
+template <class TBlock>
+void FitBlock(TBlock &ABlock, std::size_t ASize)
+{
+    if (ABlock.size() != ASize) {
+        TBlock().swap(ABlock);
+        ABlock.resize(ASize);
+    }
 }
 
 
@@ -85,12 +95,21 @@ void TMLTreeNode::Assign(const TMLTreeNode &ASource)
     Prob = ASource.Prob;
     ProbFlat = ASource.ProbFlat;
     // A node built as a taxon takes internal shape from an internal source.
-    L0 = ASource.L0;
-    L1 = ASource.L1;
-    L2 = ASource.L2;
-    Scale0 = ASource.Scale0;
-    Scale1 = ASource.Scale1;
-    Scale2 = ASource.Scale2;
+    // A side the source keeps no block for (a taxon's) leaves this node's
+    // block as it is: the search's local copies change their topology and
+    // need a block on every side, and no one reads it while the side is a
+    // taxon's.
+    const auto copy = [](auto &ATo, const auto &AFrom) {
+        if (!AFrom.empty())
+            ATo = AFrom;
+    };
+    copy(L0, ASource.L0);
+    copy(L1, ASource.L1);
+    copy(L2, ASource.L2);
+    copy(Scale0, ASource.Scale0);
+    copy(Scale1, ASource.Scale1);
+    copy(Scale2, ASource.Scale2);
+    TipSide = ASource.TipSide;
 }
 
 std::int64_t TMLTreeNode::MemorySize() const
@@ -99,7 +118,7 @@ std::int64_t TMLTreeNode::MemorySize() const
         return std::int64_t(AVector.capacity() * sizeof(AVector[0]));
     };
     std::int64_t size = MLTreeNodeObjectSize + bytes(ProbFlat) + bytes(L0) + bytes(L1) + bytes(L2) +
-                        bytes(Scale0) + bytes(Scale1) + bytes(Scale2);
+                        bytes(Scale0) + bytes(Scale1) + bytes(Scale2) + bytes(TipSide);
     size += std::int64_t(Prob.size()) * 8 * NoOfStates * (NoOfStates + 3);
     return size;
 }
@@ -246,6 +265,7 @@ void TMLTree::UpdateCladeSizes()
     }
     // Reversed, the pre-order visit is a post-order: descendants first.
     FPostOrder.assign(order.rbegin(), order.rend());
+    FitSideBlocks();
 }
 
 bool TMLTree::GetTreeData(TTreeData &ATree) const
@@ -303,38 +323,75 @@ void TMLTree::AllocateBlocks()
     const int R = Model->NoOfRates;
     const int S = Model->NoOfStates;
     const std::size_t size = std::size_t(FNoOfPatterns) * R * S;
-    // Blocks of the right size keep their old values, which every pass
-    // overwrites before reading them; new ones are not filled (TMLBlock).
-    const auto fit = [](auto &ABlock, std::size_t ASize) {
-        if (ABlock.size() != ASize) {
-            std::decay_t<decltype(ABlock)>().swap(ABlock);
-            ABlock.resize(ASize);
-        }
-    };
+    // New blocks are not filled (TMLBlock).
     for (int i = NoOfOTUs; i < 2 * NoOfOTUs - 1; ++i) {
         TMLTreeNode &v = *Node[i];
         v.NoOfPatterns = FNoOfPatterns;
-        fit(v.L0, size);
-        fit(v.L1, size);
-        fit(v.L2, size);
-        fit(v.Scale0, FNoOfPatterns);
-        fit(v.Scale1, FNoOfPatterns);
-        fit(v.Scale2, FNoOfPatterns);
+        FitBlock(v.L0, size);
+        FitBlock(v.Scale0, FNoOfPatterns);
     }
+    FitSideBlocks();
     // Nothing lies above the root: its upper block is the one block read
     // before a pass has written it.
     std::fill(Root->L0.begin(), Root->L0.end(), 1.0);
     std::fill(Root->Scale0.begin(), Root->Scale0.end(), 0);
-    for (int i = 0; i < NoOfOTUs; ++i)
+    for (int i = 0; i < NoOfOTUs; ++i) {
         Node[i]->NoOfPatterns = FNoOfPatterns;
-    fit(FBelow, size);
-    fit(FAbove, size);
-    fit(FBelowScale, FNoOfPatterns);
-    fit(FAboveScale, FNoOfPatterns);
+        Node[i]->TipSide.assign(std::size_t(Patterns.TipTableRows()) * R * S, 0.0);
+    }
+    FitBlock(FBelow, size);
+    FitBlock(FAbove, size);
+    FitBlock(FBelowScale, FNoOfPatterns);
+    FitBlock(FAboveScale, FNoOfPatterns);
     FSum.assign(FNoOfPatterns, 0.0);
     FSumScale.assign(FNoOfPatterns, 0);
-    FTipWork.assign(std::size_t(R) * Patterns.TipTableRows() * S, 0.0);
     FFreq.assign(S, 0.0);
+}
+
+void TMLTree::FitSideBlocks()
+{
+    for (int i = NoOfOTUs; i < 2 * NoOfOTUs - 1; ++i) {
+        FitSideBlock(*Node[i], true);
+        FitSideBlock(*Node[i], false);
+    }
+}
+
+void TMLTree::FitSideBlock(TMLTreeNode &AAnc, bool AFirst)
+{
+    const TMLTreeNode *child = AFirst ? AAnc.Des1 : AAnc.Des2;
+    if (!child)
+        return;
+    const bool block = !child->IsOTU();
+    const std::size_t size = block ? std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates : 0;
+    FitBlock(AFirst ? AAnc.L1 : AAnc.L2, size);
+    FitBlock(AFirst ? AAnc.Scale1 : AAnc.Scale2, block ? std::size_t(FNoOfPatterns) : 0);
+}
+
+TMLSideView TMLTree::DesSide(const TMLTreeNode &AAnc, bool AFirst) const
+{
+    const TMLTreeNode &child = AFirst ? *AAnc.Des1 : *AAnc.Des2;
+    if (child.IsOTU())
+        return MLTableSide(Patterns.Codes(child.Index), child.TipSide.data());
+    return AFirst ? MLBlockSide(AAnc.L1.data(), AAnc.Scale1.data()) : MLBlockSide(AAnc.L2.data(), AAnc.Scale2.data());
+}
+
+TMLSideView TMLTree::SiblingSide(const TMLTreeNode &AChild) const
+{
+    return DesSide(*AChild.Anc, &AChild != AChild.Anc->Des1);
+}
+
+TMLSideView TMLTree::UpperSide(const TMLTreeNode &ANode)
+{
+    return MLBlockSide(ANode.L0.data(), ANode.Scale0.data());
+}
+
+void TMLTree::ComputeTipSide(TMLTreeNode &ATaxon) const
+{
+    const TMLKernelShape shape = Shape();
+    const int rows = Patterns.TipTableRows();
+    ATaxon.TipSide.resize(std::size_t(rows) * shape.Rates * shape.States);
+    MLTipSideTable(shape, ATaxon.ProbFlat.data(), IsZeroBranch(ATaxon.BLen), Patterns.TipTable(), rows,
+                   ATaxon.TipSide.data());
 }
 
 TMLKernelShape TMLTree::Shape() const
@@ -356,36 +413,39 @@ void TMLTree::ComputeProbMatrices()
         ComputeNodeProbMatrices(*Node[i]);
 }
 
-void TMLTree::ComputeSide(TMLTreeNode &AChild, TMLBlock &AOut, TMLScaleBlock &AScale)
+void TMLTree::ComputeSide(TMLTreeNode &AChild)
 {
-    ComputeSideRange(AChild, AOut.data(), AScale.data(), 0, FNoOfPatterns, FTipWork.data());
+    if (AChild.IsOTU()) {
+        ComputeTipSide(AChild);
+        return;
+    }
+    TMLTreeNode &anc = *AChild.Anc;
+    const bool first = &AChild == anc.Des1;
+    FitSideBlock(anc, first);
+    ComputeSideRange(AChild, (first ? anc.L1 : anc.L2).data(), (first ? anc.Scale1 : anc.Scale2).data(), 0,
+                     FNoOfPatterns);
 }
 
-void TMLTree::ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst, int ACount,
-                               double *ATipWork) const
+void TMLTree::ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst, int ACount) const
 {
     const TMLKernelShape shape{ACount, Model->NoOfRates, Model->NoOfStates};
-    const std::size_t at = std::size_t(AFirst) * shape.Rates * shape.States;
-    const bool identity = IsZeroBranch(AChild.BLen);
-    if (AChild.IsOTU())
-        MLBranchFromTip(shape, AChild.ProbFlat.data(), identity, Patterns.Codes(AChild.Index) + AFirst,
-                        Patterns.TipTable(), Patterns.TipTableRows(), ATipWork, AOut + at, AScale + AFirst);
-    else
-        MLCombineThroughBranch(shape, AChild.ProbFlat.data(), identity, AChild.L1.data() + at,
-                               AChild.Scale1.data() + AFirst, AChild.L2.data() + at, AChild.Scale2.data() + AFirst,
-                               AOut + at, AScale + AFirst, Scaling);
+    const int block = shape.Rates * shape.States;
+    const std::size_t at = std::size_t(AFirst) * block;
+    MLCombineThroughBranch(shape, AChild.ProbFlat.data(), IsZeroBranch(AChild.BLen),
+                           DesSide(AChild, true).From(AFirst, block), DesSide(AChild, false).From(AFirst, block),
+                           AOut + at, AScale + AFirst, Scaling);
 }
 
 void TMLTree::ComputeL1(TMLTreeNode &ANode)
 {
     if (!ANode.IsOTU())
-        ComputeSide(*ANode.Des1, ANode.L1, ANode.Scale1);
+        ComputeSide(*ANode.Des1);
 }
 
 void TMLTree::ComputeL2(TMLTreeNode &ANode)
 {
     if (!ANode.IsOTU())
-        ComputeSide(*ANode.Des2, ANode.L2, ANode.Scale2);
+        ComputeSide(*ANode.Des2);
 }
 
 void TMLTree::ComputeL0(TMLTreeNode &ANode)
@@ -397,23 +457,26 @@ void TMLTree::ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const
 {
     if (ANode.IsOTU() || !ANode.Anc)
         return;
-    const TMLTreeNode &A = *ANode.Anc;
-    const bool first = &ANode == A.Des1;
-    const TMLBlock &W = first ? A.L2 : A.L1;
-    const TMLScaleBlock &WScale = first ? A.Scale2 : A.Scale1;
     const TMLKernelShape shape{ACount, Model->NoOfRates, Model->NoOfStates};
-    const std::size_t at = std::size_t(AFirst) * shape.Rates * shape.States;
-    MLCombineThroughBranch(shape, ANode.ProbFlat.data(), IsZeroBranch(ANode.BLen), A.L0.data() + at,
-                           A.Scale0.data() + AFirst, W.data() + at, WScale.data() + AFirst, ANode.L0.data() + at,
-                           ANode.Scale0.data() + AFirst, Scaling);
+    const int block = shape.Rates * shape.States;
+    const std::size_t at = std::size_t(AFirst) * block;
+    MLCombineThroughBranch(shape, ANode.ProbFlat.data(), IsZeroBranch(ANode.BLen),
+                           UpperSide(*ANode.Anc).From(AFirst, block), SiblingSide(ANode).From(AFirst, block),
+                           ANode.L0.data() + at, ANode.Scale0.data() + AFirst, Scaling);
 }
 
 double TMLTree::TeamPass(bool AUpper)
 {
     const int workers = FTeam->NoOfWorkers();
-    const std::size_t tipWork = FTipWork.size();
-    FTeamTipWork.resize(tipWork * workers);
     RefreshFreq();
+    if (!AUpper) {
+        // The taxa's sides are whole small tables: computed here, once, so
+        // that no two workers write one.
+        FitSideBlocks();
+        for (TMLTreeNode *v : FPostOrder)
+            if (v->IsOTU())
+                ComputeTipSide(*v);
+    }
     FTeam->Run([&](int AWorker) {
         const auto range = TWorkerTeam::RangeOf(AWorker, workers, FNoOfPatterns);
         const int first = range.first;
@@ -424,18 +487,20 @@ double TMLTree::TeamPass(bool AUpper)
             for (auto it = FPostOrder.rbegin(); it != FPostOrder.rend(); ++it)
                 ComputeL0Range(**it, first, count);
         } else {
-            double *tips = FTeamTipWork.data() + tipWork * AWorker;
             for (TMLTreeNode *v : FPostOrder) {
                 if (v->IsOTU())
                     continue;
-                ComputeSideRange(*v->Des1, v->L1.data(), v->Scale1.data(), first, count, tips);
-                ComputeSideRange(*v->Des2, v->L2.data(), v->Scale2.data(), first, count, tips);
+                if (!v->Des1->IsOTU())
+                    ComputeSideRange(*v->Des1, v->L1.data(), v->Scale1.data(), first, count);
+                if (!v->Des2->IsOTU())
+                    ComputeSideRange(*v->Des2, v->L2.data(), v->Scale2.data(), first, count);
             }
         }
         const TMLKernelShape shape{count, Model->NoOfRates, Model->NoOfStates};
-        const std::size_t at = std::size_t(first) * shape.Rates * shape.States;
-        MLTripleSums(shape, FFreq.data(), Root->L1.data() + at, Root->Scale1.data() + first, Root->L2.data() + at,
-                     Root->Scale2.data() + first, nullptr, nullptr, FSum.data() + first, FSumScale.data() + first);
+        const int block = shape.Rates * shape.States;
+        MLTripleSums(shape, FFreq.data(), DesSide(*Root, true).From(first, block),
+                     DesSide(*Root, false).From(first, block), TMLSideView{}, FSum.data() + first,
+                     FSumScale.data() + first);
     });
     return SumPatternLogLikelihoods();
 }
@@ -468,8 +533,8 @@ void TMLTree::RefreshFreq()
 double TMLTree::ComputeLogLikelihoodAtRoot()
 {
     RefreshFreq();
-    MLTripleSums(Shape(), FFreq.data(), Root->L1.data(), Root->Scale1.data(), Root->L2.data(), Root->Scale2.data(),
-                 nullptr, nullptr, FSum.data(), FSumScale.data());
+    MLTripleSums(Shape(), FFreq.data(), DesSide(*Root, true), DesSide(*Root, false), TMLSideView{}, FSum.data(),
+                 FSumScale.data());
     return SumPatternLogLikelihoods();
 }
 
@@ -478,8 +543,8 @@ double TMLTree::ComputeLogLikelihoodAtNode(TMLTreeNode &ANode)
     if (ANode.IsOTU())
         return LogL;
     RefreshFreq();
-    MLTripleSums(Shape(), FFreq.data(), ANode.L0.data(), ANode.Scale0.data(), ANode.L1.data(), ANode.Scale1.data(),
-                 ANode.L2.data(), ANode.Scale2.data(), FSum.data(), FSumScale.data());
+    MLTripleSums(Shape(), FFreq.data(), UpperSide(ANode), DesSide(ANode, true), DesSide(ANode, false), FSum.data(),
+                 FSumScale.data());
     return SumPatternLogLikelihoods();
 }
 

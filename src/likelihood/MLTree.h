@@ -15,6 +15,7 @@ class TReltimeComputer;
 class TTreeData;
 class TWorkerTeam;
 struct TMLKernelShape;
+struct TMLSideView;
 struct TMLSpectralWork;
 
 // Frees the RelTime computer a likelihood tree owns (its type stays out of
@@ -38,8 +39,11 @@ using TAncStateRecArrayArrayArray = std::vector<TAncStateRecArrayArray>;
 // patterns: L1 and L2 for the first and second descendant's side brought up
 // through their branches, L0 for the rest of the tree seen from this node.
 // Blocks are laid out [pattern][category][state]; each pattern has a scale
-// count (see MLLikelihoodKernels.h). A taxon keeps no blocks: its class
-// codes are read from the site patterns.
+// count (see MLLikelihoodKernels.h). A taxon keeps no blocks: its side at
+// its ancestor depends only on its class code at a pattern, so it keeps
+// TipSide, per class code and category the S values of its tip vector
+// brought up through its branch, and the ancestor keeps no L1 or L2 for it
+// (TMLTree::DesSide reads either).
 class TMLTreeNode
 {
 public:
@@ -76,6 +80,7 @@ public:
     std::vector<double> ProbFlat;
     TMLBlock L0, L1, L2;
     TMLScaleBlock Scale0, Scale1, Scale2;
+    std::vector<double> TipSide;
 };
 
 // The likelihood of one rooted bifurcating topology over the aligned
@@ -117,6 +122,16 @@ public:
     void ComputeL1(TMLTreeNode &ANode);
     void ComputeL2(TMLTreeNode &ANode);
     void ComputeL0(TMLTreeNode &ANode);
+    // The side of AAnc's first (AFirst) or second descendant at AAnc: that
+    // taxon's TipSide when it is a taxon, else AAnc's L1 or L2 with its
+    // scale counts. Any node of these patterns, local copies too.
+    TMLSideView DesSide(const TMLTreeNode &AAnc, bool AFirst) const;
+    // The side at AChild's ancestor of AChild's sibling.
+    TMLSideView SiblingSide(const TMLTreeNode &AChild) const;
+    // The upper block of internal node ANode.
+    static TMLSideView UpperSide(const TMLTreeNode &ANode);
+    // ATaxon's TipSide from its matrices (sized here when new).
+    void ComputeTipSide(TMLTreeNode &ATaxon) const;
     // Post-order pass and the log likelihood at the root (LogL not stored).
     double ComputeLogLikelihood();
     // Pre-order pass of the upper blocks; LogL stored and returned.
@@ -234,6 +249,10 @@ public:
 private:
     struct TBranchBuffers;
     void AllocateBlocks();
+    // L1 and L2 of every internal node sized for the current topology:
+    // none for a taxon's side (see TMLTreeNode), a block otherwise.
+    void FitSideBlocks();
+    void FitSideBlock(TMLTreeNode &AAnc, bool AFirst);
     TMLKernelShape Shape() const;
     void RefreshFreq();
     // The blocks below and above the branch of ANode into the buffers.
@@ -266,14 +285,14 @@ private:
     // The posterior state weights at internal node ANode, pattern APattern
     // (invariant class included), normalised; false without likelihood.
     bool StatePosterior(const TMLTreeNode &ANode, int APattern, std::vector<double> &AProbs) const;
-    // AChild's side of its ancestor, brought up through AChild's branch.
-    void ComputeSide(TMLTreeNode &AChild, TMLBlock &AOut, TMLScaleBlock &AScale);
-    // The same for the patterns AFirst..AFirst+ACount-1 of the blocks alone
-    // (ATipWork as the kernels' work space for a taxon), and the upper block
-    // of ANode on those patterns: calls on separate ranges may run at once,
-    // and a pattern's values do not depend on the range it is computed in.
-    void ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst, int ACount,
-                          double *ATipWork) const;
+    // AChild's side of its ancestor, brought up through AChild's branch
+    // (for a taxon its TipSide).
+    void ComputeSide(TMLTreeNode &AChild);
+    // The same for internal AChild on the patterns AFirst..AFirst+ACount-1
+    // of the blocks alone, and the upper block of ANode on those patterns:
+    // calls on separate ranges may run at once, and a pattern's values do
+    // not depend on the range it is computed in.
+    void ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst, int ACount) const;
     void ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const;
     // The post-order pass (or, with AUpper, the pre-order pass of the upper
     // blocks) and the root's pattern sums, split over the team's workers by
@@ -292,7 +311,7 @@ private:
     std::vector<TMLTreeNode *> FPostOrder;
     std::vector<TVisit> FVisitStack;
     TMLBlock FBelow, FAbove;
-    std::vector<double> FTipWork, FTeamTipWork, FSum, FFreq;
+    std::vector<double> FSum, FFreq;
     TMLScaleBlock FBelowScale, FAboveScale;
     std::vector<int> FSumScale;
     std::unique_ptr<TWorkerTeam> FTeam;

@@ -47,7 +47,6 @@ void TMLTree::Assign(const TMLTree &ASource)
         FPostOrder.push_back(mapped(v));
     FBelow = ASource.FBelow;
     FAbove = ASource.FAbove;
-    FTipWork = ASource.FTipWork;
     FSum = ASource.FSum;
     FFreq = ASource.FFreq;
     FBelowScale = ASource.FBelowScale;

@@ -86,13 +86,8 @@ void TMLTree::PrepareBranch(const TMLTreeNode &ANode, TBranchBuffers &B) const
     if (ANode.IsOTU())
         MLExpandTip(shape, Patterns.Codes(ANode.Index), Patterns.TipTable(), B.Below.data(), B.BelowScale.data());
     else
-        MLMultiply(shape, ANode.L1.data(), ANode.Scale1.data(), ANode.L2.data(), ANode.Scale2.data(), B.Below.data(),
-                   B.BelowScale.data());
-    const TMLTreeNode &A = *ANode.Anc;
-    const bool first = &ANode == A.Des1;
-    const TMLBlock &W = first ? A.L2 : A.L1;
-    const TMLScaleBlock &WScale = first ? A.Scale2 : A.Scale1;
-    MLMultiply(shape, A.L0.data(), A.Scale0.data(), W.data(), WScale.data(), B.Above.data(), B.AboveScale.data());
+        MLMultiply(shape, DesSide(ANode, true), DesSide(ANode, false), B.Below.data(), B.BelowScale.data());
+    MLMultiply(shape, UpperSide(*ANode.Anc), SiblingSide(ANode), B.Above.data(), B.AboveScale.data());
     B.Freq.resize(B.Model.NoOfStates);
     for (int k = 0; k < B.Model.NoOfStates; ++k)
         B.Freq[k] = B.Model.GetFreq(k);
@@ -102,8 +97,8 @@ double TMLTree::EvaluateBranch(double t, TBranchBuffers &B) const
 {
     B.Model.ComputeProbMatrices(B.Prob, t);
     FlattenMatrices(B.Prob, B.Model.NoOfStates, B.ProbFlat);
-    MLPatternSums(Shape(), B.Freq.data(), B.ProbFlat.data(), t < 1e-12, B.Below.data(), B.BelowScale.data(),
-                  B.Above.data(), B.AboveScale.data(), B.Sum.data(), B.SumScale.data());
+    MLPatternSums(Shape(), B.Freq.data(), B.ProbFlat.data(), t < 1e-12, MLBlockSide(B.Below.data(), B.BelowScale.data()),
+                  MLBlockSide(B.Above.data(), B.AboveScale.data()), B.Sum.data(), B.SumScale.data());
     return SumPatternLogLikelihoods(B.Sum.data(), B.SumScale.data(), B.Model);
 }
 
@@ -143,10 +138,8 @@ bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffe
     w.Weights.resize(3 * std::size_t(shape.Rates) * S);
     w.Sum1.resize(FNoOfPatterns);
     w.Sum2.resize(FNoOfPatterns);
-    const TMLTreeNode &A = *ANode.Anc;
-    const bool first = &ANode == A.Des1;
-    const TMLBlock &W = first ? A.L2 : A.L1;
-    const TMLScaleBlock &WScale = first ? A.Scale2 : A.Scale1;
+    const TMLSideView above = UpperSide(*ANode.Anc);
+    const TMLSideView sibling = SiblingSide(ANode);
     if (ANode.IsOTU()) {
         const int rows = Patterns.TipTableRows();
         w.TipFreqU.resize(std::size_t(rows) * S);
@@ -157,13 +150,11 @@ bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffe
                     sum += Patterns.TipTable()[code * S + k] * w.FreqU[k * S + m];
                 w.TipFreqU[code * S + m] = sum;
             }
-        MLBranchSumTable(shape, w.FreqU.data(), w.V.data(), nullptr, nullptr, nullptr, nullptr,
-                         Patterns.Codes(ANode.Index), w.TipFreqU.data(), A.L0.data(), A.Scale0.data(), W.data(),
-                         WScale.data(), B.Below.data(), B.BelowScale.data());
+        MLBranchSumTable(shape, w.FreqU.data(), w.V.data(), TMLSideView{}, TMLSideView{}, Patterns.Codes(ANode.Index),
+                         w.TipFreqU.data(), above, sibling, B.Below.data(), B.BelowScale.data());
     } else {
-        MLBranchSumTable(shape, w.FreqU.data(), w.V.data(), ANode.L1.data(), ANode.Scale1.data(), ANode.L2.data(),
-                         ANode.Scale2.data(), nullptr, nullptr, A.L0.data(), A.Scale0.data(), W.data(), WScale.data(),
-                         B.Below.data(), B.BelowScale.data());
+        MLBranchSumTable(shape, w.FreqU.data(), w.V.data(), DesSide(ANode, true), DesSide(ANode, false), nullptr,
+                         nullptr, above, sibling, B.Below.data(), B.BelowScale.data());
     }
     const double b0 = ANode.BLen;
     double d1 = 0.0, d2 = 0.0;
@@ -259,8 +250,7 @@ double TMLTree::OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool 
     ComputeNodeProbMatrices(ANode);
     // The block that the next evaluation reads.
     if (AAtAnc)
-        ComputeSide(ANode, &ANode == ANode.Anc->Des1 ? ANode.Anc->L1 : ANode.Anc->L2,
-                    &ANode == ANode.Anc->Des1 ? ANode.Anc->Scale1 : ANode.Anc->Scale2);
+        ComputeSide(ANode);
     else
         ComputeL0(ANode);
     return result;

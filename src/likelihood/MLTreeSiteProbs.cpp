@@ -91,13 +91,15 @@ bool TMLTree::GetRateProbsAtSite(int ASite, std::vector<double> &AProbs) const
     // The site likelihood at the root split into its classes; each rate
     // category has prior weight (1 - Invar) / K, the invariant class Invar
     // times the frequency of the constant state.
-    const std::size_t at = std::size_t(p) * K * S;
-    const int scale = Root->Scale1[p] + Root->Scale2[p];
+    const TMLSideView side1 = DesSide(*Root, true), side2 = DesSide(*Root, false);
+    const double *l1 = side1.Row(p, K * S);
+    const double *l2 = side2.Row(p, K * S);
+    const int scale = side1.ScaleAt(p) + side2.ScaleAt(p);
     std::vector<double> logWeight(K + 1, NegativeInfinity);
     for (int c = 0; c < K; ++c) {
         double sum = 0.0;
         for (int k = 0; k < S; ++k)
-            sum += Model->GetFreq(k) * Root->L1[at + c * S + k] * Root->L2[at + c * S + k];
+            sum += Model->GetFreq(k) * l1[c * S + k] * l2[c * S + k];
         logWeight[c] = LogOf((1.0 - Model->Invar) / K * sum, scale);
     }
     const int constState = Patterns.ConstState()[p];
@@ -113,14 +115,17 @@ bool TMLTree::StatePosterior(const TMLTreeNode &ANode, int APattern, std::vector
 {
     const int K = Model->NoOfRates;
     const int S = Model->NoOfStates;
-    const std::size_t at = std::size_t(APattern) * K * S;
-    const int scale = ANode.Scale0[APattern] + ANode.Scale1[APattern] + ANode.Scale2[APattern];
+    const TMLSideView upper = UpperSide(ANode), side1 = DesSide(ANode, true), side2 = DesSide(ANode, false);
+    const double *l0 = upper.Row(APattern, K * S);
+    const double *l1 = side1.Row(APattern, K * S);
+    const double *l2 = side2.Row(APattern, K * S);
+    const int scale = upper.ScaleAt(APattern) + side1.ScaleAt(APattern) + side2.ScaleAt(APattern);
     std::vector<double> logWeight(S, NegativeInfinity);
     for (int k = 0; k < S; ++k) {
         double sum = 0.0;
         for (int c = 0; c < K; ++c) {
-            const std::size_t i = at + c * S + k;
-            sum += ANode.L0[i] * ANode.L1[i] * ANode.L2[i];
+            const int i = c * S + k;
+            sum += l0[i] * l1[i] * l2[i];
         }
         logWeight[k] = LogOf((1.0 - Model->Invar) / K * Model->GetFreq(k) * sum, scale);
     }
@@ -187,16 +192,15 @@ bool TMLTree::GetPredictedStateProbs(int ANodeIndex, int ASite, TAncStateRecArra
             // The rest of the tree at the ancestor, carried down the taxon's
             // own branch: sum over the ancestor's state l of
             // pi_l U[l] P(l -> k); the taxon's character is not used.
-            const TMLTreeNode &a = *v.Anc;
-            const TMLBlock &X = &v == a.Des1 ? a.L2 : a.L1;
-            const std::size_t at = std::size_t(p) * K * S;
+            const double *l0 = UpperSide(*v.Anc).Row(p, K * S);
+            const double *x = SiblingSide(v).Row(p, K * S);
             const bool identity = v.BLen < 1e-12;
             for (int k = 0; k < S; ++k) {
                 double sum = 0.0;
                 for (int c = 0; c < K; ++c)
                     for (int l = 0; l < S; ++l) {
                         const double carried = identity ? (l == k ? 1.0 : 0.0) : v.ProbFlat[(c * S + l) * S + k];
-                        sum += Model->GetFreq(l) * a.L0[at + c * S + l] * X[at + c * S + l] * carried;
+                        sum += Model->GetFreq(l) * l0[c * S + l] * x[c * S + l] * carried;
                     }
                 probs[k] = sum;
             }

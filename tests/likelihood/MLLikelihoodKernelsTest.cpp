@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -72,8 +73,8 @@ TEST(MLLikelihoodKernelsTest, CombineAndSumTableMatchTheirDefinitions)
         const int *bScale = c.TwoFactors ? in.BScale.data() : nullptr;
         std::vector<double> out(in.A.size());
         std::vector<int> outScale(patterns);
-        MLCombineThroughBranch(in.Shape, in.P.data(), c.Identity, in.A.data(), in.AScale.data(), b, bScale,
-                               out.data(), outScale.data(), true);
+        MLCombineThroughBranch(in.Shape, in.P.data(), c.Identity, MLBlockSide(in.A.data(), in.AScale.data()),
+                               b ? MLBlockSide(b, bScale) : TMLSideView{}, out.data(), outScale.data(), true);
         for (int p = 0; p < patterns; ++p) {
             // Only the first pattern is tiny enough to be rescaled.
             const int rescaled = p == 0 ? 1 : 0;
@@ -102,9 +103,10 @@ TEST(MLLikelihoodKernelsTest, CombineAndSumTableMatchTheirDefinitions)
         for (const bool tip : {false, true}) {
             std::vector<double> table(in.A.size());
             std::vector<int> tableScale(patterns);
-            MLBranchSumTable(in.Shape, freqU.data(), in.V.data(), tip ? nullptr : in.A.data(),
-                             tip ? nullptr : in.AScale.data(), tip ? nullptr : b, tip ? nullptr : bScale,
-                             in.Codes.data(), in.TipFreqU.data(), in.C.data(), in.AScale.data(), in.D.data(), nullptr,
+            const TMLSideView x1 = tip ? TMLSideView{} : MLBlockSide(in.A.data(), in.AScale.data());
+            const TMLSideView x2 = tip || !b ? TMLSideView{} : MLBlockSide(b, bScale);
+            MLBranchSumTable(in.Shape, freqU.data(), in.V.data(), x1, x2, in.Codes.data(), in.TipFreqU.data(),
+                             MLBlockSide(in.C.data(), in.AScale.data()), MLBlockSide(in.D.data(), nullptr),
                              table.data(), tableScale.data());
             for (int p = 0; p < patterns; ++p) {
                 EXPECT_EQ(tableScale[p], (tip ? 0 : in.AScale[p] + (bScale ? bScale[p] : 0)) + in.AScale[p]);
@@ -131,6 +133,113 @@ TEST(MLLikelihoodKernelsTest, CombineAndSumTableMatchTheirDefinitions)
                         EXPECT_LE(std::fabs(table[at + m] - xu * vy), 1e-14 * S * xuSize * vySize)
                             << (tip ? "taxon " : "block ") << "pattern " << p << " index " << m;
                     }
+                }
+            }
+        }
+    }
+}
+
+// A taxon's side kept as a table of rows per tip code must read exactly as
+// the block it stands for, in every kernel that takes a side, on whole
+// pattern sets and on ranges of them (the workers' split): same values,
+// same scale counts (0 for a table).
+TEST(MLLikelihoodKernelsTest, TaxonTablesReadAsTheBlocksTheyStandFor)
+{
+    for (const int S : {4, 20, 5}) {
+        for (const int R : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << S << " states, " << R << " rates");
+            const int patterns = 9, rows = 5, block = R * S;
+            TKernelInput in(patterns, R, S, 7u * S + R);
+            // Tip vectors of 0/1 as the site patterns have them.
+            std::vector<double> tipVectors(std::size_t(rows) * S);
+            for (int code = 0; code < rows; ++code)
+                for (int k = 0; k < S; ++k)
+                    tipVectors[code * S + k] = code == rows - 1 || k % rows == code ? 1.0 : 0.0;
+            std::vector<std::uint8_t> codes(patterns);
+            for (int p = 0; p < patterns; ++p)
+                codes[p] = static_cast<std::uint8_t>((p * 3 + 1) % rows);
+            for (const bool identity : {false, true}) {
+                std::vector<double> table(std::size_t(rows) * block);
+                MLTipSideTable(in.Shape, in.P.data(), identity, tipVectors.data(), rows, table.data());
+                // The block the table stands for, written out.
+                std::vector<double> expanded(std::size_t(patterns) * block);
+                for (int p = 0; p < patterns; ++p)
+                    for (int c = 0; c < R; ++c)
+                        for (int k = 0; k < S; ++k) {
+                            double sum = 0.0;
+                            for (int l = 0; l < S; ++l)
+                                sum += (identity ? (k == l ? 1.0 : 0.0) : in.P[(c * S + k) * S + l]) *
+                                       tipVectors[codes[p] * S + l];
+                            expanded[std::size_t(p) * block + c * S + k] = sum;
+                        }
+                for (std::size_t i = 0; i < expanded.size(); ++i) {
+                    const int p = int(i / block);
+                    ASSERT_NEAR(table[codes[p] * block + i % block], expanded[i], 1e-15) << "value " << i;
+                }
+                const TMLSideView tableSide = MLTableSide(codes.data(), table.data());
+                const TMLSideView blockSide = MLBlockSide(expanded.data(), nullptr);
+                const TMLSideView other = MLBlockSide(in.B.data(), in.BScale.data());
+                const TMLSideView third = MLBlockSide(in.C.data(), in.AScale.data());
+                std::vector<double> freq(S), freqU(S * S), tipFreqU(std::size_t(rows) * S);
+                for (int k = 0; k < S; ++k)
+                    freq[k] = (k + 1.0) / (S * (S + 1) / 2.0);
+                for (int k = 0; k < S; ++k)
+                    for (int m = 0; m < S; ++m)
+                        freqU[k * S + m] = freq[k] * in.U[k * S + m];
+
+                // Each kernel on [first, first + count) with the side as a
+                // table (AUseTable) or as its block, as values and counts.
+                const auto run = [&](int AKernel, bool AUseTable, int AFirst, int ACount, std::vector<double> &AOut,
+                                     std::vector<int> &AScale) {
+                    const TMLKernelShape shape{ACount, R, S};
+                    const TMLSideView side = (AUseTable ? tableSide : blockSide).From(AFirst, block);
+                    const TMLSideView b = other.From(AFirst, block);
+                    const TMLSideView c = third.From(AFirst, block);
+                    AOut.assign(std::size_t(ACount) * block, 0.0);
+                    AScale.assign(ACount, -1);
+                    switch (AKernel) {
+                    case 0: // a taxon and its sibling's block through the branch above
+                        MLCombineThroughBranch(shape, in.P.data(), identity, b, side, AOut.data(), AScale.data(), true);
+                        break;
+                    case 1: // two taxa below a node
+                        MLCombineThroughBranch(shape, in.P.data(), false, side, side, AOut.data(), AScale.data(), true);
+                        break;
+                    case 2:
+                        MLMultiply(shape, c, side, AOut.data(), AScale.data());
+                        break;
+                    case 3:
+                        MLMultiply(shape, side, TMLSideView{}, AOut.data(), AScale.data());
+                        break;
+                    case 4:
+                        MLPatternSums(shape, freq.data(), in.P.data(), identity, side, b, AOut.data(), AScale.data());
+                        break;
+                    case 5:
+                        MLTripleSums(shape, freq.data(), b, side, c, AOut.data(), AScale.data());
+                        break;
+                    case 6: // the taxon below, a taxon sibling above
+                        MLBranchSumTable(shape, freqU.data(), in.V.data(), b, c, nullptr, nullptr, side, side,
+                                         AOut.data(), AScale.data());
+                        break;
+                    default: // a node with a taxon on each side below
+                        MLBranchSumTable(shape, freqU.data(), in.V.data(), side, side, nullptr, nullptr, b, c,
+                                         AOut.data(), AScale.data());
+                        break;
+                    }
+                };
+                for (int kernel = 0; kernel < 8; ++kernel) {
+                    SCOPED_TRACE(testing::Message() << "kernel " << kernel << ", identity " << identity);
+                    std::vector<double> fromBlock, fromTable, part;
+                    std::vector<int> blockScale, tableScale, partScale;
+                    run(kernel, false, 0, patterns, fromBlock, blockScale);
+                    run(kernel, true, 0, patterns, fromTable, tableScale);
+                    EXPECT_EQ(fromTable, fromBlock);
+                    EXPECT_EQ(tableScale, blockScale);
+                    // A range from pattern 4 on gives that range's values.
+                    run(kernel, true, 4, patterns - 4, part, partScale);
+                    const std::size_t per = kernel == 4 || kernel == 5 ? 1 : block;
+                    EXPECT_TRUE(std::equal(part.begin(), part.begin() + (patterns - 4) * per,
+                                           fromBlock.begin() + 4 * per));
+                    EXPECT_TRUE(std::equal(partScale.begin(), partScale.end(), blockScale.begin() + 4));
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include "LikelihoodTestSupport.h"
 
+#include "likelihood/MLLikelihoodKernels.h"
 #include "likelihood/MatrixRoutines.h"
 #include "likelihood/ModelFactory.h"
 #include "likelihood/ProteinModels.h"
@@ -372,10 +373,13 @@ TEST(MLSiteProbsPeerTest, AncestralStatesAndSiteRatesMatchIqTreeAndCodeml)
         const int p = tree.Patterns.SitePattern()[site];
         std::vector<double> plain(N, 0.0);
         double total = 0.0;
+        const double *l0 = TMLTree::UpperSide(v).Row(p, 4 * N);
+        const double *l1 = tree.DesSide(v, true).Row(p, 4 * N);
+        const double *l2 = tree.DesSide(v, false).Row(p, 4 * N);
         for (int k = 0; k < N; ++k) {
             for (int c = 0; c < 4; ++c) {
-                const std::size_t i = (std::size_t(p) * 4 + c) * N + k;
-                plain[k] += v.L0[i] * v.L1[i] * v.L2[i];
+                const int i = c * N + k;
+                plain[k] += l0[i] * l1[i] * l2[i];
             }
             total += plain[k];
         }
