@@ -282,6 +282,61 @@ __attribute__((target("avx2,fma"))) void SumTable20Avx2(const TMLKernelShape &AS
     SumTableVBody<5>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
 }
 
+// The four nucleotides: one vector a category.
+void SumTable4Baseline(const TMLKernelShape &AShape, const double *AFreqU, const double *VT, const TMLSideView &X1,
+                       const TMLSideView &X2, const std::uint8_t *ACodes, const double *ATipFreqU,
+                       const TMLSideView &Y1, const TMLSideView &Y2, double *ATable, int *ATableScale)
+{
+    SumTableVBody<1>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+}
+
+__attribute__((target("avx2,fma"))) void SumTable4Avx2(const TMLKernelShape &AShape, const double *AFreqU,
+                                                       const double *VT, const TMLSideView &X1, const TMLSideView &X2,
+                                                       const std::uint8_t *ACodes, const double *ATipFreqU,
+                                                       const TMLSideView &Y1, const TMLSideView &Y2, double *ATable,
+                                                       int *ATableScale)
+{
+    SumTableVBody<1>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+}
+
+// The three weighted sums of a pattern's table on four-wide vectors (the
+// block a multiple of four), each vector's four lanes added at the end.
+[[gnu::always_inline]] inline void DerivativesVBody(const TMLKernelShape &AShape, const double *ATable,
+                                                    const double *AW, double *ASum, double *ASum1, double *ASum2)
+{
+    const int block = AShape.Rates * AShape.States;
+    const int vectors = block / 4;
+    const double *w0 = AW;
+    const double *w1 = AW + block;
+    const double *w2 = AW + 2 * block;
+    for (int p = 0; p < AShape.Patterns; ++p) {
+        const double *t = ATable + std::size_t(p) * block;
+        TV4 s0 = {0.0, 0.0, 0.0, 0.0}, s1 = s0, s2 = s0;
+        for (int v = 0; v < vectors; ++v) {
+            const TV4 tv = LoadV4(t + 4 * v);
+            s0 += tv * LoadV4(w0 + 4 * v);
+            s1 += tv * LoadV4(w1 + 4 * v);
+            s2 += tv * LoadV4(w2 + 4 * v);
+        }
+        ASum[p] = (s0[0] + s0[1]) + (s0[2] + s0[3]);
+        ASum1[p] = (s1[0] + s1[1]) + (s1[2] + s1[3]);
+        ASum2[p] = (s2[0] + s2[1]) + (s2[2] + s2[3]);
+    }
+}
+
+void DerivativesBaseline(const TMLKernelShape &AShape, const double *ATable, const double *AW, double *ASum,
+                         double *ASum1, double *ASum2)
+{
+    DerivativesVBody(AShape, ATable, AW, ASum, ASum1, ASum2);
+}
+
+__attribute__((target("avx2,fma"))) void DerivativesAvx2(const TMLKernelShape &AShape, const double *ATable,
+                                                         const double *AW, double *ASum, double *ASum1,
+                                                         double *ASum2)
+{
+    DerivativesVBody(AShape, ATable, AW, ASum, ASum1, ASum2);
+}
+
 bool HaveAvx2()
 {
     static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -494,6 +549,17 @@ void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const 
             SumTable20Baseline(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
         return;
     }
+    if (AShape.States == 4) {
+        double transposed[16];
+        for (int m = 0; m < 4; ++m)
+            for (int l = 0; l < 4; ++l)
+                transposed[l * 4 + m] = V[m * 4 + l];
+        if (HaveAvx2())
+            SumTable4Avx2(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+        else
+            SumTable4Baseline(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+        return;
+    }
 #endif
     if (AShape.States == 4)
         SumTable<4>(AShape, AFreqU, V, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
@@ -505,6 +571,15 @@ void MLBranchDerivatives(const TMLKernelShape &AShape, const double *ATable, con
                          double *ASum1, double *ASum2)
 {
     const int block = AShape.Rates * AShape.States;
+#ifdef VEXA_KERNEL_DISPATCH
+    if (block % 4 == 0) {
+        if (HaveAvx2())
+            DerivativesAvx2(AShape, ATable, AW, ASum, ASum1, ASum2);
+        else
+            DerivativesBaseline(AShape, ATable, AW, ASum, ASum1, ASum2);
+        return;
+    }
+#endif
     const double *w0 = AW;
     const double *w1 = AW + block;
     const double *w2 = AW + 2 * block;

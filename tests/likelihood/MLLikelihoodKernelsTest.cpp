@@ -245,3 +245,35 @@ TEST(MLLikelihoodKernelsTest, TaxonTablesReadAsTheBlocksTheyStandFor)
         }
     }
 }
+
+// The weighted sums of a branch's derivatives, in vector form where the
+// block allows it, against their definition: within the rounding that any
+// order of summation allows (the table's terms have both signs).
+TEST(MLLikelihoodKernelsTest, BranchDerivativesMatchTheirDefinition)
+{
+    for (const int S : {4, 20, 5}) {
+        for (const int R : {1, 3, 4}) {
+            SCOPED_TRACE(testing::Message() << S << " states, " << R << " rates");
+            const int patterns = 6, block = R * S;
+            TKernelInput in(patterns, R, S, 5u * S + R);
+            std::vector<double> table(in.A.size()), weights(3 * std::size_t(block));
+            for (std::size_t i = 0; i < table.size(); ++i)
+                table[i] = in.B[i] - 0.5;
+            for (std::size_t i = 0; i < weights.size(); ++i)
+                weights[i] = in.C[i] * (i % 3 == 0 ? -1.0 : 1.0);
+            std::vector<double> sum(patterns), sum1(patterns), sum2(patterns);
+            MLBranchDerivatives(in.Shape, table.data(), weights.data(), sum.data(), sum1.data(), sum2.data());
+            for (int p = 0; p < patterns; ++p)
+                for (int d = 0; d < 3; ++d) {
+                    double expected = 0.0, size = 0.0;
+                    for (int i = 0; i < block; ++i) {
+                        const double term = table[std::size_t(p) * block + i] * weights[d * block + i];
+                        expected += term;
+                        size += std::fabs(term);
+                    }
+                    const double got = d == 0 ? sum[p] : d == 1 ? sum1[p] : sum2[p];
+                    EXPECT_LE(std::fabs(got - expected), 1e-15 * block * size) << "pattern " << p << " sum " << d;
+                }
+        }
+    }
+}

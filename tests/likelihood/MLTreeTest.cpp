@@ -4,6 +4,7 @@
 #include "StubModels.h"
 
 #include "foundation/ErrorMessages.h"
+#include "likelihood/MLSearchOnNode.h"
 #include "likelihood/MatrixRoutines.h"
 
 #include <gtest/gtest.h>
@@ -255,4 +256,82 @@ TEST(MLTreeBadInputTest, MismatchedTreesAndDegenerateData)
             EXPECT_LT(hky.Invar, 1.0);
         }
     }
+}
+
+// A taxon's side is a small table on the taxon, so its ancestor keeps no
+// block for it; moving subtrees (as the search and the rooting do) must
+// give blocks to the sides that become internal, free those that become a
+// taxon's, and give the log likelihood of the same tree built afresh, in
+// the tree and in its copies.
+TEST(MLTreeStructureTest, TaxonSidesKeepNoBlocksAcrossTopologyChanges)
+{
+    const QStringList seqs{QStringLiteral("ACGTACGTTGCAAC-TRYACGGTCAGTACCA"),
+                           QStringLiteral("ACGTACCTTGCAACNTAYACGGTCTGTACGA"),
+                           QStringLiteral("ACGAACGTTGAAAC-TACACGCTCAGTTCCA"),
+                           QStringLiteral("TCGAACGTAGAAGCGTACACGCTCAGTTCCA"),
+                           QStringLiteral("ACGTTCGTTGCAACATMCAAGGTCAGTAGCT")};
+    const QStringList names{QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3"),
+                            QStringLiteral("t4")};
+    auto model = MakeTestModel(QStringLiteral("GTR"), true, false, seqs, {0.3, 0.2, 0.25, 0.25},
+                               {4.0, 3.2, 1.2, 0.7, 0.9, 1.0}, 0.6, 0.0);
+    auto data = ReadTestNewick(QStringLiteral("(((t0:0.1,t1:0.2):0.05,(t2:0.1,t3:0.3):0.1):0.1,t4:0.2);"), names);
+    ASSERT_TRUE(data);
+    TMLTree tree(seqs, *data, *model);
+    tree.Initialize(false);
+    const std::size_t block = std::size_t(tree.Patterns.NoOfPatterns()) * model->NoOfRates * model->NoOfStates;
+    const auto expectBlocksFitTheTopology = [&](const TMLTree &ATree) {
+        for (int i = 0; i < ATree.NoOfOTUs; ++i)
+            EXPECT_EQ(ATree.Node[i]->TipSide.size(),
+                      std::size_t(ATree.Patterns.TipTableRows()) * model->NoOfRates * model->NoOfStates);
+        for (int i = ATree.NoOfOTUs; i < 2 * ATree.NoOfOTUs - 1; ++i) {
+            const TMLTreeNode &v = *ATree.Node[i];
+            EXPECT_EQ(v.L0.size(), block) << "node " << i;
+            EXPECT_EQ(v.L1.size(), v.Des1->IsOTU() ? 0 : block) << "node " << i;
+            EXPECT_EQ(v.L2.size(), v.Des2->IsOTU() ? 0 : block) << "node " << i;
+        }
+    };
+    const auto freshLogL = [&](const TMLTree &ATree) {
+        TTreeData out(ATree.NoOfOTUs, true, true, false);
+        ATree.GetTreeData(out);
+        TMLTree fresh(seqs, out, *model);
+        return fresh.Initialize(false);
+    };
+    expectBlocksFitTheTopology(tree);
+    const double before = tree.LogL;
+    EXPECT_NEAR(before, freshLogL(tree), 1e-10);
+
+    // The root's children exchanged (as the rooting on an outgroup does):
+    // the same unrooted tree, its sides now on the other blocks.
+    std::swap(tree.Root->Des1, tree.Root->Des2);
+    EXPECT_NEAR(tree.ComputeLogLikelihood(), before, 1e-10);
+
+    // t0 with its parent regrafted above t2: t2's old parent gains an
+    // internal side, t1's new parent loses one.
+    TMLTreeNode &t0 = *tree.Node[0];
+    TMLTreeNode &q = *t0.Anc;
+    TMLTreeNode &t2 = *tree.Node[2];
+    MLPruneNode(t0);
+    MLRegraftNode(q, t0, t2);
+    tree.UpdateCladeSizes();
+    tree.ComputeProbMatrices();
+    tree.LogL = tree.ComputeLogLikelihood();
+    expectBlocksFitTheTopology(tree);
+    EXPECT_GT(std::fabs(tree.LogL - before), 1e-3) << "the move changes the tree";
+    EXPECT_NEAR(tree.LogL, freshLogL(tree), 1e-10);
+
+    // Upper blocks over the new topology: the likelihood at every internal
+    // node is the tree's.
+    tree.ComputeUpperLikelihoods();
+    for (int i = tree.NoOfOTUs; i < 2 * tree.NoOfOTUs - 1; ++i)
+        EXPECT_NEAR(tree.ComputeLogLikelihoodAtNode(*tree.Node[i]), tree.LogL, 1e-10) << "node " << i;
+
+    // A copy carries the taxa's tables and the blocks of its topology.
+    TMLTree copy(seqs, *data, *model);
+    copy.Assign(tree);
+    expectBlocksFitTheTopology(copy);
+    EXPECT_NEAR(copy.ComputeLogLikelihood(), tree.LogL, 1e-10);
+    copy.NoOfThreads = 2;
+    copy.OptimizeBLens({}, 0, QString());
+    EXPECT_GE(copy.LogL, tree.LogL - 1e-9);
+    EXPECT_NEAR(copy.LogL, freshLogL(copy), 1e-8);
 }
