@@ -7,18 +7,24 @@ namespace {
 
 constexpr int MaxKernelStates = 20;
 
-// Rescales one pattern's block when all its values are tiny.
+// Rescales one pattern's block, whose largest value is ALargest, when all
+// its values are tiny.
+inline void RescaleWithLargest(double *ABlock, int ACount, double ALargest, int &AScale)
+{
+    // A block of zeros (incompatible data) stays zero: scaling cannot help it.
+    if (ALargest < MLScaleThreshold && ALargest > 0.0) {
+        for (int i = 0; i < ACount; ++i)
+            ABlock[i] *= MLScaleFactor;
+        ++AScale;
+    }
+}
+
 inline void RescaleBlock(double *ABlock, int ACount, int &AScale)
 {
     double largest = 0.0;
     for (int i = 0; i < ACount; ++i)
         largest = std::max(largest, ABlock[i]);
-    // A block of zeros (incompatible data) stays zero: scaling cannot help it.
-    if (largest < MLScaleThreshold && largest > 0.0) {
-        for (int i = 0; i < ACount; ++i)
-            ABlock[i] *= MLScaleFactor;
-        ++AScale;
-    }
+    RescaleWithLargest(ABlock, ACount, largest, AScale);
 }
 
 // y = P x for one S x S matrix. FixedS > 0 fixes the state count at compile
@@ -112,6 +118,15 @@ typedef double TV4 __attribute__((vector_size(32)));
     __builtin_memcpy(ATo, &v, sizeof v);
 }
 
+// The largest lane, as RescaleBlock's running maximum from 0 finds it (the
+// comparisons that built the lanes skip NaN alike): the vector loops keep
+// the maximum as they store, instead of a second pass of dependent scalar
+// comparisons over the block.
+[[gnu::always_inline]] inline double LargestOf(TV4 v)
+{
+    return std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
+}
+
 [[gnu::always_inline]] inline void Combine4Body(const TMLKernelShape &AShape, const double *PT,
                                                 const TMLSideView &A, const TMLSideView &B, double *Out,
                                                 int *OutScale, bool AScaling)
@@ -123,6 +138,7 @@ typedef double TV4 __attribute__((vector_size(32)));
         const double *a = A.Row(p, block);
         const double *b = hasB ? B.Row(p, block) : nullptr;
         double *out = Out + std::size_t(p) * block;
+        TV4 top = {0.0, 0.0, 0.0, 0.0};
         for (int c = 0; c < R; ++c) {
             TV4 x = LoadV4(a + c * 4);
             if (b)
@@ -130,10 +146,11 @@ typedef double TV4 __attribute__((vector_size(32)));
             const double *pt = PT + c * 16;
             const TV4 r = LoadV4(pt) * x[0] + LoadV4(pt + 4) * x[1] + LoadV4(pt + 8) * x[2] + LoadV4(pt + 12) * x[3];
             StoreV4(out + c * 4, r);
+            top = r > top ? r : top;
         }
         int scale = A.ScaleAt(p) + B.ScaleAt(p);
         if (AScaling)
-            RescaleBlock(out, block, scale);
+            RescaleWithLargest(out, block, LargestOf(top), scale);
         OutScale[p] = scale;
     }
 }
@@ -168,6 +185,7 @@ template <int NV>
         const double *a = A.Row(p, block);
         const double *b = hasB ? B.Row(p, block) : nullptr;
         double *out = Out + std::size_t(p) * block;
+        TV4 top = {0.0, 0.0, 0.0, 0.0};
         for (int c = 0; c < R; ++c) {
             for (int v = 0; v < NV; ++v) {
                 TV4 xv = LoadV4(a + c * S + 4 * v);
@@ -182,12 +200,14 @@ template <int NV>
             for (int l = 1; l < S; ++l)
                 for (int v = 0; v < NV; ++v)
                     acc[v] += LoadV4(pt + l * S + 4 * v) * x[l];
-            for (int v = 0; v < NV; ++v)
+            for (int v = 0; v < NV; ++v) {
                 StoreV4(out + c * S + 4 * v, acc[v]);
+                top = acc[v] > top ? acc[v] : top;
+            }
         }
         int scale = A.ScaleAt(p) + B.ScaleAt(p);
         if (AScaling)
-            RescaleBlock(out, block, scale);
+            RescaleWithLargest(out, block, LargestOf(top), scale);
         OutScale[p] = scale;
     }
 }
