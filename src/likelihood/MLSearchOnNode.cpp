@@ -168,6 +168,7 @@ void TMLTreeSearchOnNodeThread::BuildLocalTree(TMLTreeNode &N)
     n.UpToDate = true;
     FLocalDepth = 1;
     FCrossed = false;
+    FCrossedBesideParent = false;
 }
 
 bool TMLTreeSearchOnNodeThread::ExtendDown(int k)
@@ -255,6 +256,7 @@ bool TMLTreeSearchOnNodeThread::CrossRoot(int k)
     FLocal[2 * d]->UpToDate = true;
     FLocal[2 * d + 1]->UpToDate = true;
     FCrossed = true;
+    FCrossedBesideParent = k == 1;
     return true;
 }
 
@@ -360,8 +362,21 @@ bool TMLTreeSearchOnNodeThread::TrySwaps()
         const int t = kind == 1 ? 2 * d : 2 * d + 1;
         MLPruneNode(*FLocal[2]);
         MLRegraftNode(*FLocal[1], *FLocal[2], *FLocal[t]);
-        FLocal[3]->BLen = FOrig[1]->BLen;
-        FLocal[1]->BLen = FOrig[3]->BLen;
+        if (FCrossedBesideParent) {
+            // Across the root from N's parent this is an interchange across
+            // the root's branch: N keeps its own branch, now beside the far
+            // child, and P's branch (the new inner one) takes the root's.
+            FLocal[3]->BLen = FOrig[3]->BLen;
+            FLocal[1]->BLen = EdgeLen(*FOrig[1]);
+            FLocal[FFarSlot]->BLen = 0.0;
+        } else {
+            FLocal[3]->BLen = FOrig[1]->BLen;
+            FLocal[1]->BLen = FOrig[3]->BLen;
+        }
+        // Each step at most doubles a branch: the new inner branch started
+        // at zero would stay near it through all passes of the trial and an
+        // interchange across a zero-length branch would never show its gain.
+        FLocal[1]->BLen = std::max(FLocal[1]->BLen, InnerStartLength());
         if (kind == 2) {
             FLocal[2 * d]->BLen = FOrig[2 * d]->BLen;
             FLocal[2 * d + 1]->BLen = FOrig[2 * d + 1]->BLen;
@@ -395,6 +410,14 @@ bool TMLTreeSearchOnNodeThread::TrySwaps()
         FLocal[FFarSlot]->BLenVar = FOrig[FFarSlot]->BLenVar;
     }
     return result;
+}
+
+double TMLTreeSearchOnNodeThread::InnerStartLength() const
+{
+    // One change over the whole alignment: shorter is beyond what the data
+    // resolve, and from here the steps reach any supported length in a few
+    // passes or shrink it again when the move does not pay.
+    return FTree.NoOfSites > 0 ? 1.0 / FTree.NoOfSites : 0.0;
 }
 
 void TMLTreeSearchOnNodeThread::RecordSwap(int AKind, double AGain, int ALast)

@@ -105,6 +105,7 @@ private:
     bool ExploreDown();
     bool ExploreUp();
     bool TrySwaps();
+    double InnerStartLength() const;
     void RecordSwap(int AKind, double AGain, int ALast);
     double LocalLogL();
     void OptimizeLocalBLens(TMLTreeNode &x, double &L);
@@ -128,6 +129,9 @@ private:
     // The slot of the root's other child once a visit has crossed the root.
     int FFarSlot = 0;
     bool FCrossed = false;
+    // Crossed from N's parent: the trials are interchanges across the
+    // root's branch.
+    bool FCrossedBesideParent = false;
     double FLRef = 0.0;
     TSwapList *FSwaps = nullptr;
     // Scratch of the local likelihood and of one branch step.

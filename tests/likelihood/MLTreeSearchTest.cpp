@@ -268,6 +268,51 @@ TEST(MLTreeSearchTest, MovesAcrossTheRootAreTriedAndFound)
     }
 }
 
+// Start trees one interchange away from iqtree2's ML tree of the 14-taxon
+// alignment with very short inner branches: optimised, the wrong inner
+// branch shrinks to zero, and the interchange back must grow it again
+// within the few passes of a trial (the bootstrap replicates' settings: 10
+// passes, Delta 0.001). The root sits on the wrong branch in the second
+// group, so the move back crosses the root's branch.
+TEST(MLTreeSearchTest, InterchangesAcrossZeroLengthBranchesAreFound)
+{
+    const struct
+    {
+        const char *Start;
+    } cases[] = {
+        // The wrong branch inside the tree.
+        {"(C01,(C02,((C03,(C08,(C07,(C06,(C04,C05))))),((C11,C14),((C09,C10),(C12,C13))))));"},
+        {"(C01,(C02,((C08,(C03,(C07,(C06,(C04,C05))))),((C09,C10),((C11,C14),(C12,C13))))));"},
+        {"(C01,(C02,((C03,(C08,(C06,(C07,(C04,C05))))),((C09,C10),((C11,C14),(C12,C13))))));"},
+        {"(C01,(C02,((C03,(C08,(C07,(C06,(C04,C05))))),((C09,C10),(C14,((C12,C13),C11))))));"},
+        // The wrong branch is the root's.
+        {"((C08,(C06,(C04,C05))),(C07,(C03,(((C09,C10),((C11,C14),(C12,C13))),(C01,C02)))));"},
+        {"((((C09,C10),((C11,C14),(C12,C13))),(C08,(C07,(C06,(C04,C05))))),(C03,(C01,C02)));"},
+        {"((((C03,(C08,(C07,(C06,(C04,C05))))),(C01,C02)),C10),(((C11,C14),(C12,C13)),C09));"},
+        {"((((C09,C10),((C03,(C08,(C07,(C06,(C04,C05))))),(C01,C02))),C13),((C11,C14),C12));"},
+    };
+    const TTestAlignment aln = ReadTestFasta(QStringLiteral("mlsearch/ms_boot14.fasta"));
+    auto best = ReadTestNewickFile(QStringLiteral("mlsearch/ms_boot14_iqtree.nwk"), aln.Names);
+    ASSERT_NE(best, nullptr);
+    auto fixed = NewAnalyzer(aln.Seqs, QStringLiteral("HKY"), 1, 1, best->Clone());
+    fixed->Optimize();
+    const double bestLogL = fixed->GetLogLikelihood();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Start);
+        auto start = ReadTestNewick(QString::fromLatin1(c.Start), aln.Names);
+        ASSERT_NE(start, nullptr);
+        ASSERT_EQ(RobinsonFoulds(*start, *best), 2);
+        auto analyzer = NewAnalyzer(aln.Seqs, QStringLiteral("HKY"), 1, 1, std::move(start));
+        analyzer->SetMaxIter(10);
+        analyzer->SetDelta(0.001);
+        ASSERT_TRUE(analyzer->SearchMLTree(false));
+        TTreeData result(analyzer->GetNoOfSeqs(), true, true, false);
+        analyzer->GetTreeData(result);
+        EXPECT_EQ(RobinsonFoulds(result, *best), 0);
+        EXPECT_GE(analyzer->GetLogLikelihood(), bestLogL - 0.01);
+    }
+}
+
 TEST(MLTreeSearchTest, WhichTrialsAVisitMakes)
 {
     auto analyzer = CombAnalyzer(200, QStringLiteral("HKY"), 1, 1);

@@ -16,6 +16,9 @@
 #                      ms_boot14.fasta: every split of the 100 bootstrap
 #                      trees (the taxa on the side without the first taxon,
 #                      sorted, comma-separated) and its frequency.
+#   ms_boot14_iqtree.nwk
+#                      iqtree2's ML tree of ms_boot14.fasta under HKY+F (the
+#                      search tests start one interchange away from it).
 #   ms_root_iqtree.tsv iqtree2 under HKY+F on ms_root.fasta: the log
 #                      likelihood of its own search and of the start tree
 #                      ms_root_start.nwk (-te), and its tree's
@@ -83,6 +86,8 @@ for boot in ms_boot ms_boot14; do
     iqtree2 -s "$here/$boot.fasta" -m HKY+F -b 100 -nt 1 -seed 1 -pre "$work/$boot" -redo -quiet >/dev/null 2>&1
     split_table "$work/$boot.boottrees" "$here/${boot}_iqtree.tsv"
 done
+iqtree2 -s "$here/ms_boot14.fasta" -m HKY+F -nt 1 -seed 1 -pre "$work/boot14_ml" -redo -quiet >/dev/null 2>&1
+cp "$work/boot14_ml.treefile" "$here/ms_boot14_iqtree.nwk"
 root_aln="$here/ms_root.fasta"
 iqtree2 -s "$root_aln" -m HKY+F -nt 1 -seed 1 -pre "$work/root" -redo -quiet >/dev/null 2>&1
 iqtree2 -s "$root_aln" -m HKY+F -te "$here/ms_root_start.nwk" -nt 1 -seed 1 -pre "$work/root_start" -redo -quiet \
