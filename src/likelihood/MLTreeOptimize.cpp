@@ -97,8 +97,9 @@ double TMLTree::EvaluateBranch(double t, TBranchBuffers &B) const
 {
     B.Model.ComputeProbMatrices(B.Prob, t);
     FlattenMatrices(B.Prob, B.Model.NoOfStates, B.ProbFlat);
-    MLPatternSums(Shape(), B.Freq.data(), B.ProbFlat.data(), t < 1e-12, MLBlockSide(B.Below.data(), B.BelowScale.data()),
-                  MLBlockSide(B.Above.data(), B.AboveScale.data()), B.Sum.data(), B.SumScale.data());
+    MLPatternSums(Shape(), B.Freq.data(), B.ProbFlat.data(), t < 1e-12,
+                  MLBlockSide(B.Below.data(), B.BelowScale.data()), MLBlockSide(B.Above.data(), B.AboveScale.data()),
+                  B.Sum.data(), B.SumScale.data());
     return SumPatternLogLikelihoods(B.Sum.data(), B.SumScale.data(), B.Model);
 }
 
