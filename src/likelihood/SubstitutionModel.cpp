@@ -555,14 +555,20 @@ std::vector<int> TGammaRateVariationModel::OrderSeqsByNearest(const QStringList 
     std::vector<int> order(n);
     for (int i = 0; i < n; ++i)
         order[i] = i;
-    const auto differences = [&](int A, int B) {
-        int count = 0;
+    // The pairs run to n^2/2 over every site: compare plain codes, 0 for a
+    // gap or unknown site, so the count loop vectorises.
+    std::vector<std::vector<char16_t>> codes(n, std::vector<char16_t>(sites, 0));
+    for (int i = 0; i < n; ++i)
         for (int s = 1; s <= sites; ++s) {
-            const QChar a = SiteChar(ASeqs[A], s);
-            const QChar b = SiteChar(ASeqs[B], s);
-            if (!IsGapOrUnknown(a) && !IsGapOrUnknown(b) && a != b)
-                ++count;
+            const QChar c = SiteChar(ASeqs[i], s);
+            codes[i][s - 1] = IsGapOrUnknown(c) ? 0 : c.unicode();
         }
+    const auto differences = [&](int A, int B) {
+        const char16_t *a = codes[A].data();
+        const char16_t *b = codes[B].data();
+        int count = 0;
+        for (int s = 0; s < sites; ++s)
+            count += (a[s] != 0) & (b[s] != 0) & (a[s] != b[s]);
         return count;
     };
     for (int i = 0; i + 1 < n; ++i) {

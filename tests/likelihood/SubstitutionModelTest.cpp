@@ -166,6 +166,11 @@ TEST(SubstitutionModelGammaEstimateTest, MomentsOfChangesAlongTheChain)
     const QStringList seqs = {allA, twoC, allA, twoC};
     TEqualRatesStubModel model = Jc(0.0, false, 4);
     EXPECT_EQ(model.OrderSeqsByNearest(seqs), (std::vector<int>{0, 2, 1, 3}));
+    // Case is ignored, and so are gaps, unknowns and the sites a short
+    // sequence lacks: the third sequence is nearest the first.
+    EXPECT_EQ(model.OrderSeqsByNearest({QStringLiteral("ACGTAC"), QStringLiteral("TTTTAC"), QStringLiteral("a-g?"),
+                                        QStringLiteral("TTTTTT")}),
+              (std::vector<int>{0, 2, 1, 3}));
     model.InitGamma(seqs);
     const double ln3 = std::log(3.0);
     const double expected = ln3 / (3.0 * ln3 - 1.0);
