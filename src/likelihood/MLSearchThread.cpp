@@ -26,8 +26,17 @@ TMLTreeThread::TMLTreeThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject
 TMLTreeThread::~TMLTreeThread()
 {
     StopAndWait();
-    if (Analyzer && !FOwnAnalyzer)
-        Analyzer->OnProgress = SavedOnProgress;
+    if (!Analyzer || FOwnAnalyzer)
+        return;
+    Analyzer->OnProgress = SavedOnProgress;
+    if (!FHooksInstalled)
+        return;
+    Analyzer->CheckCancel = nullptr;
+    Analyzer->ModelTestProgress = nullptr;
+    if (Analyzer->StopFlag == &TerminationFlag())
+        Analyzer->StopFlag = nullptr;
+    if (TGammaRateVariationModel *model = Analyzer->GetModel())
+        model->OnProgress = nullptr;
 }
 
 TAnalysisInfo *TMLTreeThread::Info() const { return ProgressDlg() ? ProgressDlg()->AnalysisInfo() : nullptr; }
@@ -157,6 +166,7 @@ bool TModelTestThread::Initialize()
     };
     analyzer->StopFlag = &TerminationFlag();
     StoreAnalyzer(std::move(analyzer));
+    FHooksInstalled = true;
     return true;
 }
 
@@ -226,6 +236,7 @@ bool TMLTreeAnalyzeThread::Initialize()
         info->ClockLevel = clNoStdErr;
     }
     StoreAnalyzer(std::move(analyzer));
+    FHooksInstalled = true;
     OnProgress(2);
     return true;
 }
@@ -316,6 +327,7 @@ bool TMLTreeSearchThread::Initialize()
         info->MyTreePack->SetMLInitialTreesMethod(info->MLInitialTreeMethod);
     SavedOnProgress = analyzer->OnProgress;
     StoreAnalyzer(std::move(analyzer));
+    FHooksInstalled = true;
     FInitialized = true;
     return true;
 }

@@ -55,6 +55,10 @@ protected:
     TMLTreeAnalyzer *Analyzer = nullptr;
     std::unique_ptr<TMLTreeAnalyzer> FOwnAnalyzer;
     TMLProgressEvent SavedOnProgress;
+    // Set where Initialize made the analyzer and tied its events, its
+    // model's and its stop flag to this thread: the record keeps the
+    // analyzer after the thread is gone, so they are cut on destruction.
+    bool FHooksInstalled = false;
 };
 
 // Model selection on the record's data: the 24 nucleotide or 56 amino-acid

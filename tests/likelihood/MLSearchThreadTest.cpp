@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -244,5 +246,39 @@ TEST(MLSearchThreadTest, GlobalClockReplacesTheUserTreeByAnUltrametricOne)
         const auto [low, high] = std::minmax_element(depths.begin(), depths.end());
         EXPECT_GT(*low, 0.0);
         EXPECT_NEAR(*low, *high, 1e-6 * *high) << "every taxon at the same distance from the root";
+    }
+}
+
+TEST(MLSearchThreadTest, TheRecordsAnalyzerKeepsNoEventOfAThreadThatIsGone)
+{
+    // The record keeps the analyzer for later windows; an event left
+    // pointing at the freed thread would be called there.
+    const struct {
+        const char *Name;
+        std::function<std::unique_ptr<TMLTreeThread>()> Make;
+        bool ModelTest;
+    } cases[] = {
+        {"analyse", [] { return std::make_unique<TMLTreeAnalyzeThread>(nullptr); }, false},
+        {"model test", [] { return std::make_unique<TModelTestThread>(nullptr, 2); }, true},
+        {"search", [] { return std::make_unique<TMLTreeSearchThread>(nullptr); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto info = c.ModelTest ? MLRunInfo(gdTamuraNei, QString(), true) : MLRunInfo(gdHKY, MLUserTree(), false);
+        TRuntimeProgress progress;
+        progress.SetAnalysisInfo(info.get());
+        {
+            std::unique_ptr<TMLTreeThread> thread = c.Make();
+            thread->SetProgressDlg(&progress);
+            RunToEnd(*thread);
+            ASSERT_EQ(thread->ReturnValue(), 0) << thread->ExceptionMessage().toStdString();
+        }
+        auto *analyzer = dynamic_cast<TMLTreeAnalyzer *>(info->MyMLAnalyzer.get());
+        ASSERT_NE(analyzer, nullptr);
+        EXPECT_FALSE(analyzer->CheckCancel);
+        EXPECT_FALSE(analyzer->ModelTestProgress);
+        EXPECT_EQ(analyzer->StopFlag, nullptr);
+        ASSERT_NE(analyzer->GetModel(), nullptr);
+        EXPECT_FALSE(analyzer->GetModel()->OnProgress);
     }
 }
