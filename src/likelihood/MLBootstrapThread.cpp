@@ -11,6 +11,7 @@
 #include "likelihood/ModelFactory.h"
 
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <new>
 
@@ -25,12 +26,34 @@ TBootstrapMLThread::~TBootstrapMLThread()
     DisconnectAnalyzer();
 }
 
-void TBootstrapMLThread::ResampleSites(TSiteWeights &AWeights, int N, TRan1Generator &AGenerator)
+void TBootstrapMLThread::ResampleSites(TSiteWeights &AWeights, int N, std::mt19937 &AGenerator)
 {
     AWeights.assign(size_t(std::max(N, 0)) + 1, 0);
     for (int k = 0; k < N; ++k)
-        ++AWeights[size_t(1 + AGenerator.URan(N))];
+        ++AWeights[size_t(1 + ((std::uint64_t(AGenerator()) * std::uint64_t(N)) >> 32))];
 }
+
+namespace {
+
+// The resampling stream of each replicate. Generators of the shared kind
+// seeded one after the other share most of their draws (each starts from
+// the shared stream a few hundred steps after the last), so adjacent
+// replicates would count mostly the same sites; a Mersenne Twister seeded
+// from each one's first draws gives unrelated streams, still seeded in
+// replicate order and so fixed by the shared seed alone.
+std::vector<std::mt19937> NewResampleGenerators(std::vector<TRan1Generator> &AReplicates)
+{
+    std::vector<std::mt19937> out;
+    out.reserve(AReplicates.size());
+    for (TRan1Generator &replicate : AReplicates) {
+        const std::uint32_t high = std::uint32_t(replicate.URan(65536));
+        const std::uint32_t low = std::uint32_t(replicate.URan(65536));
+        out.emplace_back((high << 16) | low);
+    }
+    return out;
+}
+
+} // namespace
 
 void TBootstrapMLThread::ConnectAnalyzer()
 {
@@ -141,6 +164,7 @@ void TBootstrapMLThread::Search()
     A.SetMaxIter(10);
     A.SetDelta(0.001);
     std::vector<TRan1Generator> generators = NewReplicateGenerators(NoOfBootReps);
+    std::vector<std::mt19937> resamplers = NewResampleGenerators(generators);
     const TMLProgressEvent savedModelProgress = model.OnProgress;
     model.SiteWeights = &FBootWeights;
     model.OnProgress = [this](int P, const QString &S) { return OnAnalyzerProgress(P, S); };
@@ -153,7 +177,7 @@ void TBootstrapMLThread::Search()
             FCurrentRep.store(i);
             SetRunStatus(QStringLiteral("Replicate No.  "),
                          QStringLiteral("%1 of %2").arg(i + 1).arg(NoOfBootReps));
-            ResampleSites(FBootWeights, model.NoOfSites, generators[size_t(i)]);
+            ResampleSites(FBootWeights, model.NoOfSites, resamplers[size_t(i)]);
             model.SetParamsFromSeqs(A.GetSeqs());
             A.TieGenerator = &generators[size_t(i)];
             A.LastError.clear();

@@ -4,6 +4,7 @@
 #include "likelihood/SubstitutionModel.h"
 
 #include <atomic>
+#include <random>
 #include <vector>
 
 class TPartitionList;
@@ -48,8 +49,9 @@ public:
     // replicate; entry 0 is 0.
     const TSiteWeights &BootWeights() const { return FBootWeights; }
 
-    // Weights[0..N] := 0, then N draws of a site in 1..N with AGenerator.
-    static void ResampleSites(TSiteWeights &AWeights, int N, TRan1Generator &AGenerator);
+    // Weights[0..N] := 0, then N draws of a site in 1..N with AGenerator
+    // (its 32-bit output times N, shifted right by 32 bits).
+    static void ResampleSites(TSiteWeights &AWeights, int N, std::mt19937 &AGenerator);
 
     // For tests: called in the worker after each completed replicate with
     // its index, before the next one starts.

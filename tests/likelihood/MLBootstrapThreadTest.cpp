@@ -111,7 +111,7 @@ TEST(MLBootstrapThread, ResampledWeightsCountEverySiteDrawn)
 {
     for (int n : {1, 2, 10, 300}) {
         SCOPED_TRACE(n);
-        TRan1Generator a(11), b(11);
+        std::mt19937 a(11), b(11);
         TSiteWeights w = {5, 5, 5};
         TBootstrapMLThread::ResampleSites(w, n, a);
         ASSERT_EQ(int(w.size()), n + 1);
@@ -126,6 +126,43 @@ TEST(MLBootstrapThread, ResampledWeightsCountEverySiteDrawn)
             EXPECT_GT(std::count_if(w.begin(), w.end(), [](int x) { return x > 1; }), 30);
         }
     }
+}
+
+// Replicates seeded one after the other must still draw unrelated sites:
+// resamples that share most of their draws count nearly the same trees
+// several times, and the supports spread far more than the number of
+// replicates says.
+TEST(MLBootstrapThread, ReplicatesDrawIndependentResamples)
+{
+    const TTestAlignment &aln = BootAlignment();
+    constexpr int B = 16;
+    TPartitionList partitions(int(aln.Names.size()), 1000);
+    SetRan1Seed(3);
+    TBootstrapMLThread thread(NewAnalyzer(aln.Seqs, 1));
+    thread.NoOfBootReps = B;
+    thread.PartitionList = &partitions;
+    std::vector<TSiteWeights> weights;
+    thread.OnReplicateDone = [&](int) { weights.push_back(thread.BootWeights()); };
+    RunToEnd(thread);
+    ASSERT_EQ(int(weights.size()), B);
+    // Pearson correlation of two replicates' site weights (their means are
+    // both 1); about 0 +/- 1/sqrt(sites) when the draws are independent.
+    const auto correlation = [](const TSiteWeights &a, const TSiteWeights &b) {
+        double ab = 0.0, aa = 0.0, bb = 0.0;
+        for (size_t s = 1; s < a.size(); ++s) {
+            ab += (a[s] - 1.0) * (b[s] - 1.0);
+            aa += (a[s] - 1.0) * (a[s] - 1.0);
+            bb += (b[s] - 1.0) * (b[s] - 1.0);
+        }
+        return ab / std::sqrt(aa * bb);
+    };
+    double sum = 0.0;
+    for (int i = 0; i + 1 < B; ++i) {
+        const double r = correlation(weights[size_t(i)], weights[size_t(i) + 1]);
+        EXPECT_LT(r, 0.3) << "replicates " << i << " and " << i + 1;
+        sum += r;
+    }
+    EXPECT_LT(std::fabs(sum / (B - 1)), 0.1);
 }
 
 TEST(MLBootstrapThread, ReplicatesFillThePartitionListAndTheAnalysedTreeComesBack)
