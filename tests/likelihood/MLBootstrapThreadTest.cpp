@@ -5,6 +5,7 @@
 #include "datamodel/MAnalysisInfo.h"
 #include "datamodel/MPartition.h"
 #include "datamodel/MPartitionList.h"
+#include "datamodel/MTreeData.h"
 #include "datamodel/mdistpack.h"
 #include "datamodel/mtreepack.h"
 #include "foundation/MRuntimeProgress.h"
@@ -19,6 +20,8 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <set>
+#include <functional>
 
 namespace {
 
@@ -305,23 +308,55 @@ TEST(MLBootstrapThread, TheRecordsUserTreeIsOptimisedAndReplicatesStillSearch)
 
 namespace {
 
-// A split as the reference tables write it: the taxa on the side without
-// the first name (in sorted order), sorted and comma-separated; empty for
-// a split of fewer than two taxa on either side.
-QString SplitKey(const TPartition &APartition, const QStringList &ANames)
+// The splits of a tree whose branch is longer than AMin, each named by the
+// taxa on the side without the alphabetically first one (sorted,
+// comma-separated); the root's two branches are one.
+std::set<QString> ResolvedSplits(const TTreeData &ATree, const QStringList &ANames, double AMin)
 {
+    const int n = ATree.NoOfOTUs();
+    std::vector<int> parent(size_t(2 * n - 1), -1);
+    for (int k = 0; k < n - 1; ++k) {
+        parent[size_t(ATree.NodeArray(k).des1)] = n + k;
+        parent[size_t(ATree.NodeArray(k).des2)] = n + k;
+    }
+    int root = n;
+    while (parent[size_t(root)] >= 0)
+        root = parent[size_t(root)];
+    std::vector<std::vector<bool>> below(size_t(2 * n - 1), std::vector<bool>(size_t(n), false));
+    const std::function<void(int)> fill = [&](int v) {
+        if (v < n) {
+            below[size_t(v)][size_t(v)] = true;
+            return;
+        }
+        const int a = ATree.NodeArray(v - n).des1, b = ATree.NodeArray(v - n).des2;
+        fill(a);
+        fill(b);
+        for (int t = 0; t < n; ++t)
+            below[size_t(v)][size_t(t)] = below[size_t(a)][size_t(t)] || below[size_t(b)][size_t(t)];
+    };
+    fill(root);
     QStringList sorted = ANames;
     sorted.sort();
     const int first = int(ANames.indexOf(sorted.first()));
-    const bool invert = APartition.Bit(first);
-    QStringList side;
-    for (int t = 0; t < ANames.size(); ++t)
-        if (APartition.Bit(t) != invert)
-            side << ANames[t];
-    if (side.size() < 2 || side.size() > ANames.size() - 2)
-        return QString();
-    side.sort();
-    return side.join(QLatin1Char(','));
+    const int r1 = ATree.NodeArray(root - n).des1, r2 = ATree.NodeArray(root - n).des2;
+    std::set<QString> out;
+    for (int v = n; v < 2 * n - 1; ++v) {
+        if (v == root)
+            continue;
+        const double length = parent[size_t(v)] == root ? ATree.BLen(r1) + ATree.BLen(r2) : ATree.BLen(v);
+        if (length <= AMin)
+            continue;
+        const bool invert = below[size_t(v)][size_t(first)];
+        QStringList side;
+        for (int t = 0; t < n; ++t)
+            if (below[size_t(v)][size_t(t)] != invert)
+                side << ANames[t];
+        if (side.size() < 2 || side.size() > n - 2)
+            continue;
+        side.sort();
+        out.insert(side.join(QLatin1Char(',')));
+    }
+    return out;
 }
 
 } // namespace
@@ -332,11 +367,11 @@ QString SplitKey(const TPartition &APartition, const QStringList &ANames)
 // sqrt(2 p (1 - p) / B); three of those, plus 0.05 for the two programs'
 // different searches, bound every split.
 //
-// Disabled while the search misses better trees on these data: on some
-// resampled alignments it ends 10 log-likelihood units below the tree
-// iqtree2 finds on the same columns (whose likelihood it computes alike,
-// to 1e-3), so strong splits lose up to half their support.
-TEST(MLBootstrapThread, DISABLED_SupportsAgreeWithIqtreeWithinSamplingError)
+// Both sides count only splits whose branch is longer than 1e-5: a
+// replicate tree with a zero-length branch writes out one of three equally
+// likely resolutions, and which one is each program's arbitrary choice
+// (iqtree2 keeps one of them in most replicates, this search another).
+TEST(MLBootstrapThread, SupportsAgreeWithIqtreeWithinSamplingError)
 {
     const struct
     {
@@ -359,14 +394,16 @@ TEST(MLBootstrapThread, DISABLED_SupportsAgreeWithIqtreeWithinSamplingError)
         TBootstrapMLThread thread(NewAnalyzer(aln.Seqs, 2));
         thread.NoOfBootReps = B;
         thread.PartitionList = &partitions;
+        std::map<QString, double> ours;
+        thread.OnReplicateDone = [&](int) {
+            TTreeData tree(int(aln.Names.size()), true, false, false);
+            thread.GetAnalyzer()->GetTreeData(tree);
+            for (const QString &key : ResolvedSplits(tree, aln.Names, 1e-5))
+                ours[key] += 1.0 / B;
+        };
         RunToEnd(thread);
         ASSERT_EQ(thread.ReturnValue(), 0) << thread.ExceptionMessage().toStdString();
-        std::map<QString, double> ours;
-        for (int i = 0; i < partitions.NoOfPartitions(); ++i) {
-            const QString key = SplitKey(partitions.Partition(i), aln.Names);
-            if (!key.isEmpty())
-                ours[key] += partitions.Partition(i).Freq / B;
-        }
+        ASSERT_EQ(thread.CompletedReplicates(), B);
         std::map<QString, double> all = theirs;
         for (const auto &entry : ours)
             all.emplace(entry.first, 0.0);

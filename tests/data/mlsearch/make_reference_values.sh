@@ -14,8 +14,9 @@
 #   ms_boot_iqtree.tsv, ms_boot14_iqtree.tsv
 #                      iqtree2 -b 100 under HKY+F on ms_boot.fasta and
 #                      ms_boot14.fasta: every split of the 100 bootstrap
-#                      trees (the taxa on the side without the first taxon,
-#                      sorted, comma-separated) and its frequency.
+#                      trees whose branch is longer than 1e-5 (the taxa on
+#                      the side without the first taxon, sorted,
+#                      comma-separated) and its frequency.
 #   ms_boot14_iqtree.nwk
 #                      iqtree2's ML tree of ms_boot14.fasta under HKY+F (the
 #                      search tests start one interchange away from it).
@@ -70,6 +71,11 @@ for tree in trees:
     for node in tree.postorder_node_iter():
         if node.parent_node is None or node.is_leaf():
             continue
+        # A branch at iqtree2's floor is no split the data resolve: which
+        # way such a polytomy is written out is the program's arbitrary
+        # choice, not support.
+        if node.edge.length is not None and node.edge.length <= 1e-5:
+            continue
         side = sorted(l.taxon.label for l in node.leaf_iter())
         if first in side:
             side = sorted(set(names) - set(side))
@@ -77,7 +83,7 @@ for tree in trees:
             key = ','.join(side)
             counts[key] = counts.get(key, 0) + 1
 with open(sys.argv[2], 'w') as f:
-    f.write('# split (taxa without %s)\tfrequency in %d iqtree2 bootstrap trees\n' % (first, len(trees)))
+    f.write('# split (taxa without %s, branch above 1e-5)\tfrequency in %d iqtree2 bootstrap trees\n' % (first, len(trees)))
     for key in sorted(counts, key=lambda k: (-counts[k], k)):
         f.write('%s\t%.2f\n' % (key, counts[key] / len(trees)))
 PY
