@@ -50,6 +50,9 @@ const TMLTree &TMLTreeAnalyzer::ResultTree() const
 {
     if (!MLTree)
         throw EVexaError(QStringLiteral("The ML analysis has no likelihood tree to read results from."));
+    // Posteriors read the upper blocks, which optimisations leave behind.
+    if (!MLTree->HasUpperBlocks())
+        MLTree->ComputeUpperLikelihoods();
     return *MLTree;
 }
 

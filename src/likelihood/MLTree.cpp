@@ -323,16 +323,21 @@ void TMLTree::AllocateBlocks()
     const int R = Model->NoOfRates;
     const int S = Model->NoOfStates;
     const std::size_t size = std::size_t(FNoOfPatterns) * R * S;
-    // New blocks are not filled (TMLBlock).
+    // New blocks are not filled (TMLBlock). Upper blocks are made when
+    // first computed (AcquireUpper); the old ones may be of another size.
+    FUpperPool.clear();
+    FUpperScalePool.clear();
     for (int i = NoOfOTUs; i < 2 * NoOfOTUs - 1; ++i) {
         TMLTreeNode &v = *Node[i];
         v.NoOfPatterns = FNoOfPatterns;
-        FitBlock(v.L0, size);
-        FitBlock(v.Scale0, FNoOfPatterns);
+        TMLBlock().swap(v.L0);
+        TMLScaleBlock().swap(v.Scale0);
     }
     FitSideBlocks();
     // Nothing lies above the root: its upper block is the one block read
     // before a pass has written it.
+    FitBlock(Root->L0, size);
+    FitBlock(Root->Scale0, FNoOfPatterns);
     std::fill(Root->L0.begin(), Root->L0.end(), 1.0);
     std::fill(Root->Scale0.begin(), Root->Scale0.end(), 0);
     for (int i = 0; i < NoOfOTUs; ++i) {
@@ -382,6 +387,10 @@ TMLSideView TMLTree::SiblingSide(const TMLTreeNode &AChild) const
 
 TMLSideView TMLTree::UpperSide(const TMLTreeNode &ANode)
 {
+    if (ANode.L0.empty())
+        throw EVexaError(QStringLiteral("The likelihood tree's upper partial likelihoods at node %1 were read before "
+                                        "they were computed.")
+                             .arg(ANode.Index));
     return MLBlockSide(ANode.L0.data(), ANode.Scale0.data());
 }
 
@@ -448,8 +457,51 @@ void TMLTree::ComputeL2(TMLTreeNode &ANode)
         ComputeSide(*ANode.Des2);
 }
 
+bool TMLTree::AcquireUpper(TMLTreeNode &ANode)
+{
+    const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+    if (ANode.L0.size() == size && ANode.Scale0.size() == std::size_t(FNoOfPatterns))
+        return false;
+    if (!FUpperPool.empty()) {
+        ANode.L0.swap(FUpperPool.back());
+        ANode.Scale0.swap(FUpperScalePool.back());
+        FUpperPool.pop_back();
+        FUpperScalePool.pop_back();
+    }
+    FitBlock(ANode.L0, size);
+    FitBlock(ANode.Scale0, FNoOfPatterns);
+    return true;
+}
+
+void TMLTree::ReleaseUpper(TMLTreeNode &ANode)
+{
+    FUpperPool.emplace_back().swap(ANode.L0);
+    FUpperScalePool.emplace_back().swap(ANode.Scale0);
+}
+
+bool TMLTree::HasUpperBlocks() const
+{
+    const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+    for (int i = NoOfOTUs; i < 2 * NoOfOTUs - 1; ++i)
+        if (Node[i]->L0.size() != size)
+            return false;
+    return true;
+}
+
+void TMLTree::ReleaseUpperBlocks()
+{
+    for (int i = NoOfOTUs; i < 2 * NoOfOTUs - 1; ++i) {
+        TMLTreeNode &v = *Node[i];
+        if (&v != Root && !v.L0.empty())
+            ReleaseUpper(v);
+    }
+}
+
 void TMLTree::ComputeL0(TMLTreeNode &ANode)
 {
+    if (ANode.IsOTU() || !ANode.Anc)
+        return;
+    AcquireUpper(ANode);
     ComputeL0Range(ANode, 0, FNoOfPatterns);
 }
 
@@ -469,7 +521,11 @@ double TMLTree::TeamPass(bool AUpper)
 {
     const int workers = FTeam->NoOfWorkers();
     RefreshFreq();
-    if (!AUpper) {
+    if (AUpper) {
+        for (TMLTreeNode *v : FPostOrder)
+            if (!v->IsOTU() && v->Anc)
+                AcquireUpper(*v);
+    } else {
         // The taxa's sides are whole small tables: computed here, once, so
         // that no two workers write one.
         FitSideBlocks();
@@ -629,4 +685,5 @@ double TMLTree::Initialize(bool AInitGamma)
 void TMLTree::OptimizeParams()
 {
     Model->OptimizeParams(*this, QuietProgress ? TMLProgressEvent{} : OnProgress);
+    ReleaseUpperBlocks();
 }

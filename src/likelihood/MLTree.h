@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -136,6 +137,11 @@ public:
     double ComputeLogLikelihood();
     // Pre-order pass of the upper blocks; LogL stored and returned.
     double ComputeUpperLikelihoods();
+    // Whether every internal node has an upper block. The optimisations
+    // drop them, since what they leave behind is out of date; readers of
+    // posteriors compute them again first.
+    bool HasUpperBlocks() const;
+    void ReleaseUpperBlocks();
     double ComputeLogLikelihoodAtRoot();
     // The whole tree's log likelihood from an internal node's three blocks.
     double ComputeLogLikelihoodAtNode(TMLTreeNode &ANode);
@@ -302,7 +308,22 @@ private:
     struct TVisit {
         TMLTreeNode *Node;
         bool Up;
+        // The node's upper block was made for this visit and goes back to
+        // the pool when the visit leaves it.
+        bool OwnsUpper = false;
     };
+    // Upper blocks are made when first computed. Passes that visit the tree
+    // depth first need them only along the current path, so they hand the
+    // ones they made back to the pool; after the passes that keep them
+    // (ComputeUpperLikelihoods, the team's upper pass) every node has one.
+    // AcquireUpper returns whether it made the node's block.
+    bool AcquireUpper(TMLTreeNode &ANode);
+    void ReleaseUpper(TMLTreeNode &ANode);
+    // Calls AStep on every node below the root, depth first, each time with
+    // the upper block of its ancestor current; the tree's blocks other than
+    // the upper ones are only read, and upper blocks made for the walk go
+    // back to the pool behind it.
+    void VisitBranchesDepthFirst(const std::function<void(const TMLTreeNode &)> &AStep);
     void FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta);
     // One round of steps over both root subtrees (ARound's parity picks the order).
     void BranchPass(int ARound, double ADelta);
@@ -310,6 +331,8 @@ private:
     int FNoOfPatterns = 0;
     std::vector<TMLTreeNode *> FPostOrder;
     std::vector<TVisit> FVisitStack;
+    std::vector<TMLBlock> FUpperPool;
+    std::vector<TMLScaleBlock> FUpperScalePool;
     TMLBlock FBelow, FAbove;
     std::vector<double> FSum, FFreq;
     TMLScaleBlock FBelowScale, FAboveScale;

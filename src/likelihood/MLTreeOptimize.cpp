@@ -6,6 +6,7 @@
 #include "likelihood/MLWorkerTeam.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <cmath>
@@ -282,15 +283,54 @@ void TMLTree::FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta)
         TMLTreeNode &v = *visit.Node;
         if (visit.Up) {
             LogL = OptimizeBLenAtAnc(v, LogL, ADelta);
+            // A fixed branch takes no step, but the subtree below it has
+            // moved: its side at the ancestor must follow.
+            if (v.FixedBLen && !v.IsOTU())
+                ComputeSide(v);
+            if (visit.OwnsUpper)
+                ReleaseUpper(v);
             continue;
         }
-        stack.push_back({&v, true});
-        if (v.IsOTU())
+        if (v.IsOTU()) {
+            stack.push_back({&v, true});
             continue;
+        }
+        const bool ownsUpper = v.L0.empty();
+        stack.push_back({&v, true, ownsUpper});
         LogL = OptimizeBLenAtNode(v, LogL, ADelta);
+        // The steps below read this node's upper block, which the steps
+        // above have moved.
+        if (v.FixedBLen)
+            ComputeL0(v);
         // Pushed in reverse: the first to visit goes on top.
         stack.push_back({des2First ? v.Des1 : v.Des2, false});
         stack.push_back({des2First ? v.Des2 : v.Des1, false});
+    }
+}
+
+void TMLTree::VisitBranchesDepthFirst(const std::function<void(const TMLTreeNode &)> &AStep)
+{
+    std::vector<TVisit> &stack = FVisitStack;
+    stack.clear();
+    stack.push_back({Root->Des2, false});
+    stack.push_back({Root->Des1, false});
+    while (!stack.empty()) {
+        const TVisit visit = stack.back();
+        stack.pop_back();
+        TMLTreeNode &v = *visit.Node;
+        if (visit.Up) {
+            if (visit.OwnsUpper)
+                ReleaseUpper(v);
+            continue;
+        }
+        AStep(v);
+        if (v.IsOTU())
+            continue;
+        const bool ownsUpper = AcquireUpper(v);
+        ComputeL0(v);
+        stack.push_back({&v, true, ownsUpper});
+        stack.push_back({v.Des2, false});
+        stack.push_back({v.Des1, false});
     }
 }
 
@@ -362,12 +402,14 @@ void TMLTree::IterateBlens()
         }
         LogL = TeamPass(false);
     };
+    std::vector<int> item(Node.size(), -1);
+    for (std::size_t j = 0; j < m; ++j)
+        item[std::size_t(branches[j]->Index)] = int(j);
     int r = 0;
     while (true) {
         const double Lold = LogL;
-        LogL = TeamPass(true);
-        const double L = LogL;
-        FTeam->ForEachItem(static_cast<int>(m), [&](int AWorker, int AItem) {
+        double L = 0.0;
+        const auto step = [&](int AWorker, int AItem) {
             const TMLTreeNode &v = *branches[AItem];
             if (v.FixedBLen) {
                 newBLen[AItem] = v.BLen;
@@ -378,7 +420,20 @@ void TMLTree::IterateBlens()
             TBranchBuffers buffers{*w.Model,     w.Below,      w.Above,    w.Sum,      w.Freq,    w.BelowScale,
                                    w.AboveScale, w.SumScale, w.Prob, w.ProbFlat, w.Spectral};
             StepBranch(v, L, 0.001, buffers, newBLen[AItem], newVar[AItem], false);
-        });
+        };
+        if (threads == 1) {
+            // Every step reads the same tree, so their order does not
+            // matter; depth first, only the upper blocks of one path are
+            // held at a time.
+            LogL = L = ComputeLogLikelihoodAtRoot();
+            VisitBranchesDepthFirst([&](const TMLTreeNode &v) {
+                if (item[std::size_t(v.Index)] >= 0)
+                    step(0, item[std::size_t(v.Index)]);
+            });
+        } else {
+            LogL = L = TeamPass(true);
+            FTeam->ForEachItem(static_cast<int>(m), step);
+        }
         for (std::size_t j = 0; j < m; ++j) {
             oldBLen[j] = branches[j]->BLen;
             oldVar[j] = branches[j]->BLenVar;
@@ -411,6 +466,7 @@ void TMLTree::OptimizeBLens(const TMLProgressEvent &ACancel, int APercent, const
     }
     DoProgress(100, status);
     FinalizeBLens({}, 0, QString());
+    ReleaseUpperBlocks();
 }
 
 bool TMLTree::Optimize(const TMLProgressEvent &ACancel, const QString &AStatus)
@@ -452,5 +508,8 @@ bool TMLTree::Optimize(const TMLProgressEvent &ACancel, const QString &AStatus)
         if (std::fabs(LogL - Lold) < Delta || r == MaxIter)
             break;
     }
+    // Nothing holds on to the freed upper blocks at rest.
+    FUpperPool.clear();
+    FUpperScalePool.clear();
     return true;
 }

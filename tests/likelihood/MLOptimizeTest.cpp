@@ -337,3 +337,38 @@ TEST(MLBranchStepTest, AnalyticStepsSettleEveryBranch)
     EXPECT_GE(logL[0], logL[1] - 1e-6);
     EXPECT_LT(logL[0], logL[1] + 0.1);
 }
+
+TEST(MLOptimizeTest, FixedInnerBranchesKeepTheirLengthAndTheLikelihoodCurrent)
+{
+    // A fixed branch takes no step while the branches below and around it
+    // do: the blocks it carries must still follow them, or the likelihood
+    // the passes report is no longer the tree's.
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
+    ASSERT_TRUE(data);
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "Optimize" : "FinalizeBLens");
+        THKYModel model(0.0, false, 4);
+        model.SetParamsFromSeqs(dna.Seqs);
+        TMLTree tree(dna.Seqs, *data, model);
+        tree.NoOfThreads = 1;
+        const double start = tree.Initialize(false);
+        std::map<int, double> fixed;
+        for (int k = tree.NoOfOTUs; k < 2 * tree.NoOfOTUs - 1; ++k) {
+            TMLTreeNode &v = *tree.Node[k];
+            if (v.Anc && v.Anc != tree.Root && fixed.size() < 3) {
+                v.FixedBLen = true;
+                fixed[k] = v.BLen;
+            }
+        }
+        ASSERT_EQ(fixed.size(), 3u);
+        if (whole)
+            ASSERT_TRUE(tree.Optimize({}, QString()));
+        else
+            ASSERT_TRUE(tree.FinalizeBLens({}, 0, QString()));
+        EXPECT_GT(tree.LogL, start);
+        EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-8);
+        for (const auto &[k, length] : fixed)
+            EXPECT_EQ(tree.Node[k]->BLen, length) << "node " << k;
+    }
+}

@@ -3,6 +3,7 @@
 #include "LikelihoodTestSupport.h"
 
 #include "likelihood/MLLikelihoodKernels.h"
+#include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/MatrixRoutines.h"
 #include "likelihood/ModelFactory.h"
 #include "likelihood/ProteinModels.h"
@@ -485,4 +486,40 @@ TEST(MLSiteProbsTest, EdgeCases)
     EXPECT_EQ(predicted2[3].Name, QStringLiteral("G"));
     EXPECT_GT(predicted[0].Prob, predicted[3].Prob) << "the others all show A";
     EXPECT_FALSE(tree.GetPredictedStateProbs(0, 2, predicted)) << "a gap";
+}
+
+TEST(MLSiteProbsTest, PosteriorsAfterAnOptimisationReadTheFinalTree)
+{
+    // The optimisation's last steps move the parameters and every branch:
+    // posteriors read afterwards must be those of the final tree, on one
+    // thread and on several.
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        auto model = std::make_unique<THKYModel>(0.0, false, 4);
+        model->SetParamsFromSeqs(dna.Seqs);
+        TMLTreeAnalyzer analyzer(dna.Seqs, ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names),
+                                 std::move(model));
+        analyzer.SetNoOfThreads(threads);
+        analyzer.Optimize();
+        const int n = analyzer.GetMLTree()->NoOfOTUs;
+        std::vector<std::vector<double>> after;
+        TAncStateRecArray states;
+        for (int v = n; v < 2 * n - 2; ++v)
+            for (int site = 1; site <= analyzer.GetNoOfSites(); site += 7) {
+                analyzer.GetAncStateProbs(v, site, states);
+                after.emplace_back();
+                for (const TAncStateRec &s : states)
+                    after.back().push_back(s.Prob);
+            }
+        analyzer.GetMLTree()->ComputeUpperLikelihoods();
+        std::size_t k = 0;
+        for (int v = n; v < 2 * n - 2; ++v)
+            for (int site = 1; site <= analyzer.GetNoOfSites(); site += 7, ++k) {
+                analyzer.GetAncStateProbs(v, site, states);
+                ASSERT_EQ(states.size(), after[k].size());
+                for (std::size_t j = 0; j < states.size(); ++j)
+                    EXPECT_NEAR(states[j].Prob, after[k][j], 1e-12) << "node " << v << " site " << site;
+            }
+    }
 }

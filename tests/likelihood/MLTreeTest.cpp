@@ -285,7 +285,8 @@ TEST(MLTreeStructureTest, TaxonSidesKeepNoBlocksAcrossTopologyChanges)
                       std::size_t(ATree.Patterns.TipTableRows()) * model->NoOfRates * model->NoOfStates);
         for (int i = ATree.NoOfOTUs; i < 2 * ATree.NoOfOTUs - 1; ++i) {
             const TMLTreeNode &v = *ATree.Node[i];
-            EXPECT_EQ(v.L0.size(), block) << "node " << i;
+            // Upper blocks are made when first computed.
+            EXPECT_TRUE(v.L0.empty() || v.L0.size() == block) << "node " << i;
             EXPECT_EQ(v.L1.size(), v.Des1->IsOTU() ? 0 : block) << "node " << i;
             EXPECT_EQ(v.L2.size(), v.Des2->IsOTU() ? 0 : block) << "node " << i;
         }
@@ -322,6 +323,7 @@ TEST(MLTreeStructureTest, TaxonSidesKeepNoBlocksAcrossTopologyChanges)
     // Upper blocks over the new topology: the likelihood at every internal
     // node is the tree's.
     tree.ComputeUpperLikelihoods();
+    EXPECT_TRUE(tree.HasUpperBlocks());
     for (int i = tree.NoOfOTUs; i < 2 * tree.NoOfOTUs - 1; ++i)
         EXPECT_NEAR(tree.ComputeLogLikelihoodAtNode(*tree.Node[i]), tree.LogL, 1e-10) << "node " << i;
 
