@@ -41,9 +41,9 @@ freqs=$(sed -n '/^State frequencies:/,/^$/p' "$work/iq.iqtree" | awk '/pi\(/{pri
 alpha=$(sed -n 's/^Gamma shape alpha: *\([0-9.]*\).*/\1/p' "$work/iq.iqtree")
 read -r iqe_s _ < <(timed iqtree2 -s "$work/aln.fasta" -te "$work/iq.treefile" -blfix -m "GTR{$rates}+F{$freqs}+G4{$alpha}" \
   -nt 1 -pre "$work/iqe" -redo)
-taskset -c 0 "$bench" --benchmark_filter='^MLEvaluate' --benchmark_format=json >"$work/eval.json"
+"$bench" --benchmark_filter='^MLEvaluate' --benchmark_format=json >"$work/eval.json"
 ours_eval_ms=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["benchmarks"][0]["real_time"])' "$work/eval.json")
-/usr/bin/time -f '%e %M' -o "$work/time" taskset -c 0 "$bench" --benchmark_filter='^MLOptimize' --benchmark_format=json >"$work/opt.json"
+/usr/bin/time -f '%e %M' -o "$work/time" "$bench" --benchmark_filter='^MLOptimize' --benchmark_format=json >"$work/opt.json"
 read -r _ ours_kb <"$work/time"
 read -r ours_s ours_lnl < <(python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(b["real_time"]/1000, b["LogL"])' "$work/opt.json")
 echo "input: 300 taxa x 5,000 sites, GTR+G4, the true tree, one thread"
