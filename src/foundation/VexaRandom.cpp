@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
@@ -58,11 +59,29 @@ void TRan1Generator::Initialise()
 
 void TRan1Generator::SeedFrom(TRan1Generator &ASource)
 {
-    FX1 = ASource.URan(static_cast<int>(M1));
-    FX2 = ASource.URan(static_cast<int>(M2));
-    FX3 = ASource.URan(static_cast<int>(M3));
-    for (int j = 1; j <= TableSize; ++j)
-        FR[j] = ASource.Ran1();
+    // Not the source's outputs as the new state: an output is the source's
+    // first recurrence scaled, so the new stream would replay the source's a
+    // few draws on, and replicates seeded one after the other would draw
+    // mostly the same values. Draws mixed into three unrelated states put
+    // each stream at its own place in every cycle.
+    std::uint64_t h = 0;
+    for (int k = 0; k < 4; ++k)
+        h = (h << 16) | std::uint64_t(ASource.URan(65536));
+    const auto mix = [&h] {
+        h += 0x9e3779b97f4a7c15ULL;
+        std::uint64_t z = h;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    };
+    FX1 = static_cast<std::int64_t>(mix() % M1);
+    FX2 = static_cast<std::int64_t>(mix() % M2);
+    FX3 = static_cast<std::int64_t>(mix() % M3);
+    for (int j = 1; j <= TableSize; ++j) {
+        FX1 = (IA1 * FX1 + IC1) % M1;
+        FX2 = (IA2 * FX2 + IC2) % M2;
+        FR[j] = (FX1 + FX2 * RM2) * RM1;
+    }
     FSeed = 1;
     FRestartPending = false;
 }

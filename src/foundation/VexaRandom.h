@@ -19,8 +19,8 @@ public:
 
     // The next draw restarts the stream from -|ASeed|; S and -S give the same stream.
     void SetSeed(int ASeed);
-    // Fills the whole state (the three generators and the shuffle table) with
-    // draws from ASource, which advances by 100 draws.
+    // A whole state (the three generators and the shuffle table) made from
+    // four draws of ASource, unrelated to ASource's own stream.
     void SeedFrom(TRan1Generator &ASource);
 
     // A uniform deviate in [0, 1).

@@ -179,6 +179,20 @@ TEST(ReplicateGenerators, DependOnTheSeedAloneAndDiffer)
     EXPECT_EQ(std::adjacent_find(replicates.begin(), replicates.end()), replicates.end())
         << "two replicates drew the same sites";
 
+    // Adjacent replicates share no more sites than independent samples do
+    // (about 48% of N for two resamples of N); a generator seeded from
+    // the state of the one before would repeat most of its draws.
+    double shared = 0.0;
+    for (std::size_t k = 0; k + 1 < first.size(); ++k) {
+        std::vector<int> a, b;
+        TRan1Generator x = first[k], y = first[k + 1];
+        x.BootstrapResampleCounts(a, 1000);
+        y.BootstrapResampleCounts(b, 1000);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            shared += std::min(a[i], b[i]);
+    }
+    EXPECT_LT(shared / (1000.0 * double(first.size() - 1)), 0.55);
+
     TRan1Generator copy = first[0];
     EXPECT_EQ(Draws(copy, 30), Draws(first[0], 30)) << "a copy repeats its original";
     EXPECT_TRUE(NewReplicateGenerators(0).empty());
