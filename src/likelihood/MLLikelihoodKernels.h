@@ -27,11 +27,12 @@ struct TMLKernelShape {
 };
 
 // One side of a node as the kernels read it: a block of R*S values per
-// pattern with its scale counts (Scale nullptr: none), or a taxon's side,
-// whose values at pattern p are row Codes[p] of Table (rows of R*S values;
-// scale count 0). A taxon's side depends only on its code at the pattern,
-// so it is kept as a few rows instead of a block. An empty view (both
-// nullptr) is no factor at all.
+// pattern with its scale counts (Scale nullptr: none), or a table side,
+// whose values at pattern p are row Codes[p] of Table (rows of R*S values)
+// with that row's scale count (Scale per row; nullptr: 0). A taxon's side
+// depends only on its code at the pattern, a cherry's only on the pair of
+// its taxa's codes, so they are kept as a few rows instead of a block. An
+// empty view (both nullptr) is no factor at all.
 struct TMLSideView {
     const double *Block = nullptr;
     const int *Scale = nullptr;
@@ -44,7 +45,7 @@ struct TMLSideView {
     {
         return Codes ? Table + std::size_t(Codes[p]) * ABlock : Block + std::size_t(p) * ABlock;
     }
-    int ScaleAt(int p) const { return Scale ? Scale[p] : 0; }
+    int ScaleAt(int p) const { return Scale ? Scale[Codes ? Codes[p] : p] : 0; }
     // The same side from pattern AFirst on.
     TMLSideView From(int AFirst, int ABlock) const
     {
@@ -65,9 +66,9 @@ inline TMLSideView MLBlockSide(const double *ABlock, const int *AScale)
     return TMLSideView{ABlock, AScale, nullptr, nullptr};
 }
 
-inline TMLSideView MLTableSide(const std::uint8_t *ACodes, const double *ATable)
+inline TMLSideView MLTableSide(const std::uint8_t *ACodes, const double *ATable, const int *ARowScale = nullptr)
 {
-    return TMLSideView{nullptr, nullptr, ACodes, ATable};
+    return TMLSideView{nullptr, ARowScale, ACodes, ATable};
 }
 
 // Out[p][c][k] = sum_l P_c[k][l] * A[p][c][l] * B[p][c][l] (B may be empty);

@@ -465,6 +465,10 @@ void TMLTreeSearchOnNodeThread::LocalSide(TMLTreeNode &AChild, TMLBlock &AOut, T
         FTree.ComputeTipSide(AChild);
         return;
     }
+    // A cherry's side is a table on the cherry: made again on a local copy
+    // (its taxa may be new), read as it is from a node of the tree.
+    if (IsLocal(&AChild) ? FTree.ComputePairSide(AChild) : TMLTree::HasPairSide(AChild))
+        return;
     const TMLKernelShape shape{FTree.Patterns.NoOfPatterns(), FModel->NoOfRates, FModel->NoOfStates};
     MLCombineThroughBranch(shape, AChild.ProbFlat.data(), AChild.BLen < ZeroBranch, FTree.DesSide(AChild, true),
                            FTree.DesSide(AChild, false), AOut.data(), AScale.data(), FTree.Scaling);

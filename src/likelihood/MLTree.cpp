@@ -20,6 +20,8 @@ namespace {
 constexpr double ZeroSiteLogLikelihood = -11399.0;
 // Branches shorter than this are taken as zero: no matrix product.
 constexpr double ZeroBranch = 1e-12;
+// A cherry's pair index is one byte per pattern.
+constexpr std::size_t MaxCherryPairs = 255;
 
 bool IsZeroBranch(double ALength)
 {
@@ -110,6 +112,14 @@ void TMLTreeNode::Assign(const TMLTreeNode &ASource)
     copy(Scale1, ASource.Scale1);
     copy(Scale2, ASource.Scale2);
     TipSide = ASource.TipSide;
+    PairIndex = ASource.PairIndex;
+    PairCodes1 = ASource.PairCodes1;
+    PairCodes2 = ASource.PairCodes2;
+    PairSide = ASource.PairSide;
+    PairScale = ASource.PairScale;
+    PairTaxon1 = ASource.PairTaxon1;
+    PairTaxon2 = ASource.PairTaxon2;
+    PairFits = ASource.PairFits;
 }
 
 std::int64_t TMLTreeNode::MemorySize() const
@@ -118,7 +128,8 @@ std::int64_t TMLTreeNode::MemorySize() const
         return std::int64_t(AVector.capacity() * sizeof(AVector[0]));
     };
     std::int64_t size = MLTreeNodeObjectSize + bytes(ProbFlat) + bytes(L0) + bytes(L1) + bytes(L2) +
-                        bytes(Scale0) + bytes(Scale1) + bytes(Scale2) + bytes(TipSide);
+                        bytes(Scale0) + bytes(Scale1) + bytes(Scale2) + bytes(TipSide) + bytes(PairIndex) +
+                        bytes(PairCodes1) + bytes(PairCodes2) + bytes(PairSide) + bytes(PairScale);
     size += std::int64_t(Prob.size()) * 8 * NoOfStates * (NoOfStates + 3);
     return size;
 }
@@ -332,6 +343,8 @@ void TMLTree::AllocateBlocks()
         v.NoOfPatterns = FNoOfPatterns;
         TMLBlock().swap(v.L0);
         TMLScaleBlock().swap(v.Scale0);
+        // The codes are new: every pair index is made again.
+        v.PairTaxon1 = v.PairTaxon2 = -1;
     }
     FitSideBlocks();
     // Nothing lies above the root: its upper block is the one block read
@@ -363,13 +376,77 @@ void TMLTree::FitSideBlocks()
 
 void TMLTree::FitSideBlock(TMLTreeNode &AAnc, bool AFirst)
 {
-    const TMLTreeNode *child = AFirst ? AAnc.Des1 : AAnc.Des2;
+    TMLTreeNode *child = AFirst ? AAnc.Des1 : AAnc.Des2;
     if (!child)
         return;
-    const bool block = !child->IsOTU();
+    FitPairIndex(*child);
+    const bool block = !child->IsOTU() && !HasPairSide(*child);
     const std::size_t size = block ? std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates : 0;
     FitBlock(AFirst ? AAnc.L1 : AAnc.L2, size);
     FitBlock(AFirst ? AAnc.Scale1 : AAnc.Scale2, block ? std::size_t(FNoOfPatterns) : 0);
+}
+
+bool TMLTree::FitPairIndex(TMLTreeNode &ACherry) const
+{
+    if (ACherry.IsOTU() || !ACherry.Des1->IsOTU() || !ACherry.Des2->IsOTU())
+        return false;
+    const int a = ACherry.Des1->Index;
+    const int b = ACherry.Des2->Index;
+    if (ACherry.PairTaxon1 == a && ACherry.PairTaxon2 == b)
+        return ACherry.PairFits;
+    ACherry.PairTaxon1 = a;
+    ACherry.PairTaxon2 = b;
+    ACherry.PairCodes1.clear();
+    ACherry.PairCodes2.clear();
+    ACherry.PairIndex.resize(FNoOfPatterns);
+    const std::uint8_t *codes1 = Patterns.Codes(a);
+    const std::uint8_t *codes2 = Patterns.Codes(b);
+    const int rows = Patterns.TipTableRows();
+    std::vector<int> slot(std::size_t(rows) * rows, -1);
+    ACherry.PairFits = true;
+    for (int p = 0; p < FNoOfPatterns; ++p) {
+        int &pair = slot[std::size_t(codes1[p]) * rows + codes2[p]];
+        if (pair < 0) {
+            if (ACherry.PairCodes1.size() == MaxCherryPairs) {
+                ACherry.PairFits = false;
+                break;
+            }
+            pair = static_cast<int>(ACherry.PairCodes1.size());
+            ACherry.PairCodes1.push_back(codes1[p]);
+            ACherry.PairCodes2.push_back(codes2[p]);
+        }
+        ACherry.PairIndex[p] = static_cast<std::uint8_t>(pair);
+    }
+    if (!ACherry.PairFits) {
+        std::vector<std::uint8_t>().swap(ACherry.PairIndex);
+        std::vector<std::uint8_t>().swap(ACherry.PairCodes1);
+        std::vector<std::uint8_t>().swap(ACherry.PairCodes2);
+        std::vector<double>().swap(ACherry.PairSide);
+        std::vector<int>().swap(ACherry.PairScale);
+    }
+    return ACherry.PairFits;
+}
+
+bool TMLTree::HasPairSide(const TMLTreeNode &AChild)
+{
+    return !AChild.IsOTU() && AChild.Des1->IsOTU() && AChild.Des2->IsOTU() && AChild.PairFits &&
+           AChild.PairTaxon1 == AChild.Des1->Index && AChild.PairTaxon2 == AChild.Des2->Index;
+}
+
+bool TMLTree::ComputePairSide(TMLTreeNode &ACherry) const
+{
+    if (!FitPairIndex(ACherry))
+        return false;
+    const int pairs = static_cast<int>(ACherry.PairCodes1.size());
+    const TMLKernelShape shape{pairs, Model->NoOfRates, Model->NoOfStates};
+    ACherry.PairSide.resize(std::size_t(pairs) * shape.Rates * shape.States);
+    ACherry.PairScale.resize(pairs);
+    // The same products a block would hold, once per distinct pair.
+    MLCombineThroughBranch(shape, ACherry.ProbFlat.data(), IsZeroBranch(ACherry.BLen),
+                           MLTableSide(ACherry.PairCodes1.data(), ACherry.Des1->TipSide.data()),
+                           MLTableSide(ACherry.PairCodes2.data(), ACherry.Des2->TipSide.data()),
+                           ACherry.PairSide.data(), ACherry.PairScale.data(), Scaling);
+    return true;
 }
 
 TMLSideView TMLTree::DesSide(const TMLTreeNode &AAnc, bool AFirst) const
@@ -377,6 +454,8 @@ TMLSideView TMLTree::DesSide(const TMLTreeNode &AAnc, bool AFirst) const
     const TMLTreeNode &child = AFirst ? *AAnc.Des1 : *AAnc.Des2;
     if (child.IsOTU())
         return MLTableSide(Patterns.Codes(child.Index), child.TipSide.data());
+    if (HasPairSide(child))
+        return MLTableSide(child.PairIndex.data(), child.PairSide.data(), child.PairScale.data());
     return AFirst ? MLBlockSide(AAnc.L1.data(), AAnc.Scale1.data()) : MLBlockSide(AAnc.L2.data(), AAnc.Scale2.data());
 }
 
@@ -431,6 +510,8 @@ void TMLTree::ComputeSide(TMLTreeNode &AChild)
     TMLTreeNode &anc = *AChild.Anc;
     const bool first = &AChild == anc.Des1;
     FitSideBlock(anc, first);
+    if (ComputePairSide(AChild))
+        return;
     ComputeSideRange(AChild, (first ? anc.L1 : anc.L2).data(), (first ? anc.Scale1 : anc.Scale2).data(), 0,
                      FNoOfPatterns);
 }
@@ -526,12 +607,15 @@ double TMLTree::TeamPass(bool AUpper)
             if (!v->IsOTU() && v->Anc)
                 AcquireUpper(*v);
     } else {
-        // The taxa's sides are whole small tables: computed here, once, so
-        // that no two workers write one.
+        // The taxa's and cherries' sides are whole small tables: computed
+        // here, once, so that no two workers write one.
         FitSideBlocks();
         for (TMLTreeNode *v : FPostOrder)
             if (v->IsOTU())
                 ComputeTipSide(*v);
+        for (TMLTreeNode *v : FPostOrder)
+            if (v->Anc)
+                ComputePairSide(*v);
     }
     FTeam->Run([&](int AWorker) {
         const auto range = TWorkerTeam::RangeOf(AWorker, workers, FNoOfPatterns);
@@ -546,9 +630,9 @@ double TMLTree::TeamPass(bool AUpper)
             for (TMLTreeNode *v : FPostOrder) {
                 if (v->IsOTU())
                     continue;
-                if (!v->Des1->IsOTU())
+                if (!v->Des1->IsOTU() && !HasPairSide(*v->Des1))
                     ComputeSideRange(*v->Des1, v->L1.data(), v->Scale1.data(), first, count);
-                if (!v->Des2->IsOTU())
+                if (!v->Des2->IsOTU() && !HasPairSide(*v->Des2))
                     ComputeSideRange(*v->Des2, v->L2.data(), v->Scale2.data(), first, count);
             }
         }

@@ -44,7 +44,11 @@ using TAncStateRecArrayArrayArray = std::vector<TAncStateRecArrayArray>;
 // its ancestor depends only on its class code at a pattern, so it keeps
 // TipSide, per class code and category the S values of its tip vector
 // brought up through its branch, and the ancestor keeps no L1 or L2 for it
-// (TMLTree::DesSide reads either).
+// (TMLTree::DesSide reads either). A cherry (both children taxa) likewise:
+// its side at its ancestor depends only on the pair of its taxa's codes, so
+// it keeps PairIndex, per pattern a row of PairSide (per distinct pair and
+// category S values, PairScale the row's scale count), unless its pairs
+// outgrow a byte; then its ancestor keeps a block.
 class TMLTreeNode
 {
 public:
@@ -82,6 +86,15 @@ public:
     TMLBlock L0, L1, L2;
     TMLScaleBlock Scale0, Scale1, Scale2;
     std::vector<double> TipSide;
+    std::vector<std::uint8_t> PairIndex;
+    // The distinct pairs of codes, first and second taxon's.
+    std::vector<std::uint8_t> PairCodes1, PairCodes2;
+    std::vector<double> PairSide;
+    std::vector<int> PairScale;
+    // The taxa the pair index was made for (-1: none) and whether it fits.
+    int PairTaxon1 = -1;
+    int PairTaxon2 = -1;
+    bool PairFits = false;
 };
 
 // The likelihood of one rooted bifurcating topology over the aligned
@@ -133,6 +146,13 @@ public:
     static TMLSideView UpperSide(const TMLTreeNode &ANode);
     // ATaxon's TipSide from its matrices (sized here when new).
     void ComputeTipSide(TMLTreeNode &ATaxon) const;
+    // Whether AChild's side at its ancestor is its pair table: a cherry
+    // whose pair index is that of its present taxa and fits.
+    static bool HasPairSide(const TMLTreeNode &AChild);
+    // ACherry's PairSide from its matrices and its taxa's TipSides (the
+    // index made again when its taxa changed); false, nothing computed, for
+    // a node that is no cherry or whose pairs do not fit a byte.
+    bool ComputePairSide(TMLTreeNode &ACherry) const;
     // Post-order pass and the log likelihood at the root (LogL not stored).
     double ComputeLogLikelihood();
     // Pre-order pass of the upper blocks; LogL stored and returned.
@@ -259,6 +279,9 @@ private:
     // none for a taxon's side (see TMLTreeNode), a block otherwise.
     void FitSideBlocks();
     void FitSideBlock(TMLTreeNode &AAnc, bool AFirst);
+    // ACherry's pair index for its present taxa (kept when made for them);
+    // returns PairFits.
+    bool FitPairIndex(TMLTreeNode &ACherry) const;
     TMLKernelShape Shape() const;
     void RefreshFreq();
     // The blocks below and above the branch of ANode into the buffers.

@@ -4,6 +4,7 @@
 #include "StubModels.h"
 
 #include "foundation/ErrorMessages.h"
+#include "likelihood/MLLikelihoodKernels.h"
 #include "likelihood/MLSearchOnNode.h"
 #include "likelihood/MatrixRoutines.h"
 
@@ -287,8 +288,14 @@ TEST(MLTreeStructureTest, TaxonSidesKeepNoBlocksAcrossTopologyChanges)
             const TMLTreeNode &v = *ATree.Node[i];
             // Upper blocks are made when first computed.
             EXPECT_TRUE(v.L0.empty() || v.L0.size() == block) << "node " << i;
-            EXPECT_EQ(v.L1.size(), v.Des1->IsOTU() ? 0 : block) << "node " << i;
-            EXPECT_EQ(v.L2.size(), v.Des2->IsOTU() ? 0 : block) << "node " << i;
+            const auto tabled = [](const TMLTreeNode &AChild) {
+                return AChild.IsOTU() || TMLTree::HasPairSide(AChild);
+            };
+            EXPECT_EQ(v.L1.size(), tabled(*v.Des1) ? 0 : block) << "node " << i;
+            EXPECT_EQ(v.L2.size(), tabled(*v.Des2) ? 0 : block) << "node " << i;
+            // So few codes always fit a cherry's pair index.
+            if (v.Anc && v.Des1->IsOTU() && v.Des2->IsOTU())
+                EXPECT_TRUE(TMLTree::HasPairSide(v)) << "node " << i;
         }
     };
     const auto freshLogL = [&](const TMLTree &ATree) {
@@ -336,4 +343,151 @@ TEST(MLTreeStructureTest, TaxonSidesKeepNoBlocksAcrossTopologyChanges)
     copy.OptimizeBLens({}, 0, QString());
     EXPECT_GE(copy.LogL, tree.LogL - 1e-9);
     EXPECT_NEAR(copy.LogL, freshLogL(copy), 1e-8);
+}
+
+namespace {
+
+// ATaxa sequences over AAlphabet from one random ancestor, each site
+// changed with chance 1/4 per taxon (a fixed generator: the same data in
+// every run).
+QStringList MutatedSeqs(const QString &AAlphabet, int ATaxa, int ASites, std::uint32_t ASeed)
+{
+    std::uint32_t state = ASeed;
+    const auto next = [&state](int AUpTo) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % std::uint32_t(AUpTo));
+    };
+    QString ancestor;
+    for (int s = 0; s < ASites; ++s)
+        ancestor += AAlphabet[next(AAlphabet.size())];
+    QStringList seqs;
+    for (int t = 0; t < ATaxa; ++t) {
+        QString seq = ancestor;
+        for (int s = 0; s < ASites; ++s)
+            if (next(4) == 0)
+                seq[s] = AAlphabet[next(AAlphabet.size())];
+        seqs << seq;
+    }
+    return seqs;
+}
+
+// Every side every internal node reads, row by row, against the block the
+// kernel makes from the node's own sides: a table side must hold exactly
+// the values and scale counts of the block it stands for.
+void ExpectSidesMatchBlocks(const TMLTree &ATree, const char *AStep)
+{
+    const TMLKernelShape shape{ATree.Patterns.NoOfPatterns(), ATree.Model->NoOfRates, ATree.Model->NoOfStates};
+    const int width = shape.Rates * shape.States;
+    std::vector<double> block(std::size_t(shape.Patterns) * width);
+    std::vector<int> scale(shape.Patterns);
+    for (int i = ATree.NoOfOTUs; i < 2 * ATree.NoOfOTUs - 1; ++i) {
+        const TMLTreeNode &v = *ATree.Node[i];
+        if (!v.Anc)
+            continue;
+        MLCombineThroughBranch(shape, v.ProbFlat.data(), v.BLen < 1e-12, ATree.DesSide(v, true),
+                               ATree.DesSide(v, false), block.data(), scale.data(), ATree.Scaling);
+        const TMLSideView side = ATree.SiblingSide(*(&v == v.Anc->Des1 ? v.Anc->Des2 : v.Anc->Des1));
+        int mismatches = 0;
+        for (int p = 0; p < shape.Patterns; ++p) {
+            mismatches += side.ScaleAt(p) != scale[p];
+            for (int k = 0; k < width; ++k)
+                mismatches += side.Row(p, width)[k] != block[std::size_t(p) * width + k];
+        }
+        EXPECT_EQ(mismatches, 0) << AStep << ", node " << i;
+    }
+}
+
+} // namespace
+
+// A cherry's side at its ancestor is a table per distinct pair of its taxa's
+// codes. Its rows must be the block's values, its index must follow moves
+// that make or break cherries and root changes, and a cherry of more pairs
+// than its byte index holds must fall back to a block. The same unrooted
+// tree rooted on a cherry's taxon (no cherry there) gives the same log
+// likelihood.
+TEST(MLTreeStructureTest, CherryTablesHoldTheBlocksValues)
+{
+    const QString nucleotides = QStringLiteral("ACGTACGTACGTRYN-");
+    const QString aminoAcids = QStringLiteral("ARNDCQEGHILKMFPSTWYV");
+    // Taxa 0 and 1 show every pair of amino acids once: 400 pairs.
+    QStringList allPairs = MutatedSeqs(aminoAcids, 6, 400, 7u);
+    for (int s = 0; s < 400; ++s) {
+        allPairs[0][s] = aminoAcids[s % 20];
+        allPairs[1][s] = aminoAcids[s / 20];
+    }
+    struct TCase {
+        const char *Name;
+        QStringList Seqs;
+        int States;
+        // Whether the cherry of t0 and t1 outgrows its index.
+        bool Overflow;
+    };
+    const std::vector<TCase> cases{{"nucleotides", MutatedSeqs(nucleotides, 6, 300, 1u), 4, false},
+                                   {"amino acids", MutatedSeqs(aminoAcids, 6, 300, 3u), 20, false},
+                                   {"amino-acid pairs past a byte", allPairs, 20, true}};
+    const QStringList names{QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2"),
+                            QStringLiteral("t3"), QStringLiteral("t4"), QStringLiteral("t5")};
+    const QString newick = QStringLiteral("(((t0:0.1,t1:0.2):0.05,((t2:0.1,t3:0.3):0.1,t4:0.2):0.1):0.1,t5:0.3);");
+    // The same unrooted tree rooted on t0's branch.
+    const QString rerooted = QStringLiteral("(t0:0.1,(t1:0.2,(((t2:0.1,t3:0.3):0.1,t4:0.2):0.1,t5:0.4):0.05):0);");
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TGammaRateVariationModel> model;
+        if (c.States == 4)
+            model = MakeTestModel(QStringLiteral("GTR"), true, false, c.Seqs, {0.3, 0.2, 0.25, 0.25},
+                                  {4.0, 3.2, 1.2, 0.7, 0.9, 1.0}, 0.6, 0.0);
+        else {
+            model = std::make_unique<TEqualRatesStubModel>(20, 0.5, false, 4);
+            model->SetParamsFromSeqs(c.Seqs);
+        }
+        auto data = ReadTestNewick(newick, names);
+        auto other = ReadTestNewick(rerooted, names);
+        ASSERT_TRUE(data && other);
+        TMLTree tree(c.Seqs, *data, *model);
+        const double logL = tree.Initialize(false);
+        TMLTree plain(c.Seqs, *other, *model);
+        EXPECT_NEAR(plain.Initialize(false), logL, 1e-9 * std::fabs(logL));
+
+        const TMLTreeNode &pair01 = *tree.Node[0]->Anc;
+        EXPECT_EQ(TMLTree::HasPairSide(pair01), !c.Overflow);
+        EXPECT_TRUE(TMLTree::HasPairSide(*tree.Node[2]->Anc));
+        const TMLTreeNode &above01 = *pair01.Anc;
+        EXPECT_EQ((&pair01 == above01.Des1 ? above01.L1 : above01.L2).empty(), !c.Overflow);
+        ExpectSidesMatchBlocks(tree, "as built");
+
+        // The root's children exchanged.
+        std::swap(tree.Root->Des1, tree.Root->Des2);
+        EXPECT_NEAR(tree.ComputeLogLikelihood(), logL, 1e-9 * std::fabs(logL));
+        ExpectSidesMatchBlocks(tree, "root swapped");
+
+        // t2 with its parent regrafted onto t4's branch: the cherry of t2
+        // and t3 is broken, one of t2 and t4 made.
+        TMLTreeNode &t2 = *tree.Node[2];
+        TMLTreeNode &q = *t2.Anc;
+        MLPruneNode(t2);
+        MLRegraftNode(q, t2, *tree.Node[4]);
+        tree.UpdateCladeSizes();
+        tree.ComputeProbMatrices();
+        tree.LogL = tree.ComputeLogLikelihood();
+        EXPECT_TRUE(TMLTree::HasPairSide(*tree.Node[2]->Anc));
+        EXPECT_FALSE(TMLTree::HasPairSide(*tree.Node[3]->Anc));
+        ExpectSidesMatchBlocks(tree, "regrafted");
+        TTreeData out(tree.NoOfOTUs, true, true, false);
+        tree.GetTreeData(out);
+        TMLTree fresh(c.Seqs, out, *model);
+        EXPECT_NEAR(fresh.Initialize(false), tree.LogL, 1e-9 * std::fabs(logL));
+        tree.ComputeUpperLikelihoods();
+        for (int i = tree.NoOfOTUs; i < 2 * tree.NoOfOTUs - 1; ++i)
+            EXPECT_NEAR(tree.ComputeLogLikelihoodAtNode(*tree.Node[i]), tree.LogL, 1e-9 * std::fabs(logL))
+                << "node " << i;
+
+        // A copy, and its branch lengths optimised on workers.
+        TMLTree copy(c.Seqs, *data, *model);
+        copy.Assign(tree);
+        EXPECT_EQ(copy.ComputeLogLikelihood(), tree.LogL);
+        copy.NoOfThreads = 2;
+        copy.OptimizeBLens({}, 0, QString());
+        ExpectSidesMatchBlocks(copy, "optimised copy");
+        EXPECT_GE(copy.LogL, tree.LogL - 1e-9);
+    }
 }
