@@ -417,7 +417,12 @@ bool TMLTree::FitPairIndex(TMLTreeNode &ACherry) const
         }
         ACherry.PairIndex[p] = static_cast<std::uint8_t>(pair);
     }
-    if (!ACherry.PairFits) {
+    if (ACherry.PairFits) {
+        // Sized with the index: a table read before its first pass is
+        // stale, as a block would be, not missing.
+        ACherry.PairSide.resize(ACherry.PairCodes1.size() * Model->NoOfRates * Model->NoOfStates);
+        ACherry.PairScale.resize(ACherry.PairCodes1.size());
+    } else {
         std::vector<std::uint8_t>().swap(ACherry.PairIndex);
         std::vector<std::uint8_t>().swap(ACherry.PairCodes1);
         std::vector<std::uint8_t>().swap(ACherry.PairCodes2);
