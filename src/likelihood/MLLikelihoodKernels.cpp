@@ -1,6 +1,7 @@
 #include "likelihood/MLLikelihoodKernels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -362,6 +363,47 @@ bool HaveAvx2()
     static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return have;
 }
+
+// glibc has shipped libmvec beside libm on x86-64 since 2.22.
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 22)
+#define VEXA_HAVE_LIBMVEC 1
+#endif
+
+#ifdef VEXA_HAVE_LIBMVEC
+// The C library's vector logarithms (libmvec), two and four lanes.
+typedef double TV2 __attribute__((vector_size(16)));
+extern "C" TV2 _ZGVbN2v_log(TV2);
+extern "C" __attribute__((target("avx2"))) TV4 _ZGVdN4v_log(TV4);
+
+// The last few values go through the same vector call, padded with ones,
+// so a value's logarithm does not depend on where it stands.
+void Logs2(const double *AValues, int ACount, double *ALogs)
+{
+    for (int i = 0; i < ACount; i += 2) {
+        double in[2] = {1.0, 1.0};
+        const int n = std::min(2, ACount - i);
+        std::copy(AValues + i, AValues + i + n, in);
+        TV2 v;
+        __builtin_memcpy(&v, in, sizeof v);
+        v = _ZGVbN2v_log(v);
+        __builtin_memcpy(in, &v, sizeof v);
+        std::copy(in, in + n, ALogs + i);
+    }
+}
+
+__attribute__((target("avx2,fma"))) void Logs4Avx2(const double *AValues, int ACount, double *ALogs)
+{
+    int i = 0;
+    for (; i + 4 <= ACount; i += 4)
+        StoreV4(ALogs + i, _ZGVdN4v_log(LoadV4(AValues + i)));
+    if (i < ACount) {
+        double in[4] = {1.0, 1.0, 1.0, 1.0};
+        std::copy(AValues + i, AValues + ACount, in);
+        StoreV4(in, _ZGVdN4v_log(LoadV4(in)));
+        std::copy(in, in + (ACount - i), ALogs + i);
+    }
+}
+#endif
 #endif
 
 } // namespace
@@ -370,30 +412,41 @@ void MLCombineThroughBranch(const TMLKernelShape &AShape, const double *P, bool 
                             const TMLSideView &B, double *Out, int *OutScale, bool AScaling)
 {
 #ifdef VEXA_KERNEL_DISPATCH
+    // The transposed matrices on the stack for the usual category counts:
+    // the passes call this once per chunk of patterns.
+    constexpr std::size_t LocalValues = 2048;
+    double local[LocalValues];
+    std::vector<double> heap;
+    const auto buffer = [&](std::size_t ASize) {
+        if (ASize <= LocalValues)
+            return local;
+        heap.resize(ASize);
+        return heap.data();
+    };
     if (AShape.States == 20 && !AIdentity) {
         constexpr int S = 20;
-        std::vector<double> transposed(std::size_t(AShape.Rates) * S * S);
+        double *transposed = buffer(std::size_t(AShape.Rates) * S * S);
         for (int c = 0; c < AShape.Rates; ++c)
             for (int k = 0; k < S; ++k)
                 for (int l = 0; l < S; ++l)
                     transposed[(c * S + l) * S + k] = P[(c * S + k) * S + l];
         if (HaveAvx2())
-            Combine20Avx2(AShape, transposed.data(), A, B, Out, OutScale, AScaling);
+            Combine20Avx2(AShape, transposed, A, B, Out, OutScale, AScaling);
         else
-            Combine20Baseline(AShape, transposed.data(), A, B, Out, OutScale, AScaling);
+            Combine20Baseline(AShape, transposed, A, B, Out, OutScale, AScaling);
         return;
     }
     if (AShape.States == 4 && !AIdentity) {
         // The transposed matrices: PT[c][l][k] = P[c][k][l].
-        std::vector<double> transposed(std::size_t(AShape.Rates) * 16);
+        double *transposed = buffer(std::size_t(AShape.Rates) * 16);
         for (int c = 0; c < AShape.Rates; ++c)
             for (int k = 0; k < 4; ++k)
                 for (int l = 0; l < 4; ++l)
                     transposed[c * 16 + l * 4 + k] = P[c * 16 + k * 4 + l];
         if (HaveAvx2())
-            Combine4Avx2(AShape, transposed.data(), A, B, Out, OutScale, AScaling);
+            Combine4Avx2(AShape, transposed, A, B, Out, OutScale, AScaling);
         else
-            Combine4Baseline(AShape, transposed.data(), A, B, Out, OutScale, AScaling);
+            Combine4Baseline(AShape, transposed, A, B, Out, OutScale, AScaling);
         return;
     }
 #endif
@@ -615,4 +668,17 @@ void MLBranchDerivatives(const TMLKernelShape &AShape, const double *ATable, con
         ASum1[p] = s1;
         ASum2[p] = s2;
     }
+}
+
+void MLLogs(const double *AValues, int ACount, double *ALogs)
+{
+#if defined(VEXA_KERNEL_DISPATCH) && defined(VEXA_HAVE_LIBMVEC)
+    if (HaveAvx2())
+        Logs4Avx2(AValues, ACount, ALogs);
+    else
+        Logs2(AValues, ACount, ALogs);
+#else
+    for (int i = 0; i < ACount; ++i)
+        ALogs[i] = std::log(AValues[i]);
+#endif
 }

@@ -122,3 +122,10 @@ void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const 
 // W2 = D W1 (three R x S arrays one after the other in AW).
 void MLBranchDerivatives(const TMLKernelShape &AShape, const double *ATable, const double *AW, double *ASum,
                          double *ASum1, double *ASum2);
+
+// ALogs[i] = log(AValues[i]) for the ACount values, within an ulp of
+// std::log (0 gives -inf, below 0 or NaN a NaN). Four at a time on vectors
+// where the processor and C library have them; a value's logarithm does
+// not depend on its place in the array, and one machine always gives the
+// same bits.
+void MLLogs(const double *AValues, int ACount, double *ALogs);

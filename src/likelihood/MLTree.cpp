@@ -274,7 +274,22 @@ void TMLTree::UpdateCladeSizes()
         v->CladeSize = v->Des1->CladeSize + v->Des2->CladeSize;
         v->Depth = std::max(v->Des1->Depth, v->Des2->Depth) + 1;
     }
-    // Reversed, the pre-order visit is a post-order: descendants first.
+    // Reversed, a pre-order visit is a post-order: descendants first. The
+    // passes take the larger subtree of every node first, so the blocks of
+    // its root wait only for the smaller one and are more likely still in
+    // the cache when the node reads them.
+    order.clear();
+    stack.assign(1, Root);
+    while (!stack.empty()) {
+        TMLTreeNode *v = stack.back();
+        stack.pop_back();
+        order.push_back(v);
+        if (!v->IsOTU()) {
+            const bool firstLarger = v->Des1->CladeSize >= v->Des2->CladeSize;
+            stack.push_back(firstLarger ? v->Des1 : v->Des2);
+            stack.push_back(firstLarger ? v->Des2 : v->Des1);
+        }
+    }
     FPostOrder.assign(order.rbegin(), order.rend());
     FitSideBlocks();
 }
@@ -603,69 +618,74 @@ void TMLTree::ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const
                            ANode.L0.data() + at, ANode.Scale0.data() + AFirst, Scaling);
 }
 
-double TMLTree::TeamPass(bool AUpper)
+void TMLTree::PreparePass(bool AUpper)
 {
-    const int workers = FTeam->NoOfWorkers();
     RefreshFreq();
     if (AUpper) {
         for (TMLTreeNode *v : FPostOrder)
             if (!v->IsOTU() && v->Anc)
                 AcquireUpper(*v);
-    } else {
-        // The taxa's and cherries' sides are whole small tables: computed
-        // here, once, so that no two workers write one.
-        FitSideBlocks();
-        for (TMLTreeNode *v : FPostOrder)
-            if (v->IsOTU())
-                ComputeTipSide(*v);
-        for (TMLTreeNode *v : FPostOrder)
-            if (v->Anc)
-                ComputePairSide(*v);
+        return;
     }
+    // The taxa's and cherries' sides are whole small tables: computed
+    // here, once, so that no two workers write one.
+    FitSideBlocks();
+    for (TMLTreeNode *v : FPostOrder)
+        if (v->IsOTU())
+            ComputeTipSide(*v);
+    for (TMLTreeNode *v : FPostOrder)
+        if (v->Anc)
+            ComputePairSide(*v);
+}
+
+void TMLTree::PassRange(bool AUpper, int AFirst, int ACount)
+{
+    // Node after node over the whole range: on whole blocks the kernels
+    // stream, which measured faster than walking the tree chunk by chunk.
+    if (AUpper) {
+        for (auto it = FPostOrder.rbegin(); it != FPostOrder.rend(); ++it)
+            ComputeL0Range(**it, AFirst, ACount);
+    } else {
+        for (TMLTreeNode *v : FPostOrder) {
+            if (v->IsOTU())
+                continue;
+            if (!v->Des1->IsOTU() && !HasPairSide(*v->Des1))
+                ComputeSideRange(*v->Des1, v->L1.data(), v->Scale1.data(), AFirst, ACount);
+            if (!v->Des2->IsOTU() && !HasPairSide(*v->Des2))
+                ComputeSideRange(*v->Des2, v->L2.data(), v->Scale2.data(), AFirst, ACount);
+        }
+    }
+    const TMLKernelShape shape{ACount, Model->NoOfRates, Model->NoOfStates};
+    const int block = shape.Rates * shape.States;
+    MLTripleSums(shape, FFreq.data(), DesSide(*Root, true).From(AFirst, block),
+                 DesSide(*Root, false).From(AFirst, block), TMLSideView{}, FSum.data() + AFirst,
+                 FSumScale.data() + AFirst);
+}
+
+double TMLTree::TeamPass(bool AUpper)
+{
+    const int workers = FTeam->NoOfWorkers();
+    PreparePass(AUpper);
     FTeam->Run([&](int AWorker) {
         const auto range = TWorkerTeam::RangeOf(AWorker, workers, FNoOfPatterns);
-        const int first = range.first;
-        const int count = range.second - range.first + 1;
-        if (count <= 0)
-            return;
-        if (AUpper) {
-            for (auto it = FPostOrder.rbegin(); it != FPostOrder.rend(); ++it)
-                ComputeL0Range(**it, first, count);
-        } else {
-            for (TMLTreeNode *v : FPostOrder) {
-                if (v->IsOTU())
-                    continue;
-                if (!v->Des1->IsOTU() && !HasPairSide(*v->Des1))
-                    ComputeSideRange(*v->Des1, v->L1.data(), v->Scale1.data(), first, count);
-                if (!v->Des2->IsOTU() && !HasPairSide(*v->Des2))
-                    ComputeSideRange(*v->Des2, v->L2.data(), v->Scale2.data(), first, count);
-            }
-        }
-        const TMLKernelShape shape{count, Model->NoOfRates, Model->NoOfStates};
-        const int block = shape.Rates * shape.States;
-        MLTripleSums(shape, FFreq.data(), DesSide(*Root, true).From(first, block),
-                     DesSide(*Root, false).From(first, block), TMLSideView{}, FSum.data() + first,
-                     FSumScale.data() + first);
+        if (range.second >= range.first)
+            PassRange(AUpper, range.first, range.second - range.first + 1);
     });
     return SumPatternLogLikelihoods();
 }
 
 double TMLTree::ComputeLogLikelihood()
 {
-    for (TMLTreeNode *v : FPostOrder) {
-        if (v->IsOTU())
-            continue;
-        ComputeL1(*v);
-        ComputeL2(*v);
-    }
-    return ComputeLogLikelihoodAtRoot();
+    PreparePass(false);
+    PassRange(false, 0, FNoOfPatterns);
+    return SumPatternLogLikelihoods();
 }
 
 double TMLTree::ComputeUpperLikelihoods()
 {
-    for (auto it = FPostOrder.rbegin(); it != FPostOrder.rend(); ++it)
-        ComputeL0(**it);
-    LogL = ComputeLogLikelihoodAtRoot();
+    PreparePass(true);
+    PassRange(true, 0, FNoOfPatterns);
+    LogL = SumPatternLogLikelihoods();
     return LogL;
 }
 
@@ -715,46 +735,61 @@ double TMLTree::SumPatternDerivatives(const double *ASum, const double *ASum1, c
     const std::vector<int> &constState = Patterns.ConstState();
     const std::vector<int> &siteCount = Patterns.SiteCount();
     double total = 0.0;
-    for (int p = 0; p < FNoOfPatterns; ++p) {
-        const double variable = perCategory * ASum[p];
-        double logL;
-        // What the variable part is divided by in d log(site) / dt.
-        double denominator = 0.0;
-        if (AScale[p] == 0) {
-            double site = variable;
-            if (useInvar && constState[p] >= 0)
+    // The logarithms of a stretch of patterns at once, on vectors; the sums
+    // still run in pattern order.
+    constexpr int Stretch = 256;
+    double value[Stretch], logValue[Stretch];
+    for (int from = 0; from < FNoOfPatterns; from += Stretch) {
+        const int count = std::min(Stretch, FNoOfPatterns - from);
+        for (int i = 0; i < count; ++i) {
+            const int p = from + i;
+            double site = perCategory * ASum[p];
+            if (AScale[p] == 0 && useInvar && constState[p] >= 0)
                 site += AModel.GetFreq(constState[p]) * invar;
-            logL = site > 0.0 ? std::log(site) : -std::numeric_limits<double>::infinity();
-            denominator = site;
-        } else {
-            // Rescaled: the true value is variable * threshold^count; the
-            // invariant term joins it in log space.
-            double logVariable = variable > 0.0 ? std::log(variable) + AScale[p] * MLLogScaleThreshold
-                                                : -std::numeric_limits<double>::infinity();
-            const double constant = useInvar && constState[p] >= 0 ? AModel.GetFreq(constState[p]) * invar : 0.0;
-            denominator = variable;
-            if (constant > 0.0 && ASum1) {
-                // The invariant term in the scaled units of the variable part;
-                // past the exponent range it leaves no slope to speak of.
-                const double exponent = std::log(constant) - AScale[p] * MLLogScaleThreshold;
-                denominator = exponent < 700.0 ? variable + std::exp(exponent) : 0.0;
-            }
-            if (constant > 0.0) {
-                const double logConstant = std::log(constant);
-                const double top = std::max(logVariable, logConstant);
-                logVariable = top + std::log(std::exp(logVariable - top) + std::exp(logConstant - top));
-            }
-            logL = logVariable;
+            value[i] = site;
         }
-        if (std::isfinite(logL)) {
-            total += weight[p] * logL;
-            if (ASum1 && denominator > 0.0) {
-                const double g = perCategory * ASum1[p] / denominator;
-                AD1 += weight[p] * g;
-                AD2 += weight[p] * (perCategory * ASum2[p] / denominator - g * g);
+        MLLogs(value, count, logValue);
+        for (int i = 0; i < count; ++i) {
+            const int p = from + i;
+            const double variable = perCategory * ASum[p];
+            double logL;
+            // What the variable part is divided by in d log(site) / dt.
+            double denominator = 0.0;
+            if (AScale[p] == 0) {
+                const double site = value[i];
+                logL = site > 0.0 ? logValue[i] : -std::numeric_limits<double>::infinity();
+                denominator = site;
+            } else {
+                // Rescaled: the true value is variable * threshold^count; the
+                // invariant term joins it in log space.
+                double logVariable = variable > 0.0 ? logValue[i] + AScale[p] * MLLogScaleThreshold
+                                                    : -std::numeric_limits<double>::infinity();
+                const double constant = useInvar && constState[p] >= 0 ? AModel.GetFreq(constState[p]) * invar : 0.0;
+                denominator = variable;
+                if (constant > 0.0 && ASum1) {
+                    // The invariant term in the scaled units of the variable
+                    // part; past the exponent range it leaves no slope to
+                    // speak of.
+                    const double exponent = std::log(constant) - AScale[p] * MLLogScaleThreshold;
+                    denominator = exponent < 700.0 ? variable + std::exp(exponent) : 0.0;
+                }
+                if (constant > 0.0) {
+                    const double logConstant = std::log(constant);
+                    const double top = std::max(logVariable, logConstant);
+                    logVariable = top + std::log(std::exp(logVariable - top) + std::exp(logConstant - top));
+                }
+                logL = logVariable;
             }
-        } else
-            total += ZeroSiteLogLikelihood * siteCount[p];
+            if (std::isfinite(logL)) {
+                total += weight[p] * logL;
+                if (ASum1 && denominator > 0.0) {
+                    const double g = perCategory * ASum1[p] / denominator;
+                    AD1 += weight[p] * g;
+                    AD2 += weight[p] * (perCategory * ASum2[p] / denominator - g * g);
+                }
+            } else
+                total += ZeroSiteLogLikelihood * siteCount[p];
+        }
     }
     return total;
 }

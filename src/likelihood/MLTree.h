@@ -323,10 +323,18 @@ private:
     // not depend on the range it is computed in.
     void ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst, int ACount) const;
     void ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const;
+    // What a pass needs before its patterns are split: the frequencies and,
+    // for the post-order pass, the side blocks sized and the taxa's tables.
+    void PreparePass(bool AUpper);
     // The post-order pass (or, with AUpper, the pre-order pass of the upper
-    // blocks) and the root's pattern sums, split over the team's workers by
-    // ranges of patterns; the log likelihood is summed in pattern order, so
-    // it is the same at any number of workers.
+    // blocks) and the root's pattern sums on the patterns AFirst..
+    // AFirst+ACount-1; a pattern's values do not depend on the range they
+    // fall in. The serial passes take all patterns, the team's workers
+    // their shares.
+    void PassRange(bool AUpper, int AFirst, int ACount);
+    // PassRange split over the team's workers by ranges of patterns; the log
+    // likelihood is summed in pattern order, so it is the same at any number
+    // of workers.
     double TeamPass(bool AUpper);
     struct TVisit {
         TMLTreeNode *Node;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -276,4 +279,49 @@ TEST(MLLikelihoodKernelsTest, BranchDerivativesMatchTheirDefinition)
                 }
         }
     }
+}
+
+TEST(MLLikelihoodKernelsTest, LogarithmsWithinAnUlpWhereverTheValueStands)
+{
+    // The distance in representable doubles between two finite values.
+    const auto ulps = [](double a, double b) {
+        const auto ordered = [](double x) {
+            std::int64_t i;
+            std::memcpy(&i, &x, sizeof i);
+            return i < 0 ? std::numeric_limits<std::int64_t>::min() - i : i;
+        };
+        return std::llabs(ordered(a) - ordered(b));
+    };
+    const std::vector<double> values = {1.0, 0.5, 2.718281828459045, 1.0 + 1e-12, 1.0 - 1e-12, 3e-5,
+                                        1e-300, 4.9406564584124654e-324, 2.2250738585072014e-308, 1e-310,
+                                        1e300, std::numeric_limits<double>::max(), 0x1p-256, 0.9999, 7.0};
+    std::vector<double> logs(values.size());
+    MLLogs(values.data(), static_cast<int>(values.size()), logs.data());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_LE(ulps(logs[i], std::log(values[i])), 1) << values[i];
+    EXPECT_EQ(logs[0], 0.0);
+    // Zero, below zero, NaN and infinity as the scalar logarithm has them.
+    const double special[] = {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity()};
+    double specialLogs[4];
+    MLLogs(special, 4, specialLogs);
+    EXPECT_EQ(specialLogs[0], -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(specialLogs[1]));
+    EXPECT_TRUE(std::isnan(specialLogs[2]));
+    EXPECT_EQ(specialLogs[3], std::numeric_limits<double>::infinity());
+    // A value gives the same bits at any place of arrays of any length, in
+    // the vector body or among the last few.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> exponent(-700.0, 5.0);
+    std::vector<double> many(11);
+    for (double &x : many)
+        x = std::exp(exponent(random));
+    std::vector<double> manyLogs(many.size());
+    MLLogs(many.data(), static_cast<int>(many.size()), manyLogs.data());
+    for (int length = 1; length <= 9; ++length)
+        for (int offset = 0; offset + length <= static_cast<int>(many.size()); offset += 2) {
+            std::vector<double> part(length);
+            MLLogs(many.data() + offset, length, part.data());
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ(part[i], manyLogs[offset + i]) << "length " << length << " offset " << offset;
+        }
 }

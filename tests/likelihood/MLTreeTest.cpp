@@ -491,3 +491,73 @@ TEST(MLTreeStructureTest, CherryTablesHoldTheBlocksValues)
         EXPECT_GE(copy.LogL, tree.LogL - 1e-9);
     }
 }
+
+TEST(MLTreePassTest, PassesGiveTheNodeByNodeBlocksInAnyVisitOrder)
+{
+    // The passes visit larger subtrees first; a node visited before one of
+    // its descendants would read that descendant's NaN block.
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names);
+    ASSERT_TRUE(data);
+    THKYModel model(0.0, true, 4);
+    model.SetParamsFromSeqs(alignment.Seqs);
+    model.SetParameter(QStringLiteral("Gamma"), 0.4);
+    TMLTree tree(alignment.Seqs, *data, model);
+    tree.Initialize(false);
+    std::vector<TMLTreeNode *> internal;
+    for (int i = tree.NoOfOTUs; i < 2 * tree.NoOfOTUs - 1; ++i)
+        internal.push_back(tree.Node[i].get());
+    const double poison = std::nan("");
+    const auto blocks = [&](bool AUpper) {
+        std::vector<std::vector<double>> values;
+        for (const TMLTreeNode *v : internal) {
+            if (AUpper) {
+                values.emplace_back(v->L0.begin(), v->L0.end());
+                values.emplace_back(v->Scale0.begin(), v->Scale0.end());
+            } else {
+                for (const auto *block : {&v->L1, &v->L2})
+                    values.emplace_back(block->begin(), block->end());
+                for (const auto *scale : {&v->Scale1, &v->Scale2})
+                    values.emplace_back(scale->begin(), scale->end());
+            }
+        }
+        return values;
+    };
+    // Every value the pass leaves unwritten would stay NaN.
+    for (TMLTreeNode *v : internal) {
+        std::fill(v->L1.begin(), v->L1.end(), poison);
+        std::fill(v->L2.begin(), v->L2.end(), poison);
+        if (v != tree.Root)
+            std::fill(v->L0.begin(), v->L0.end(), poison);
+    }
+    const double passLogL = tree.ComputeLogLikelihood();
+    const auto passLower = blocks(false);
+    const double upperLogL = tree.ComputeUpperLikelihoods();
+    const auto passUpper = blocks(true);
+    // The same blocks one node at a time over all patterns: descendants
+    // before ancestors, then ancestors before descendants.
+    std::vector<TMLTreeNode *> preOrder;
+    std::vector<TMLTreeNode *> stack{tree.Root};
+    while (!stack.empty()) {
+        TMLTreeNode *v = stack.back();
+        stack.pop_back();
+        preOrder.push_back(v);
+        if (!v->IsOTU()) {
+            stack.push_back(v->Des1);
+            stack.push_back(v->Des2);
+        }
+    }
+    for (auto it = preOrder.rbegin(); it != preOrder.rend(); ++it) {
+        tree.ComputeL1(**it);
+        tree.ComputeL2(**it);
+    }
+    EXPECT_EQ(tree.ComputeLogLikelihoodAtRoot(), passLogL);
+    for (TMLTreeNode *v : preOrder)
+        tree.ComputeL0(*v);
+    EXPECT_EQ(upperLogL, passLogL);
+    EXPECT_TRUE(blocks(false) == passLower) << "lower blocks";
+    EXPECT_TRUE(blocks(true) == passUpper) << "upper blocks";
+    // Every internal node sees the same whole-tree likelihood.
+    for (TMLTreeNode *v : internal)
+        EXPECT_NEAR(tree.ComputeLogLikelihoodAtNode(*v), passLogL, 1e-8 * std::fabs(passLogL));
+}
