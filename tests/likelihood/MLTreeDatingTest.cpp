@@ -276,9 +276,11 @@ TEST(MLTreeDatreeTest, ClockPassesStartFromTheRelativeTimeHeights)
     tree.InitTree(start);
     const double startL = tree.Initialize(false);
     tree.InitNodeHeights();
-    for (int v = 16; v < 31; ++v)
-        if (tree.Node[v].get() != tree.Root && tree.Node[v]->Anc != tree.Root)
+    for (int v = 16; v < 31; ++v) {
+        if (tree.Node[v].get() != tree.Root && tree.Node[v]->Anc != tree.Root) {
             EXPECT_GT(tree.Node[v]->Height, 0.0);
+        }
+    }
     double L = startL;
     for (int pass = 0; pass < 5; ++pass)
         tree.OptimizeHeights(pass % 2 == 1, 0.01);

@@ -294,8 +294,9 @@ TEST(MLTreeStructureTest, TaxonSidesKeepNoBlocksAcrossTopologyChanges)
             EXPECT_EQ(v.L1.size(), tabled(*v.Des1) ? 0 : block) << "node " << i;
             EXPECT_EQ(v.L2.size(), tabled(*v.Des2) ? 0 : block) << "node " << i;
             // So few codes always fit a cherry's pair index.
-            if (v.Anc && v.Des1->IsOTU() && v.Des2->IsOTU())
+            if (v.Anc && v.Des1->IsOTU() && v.Des2->IsOTU()) {
                 EXPECT_TRUE(TMLTree::HasPairSide(v)) << "node " << i;
+            }
         }
     };
     const auto freshLogL = [&](const TMLTree &ATree) {

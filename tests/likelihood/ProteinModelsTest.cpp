@@ -407,8 +407,9 @@ TEST(ModelCopierTest, CopiesKeepClassAndGiveIdenticalMatrices)
         EXPECT_EQ(copy->ParameterNames(), source->ParameterNames());
         for (const QString &name : source->ParameterNames())
             EXPECT_EQ(copy->GetParameter(name), source->GetParameter(name)) << name.toStdString();
-        if (const auto *p = dynamic_cast<const TProteinMatrixModel *>(source.get()))
+        if (const auto *p = dynamic_cast<const TProteinMatrixModel *>(source.get())) {
             EXPECT_EQ(dynamic_cast<const TProteinMatrixModel &>(*copy).UseFreq, p->UseFreq);
+        }
         TDoubleMatrix A, B;
         CreateMatrix(A, source->NoOfStates);
         CreateMatrix(B, source->NoOfStates);
@@ -488,8 +489,9 @@ TEST(ModelFactoryTest, EveryModelCodeGivesItsModel)
             TModelInfo record;
             model->GetInfo(&record);
             EXPECT_TRUE(record.ModelName.startsWith(QString::fromLatin1(c.Class))) << record.ModelName.toStdString();
-            if (!nucleotide)
+            if (!nucleotide) {
                 EXPECT_EQ(dynamic_cast<const TProteinMatrixModel &>(*model).UseFreq, c.UseFreq);
+            }
         }
     }
 }
