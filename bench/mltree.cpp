@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -85,16 +86,31 @@ void MLOptimize(benchmark::State &AState)
         AState.SkipWithError(d.Problem.toStdString().c_str());
         return;
     }
+    // VEXA_BENCH_ML_TARGET_LNL (the peer's optimum): the time at which the
+    // optimisation's progress reports first show it within 0.01, so both
+    // programs are timed to the same log likelihood.
+    bool hasTarget = false;
+    const double target = qEnvironmentVariable("VEXA_BENCH_ML_TARGET_LNL").toDouble(&hasTarget);
     double logL = 0;
+    double toTarget = -1.0;
     for (auto _ : AState) {
+        const auto start = std::chrono::steady_clock::now();
         auto model = NewModel(d.Seqs);
         TMLTree tree(d.Seqs, *d.Tree, *model);
         tree.NoOfThreads = 1; // the figure set beside a one-thread peer
+        if (hasTarget)
+            tree.OnProgress = [&](int, const QString &) {
+                if (toTarget < 0.0 && tree.LogL >= target - 0.01)
+                    toTarget = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                return false;
+            };
         tree.Initialize(true);
         tree.Optimize({}, QString());
         logL = tree.LogL;
     }
     AState.counters["LogL"] = logL;
+    if (hasTarget)
+        AState.counters["SecondsToTarget"] = toTarget;
 }
 BENCHMARK(MLOptimize)->Unit(benchmark::kMillisecond)->Iterations(1);
 

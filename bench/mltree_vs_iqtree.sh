@@ -3,7 +3,9 @@
 # x 5,000 sites (GTR, four rate classes, phangorn simSeq on an ape rtree) and
 # its true tree, both on one thread, GTR+G4:
 #   - branch lengths and model parameters optimised on the fixed tree: wall
-#     time, final log likelihood and peak memory of each;
+#     time, final log likelihood and peak memory of each, and the time at
+#     which ours first reports a log likelihood within 0.01 of iqtree2's
+#     (ours settles further, so its whole run does more than the peer's);
 #   - one full likelihood evaluation: ours from the benchmark; iqtree2 has no
 #     evaluation-only mode, so its figure is a whole -blfix run with every
 #     parameter fixed at its own estimates (reading and checks included).
@@ -43,13 +45,16 @@ read -r iqe_s _ < <(timed iqtree2 -s "$work/aln.fasta" -te "$work/iq.treefile" -
   -nt 1 -pre "$work/iqe" -redo)
 "$bench" --benchmark_filter='^MLEvaluate' --benchmark_format=json >"$work/eval.json"
 ours_eval_ms=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["benchmarks"][0]["real_time"])' "$work/eval.json")
-/usr/bin/time -f '%e %M' -o "$work/time" "$bench" --benchmark_filter='^MLOptimize' --benchmark_format=json >"$work/opt.json"
+VEXA_BENCH_ML_TARGET_LNL="$iq_lnl" /usr/bin/time -f '%e %M' -o "$work/time" "$bench" --benchmark_filter='^MLOptimize' \
+  --benchmark_format=json >"$work/opt.json"
 read -r _ ours_kb <"$work/time"
-read -r ours_s ours_lnl < <(python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(b["real_time"]/1000, b["LogL"])' "$work/opt.json")
+read -r ours_s ours_lnl ours_to_target < <(python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(b["real_time"]/1000, b["LogL"], b["SecondsToTarget"])' "$work/opt.json")
 echo "input: 300 taxa x 5,000 sites, GTR+G4, the true tree, one thread"
 printf 'optimisation  iqtree2 %8.2f s  lnL %s  peak %d MB\n' "$iq_s" "$iq_lnl" $((iq_kb / 1024))
 printf 'optimisation  VEXA    %8.2f s  lnL %.4f  peak %d MB\n' "$ours_s" "$ours_lnl" $((ours_kb / 1024))
 echo "optimisation time ratio iqtree2 / VEXA: $(echo "$iq_s $ours_s" | awk '{printf "%.2f", $1/$2}')"
+printf 'to iqtree2 lnL  VEXA    %8.2f s  (first progress report within 0.01 of it; -1: never)\n' "$ours_to_target"
+echo "time ratio to the same lnL, iqtree2 / VEXA: $(echo "$iq_s $ours_to_target" | awk '{printf "%.2f", $1/$2}')"
 echo "lnL VEXA - iqtree2: $(echo "$ours_lnl $iq_lnl" | awk '{printf "%.4f", $1-$2}')"
 echo "peak memory ratio VEXA / iqtree2: $(echo "$ours_kb $iq_kb" | awk '{printf "%.2f", $1/$2}')"
 printf 'evaluation    VEXA    %8.2f ms (one pass: matrices and conditional likelihoods)\n' "$ours_eval_ms"
