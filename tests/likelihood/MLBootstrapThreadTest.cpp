@@ -377,8 +377,12 @@ TEST(MLBootstrapThread, SupportsAgreeWithIqtreeWithinSamplingError)
     {
         const char *Alignment;
         const char *Reference;
+        // Splits that iqtree2 supports between 0.2 and 0.8, at least.
+        int Spread;
     } cases[] = {
-        {"mlsearch/ms_boot14.fasta", "mlsearch/ms_boot14_iqtree.tsv"},
+        {"mlsearch/ms_boot14.fasta", "mlsearch/ms_boot14_iqtree.tsv", 4},
+        // Supports near 1: the strong splits agree too.
+        {"mlsearch/ms_boot.fasta", "mlsearch/ms_boot_iqtree.tsv", 0},
     };
     constexpr int B = 100;
     for (const auto &c : cases) {
@@ -394,16 +398,21 @@ TEST(MLBootstrapThread, SupportsAgreeWithIqtreeWithinSamplingError)
         TBootstrapMLThread thread(NewAnalyzer(aln.Seqs, 2));
         thread.NoOfBootReps = B;
         thread.PartitionList = &partitions;
-        std::map<QString, double> ours;
+        // Counted, not summed in steps of 1/B: a split in every tree must
+        // come out exactly 1.
+        std::map<QString, int> counts;
         thread.OnReplicateDone = [&](int) {
             TTreeData tree(int(aln.Names.size()), true, false, false);
             thread.GetAnalyzer()->GetTreeData(tree);
             for (const QString &key : ResolvedSplits(tree, aln.Names, 1e-5))
-                ours[key] += 1.0 / B;
+                ++counts[key];
         };
         RunToEnd(thread);
         ASSERT_EQ(thread.ReturnValue(), 0) << thread.ExceptionMessage().toStdString();
         ASSERT_EQ(thread.CompletedReplicates(), B);
+        std::map<QString, double> ours;
+        for (const auto &entry : counts)
+            ours[entry.first] = double(entry.second) / B;
         std::map<QString, double> all = theirs;
         for (const auto &entry : ours)
             all.emplace(entry.first, 0.0);
@@ -418,6 +427,6 @@ TEST(MLBootstrapThread, SupportsAgreeWithIqtreeWithinSamplingError)
             if (b > 0.2 && b < 0.8)
                 ++spread;
         }
-        EXPECT_GE(spread, 4) << "the data must give supports well below 1";
+        EXPECT_GE(spread, c.Spread) << "the data must give supports well below 1";
     }
 }
