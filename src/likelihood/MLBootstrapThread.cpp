@@ -35,12 +35,10 @@ void TBootstrapMLThread::ResampleSites(TSiteWeights &AWeights, int N, std::mt199
 
 namespace {
 
-// The resampling stream of each replicate. Generators of the shared kind
-// seeded one after the other share most of their draws (each starts from
-// the shared stream a few hundred steps after the last), so adjacent
-// replicates would count mostly the same sites; a Mersenne Twister seeded
-// from each one's first draws gives unrelated streams, still seeded in
-// replicate order and so fixed by the shared seed alone.
+// The resampling stream of each replicate: the Mersenne Twister the ML
+// bootstrap draws its sites with, seeded from the replicate's own
+// generator, so the draws stay fixed by the shared seed alone and do not
+// depend on how many threads ran.
 std::vector<std::mt19937> NewResampleGenerators(std::vector<TRan1Generator> &AReplicates)
 {
     std::vector<std::mt19937> out;
