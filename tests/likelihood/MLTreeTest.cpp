@@ -211,8 +211,21 @@ TEST(MLTreeStructureTest, RootMergeErrorsAndFixedBranches)
     EXPECT_NEAR(out.BLen(tree.Root->Des1->Index), 0.5, 1e-15);
     EXPECT_EQ(out.BLen(tree.Root->Des2->Index), 0.0);
     EXPECT_EQ(out.Value, tree.LogL);
+    // Upper blocks are made when first computed: one read before that is
+    // refused with a message, not read from freed memory.
+    TMLTreeNode &inner = tree.Root->Des1->IsOTU() ? *tree.Root->Des2 : *tree.Root->Des1;
+    EXPECT_FALSE(tree.HasUpperBlocks());
+    try {
+        tree.ComputeLogLikelihoodAtNode(inner);
+        ADD_FAILURE() << "an upper block was read before it was computed";
+    } catch (const EVexaError &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("were read before they were computed")))
+            << e.message().toStdString();
+    }
     // A fixed branch keeps its length and the step hands back the value given.
     tree.ComputeUpperLikelihoods();
+    EXPECT_TRUE(tree.HasUpperBlocks());
+    EXPECT_EQ(tree.ComputeLogLikelihoodAtNode(inner), tree.LogL);
     EXPECT_EQ(tree.OptimizeBLenAtAnc(*tree.Node[0], -1.5, 0.001), -1.5);
     EXPECT_EQ(tree.Node[0]->BLen, 0.1);
 }
