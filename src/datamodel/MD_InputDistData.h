@@ -22,21 +22,23 @@ public:
     std::int32_t DecimalPlaces = 4;
     // 0 xlsx, 1 xls, 2 ods, 3 csv, 4 text, 5 native format, 6 FASTA, 8 any other name.
     std::uint8_t OutputFormat = 4;
-    std::uint8_t Unused1 = 0;
+    // The matrix explorer's fields: standard errors wanted (both flags).
+    std::uint8_t UseStdErrors = 0;
     bool IsColumnFormat = false;
     bool IsLowerLeft = true;
     bool IsOppositeSides = true;
     std::int32_t ColumnsPerBlock = 0; // 0: every column in one block
-    std::int32_t Unused2 = 0;
+    // 1: standard errors in the values' triangle, 0: in the other one.
+    std::int32_t SameSide = 0;
     bool IsSingleValueColumn = false;
     // Off: negative values are written as missing ("?").
     bool ShowNegativeValues = true;
     QString FileName;
     QString Title;
     QString ValueColumnTitle;
-    QString Unused3;
-    bool Unused4 = false;
-    std::int32_t Unused5 = 0;
+    QString ErrorColumnTitle;
+    bool StdErrorsWanted = false;
+    std::int32_t NoOfRows = 0;
 
     bool IsSpreadsheetFormat() const { return OutputFormat <= 3; }
 };

@@ -4,6 +4,7 @@
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
+#include "foundation/WorkbookModel.h"
 
 namespace {
 
@@ -100,6 +101,24 @@ void TMatrixExport::ExportTable(TExportType AExportType, const QString &ATitle, 
         (OpenInTextEditor ? OpenInTextEditor : OpenDocument)(saved);
 }
 
+void TMatrixExport::WriteCaptionSheet(TExcelWrite &ABook, const QStringList &ALines)
+{
+    ABook.AddWorksheet(QStringLiteral("Caption"));
+    const int sheet = ABook.Workbook().SheetCount() - 1;
+    for (const QString &line : ALines) {
+        const int row = ABook.GetCurrentRow(sheet) - 1;
+        const bool disclaimer = line.startsWith(QStringLiteral("Disclaimer:"));
+        ABook.Add(line, disclaimer ? DisclaimerColor : ExcelNoColor);
+        if (line.isEmpty())
+            ABook.AddBlank();
+        ABook.WriteLine(sheet, 'A');
+        ABook.WrapTextInRow(sheet, row, 1);
+        if (disclaimer)
+            ABook.SetFontSize(sheet, row, 0, 8);
+    }
+    ABook.SetColumnWidth(sheet, 0, LongestStringLength(ALines));
+}
+
 std::unique_ptr<TExcelWrite> TMatrixExport::PatternWorkbook() const
 {
     auto book = std::make_unique<TExcelWrite>(nullptr, QStringLiteral("Data Matrix"));
@@ -123,21 +142,8 @@ std::unique_ptr<TExcelWrite> TMatrixExport::PatternWorkbook() const
     book->AlignCells(TExcelRect{0, 0, n, n}, 1, 5, 0);
     book->DrawBorders(TExcelRect{0, 0, n, 0}, ExcelBlack, 3, 0);
     book->DrawBorders(TExcelRect{0, 0, 0, n}, ExcelBlack, 1, 0);
-    if (FCaptionLines) {
-        book->AddWorksheet(QStringLiteral("Caption"));
-        for (const QString &line : *FCaptionLines) {
-            const int row = book->GetCurrentRow(1) - 1;
-            const bool disclaimer = line.startsWith(QStringLiteral("Disclaimer:"));
-            book->Add(line, disclaimer ? DisclaimerColor : ExcelNoColor);
-            if (line.isEmpty())
-                book->AddBlank();
-            book->WriteLine(1, 'A');
-            book->WrapTextInRow(1, row, 1);
-            if (disclaimer)
-                book->SetFontSize(1, row, 0, 8);
-        }
-        book->SetColumnWidth(1, 0, LongestStringLength(*FCaptionLines));
-    }
+    if (FCaptionLines)
+        WriteCaptionSheet(*book, *FCaptionLines);
     return book;
 }
 

@@ -43,6 +43,10 @@ public:
     void ExportPattern(TExportType AExportType, const QString &AFileName);
     static bool IsSpreadsheetType(TExportType AExportType);
 
+    // Adds the sheet "Caption" to ABook holding ALines, one a row in column A
+    // with word wrap, a "Disclaimer:" line in small grey type.
+    static void WriteCaptionSheet(TExcelWrite &ABook, const QStringList &ALines);
+
     // The pattern's workbook as ExportPattern writes it.
     std::unique_ptr<TExcelWrite> PatternWorkbook() const;
     QString States() const;
