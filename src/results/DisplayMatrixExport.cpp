@@ -426,20 +426,21 @@ QStringList TD_DisplayMatrix::WriteMatrixExport(const TDistExportOptions &AOptio
     const int w = layout.CellWidth;
 
     QStringList lines;
+    // The native format ends its title and description at ";" and refuses
+    // "#" and "!" in them: blanks keep the file readable.
+    const auto nativeText = [kind](QString AText) {
+        if (kind == ofkNativeData)
+            for (QChar &c : AText)
+                if (c == u';' || c == u'#' || c == u'!')
+                    c = u' ';
+        return AText;
+    };
     const auto description = [&] {
-        for (const QString &line : FAnalysisOptions) {
-            QString text = WithoutBoldMarker(line);
-            // The native format ends its description at ";" and refuses "#" and
-            // "!" in it: blanks keep the file readable.
-            if (kind == ofkNativeData)
-                for (QChar &c : text)
-                    if (c == u';' || c == u'#' || c == u'!')
-                        c = u' ';
-            lines << QStringLiteral("  ") + text;
-        }
+        for (const QString &line : FAnalysisOptions)
+            lines << QStringLiteral("  ") + nativeText(WithoutBoldMarker(line));
     };
     if (kind == ofkNativeData) {
-        lines << QStringLiteral("#vexa") << QStringLiteral("!Title: ") + AOptions.Title + QLatin1Char(';');
+        lines << QStringLiteral("#vexa") << QStringLiteral("!Title: ") + nativeText(AOptions.Title) + QLatin1Char(';');
         lines << QStringLiteral("!Format DataType=Distance") +
                      (lowerLeft ? QStringLiteral(" DataFormat=LowerLeft") : QStringLiteral(" DataFormat=UpperRight")) +
                      QStringLiteral(" NTaxa=") + QString::number(n) + QLatin1Char(';');

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -291,4 +292,26 @@ TEST(DisplayMatrixDlg, OptionsDialogAnswersLikeThePage)
     noErrors.StdErrorsBox->setChecked(true);
     EXPECT_EQ(noErrors.Reply().value(0), "Text");
     EXPECT_EQ(noErrors.Reply().value(5), "false");
+}
+
+TEST(DisplayMatrixDlg, NameColumnIsDraggedWiderOrNarrower)
+{
+    TWindow w(UniformMatrix(4, 0.1));
+    QHeaderView *rows = w->Grid()->verticalHeader();
+    QWidget *area = rows->viewport();
+    const int edge = rows->width();
+    QTest::mouseMove(area, QPoint(edge - 2, 10));
+    EXPECT_EQ(area->cursor().shape(), Qt::SplitHCursor);
+    EXPECT_FALSE(rows->sectionsMovable());
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, QPoint(edge - 2, 10));
+    QTest::mouseMove(area, QPoint(edge + 60, 10));
+    EXPECT_EQ(rows->width(), edge + 60);
+    // 15 pixels or less are not applied.
+    QTest::mouseMove(area, QPoint(12, 10));
+    EXPECT_EQ(rows->width(), edge + 60);
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, QPoint(12, 10));
+    EXPECT_EQ(w->VisualSettings()->FNameColumnWidth, edge + 60);
+    QTest::mouseMove(area, QPoint(5, 10));
+    EXPECT_EQ(area->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(rows->sectionsMovable());
 }

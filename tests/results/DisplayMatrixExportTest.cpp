@@ -125,6 +125,7 @@ TEST(DisplayMatrixExport, NativeExportReadsBackWithTheSameValues)
                 auto data = ApeMatrix(errors);
                 data->SetAnalysisOptions({QStringLiteral("[fsBold]Analysis"), QStringLiteral("Model = K80"),
                                           QStringLiteral("File = run#1; final!")});
+                data->FDataTitle = QStringLiteral("ape; K80 #1!");
                 data->SortByName();
                 data->MoveRow(2, 7);
                 const QStringList lines = Export(*data, Reply(QStringLiteral("VEXA"), QStringLiteral("matrix"),
@@ -138,6 +139,8 @@ TEST(DisplayMatrixExport, NativeExportReadsBackWithTheSameValues)
                            << lines.join(QLatin1Char('\n')).toStdString();
                 }
                 ASSERT_EQ(reader->NTaxa(), 12) << what;
+                // The reader keeps the colon that follows "!Title".
+                EXPECT_EQ(reader->Title(), ": ape  K80  1") << what;
                 for (int i = 0; i < 12; ++i) {
                     // Names and groups come back as they were, in display order.
                     EXPECT_EQ(reader->GetOtuName(i), data->GetRowName(i)) << what;

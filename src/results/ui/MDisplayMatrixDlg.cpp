@@ -141,6 +141,38 @@ private:
     TDisplayMatrixDlg &FWindow;
 };
 
+// The toolbar's pictures, drawn here: a triangle for each layout, short
+// texts for the other commands.
+QIcon TriangleIcon(bool ALowerLeft)
+{
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::darkGray, 1));
+    painter.drawRect(2, 2, 15, 15);
+    const QPolygon triangle = ALowerLeft ? QPolygon({QPoint(3, 4), QPoint(3, 17), QPoint(16, 17)})
+                                         : QPolygon({QPoint(4, 3), QPoint(17, 3), QPoint(17, 16)});
+    painter.setBrush(Navy);
+    painter.setPen(Qt::NoPen);
+    painter.drawPolygon(triangle);
+    return QIcon(pixmap);
+}
+
+QIcon TextIcon(const QString &AText, const QColor &AColor)
+{
+    QPixmap pixmap(28, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(AText.size() > 2 ? 10 : 12);
+    painter.setFont(font);
+    painter.setPen(AColor);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, AText);
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 // ---- Creation -------------------------------------------------------------------
@@ -265,10 +297,24 @@ void TDisplayMatrixDlg::BuildActions()
         const QString entry = QLatin1String(e.Entry);
         connect(a, &QAction::triggered, this, [this, entry] { SaveToFileItemClick(entry); });
     }
-    QAction *caption = NewAction(QStringLiteral("ShowCaptionAction"), QStringLiteral("&Show Caption"), QString());
+    QAction *caption = NewAction(QStringLiteral("ShowCaptionAction"), QStringLiteral("&Show Caption"),
+                                 QStringLiteral("Show the caption of the analysis"));
     connect(caption, &QAction::triggered, this, [this] { miGenerateCaptionClick(); });
 
+    lowerLeft->setIcon(TriangleIcon(true));
+    upperRight->setIcon(TriangleIcon(false));
+    pairNames->setIcon(TextIcon(QStringLiteral("A-B"), Navy));
+    dec->setIcon(TextIcon(QStringLiteral(".0\u2212"), Qt::black));
+    inc->setIcon(TextIcon(QStringLiteral(".00+"), Qt::black));
+    exportData->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    Action(QStringLiteral("ExportExcelAction"))->setIcon(TextIcon(QStringLiteral("XLS"), QColor(0x1D, 0x6F, 0x42)));
+    Action(QStringLiteral("ExportToCsvAction"))->setIcon(TextIcon(QStringLiteral("CSV"), QColor(0x40, 0x40, 0x40)));
+    Action(QStringLiteral("ExportToVexaAction"))->setIcon(TextIcon(QStringLiteral("VX"), Navy));
+    Action(QStringLiteral("ExportTextAction"))->setIcon(TextIcon(QStringLiteral("TXT"), QColor(0x40, 0x40, 0x40)));
+    caption->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+
     MainToolBar = addToolBar(QStringLiteral("Main"));
+    MainToolBar->setIconSize(QSize(28, 20));
     MainToolBar->setObjectName(QStringLiteral("MainToolBar"));
     MainToolBar->setMovable(false);
     MainToolBar->addAction(lowerLeft);
