@@ -318,6 +318,12 @@ bool TAnalysisInfo::UseBuiltInSpeciesTree()
 
 // ---- computed properties ---------------------------------------------------
 
+void TAnalysisInfo::TakeCalibrations(std::unique_ptr<TCalibrations> ACalibrations)
+{
+    FSessionCalibrations = std::move(ACalibrations);
+    MyCalibrations = FSessionCalibrations.get();
+}
+
 int TAnalysisInfo::NumCalibrations() const
 {
     return MyCalibrations ? MyCalibrations->Count() : 0;

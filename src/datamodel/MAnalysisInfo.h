@@ -287,8 +287,11 @@ public:
     std::vector<std::vector<double>> MyOriD, MyD, MyBootD;
     std::unique_ptr<TTreeData> MyOriTree;
     std::unique_ptr<TPartitionList> MyBootPartitions;
-    // Not owned, except those a session read creates (kept in FSessionCalibrations).
+    // Not owned, except those a session read creates or TakeCalibrations
+    // hands over (kept in FSessionCalibrations).
     TCalibrations *MyCalibrations = nullptr;
+    // The record owns ACalibrations from now on (a launcher's own calibrations).
+    void TakeCalibrations(std::unique_ptr<TCalibrations> ACalibrations);
     // The groups and outgroup marks kept with a tree session; created on demand.
     TGroupInfo &GroupInfo();
 

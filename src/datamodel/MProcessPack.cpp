@@ -88,6 +88,9 @@ void TProcessPack::Assign(const TProcessPack &ASource)
     FCount = ASource.FCount;
     ActionCaption = ASource.ActionCaption;
     DrovaQueryIndex = ASource.DrovaQueryIndex;
+    CalibrationFileName = ASource.CalibrationFileName;
+    TreeFileName = ASource.TreeFileName;
+    GroupFileName = ASource.GroupFileName;
 }
 
 QString TProcessPack::DefaultResultFileName(const QString &ADataFileName) const

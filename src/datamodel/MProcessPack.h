@@ -67,6 +67,11 @@ public:
 
     QString ActionCaption;
     std::int32_t DrovaQueryIndex = 0;
+    // The calibration file of a divergence-time request, and the Newick and
+    // groups files of a request on a user tree's own branch lengths.
+    QString CalibrationFileName;
+    QString TreeFileName;
+    QString GroupFileName;
 
     // A proposed name for the result file; only the file-name part of
     // ADataFileName is used, so a path never leaks into the name.

@@ -61,6 +61,12 @@ void TBootstrapMLThread::ConnectAnalyzer()
     Analyzer->StopFlag = &TerminationFlag();
 }
 
+void TBootstrapMLThread::ForgetAnalyzer()
+{
+    DisconnectAnalyzer();
+    TMLTreeThread::ForgetAnalyzer();
+}
+
 void TBootstrapMLThread::DisconnectAnalyzer()
 {
     // The analyzer outlives the thread in the analysis record.

@@ -45,6 +45,7 @@ public:
     // Index (from 0) of the replicate being computed.
     int CurrentRep() const { return FCurrentRep.load(); }
     int CompletedReplicates() const override { return FCompleted.load(); }
+    void ForgetAnalyzer() override;
     // Entry s (1..sites) is how often site s was drawn in the current
     // replicate; entry 0 is 0.
     const TSiteWeights &BootWeights() const { return FBootWeights; }

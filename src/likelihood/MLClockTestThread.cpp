@@ -25,6 +25,15 @@ TMLClockTestThread::~TMLClockTestThread()
     }
 }
 
+void TMLClockTestThread::ForgetAnalyzer()
+{
+    if (Analyzer) {
+        Analyzer->CheckCancel = nullptr;
+        Analyzer->StopFlag = nullptr;
+    }
+    TMLTreeThread::ForgetAnalyzer();
+}
+
 void TMLClockTestThread::Execute()
 {
     FTestDone.store(false);

@@ -26,6 +26,7 @@ public:
     bool OptimizeParamsFlag = true;
     // Set once the test ran to its end; the terminator shows the result only then.
     bool TestDone() const { return FTestDone.load(); }
+    void ForgetAnalyzer() override;
 
 protected:
     void Execute() override;

@@ -15,6 +15,7 @@
 #include "likelihood/ModelFactory.h"
 
 #include <new>
+#include <utility>
 
 // ---- TMLTreeThread ------------------------------------------------------------------
 
@@ -26,16 +27,22 @@ TMLTreeThread::TMLTreeThread(std::unique_ptr<TMLTreeAnalyzer> AAnalyzer, QObject
 TMLTreeThread::~TMLTreeThread()
 {
     StopAndWait();
-    if (!Analyzer || FOwnAnalyzer)
+    TMLTreeThread::ForgetAnalyzer();
+}
+
+void TMLTreeThread::ForgetAnalyzer()
+{
+    TMLTreeAnalyzer *analyzer = std::exchange(Analyzer, nullptr);
+    if (!analyzer || FOwnAnalyzer)
         return;
-    Analyzer->OnProgress = SavedOnProgress;
+    analyzer->OnProgress = SavedOnProgress;
     if (!FHooksInstalled)
         return;
-    Analyzer->CheckCancel = nullptr;
-    Analyzer->ModelTestProgress = nullptr;
-    if (Analyzer->StopFlag == &TerminationFlag())
-        Analyzer->StopFlag = nullptr;
-    if (TGammaRateVariationModel *model = Analyzer->GetModel())
+    analyzer->CheckCancel = nullptr;
+    analyzer->ModelTestProgress = nullptr;
+    if (analyzer->StopFlag == &TerminationFlag())
+        analyzer->StopFlag = nullptr;
+    if (TGammaRateVariationModel *model = analyzer->GetModel())
         model->OnProgress = nullptr;
 }
 

@@ -35,6 +35,10 @@ public:
     bool OnAnalyzerProgress(int APercent, const QString &AStatus);
     // Worker: a status row of the progress object.
     void SetRunStatus(const QString &AName, const QString &AValue);
+    // Main thread, once the run has ended: the analyzer, which the record
+    // keeps, no longer refers to this thread, and the thread forgets it (so
+    // the record may be released before the thread object).
+    virtual void ForgetAnalyzer();
 
 protected:
     void Execute() override;

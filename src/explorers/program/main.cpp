@@ -1,6 +1,7 @@
 #include "app/ui/MVexaProgram.h"
 #include "browser/ui/MBrowserSetup.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
+#include "launch/run/MAnalysisLaunchers.h"
 
 int main(int argc, char **argv)
 {
@@ -8,5 +9,7 @@ int main(int argc, char **argv)
     TSeqDataExplorerWindows explorers;
     explorers.Install();
     TEmbeddedBrowser browser;
+    // What the dispatcher starts for each analysis family.
+    InstallAnalysisLaunchers();
     return RunVexaProgram(argc, argv, &browser);
 }

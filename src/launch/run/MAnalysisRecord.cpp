@@ -1,0 +1,32 @@
+#include "launch/run/MAnalysisRecord.h"
+
+#include "datamodel/MAnalysisInfo.h"
+#include "foundation/MRuntimeProgress.h"
+
+void TAnalysisRecordRelease::operator()(TAnalysisInfo *AInfo) const
+{
+    if (!AInfo)
+        return;
+    ReleaseRecordProgress(*AInfo);
+    delete AInfo;
+}
+
+TAnalysisRecordPtr NewAnalysisRecord()
+{
+    TAnalysisRecordPtr info(new TAnalysisInfo);
+    auto progress = std::make_unique<TRuntimeProgress>(nullptr);
+    progress->SetAnalysisInfo(info.get());
+    info->MyProgress = progress.release();
+    return info;
+}
+
+void ReleaseRecordProgress(TAnalysisInfo &AInfo)
+{
+    TRuntimeProgress *progress = AInfo.MyProgress;
+    AInfo.MyProgress = nullptr;
+    if (progress) {
+        progress->SetAnalysisInfo(nullptr);
+        progress->SetThread(nullptr);
+        delete progress;
+    }
+}

@@ -1,0 +1,238 @@
+#include "RunTestSupport.h"
+
+#include "datamodel/MProcessPack.h"
+#include "datamodel/MTreeList.h"
+#include "datamodel/mdistpack.h"
+#include "datamodel/mtreepack.h"
+#include "launch/run/MLauncherFrame.h"
+#include "launch/run/MMLLauncher.h"
+#include "likelihood/MLSearchThread.h"
+#include "likelihood/MLTreeAnalyzer.h"
+#include "results/MAnalysisSummary.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TProcessPack MLRequest(std::initializer_list<TProcessType> ATypes)
+{
+    TProcessPack request;
+    for (TProcessType t : ATypes)
+        request.AddProcessType(t);
+    return request;
+}
+
+constexpr std::int64_t GiB = std::int64_t(1) << 30;
+
+// A fixture with the 10-taxon alignment open and everything the user would
+// see or answer recorded.
+class MLLaunch : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        Data = std::make_unique<TOpenSeqData>(NucleotideDataOf(QStringLiteral("mlsearch/ms_boot.fasta"), Taxa));
+        SetAvailableMemoryQuery([this](std::int64_t &ABytes) {
+            ABytes = Available;
+            return true;
+        });
+        Prefs.Choices = {{QStringLiteral("Number of Threads"), QStringLiteral("1")}};
+    }
+    void TearDown() override
+    {
+        SetAvailableMemoryQuery({});
+        EXPECT_TRUE(WaitForRuns());
+        EXPECT_TRUE(MarkersClear());
+        EXPECT_TRUE(Windows.Alive.empty()) << "a progress window was left open";
+    }
+    int Taxa = -1;
+    std::int64_t Available = 64 * GiB;
+    TProgressWindows Windows;
+    std::unique_ptr<TOpenSeqData> Data;
+    THeadlessPrefs Prefs;
+    TRecordingPresenters Presenters;
+    TRecordingUser User;
+};
+
+} // namespace
+
+TEST(MLMemoryCheck, EstimateOfTheWorkedExample)
+{
+    TMLMemoryInput in;
+    in.NoOfSeqs = 10;
+    in.NoOfSites = 1000;
+    const TMLMemoryEstimate e = EstimateMLMemory(in);
+    EXPECT_EQ(e.Leaf, 75407);
+    EXPECT_EQ(e.Interior, 155487);
+    EXPECT_EQ(e.Model, 19328);
+    // 10 L + 6 I (T+1) + 9 I + 8*6 + 2 M + 336, times 1.05.
+    EXPECT_EQ(e.Total, 4058337);
+    EXPECT_EQ(e.Estimate, 4261254);
+}
+
+TEST(MLMemoryCheck, AsksAboveThreeQuartersAndWarnsHarderAboveNineTenths)
+{
+    const QString suffer = QStringLiteral("system performance may suffer");
+    const QString freeze = QStringLiteral("this may freeze your system");
+    struct Case {
+        std::int64_t Estimate, Available;
+        QString Effect; // empty: no question
+    } cases[] = {
+        {3 * GiB, 4 * GiB, QString()},      // exactly 75%
+        {3 * GiB + 1, 4 * GiB, suffer},     // just above
+        {36 * GiB / 10, 4 * GiB, suffer},   // exactly 90%
+        {36 * GiB / 10 + 1, 4 * GiB, freeze},
+        {5 * GiB, 4 * GiB, freeze},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Estimate);
+        const QString q = MLMemoryQuestion(c.Estimate, c.Available);
+        if (c.Effect.isEmpty()) {
+            EXPECT_TRUE(q.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(q.contains(c.Effect)) << q.toStdString();
+    }
+    EXPECT_EQ(MLMemoryQuestion(5 * GiB, 4 * GiB),
+              QStringLiteral("The analysis will use ~5.0 GB of system RAM and only ~4.0 GB are available so this may "
+                             "freeze your system. Continue anyway?"));
+}
+
+// Each way a launch can end leaves both run markers as they were.
+TEST_F(MLLaunch, RunMarkersAreGivenBackHoweverTheLaunchEnds)
+{
+    struct Case {
+        const char *Name;
+        std::function<void(MLLaunch &)> Setup;
+        const char *Presenter; // "" when none is called
+        const char *Message;   // "" when none is shown
+    } cases[] = {
+        {"success on one thread", [](MLLaunch &) {}, "ShowMLTreesInExplorer", ""},
+        {"success on two threads",
+         [](MLLaunch &F) { F.Prefs.Choices = {{QStringLiteral("Number of Threads"), QStringLiteral("2")}}; },
+         "ShowMLTreesInExplorer", ""},
+        {"dialog cancelled", [](MLLaunch &F) { F.Prefs.Cancel = true; }, "", ""},
+        {"memory question declined", [](MLLaunch &F) { F.Available = 1024; }, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Prefs.Cancel = false;
+        Prefs.Choices = {{QStringLiteral("Number of Threads"), QStringLiteral("1")}};
+        Available = 64 * GiB;
+        Presenters.Calls.clear();
+        User.Shown.clear();
+        c.Setup(*this);
+        ProcessMLTreeCommands(dtdoMLTree, MLRequest({ppInfer, ppML}));
+        ASSERT_TRUE(WaitForRuns());
+        EXPECT_TRUE(MarkersClear());
+        EXPECT_EQ(Presenters.Names().join(QLatin1Char(',')), QString::fromLatin1(c.Presenter));
+        EXPECT_EQ(User.Shown.join(QLatin1Char('|')), QString::fromLatin1(c.Message));
+    }
+    EXPECT_EQ(User.Asked.size(), 1) << "only the memory question";
+}
+
+TEST_F(MLLaunch, MemoryQuestionAnsweredYesGoesOn)
+{
+    Available = 1024;
+    User.Answers = {TQuestionAnswer::Yes};
+    ProcessMLTreeCommands(dtdoMLTree, MLRequest({ppInfer, ppML}));
+    ASSERT_TRUE(WaitForRuns());
+    ASSERT_EQ(User.Asked.size(), 1);
+    EXPECT_TRUE(User.Asked[0].contains(QLatin1String("this may freeze your system")));
+    ASSERT_EQ(Presenters.Names(), QStringList{QStringLiteral("ShowMLTreesInExplorer")});
+    auto *summary = dynamic_cast<TAnalysisSummary *>(Presenters.Calls[0].Info->AnalysisSummary());
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->EstimatedMemUsage, EstimateMLMemory(MLMemoryInputOf(*Presenters.Calls[0].Info)).Estimate);
+}
+
+// The launched search finds what the search thread finds on the same record
+// built by hand: the same log likelihood, to the last digits.
+TEST_F(MLLaunch, TreeSearchGivesTheLogLikelihoodOfTheAnalyzerCalledDirectly)
+{
+    ProcessMLTreeCommands(dtdoMLTree, MLRequest({ppInfer, ppML}));
+    ASSERT_TRUE(WaitForRuns());
+    ASSERT_EQ(Presenters.Names(), QStringList{QStringLiteral("ShowMLTreesInExplorer")});
+    TAnalysisInfo &launched = *Presenters.Calls[0].Info;
+    auto *analyzer = dynamic_cast<TMLTreeAnalyzer *>(launched.MyMLAnalyzer.get());
+    ASSERT_NE(analyzer, nullptr);
+    EXPECT_EQ(launched.NoOfSeqs, 10);
+    EXPECT_EQ(launched.NoOfSites, 300);
+    EXPECT_TRUE(launched.MyProgress == nullptr || Windows.Alive.count(launched.MyProgress) == 1);
+
+    TAnalysisInfo direct;
+    direct.MyDistPack = std::make_unique<TDistPack>();
+    direct.MyDistPack->Assign(*launched.MyDistPack);
+    direct.MyTreePack = std::make_unique<TTreePack>();
+    direct.MyTreePack->Assign(*launched.MyTreePack);
+    direct.MyMLSeqs = std::make_unique<QStringList>(*launched.MyMLSeqs);
+    direct.MyTaxaNames = std::make_unique<QStringList>(*launched.MyTaxaNames);
+    direct.NoOfSeqs = launched.NoOfSeqs;
+    direct.NoOfSites = launched.NoOfSites;
+    direct.NumThreads = 1;
+    direct.MLBLensFilter = launched.MLBLensFilter;
+    direct.MLInitialTreeMethod = launched.MLInitialTreeMethod;
+    TRuntimeProgress progress;
+    progress.SetAnalysisInfo(&direct);
+    {
+        TMLTreeSearchThread thread(nullptr);
+        thread.SetProgressDlg(&progress);
+        thread.FreeOnTerminate = false;
+        thread.Start();
+        thread.wait();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(thread.ReturnValue(), 0) << thread.ExceptionMessage().toStdString();
+    }
+    auto *own = dynamic_cast<TMLTreeAnalyzer *>(direct.MyMLAnalyzer.get());
+    ASSERT_NE(own, nullptr);
+    EXPECT_NEAR(analyzer->GetLogLikelihood(), own->GetLogLikelihood(), 1e-9);
+    EXPECT_LT(analyzer->GetLogLikelihood(), 0.0);
+}
+
+TEST_F(MLLaunch, TooFewTaxaAreRefusedWithTheirMessages)
+{
+    struct Case {
+        int Taxa;
+        bool Bootstrap;
+        const char *Message;
+    } cases[] = {
+        // The record's own taxa check comes first.
+        {2, true, "At least 3 taxa are required"},
+        {3, true, "At least four taxa are needed for bootstrapping."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Taxa);
+        TOpenSeqData few(NucleotideDataOf(QStringLiteral("mlsearch/ms_boot.fasta"), c.Taxa));
+        User.Shown.clear();
+        Prefs.Choices = {{QStringLiteral("Number of Threads"), QStringLiteral("1")}};
+        if (c.Bootstrap)
+            Prefs.Choices.push_back({QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")});
+        ProcessMLTreeCommands(dtdoMLTree, MLRequest({ppInfer, ppML}));
+        ASSERT_TRUE(WaitForRuns());
+        EXPECT_EQ(User.Shown, QStringList{QString::fromLatin1(c.Message)}) << Prefs.AcceptMessage.toStdString();
+        EXPECT_TRUE(Presenters.Calls.empty());
+        EXPECT_TRUE(MarkersClear());
+    }
+}
+
+TEST_F(MLLaunch, WithoutSequenceDataNothingStarts)
+{
+    Data.reset();
+    ProcessMLTreeCommands(dtdoMLTree, MLRequest({ppInfer, ppML}));
+    ASSERT_TRUE(WaitForRuns());
+    EXPECT_TRUE(Presenters.Calls.empty());
+    ASSERT_EQ(User.Shown.size(), 1);
+}
+
+TEST_F(MLLaunch, ClockTestWithoutAnOutgroupIsRefusedAndGivesItsMarkerBack)
+{
+    const QString tree = RunTestData(QStringLiteral("mlsearch/ms_boot_true.nwk"));
+    Prefs.Choices.push_back({QStringLiteral("User Tree File"), tree});
+    ProcessMLTreeCommands(dtdoMLClockTest, MLRequest({ppMLClock}));
+    ASSERT_TRUE(WaitForRuns());
+    EXPECT_TRUE(Presenters.Calls.empty());
+    EXPECT_TRUE(User.Asked.contains(
+        QStringLiteral("Clock test requires that you specify an outgroup. Do you want to continue?")))
+        << Prefs.AcceptMessage.toStdString();
+    EXPECT_TRUE(User.Shown.contains(QStringLiteral(
+        "Molecular clock test requires that an outgroup is defined but it is not. Aborting analysis.")));
+}

@@ -1,0 +1,68 @@
+#include "RunTestSupport.h"
+
+#include "datamodel/MProcessPack.h"
+#include "launch/run/MMLLauncher.h"
+#include "launch/run/MRelTimeLaunchers.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+#include <random>
+
+// Runs of each kind stopped after a random time (some before they report at
+// all, some never, as they end first): every run ends, releases its record
+// and window and gives its marker back. Run under AddressSanitizer this
+// also checks that nothing is used after it was released or released twice.
+TEST(StopAtRandomMoments, EveryRunEndsCleanly)
+{
+    TProgressWindows windows;
+    TRecordingPresenters presenters;
+    TRecordingUser user;
+    THeadlessPrefs prefs;
+    TOpenSeqData data(NucleotideDataOf(QStringLiteral("mlsearch/ms_boot.fasta")));
+    std::mt19937 random(53);
+    std::uniform_int_distribution<int> waitMs(0, 60);
+
+    TProcessPack ml;
+    ml.AddProcessType(ppInfer);
+    ml.AddProcessType(ppML);
+    TProcessPack blens;
+    blens.AddProcessType(ppRelTimeBLens);
+    blens.TreeFileName = RunTestData(QStringLiteral("divtime/varied1.nwk"));
+    blens.GroupFileName = RunTestData(QStringLiteral("launch/reltime_groups.txt"));
+    TProcessPack corr = blens;
+
+    const std::function<void()> launches[] = {
+        [&] {
+            prefs.Choices = {{QStringLiteral("Number of Threads"), QStringLiteral("1")}};
+            ProcessMLTreeCommands(dtdoMLTree, ml);
+        },
+        [&] {
+            prefs.Choices = {{QStringLiteral("Number of Threads"), QStringLiteral("2")}};
+            ProcessMLTreeCommands(dtdoMLTree, ml);
+        },
+        [&] { ProcessRelTimeBLensCommands(dtdoRelTimeBLens, blens); },
+        [&] { ProcessRelTimeBLensCommands(dtdoCorrTestBlens, corr); },
+    };
+    int stopped = 0;
+    for (int round = 0; round < 6; ++round) {
+        for (const auto &launch : launches) {
+            launch();
+            TRuntimeProgress *progress = windows.Last;
+            const int wait = waitMs(random);
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < wait && TThreadTerminator::LiveCount() > 0)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (TThreadTerminator::LiveCount() > 0 && windows.Alive.count(progress)) {
+                progress->SetStopped(true);
+                ++stopped;
+            }
+            ASSERT_TRUE(WaitForRuns());
+            EXPECT_TRUE(MarkersClear());
+            EXPECT_TRUE(windows.Alive.empty());
+            presenters.Calls.clear();
+        }
+    }
+    EXPECT_TRUE(user.Shown.isEmpty()) << user.Shown.join('|').toStdString();
+    EXPECT_GT(stopped, 0);
+}
