@@ -50,8 +50,15 @@ public:
 //   data->FDistMatrix = std::move(lowerTriangle);   // row i holds >= i values
 //   data->FStdErrMatrix = std::move(errors);         // optional, same shape
 //   data->SetNoOfTaxa(n);  data->SetTaxonName(i, name); data->SetGroupName(i, group);
+//   data->SetAnalysisOptions(progress->AnalysisOptions());
+//   data->LegendGenerator()->LoadTemplate("Distance_Matrix.htm");   // the caption,
+//   data->LegendGenerator()->BindData(record); ...                  // bound by the caller
 //   data->Initialize();
 // and hands it to TDisplayMatrixDlg (src/results/ui), which owns it from then on.
+// Variances become standard errors first (VarianceMatrixToSE). Group kinds
+// (gdBetweenGroupMean ...) use SetNoOfGroups/SetGroupName for their rows; the
+// mean kinds fill FMeans (and FMeanStdErrs) instead of the matrices. A value
+// at or below DisplayMatrixInvalidValue is a failed pair, shown as "n/c".
 // Main thread only.
 class TD_DisplayMatrix : public ICaptionSource
 {

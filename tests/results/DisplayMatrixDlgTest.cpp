@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -275,6 +277,37 @@ TEST(DisplayMatrixDlg, ExportRoad)
     EXPECT_FALSE(w.Visible("ExportToVexaAction"));
     EXPECT_FALSE(w.Visible("ExportDataAction"));
     EXPECT_TRUE(w.Visible("ExportTextAction"));
+}
+
+TEST(DisplayMatrixDlg, WorkbookIsSavedAndOpened)
+{
+    QTemporaryDir dir;
+    TWindow w(PairwiseMatrix({"a", "b", "c"}, {{}, {0.5}, {0.25, 0.75}}));
+    std::uint8_t askedKind = 99;
+    QString chosen = dir.filePath(QStringLiteral("result"));
+    w->ChooseWorkbookFile = [&](std::uint8_t AKind) {
+        askedKind = AKind;
+        return chosen;
+    };
+    w.Answer = {QStringLiteral("Open/Libre Office Workbook (.ods)"), QStringLiteral("matrix"), QStringLiteral("lower_left"),
+                QStringLiteral("opposite_sides"), QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("3")};
+    w->SaveToFileItemClick();
+    EXPECT_EQ(askedKind, 2);
+    EXPECT_EQ(w.Opened, QStringList{dir.filePath(QStringLiteral("result.ods"))});
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("result.ods"))));
+    EXPECT_TRUE(w.EditorLines.isEmpty());
+    // No file chosen: nothing is written or opened.
+    chosen.clear();
+    w.Opened.clear();
+    w->SaveToFileItemClick();
+    EXPECT_TRUE(w.Opened.isEmpty());
+    // A file that cannot be written: the message, nothing opened.
+    RecordingMessageSink sink;
+    chosen = dir.filePath(QStringLiteral("missing/folder/result"));
+    w->SaveToFileItemClick();
+    EXPECT_TRUE(w.Opened.isEmpty());
+    ASSERT_EQ(sink.shown.size(), 1);
+    EXPECT_FALSE(sink.shown[0].isEmpty());
 }
 
 TEST(DisplayMatrixDlg, OptionsDialogAnswersLikeThePage)

@@ -216,6 +216,7 @@ TDisplayMatrixDlg::TDisplayMatrixDlg(QWidget *AParent) : QMainWindow(AParent)
     setCentralWidget(panel);
 
     FStatus[0] = new QLabel(QStringLiteral("dOrSE"), this);
+    FStatus[0]->setObjectName(QStringLiteral("StatusPanel0"));
     FStatus[0]->setMinimumWidth(50);
     FStatus[1] = new QLabel(QStringLiteral("Other"), this);
     statusBar()->addWidget(FStatus[0]);
@@ -233,6 +234,17 @@ TDisplayMatrixDlg::TDisplayMatrixDlg(QWidget *AParent) : QMainWindow(AParent)
         DefaultOpenStrings(ALines, ATitle);
     };
     OpenDocument = [](const QString &AFile) { OpenDocumentFile(AFile); };
+    ChooseWorkbookFile = [this](std::uint8_t AKind) {
+        const QString ext = OutputFileKindExtension(AKind);
+        QString name;
+        if (HasAssociatedProgram(ext)) {
+            ResultFileNameForOutputType(name, TOutputFileKind(AKind));
+            return name;
+        }
+        // The dialog asks before it replaces a file.
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Export Distance Data"), QString(),
+                                            QStringLiteral("Workbook (*%1)").arg(ext));
+    };
     ShowCaptionHtml = [](const QString &AHtml) {
         auto *browser = new QTextBrowser;
         browser->setAttribute(Qt::WA_DeleteOnClose);
@@ -363,6 +375,7 @@ void TDisplayMatrixDlg::BuildMenus()
     QAction *pair = item(display, QStringLiteral("ShowPairNameItem"), QStringLiteral("Show &Pair Name"),
                          [this] { ShowPairNameItemClick(); });
     pair->setCheckable(true);
+    pair->setChecked(ShowPairNamesDefault);
     display->addSeparator();
     QMenu *sort = display->addMenu(QStringLiteral("&Sort Taxa"));
     sort->setObjectName(QStringLiteral("SortSeqItem"));
@@ -376,6 +389,8 @@ void TDisplayMatrixDlg::BuildMenus()
     QAction *groups = item(display, QStringLiteral("ShowGpNamesItem"), QStringLiteral("Show &Group Names"),
                            [this] { ShowGpNamesItemClick(); });
     groups->setCheckable(true);
+    FShowTaxaNamesItem = names;
+    FShowGpNamesItem = groups;
     display->addSeparator();
     item(display, QStringLiteral("FontItem"), QStringLiteral("Change &Font"), [this] {
         bool ok = false;
@@ -570,9 +585,8 @@ QString TDisplayMatrixDlg::RowHeaderText(int ARow) const
     if (!FDisplayMatrix)
         return QString();
     QString text = QString::number(ARow) + QStringLiteral(". ");
-    const bool names = Action(QStringLiteral("ShowTaxaNamesItem"))->isChecked();
-    const bool groups = Action(QStringLiteral("ShowGpNamesItem"))->isChecked() &&
-                        Action(QStringLiteral("ShowGpNamesItem"))->isVisible();
+    const bool names = FShowTaxaNamesItem->isChecked();
+    const bool groups = FShowGpNamesItem->isChecked() && FShowGpNamesItem->isVisible();
     const QString name = FDisplayMatrix->GetRowName(ARow - 1);
     const QString group = FDisplayMatrix->GetGroupOfRow(ARow - 1);
     if (names && groups) {
@@ -600,10 +614,23 @@ void TDisplayMatrixDlg::UpdateColumnWidths(bool ANameColumn, bool AValueColumns)
         DataGrid->horizontalHeader()->setDefaultSectionSize(width);
     }
     if (ANameColumn) {
+        // Longest texts first; a text of n characters is at most n widest
+        // characters wide, so the search stops once no shorter one can win.
         const QFontMetrics headerMetrics(DataGrid->verticalHeader()->font());
+        std::vector<std::pair<int, QString>> texts;
+        texts.reserve(std::size_t(FDisplayMatrix->NoOfRows()));
+        for (int k = 1; k <= FDisplayMatrix->NoOfRows(); ++k) {
+            QString text = RowHeaderText(k);
+            texts.emplace_back(int(text.size()), std::move(text));
+        }
+        std::sort(texts.begin(), texts.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        const int widestChar = std::max(1, headerMetrics.maxWidth());
         int widest = 0;
-        for (int k = 1; k <= FDisplayMatrix->NoOfRows(); ++k)
-            widest = std::max(widest, headerMetrics.horizontalAdvance(RowHeaderText(k)));
+        for (const auto &[length, text] : texts) {
+            if (length * widestChar <= widest)
+                break;
+            widest = std::max(widest, headerMetrics.horizontalAdvance(text));
+        }
         FVisualSettings->FNameColumnWidth = widest + 12;
     }
     DataGrid->verticalHeader()->setFixedWidth(std::max(FVisualSettings->FNameColumnWidth, 16));
@@ -932,8 +959,7 @@ void TDisplayMatrixDlg::ExportOptionsReceived(const QStringList &AReply)
         FLastExportKind = kind;
         const bool workbook = kind == ofkXlsx || kind == ofkXls || kind == ofkOds;
         if (workbook) {
-            QString name;
-            ResultFileNameForOutputType(name, TOutputFileKind(kind));
+            const QString name = ChooseWorkbookFile(std::uint8_t(kind));
             // No file chosen: nothing to write.
             if (name.isEmpty())
                 return;

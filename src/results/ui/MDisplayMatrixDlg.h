@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -83,6 +84,9 @@ public:
         AskExportOptions;
     std::function<void(const QStringList &ALines, const QString &ATitle)> OpenStringsInTextEditor;
     std::function<void(const QString &AFileName)> OpenDocument;
+    // The file a workbook of AFileKind goes to (empty: none chosen): a fresh
+    // temporary file when a program opens that kind, else the user's choice.
+    std::function<QString(std::uint8_t AFileKind)> ChooseWorkbookFile;
     std::function<void(const QString &AHtml)> ShowCaptionHtml;
 
     // Carry the pair-name and group-name choices to the next window of the run.
@@ -117,6 +121,9 @@ private:
     QTableView *DataGrid = nullptr;
     QToolBar *MainToolBar = nullptr;
     QLabel *FStatus[2] = {nullptr, nullptr};
+    // Read for every row header.
+    QAction *FShowTaxaNamesItem = nullptr;
+    QAction *FShowGpNamesItem = nullptr;
     int FDefaultRowHeight = 16;
     int FExportFlags = -1;
     int FLastExportKind = 4;
