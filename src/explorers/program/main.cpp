@@ -2,6 +2,7 @@
 #include "browser/ui/MBrowserSetup.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "launch/run/MAnalysisLaunchers.h"
+#include "launch/run/ui/MLaunchDialogs.h"
 
 int main(int argc, char **argv)
 {
@@ -11,5 +12,6 @@ int main(int argc, char **argv)
     TEmbeddedBrowser browser;
     // What the dispatcher starts for each analysis family.
     InstallAnalysisLaunchers();
+    InstallLaunchDialogs();
     return RunVexaProgram(argc, argv, &browser);
 }

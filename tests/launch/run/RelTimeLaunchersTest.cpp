@@ -219,6 +219,36 @@ TEST_F(RelTimeLaunch, LikelihoodRunsPresentTheirResultsAndGiveTheirMarkersBack)
     }
 }
 
+// RelTime on least-squares branch lengths of the same user tree; the table
+// is the engine's on the divergence-time run's own least-squares tree.
+TEST_F(RelTimeLaunch, LeastSquaresRunPresentsItsTable)
+{
+    auto set = NucleotideDataOf(QStringLiteral("mlsearch/ms_boot.fasta"));
+    set->OtuInfos->Otu(0)->IsOutgroup = true;
+    set->OtuInfos->Otu(1)->IsOutgroup = true;
+    TOpenSeqData data(std::move(set));
+    THeadlessPrefs prefs;
+    prefs.Choices = {{QStringLiteral("User Tree File"), RunTestData(QStringLiteral("mlsearch/ms_boot_true.nwk"))}};
+    TProcessPack request;
+    request.AddProcessType(ppRelTimeLS);
+    ProcessRelTimeLSCommands(dtdoRelTimeLS, request);
+    ASSERT_TRUE(WaitForRuns());
+    ASSERT_EQ(Presenters.Names(), QStringList{QStringLiteral("ShowRelTimeLSResult")})
+        << User.Shown.join('|').toStdString() << prefs.AcceptMessage.toStdString();
+    TAnalysisInfo &info = *Presenters.Calls[0].Info;
+    ASSERT_TRUE(info.RelTimeTable);
+    ASSERT_EQ(info.MyOriTreeList()->NoOfTrees(), 2);
+    // The engine on the fitted tree (position 1) gives the same table.
+    TReltimeComputer computer;
+    computer.NoDataCoverage = true;
+    std::unique_ptr<QStringList> table;
+    QStringList labels = info.MyOriTreeList()->InternalNodeLbls;
+    ASSERT_TRUE(computer.ComputeRelTimeBLensWithTable(*info.MyOriTreeList()->Items(1), table, *info.MyTaxaNames,
+                                                      &labels, 20.0));
+    EXPECT_EQ(*info.RelTimeTable, *table);
+    EXPECT_EQ(info.MyD.size(), 10u);
+}
+
 TEST_F(RelTimeLaunch, LikelihoodRunWithoutAnOutgroupIsRefused)
 {
     TOpenSeqData data(NucleotideDataOf(QStringLiteral("mlsearch/ms_boot.fasta")));

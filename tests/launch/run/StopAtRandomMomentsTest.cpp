@@ -18,7 +18,17 @@ TEST(StopAtRandomMoments, EveryRunEndsCleanly)
     TRecordingPresenters presenters;
     TRecordingUser user;
     THeadlessPrefs prefs;
-    TOpenSeqData data(NucleotideDataOf(QStringLiteral("mlsearch/ms_boot.fasta")));
+    auto set = NucleotideDataOf(QStringLiteral("mlsearch/ms_boot.fasta"));
+    set->OtuInfos->Otu(0)->IsOutgroup = true;
+    TOpenSeqData data(std::move(set));
+    const std::pair<QString, QString> userTree{QStringLiteral("User Tree File"),
+                                               RunTestData(QStringLiteral("mlsearch/ms_boot_true.nwk"))};
+    TProcessPack relTimeML;
+    relTimeML.AddProcessType(ppRelTimeML);
+    TProcessPack corrTestML;
+    corrTestML.AddProcessType(ppCorrTestML);
+    TProcessPack relTimeLS;
+    relTimeLS.AddProcessType(ppRelTimeLS);
     std::mt19937 random(53);
     std::uniform_int_distribution<int> waitMs(0, 60);
 
@@ -41,10 +51,22 @@ TEST(StopAtRandomMoments, EveryRunEndsCleanly)
             ProcessMLTreeCommands(dtdoMLTree, ml);
         },
         [&] { ProcessRelTimeBLensCommands(dtdoRelTimeBLens, blens); },
+        [&] {
+            prefs.Choices = {userTree, {QStringLiteral("Number of Threads"), QStringLiteral("1")}};
+            ProcessRelTimeMLCommands(dtdoRelTimeML, relTimeML);
+        },
+        [&] {
+            prefs.Choices = {userTree, {QStringLiteral("Number of Threads"), QStringLiteral("2")}};
+            ProcessRelTimeMLCommands(dtdoCorrTestML, corrTestML);
+        },
+        [&] {
+            prefs.Choices = {userTree};
+            ProcessRelTimeLSCommands(dtdoRelTimeLS, relTimeLS);
+        },
         [&] { ProcessRelTimeBLensCommands(dtdoCorrTestBlens, corr); },
     };
     int stopped = 0;
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 4; ++round) {
         for (const auto &launch : launches) {
             launch();
             TRuntimeProgress *progress = windows.Last;

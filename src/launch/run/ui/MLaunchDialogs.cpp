@@ -1,0 +1,60 @@
+#include "launch/run/ui/MLaunchDialogs.h"
+
+#include "launch/run/MRelTimeLaunchers.h"
+#include "launch/run/MResolveUserTree.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+class TUserTreeQuestion : public IUserTreeResolver
+{
+public:
+    TAnswer AskHowToResolve(const QString &ACaption, const QString &AText, bool AOfferAutomatic) override
+    {
+        QMessageBox box(QMessageBox::Question, ACaption, QString(AText).replace(QLatin1String("\r\n"), QLatin1String("\n")),
+                        QMessageBox::NoButton, QApplication::activeWindow());
+        QPushButton *automatic = AOfferAutomatic ? box.addButton(QStringLiteral("Automatic Tree"), QMessageBox::AcceptRole)
+                                                 : nullptr;
+        QPushButton *editor = box.addButton(QStringLiteral("Use Topology Editor"), QMessageBox::ActionRole);
+        QPushButton *cancel = box.addButton(QStringLiteral("Cancel Analysis"), QMessageBox::RejectRole);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (automatic && box.clickedButton() == automatic)
+            return AutomaticTree;
+        if (box.clickedButton() == editor)
+            return UseTopologyEditor;
+        return CancelAnalysis;
+    }
+    bool EditUserTree(const QString &, const QStringList &, TRuntimeProgress *, QString &, QString &, QStringList &,
+                      bool &) override
+    {
+        // The tree input window belongs to the tree windows, which register
+        // their own resolver once they exist.
+        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("User Tree"),
+                             QStringLiteral("The tree input window is not available in this version; please "
+                                            "choose a tree file whose taxa match the data."));
+        return false;
+    }
+};
+
+} // namespace
+
+void InstallLaunchDialogs()
+{
+    static TUserTreeQuestion question;
+    SetUserTreeResolver(&question);
+    SetRateRatioInput([](QString &AText) {
+        bool ok = false;
+        const QString answer =
+            QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("Maximum Relative Rate Ratio"),
+                                  QStringLiteral("Please provide a number between 5 and 100"), QLineEdit::Normal,
+                                  AText, &ok);
+        if (ok)
+            AText = answer;
+        return ok;
+    });
+}
