@@ -93,9 +93,13 @@ std::unique_ptr<TD_DisplayMatrix> TestResult(const std::vector<std::vector<doubl
 
 TEST(DisplayMatrixDlg, TwoTaxaHideTheNativeExportAndTheAverages)
 {
-    TWindow w(UniformMatrix(2, 0.5));
-    EXPECT_FALSE(w.Visible("ExportToVexaAction"));
-    EXPECT_FALSE(w->Menu(QStringLiteral("AverageMenu"))->menuAction()->isVisible());
+    for (int taxa : {1, 2}) {
+        TWindow w(UniformMatrix(taxa, 0.5));
+        EXPECT_FALSE(w.Visible("ExportToVexaAction")) << taxa;
+        EXPECT_FALSE(w->Menu(QStringLiteral("AverageMenu"))->menuAction()->isVisible()) << taxa;
+        EXPECT_EQ(w->Grid()->model()->rowCount(), taxa);
+        EXPECT_EQ(w->CellText(1, 1), "");
+    }
     TWindow three(UniformMatrix(3, 0.5));
     EXPECT_TRUE(three.Visible("ExportToVexaAction"));
     EXPECT_TRUE(three->Menu(QStringLiteral("AverageMenu"))->menuAction()->isVisible());
