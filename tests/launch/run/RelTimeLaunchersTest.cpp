@@ -129,6 +129,24 @@ TEST_F(RelTimeLaunch, BadInputIsRefusedWithItsMessageAndNothingShown)
     }
 }
 
+// Calibrations the computation cannot use end the run with the reason; no
+// result is shown and the window closes.
+TEST_F(RelTimeLaunch, FailedComputationIsReportedOnce)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("min_only.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("!MRCA='split' TaxonA='t29' TaxonB='t26' MinTime=10;\n");
+    f.close();
+    TProcessPack request = BLensRequest(ppRelTimeBLens, TreeFile, GroupsFile);
+    request.CalibrationFileName = f.fileName();
+    ProcessRelTimeBLensCommands(dtdoRelTimeBLens, request);
+    ASSERT_TRUE(WaitForRuns());
+    EXPECT_TRUE(Presenters.Calls.empty());
+    ASSERT_EQ(User.Shown.size(), 1) << User.Shown.join('|').toStdString();
+    EXPECT_EQ(User.Shown[0], QStringLiteral("Oh no! Reltime analysis failed: Invalid divergence time constraints"));
+}
+
 TEST_F(RelTimeLaunch, RateRatioBoxAsksAgainUntilANumberFrom5To100)
 {
     const std::vector<std::pair<QStringList, double>> cases = {
