@@ -8,6 +8,7 @@
 #include "treecontrol/ui/MTreePainter.h"
 
 #include "OffscreenBenchmarkMain.h"
+#include "RandomNewick.h"
 
 #include <QImage>
 #include <QPainter>
@@ -21,41 +22,6 @@ namespace {
 constexpr int WindowWidth = 1200;
 constexpr int WindowHeight = 900;
 constexpr int LineStep = 9;
-
-// A random tree in Newick text: each clade splits its taxon range at a random point.
-QString RandomNewick(int n)
-{
-    std::mt19937 random(15122026);
-    std::uniform_real_distribution<double> length(0.001, 0.1);
-    enum TStep { stClade, stComma, stClose };
-    struct TItem {
-        TStep Step;
-        int First, Count;
-    };
-    QString text;
-    std::vector<TItem> stack{{stClade, 0, n}};
-    while (!stack.empty()) {
-        const TItem r = stack.back();
-        stack.pop_back();
-        if (r.Step == stComma) {
-            text += QLatin1Char(',');
-        } else if (r.Step == stClose) {
-            text += QStringLiteral("):") + QString::number(length(random), 'f', 4);
-        } else if (r.Count == 1) {
-            text += QStringLiteral("T") + QString::number(r.First) + QLatin1Char(':') + QString::number(length(random), 'f', 4);
-        } else {
-            const int left = 1 + int(random() % unsigned(r.Count - 1));
-            text += QLatin1Char('(');
-            stack.push_back({stClose, 0, 0});
-            stack.push_back({stClade, r.First + left, r.Count - left});
-            stack.push_back({stComma, 0, 0});
-            stack.push_back({stClade, r.First, left});
-        }
-    }
-    // The root has no branch length of its own.
-    text.truncate(text.lastIndexOf(QLatin1Char(':')));
-    return text;
-}
 
 struct TPaintFixture {
     TTreeCustomControl Tree;

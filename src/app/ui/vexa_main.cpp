@@ -1274,6 +1274,15 @@ bool TVexaForm::OpenDataFile(const QString &AFileName, bool ACreateExplorers)
     return false;
 }
 
+bool TVexaForm::OpenTreeFileInExplorer(const QString &AFileName)
+{
+    ITreeExplorerWindows *trees = DataOpenHooks().TreeExplorer;
+    if (!trees)
+        return false;
+    trees->OpenTreeFileInExplorer(AFileName);
+    return true;
+}
+
 QString TVexaForm::TemplateFile(const QString &AName)
 {
     return GetPrivateFile(AName, true);

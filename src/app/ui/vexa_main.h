@@ -131,8 +131,9 @@ public:
     bool ChooseProtoDataType(int &AIndex) override;
     bool OpenDataFile(const QString &AFileName, bool ACreateExplorers) override;
     bool OpenAlignmentFile(const QString &) override { return false; }
-    bool OpenTreeFileInExplorer(const QString &) override { return false; }
-    bool OpenNewickTreeFile(const QString &) override { return false; }
+    // The tree explorer registered at start-up, which reports its own errors.
+    bool OpenTreeFileInExplorer(const QString &AFileName) override;
+    bool OpenNewickTreeFile(const QString &AFileName) override { return OpenTreeFileInExplorer(AFileName); }
     bool OpenFileInTextEditor(const QString &) override { return false; }
     bool OpenTraceFile(const QString &) override { return false; }
     QString TemplateFile(const QString &AName) override;

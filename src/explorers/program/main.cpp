@@ -3,12 +3,16 @@
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "launch/run/MAnalysisLaunchers.h"
 #include "launch/run/ui/MLaunchDialogs.h"
+#include "treewindows/ui/TreeExplorerWindows.h"
 
 int main(int argc, char **argv)
 {
     // Opened data is shown in the data explorers, help in the embedded browser.
     TSeqDataExplorerWindows explorers;
     explorers.Install();
+    // Tree sessions and Newick files open in tree explorers.
+    TTreeExplorerWindows trees;
+    trees.Install();
     TEmbeddedBrowser browser;
     // What the dispatcher starts for each analysis family.
     InstallAnalysisLaunchers();

@@ -1,0 +1,982 @@
+#include "treewindows/ui/MTreeViewForm.h"
+
+#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MPartitionList.h"
+#include "datamodel/MTreeList.h"
+#include "datamodel/mdistpack.h"
+#include "datamodel/mtreepack.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/MVexaWindowInfo.h"
+#include "foundation/ReplacingFileWrite.h"
+#include "foundation/VexaVersion.h"
+#include "results/CaptionSource.h"
+#include "results/MLegendGenerator.h"
+#include "treecontrol/ui/MTreeControlView.h"
+#include "treesearch/MComputeParsimInfo.h"
+#include "treewindows/MTreeActionStates.h"
+#include "treewindows/MTreeInfoPanes.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QString FileNamePart(const QString &APath)
+{
+    return QFileInfo(APath).fileName();
+}
+
+} // namespace
+
+TTreeViewForm::TTreeViewForm(QWidget *AParent) : QMainWindow(AParent), FModel(std::make_unique<TTreeViewModel>())
+{
+    setObjectName(QStringLiteral("TreeViewForm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    CreateActions();
+    CreateTreeViews();
+    CreateMenus();
+    CreateInfoDock();
+    FActionTimer = new QTimer(this);
+    FActionTimer->setInterval(300);
+    connect(FActionTimer, &QTimer::timeout, this, [this] { TreeActionListUpdate(); });
+    FActionTimer->start();
+    SetTitle(QStringLiteral("Tree Explorer"));
+    resize(900, 760);
+}
+
+TTreeViewForm::~TTreeViewForm()
+{
+    if (FRegistered)
+        NotifyWindowClosed(this);
+    // The views observe the model's boxes: they go first.
+    for (TTreeControlView *&view : FViews) {
+        delete view;
+        view = nullptr;
+    }
+}
+
+void TTreeViewForm::SetTitle(const QString &AText)
+{
+    setWindowTitle(WindowCaptionPrefix() + QStringLiteral(": ") + AText);
+}
+
+// ---- Building the window ---------------------------------------------------------------
+
+void TTreeViewForm::CreateActions()
+{
+    for (const QString &name : TreeActionNames()) {
+        auto *action = new QAction(this);
+        action->setObjectName(name);
+        FActions.insert(name, action);
+    }
+    auto label = [this](const char *AName, const QString &AText) {
+        QAction *a = Action(QLatin1String(AName));
+        a->setText(AText);
+        return a;
+    };
+    connect(label("ActionSaveSession", QStringLiteral("Save Session...")), &QAction::triggered, this,
+            [this] { ActionSaveSessionExecute(); });
+    label("ActionInfo", QStringLiteral("Tree/Branch Info"))->setCheckable(true);
+    connect(Action(QStringLiteral("ActionInfo")), &QAction::toggled, this, [this](bool AOn) {
+        FInfoDock->setVisible(AOn);
+        if (AOn) {
+            UpdateTreeInfo();
+            UpdateNodeInfo();
+        }
+    });
+    const struct {
+        const char *Name;
+        const char *Text;
+        int Style, Branch;
+    } styles[] = {{"ActionRectangular", "Rectangular", 0, 0}, {"ActionSlanted", "Straight", 0, 2},
+                  {"ActionCurved", "Curved", 0, 1},           {"ActionRadial", "Radiation", 1, 0},
+                  {"ActionCircular", "Circle", 2, 0}};
+    auto *styleGroup = new QActionGroup(this);
+    for (const auto &s : styles) {
+        QAction *a = label(s.Name, QString::fromLatin1(s.Text));
+        a->setCheckable(true);
+        styleGroup->addAction(a);
+        const int style = s.Style, branch = s.Branch;
+        connect(a, &QAction::triggered, this, [this, style, branch] { ApplyTreeStyle(style, branch); });
+    }
+    auto toggle = [this](const char *AName, const QString &AText, const std::function<void(TTreeBox &, bool)> &ASet) {
+        QAction *a = Action(QLatin1String(AName));
+        a->setText(AText);
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, ASet](bool AOn) {
+            if (TTreeBox *t = FModel->Tree()) {
+                ASet(*t, AOn);
+                RefreshCurrentTree();
+                UpdateStatusBar();
+            }
+        });
+    };
+    toggle("ActionTopology", QStringLiteral("Show Topology Only"), [](TTreeBox &T, bool on) { T.SetShowTopologyOnly(on); });
+    toggle("ActionBranchLengthDisplay", QStringLiteral("Show Branch Lengths"), [](TTreeBox &T, bool on) { T.SetShowBLen(on); });
+    toggle("ActionBranchInfoDisplay", QStringLiteral("Show Statistics/Frequency"), [](TTreeBox &T, bool on) { T.ShowStats = on; });
+    toggle("ActionNodeIdsDisplay", QStringLiteral("Show Node Ids"), [](TTreeBox &T, bool on) { T.ShowNodeIds = on; });
+    toggle("ActionScaleBarDisplay", QStringLiteral("Show Scale Bar"), [](TTreeBox &T, bool on) { T.ShowScale = on; });
+    toggle("DisplayTaxaNamesAction", QStringLiteral("Show Taxon Names"), [](TTreeBox &T, bool on) { T.SetShowOTUName(on); });
+    connect(label("ActionAutoSize", QStringLiteral("Auto Size")), &QAction::triggered, this, [this] {
+        if (TTreeBox *t = FModel->Tree())
+            AutoSizeTree(*t, true);
+    });
+    connect(label("ActionRootOnMidpoint", QStringLiteral("Root on Midpoint")), &QAction::triggered, this, [this] {
+        if (TTreeBox *t = FModel->Tree()) {
+            t->MakeRootOnMidPoint();
+            FModel->RootOnMidpointChecked = true;
+            RefreshCurrentTree();
+        }
+    });
+    connect(label("ActionBalancedTree", QStringLiteral("Balanced Shape")), &QAction::triggered, this, [this] {
+        if (TTreeBox *t = FModel->Tree()) {
+            t->SortNodesBalanced();
+            FModel->BalancedTreeChecked = true;
+            FModel->InputOrderTreeChecked = false;
+            RefreshCurrentTree();
+        }
+    });
+    connect(label("ActionInputOrderTree", QStringLiteral("Input Order")), &QAction::triggered, this, [this] {
+        if (TTreeBox *t = FModel->Tree()) {
+            t->SortNodesInInputOrder();
+            FModel->InputOrderTreeChecked = true;
+            FModel->BalancedTreeChecked = false;
+            RefreshCurrentTree();
+        }
+    });
+    connect(label("ActionSubtreeOption", QStringLiteral("Show Subtree in New Window")), &QAction::triggered, this,
+            [this] { ShowSubtreeWindow(); });
+}
+
+void TTreeViewForm::CreateMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(Action(QStringLiteral("ActionSaveSession")));
+    file->addSeparator();
+    QAction *close = file->addAction(QStringLiteral("Close Tree Explorer"));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    for (const char *name : {"ActionRectangular", "ActionSlanted", "ActionCurved", "ActionRadial", "ActionCircular"})
+        view->addAction(Action(QLatin1String(name)));
+    view->addSeparator();
+    for (const char *name : {"ActionTopology", "ActionBranchLengthDisplay", "ActionBranchInfoDisplay",
+                             "ActionNodeIdsDisplay", "ActionScaleBarDisplay", "DisplayTaxaNamesAction"})
+        view->addAction(Action(QLatin1String(name)));
+    view->addSeparator();
+    view->addAction(Action(QStringLiteral("ActionAutoSize")));
+    view->addAction(Action(QStringLiteral("ActionInfo")));
+    QMenu *subtree = menuBar()->addMenu(QStringLiteral("&Subtree"));
+    for (const char *name : {"ActionRootOnMidpoint", "ActionBalancedTree", "ActionInputOrderTree", "ActionSubtreeOption"})
+        subtree->addAction(Action(QLatin1String(name)));
+}
+
+void TTreeViewForm::CreateTreeViews()
+{
+    auto *centre = new QWidget(this);
+    auto *layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FTabs = new QTabBar(centre);
+    FTabs->setObjectName(QStringLiteral("TreeTabControl"));
+    FTabs->setDocumentMode(true);
+    FTabs->setExpanding(false);
+    FTabs->setVisible(false);
+    connect(FTabs, &QTabBar::currentChanged, this, [this] {
+        if (!FTabsChanging)
+            TreeTabControlChange();
+    });
+    layout->addWidget(FTabs);
+    FSplitter = new QSplitter(Qt::Vertical, centre);
+    FSplitter->setObjectName(QStringLiteral("CaptionSplitter"));
+    FStack = new QStackedWidget(FSplitter);
+    TTreeBox *boxes[3] = {&FModel->OriTree(), &FModel->BootTree(), &FModel->TimedTree()};
+    for (int i = 0; i < 3; ++i) {
+        FViews[i] = new TTreeControlView(*boxes[i], FStack);
+        ConnectView(*FViews[i]);
+        FStack->addWidget(FViews[i]);
+    }
+    FCaption = new QTextBrowser(FSplitter);
+    FCaption->setObjectName(QStringLiteral("CaptionPanel"));
+    FCaption->setOpenLinks(false);
+    FCaption->setVisible(false);
+    FSplitter->addWidget(FStack);
+    FSplitter->addWidget(FCaption);
+    FSplitter->setStretchFactor(0, 4);
+    FSplitter->setStretchFactor(1, 1);
+    layout->addWidget(FSplitter, 1);
+    setCentralWidget(centre);
+
+    FStatus0 = new QLabel(this);
+    FStatus0->setObjectName(QStringLiteral("TreeStatusBar"));
+    FStatus1 = new QLabel(this);
+    FProgress = new QProgressBar(this);
+    FProgress->setObjectName(QStringLiteral("ProgressBar1"));
+    FProgress->setRange(0, 100);
+    FProgress->setValue(0);
+    FProgress->setMaximumWidth(150);
+    FProgress->setTextVisible(false);
+    statusBar()->addWidget(FStatus0, 1);
+    statusBar()->addWidget(FStatus1);
+    statusBar()->addPermanentWidget(FProgress);
+}
+
+void TTreeViewForm::ConnectView(TTreeControlView &AView)
+{
+    AView.BeforeRefreshProc = [this] { BeginRedrawHook(); };
+    AView.AfterDrawProc = [this] { EndRedrawHook(); };
+    TTreeCustomControl &tree = AView.Tree();
+    tree.OnChange = [this] {
+        if (Action(QStringLiteral("ActionInfo"))->isChecked())
+            UpdateNodeInfo();
+    };
+    tree.OnMessage = [this](const QString &AText) { ShowError(AText); };
+}
+
+void TTreeViewForm::CreateInfoDock()
+{
+    FInfoDock = new QDockWidget(QStringLiteral("Tree Information"), this);
+    FInfoDock->setObjectName(QStringLiteral("TreeInfoForm"));
+    FInfoTabs = new QTabWidget(FInfoDock);
+    auto table = [this](const QString &ATitle) {
+        auto *t = new QTableWidget(0, 2, FInfoTabs);
+        t->horizontalHeader()->setVisible(false);
+        t->verticalHeader()->setVisible(false);
+        t->horizontalHeader()->setStretchLastSection(true);
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        FInfoTabs->addTab(t, ATitle);
+        return t;
+    };
+    FTreeInfo = table(QStringLiteral("General"));
+    FBranchInfo = table(QStringLiteral("Branch"));
+    FAncInfo = table(QStringLiteral("Ancestral States"));
+    FRateInfo = table(QStringLiteral("Site Rates"));
+    FInfoDock->setWidget(FInfoTabs);
+    addDockWidget(Qt::RightDockWidgetArea, FInfoDock);
+    FInfoDock->setVisible(false);
+    connect(FInfoDock, &QDockWidget::visibilityChanged, this, [this](bool AOn) {
+        QAction *info = Action(QStringLiteral("ActionInfo"));
+        if (info->isChecked() != AOn && !isHidden())
+            info->setChecked(AOn);
+    });
+}
+
+TTreeControlView *TTreeViewForm::TreeView(const TTreeBox *ATree) const
+{
+    const int i = FModel->IndexOfTree(ATree);
+    return i < 0 ? nullptr : FViews[i];
+}
+
+TTreeControlView *TTreeViewForm::CurrentView() const
+{
+    return TreeView(FModel->Tree());
+}
+
+void TTreeViewForm::ShowError(const QString &AMessage)
+{
+    MessageSink().ShowError(AMessage, 0);
+}
+
+// ---- Result intake ------------------------------------------------------------------------
+
+void TTreeViewForm::SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo, std::vector<QByteArray> ASeqs)
+{
+    FModel->SetParsimInfo(std::move(AInfo), std::move(ASeqs));
+}
+
+void TTreeViewForm::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo)
+{
+    const QString dataFile = AInfo ? AInfo->DataFilename : QString();
+    FModel->SetAnalysisInfo(std::move(AInfo), !GetActiveDataFileName().isEmpty());
+    if (!FRegistered) {
+        NotifyWindowOpened(this);
+        FRegistered = true;
+    }
+    if (!FModel->WizardMode) {
+        SetTitle(QStringLiteral("TreeExplorer (") + dataFile + QStringLiteral(")"));
+        SetupTreeTabs();
+        FitTreeOnIntake();
+        RefreshCurrentTree();
+        show();
+        FitWindowToTree();
+    }
+    UpdateCaption();
+    FitTreeToWindow(true);
+}
+
+void TTreeViewForm::SetOriTreeList(std::unique_ptr<TTreeList> AList)
+{
+    FModel->SetOriTreeList(std::move(AList));
+    SetTitle(QStringLiteral("Tree Explorer"));
+}
+
+void TTreeViewForm::SetBootPartitions(std::unique_ptr<TPartitionList> AList)
+{
+    FModel->SetBootPartitions(std::move(AList));
+    RefreshCurrentTree();
+}
+
+void TTreeViewForm::SetTimedTreeList(std::unique_ptr<TTreeList> AList)
+{
+    FModel->SetTimedTreeList(std::move(AList));
+    SetTitle(QStringLiteral("Tree Explorer"));
+}
+
+void TTreeViewForm::ApplyGroupInfo(const QStringList &AGroupNames)
+{
+    FModel->ApplyGroupInfo(AGroupNames);
+}
+
+void TTreeViewForm::EditGeneDupsInfo(const std::function<void(TGeneDupsInfo &)> &AEdit)
+{
+    // Only a window that shows an analysis keeps its gene-duplication values.
+    if (TAnalysisInfo *info = FModel->AnalysisInfo())
+        AEdit(info->EnsureGeneDupsInfo());
+}
+
+void TTreeViewForm::SetUsedSpeciesTree(bool AValue)
+{
+    EditGeneDupsInfo([=](TGeneDupsInfo &G) { G.UsedSpeciesTree = AValue; });
+}
+
+void TTreeViewForm::SetGeneTreeRooted(bool AValue)
+{
+    EditGeneDupsInfo([=](TGeneDupsInfo &G) { G.GeneTreeRooted = AValue; });
+}
+
+void TTreeViewForm::SetSpeciesTreeRooted(bool AValue)
+{
+    EditGeneDupsInfo([=](TGeneDupsInfo &G) { G.SpeciesTreeRooted = AValue; });
+}
+
+void TTreeViewForm::SetNumGeneDups(int AValue)
+{
+    EditGeneDupsInfo([=](TGeneDupsInfo &G) { G.NumGeneDups = AValue; });
+}
+
+void TTreeViewForm::SetNumSpeciations(int AValue)
+{
+    EditGeneDupsInfo([=](TGeneDupsInfo &G) { G.NumSpeciations = AValue; });
+}
+
+bool TTreeViewForm::DisplayTreeList(std::unique_ptr<TTreeList> AList, const QString &AName)
+{
+    FIsBusy = true;
+    bool done = false;
+    try {
+        FModel->DisplayTreeList(std::move(AList));
+        SetTitle(QStringLiteral("TreeExplorer (") + FileNamePart(AName) + QStringLiteral(")"));
+        SetupTreeTabs();
+        FCaption->setVisible(false);
+        FIsBusy = false;
+        FitTreeOnIntake();
+        RefreshCurrentTree();
+        FitWindowToTree();
+        FitTreeToWindow(true);
+        done = true;
+    } catch (const EVexaError &e) {
+        ShowError(QStringLiteral("Oh no! Failed to import the newick tree: ") + e.message());
+    } catch (const std::exception &e) {
+        ShowError(QStringLiteral("Oh no! Failed to import the newick tree: ") + QString::fromUtf8(e.what()));
+    }
+    FIsBusy = false;
+    return done;
+}
+
+bool TTreeViewForm::ImportNewick(const QString &AFileName, bool AFlag)
+{
+    FIsBusy = true;
+    bool done = false;
+    try {
+        done = FModel->ImportNewick(AFileName, AFlag);
+        if (done) {
+            SetTitle(QStringLiteral("TreeExplorer (") + AFileName + QStringLiteral(")"));
+            SetupTreeTabs();
+            FCaption->setVisible(false);
+            if (!FRegistered) {
+                NotifyWindowOpened(this);
+                FRegistered = true;
+            }
+        } else {
+            ShowError(QStringLiteral("Oh no! Failed to import the newick tree: ") + FModel->LastError +
+                      QStringLiteral(" (file ") + AFileName + QStringLiteral(")"));
+        }
+    } catch (const EVexaError &e) {
+        ShowError(QStringLiteral("Oh no! Failed to import the newick tree: ") + e.message());
+    } catch (const std::exception &e) {
+        ShowError(QStringLiteral("Oh no! Failed to import the newick tree: ") + QString::fromUtf8(e.what()));
+    }
+    FIsBusy = false;
+    if (done) {
+        FitTreeOnIntake();
+        RefreshCurrentTree();
+        FitWindowToTree();
+        FitTreeToWindow(true);
+    }
+    return done;
+}
+
+TTreeViewForm *TTreeViewForm::ShowSubtreeWindow()
+{
+    TTreeBox *T = FModel->Tree();
+    if (!T || !(T->NodeFocused || T->BranchFocused) || T->FocusedIndex <= T->NoOfOTUs() || T->IsRootFocused())
+        return nullptr;
+    auto *form = new TTreeViewForm(this);
+    form->setWindowFlag(Qt::Window);
+    TTreeViewModel &m = form->Model();
+    T->GetSubtree(m.OriTree());
+    if (m.OriTree().NoOfOTUs() < 2) {
+        delete form;
+        return nullptr;
+    }
+    m.NoActiveData = true;
+    m.TreesAssigned = true;
+    m.OriTree().SetTreeWidth(T->TreeWidth());
+    const int h = std::abs(T->OTU_Font.Height);
+    const int n = m.OriTree().NoOfOTUs();
+    const int ppo = n <= 20 ? 2 * h : n <= 40 ? 3 * h / 2 : h;
+    m.OriTree().SetPixelsPerOTU(std::max(ppo, T->PixelsPerOTU()));
+    m.SetDistMatrix(m.OriTree().DistanceMatrix);
+    m.SetCurrentTree(&m.OriTree());
+    if (FModel->MLAnalyzer())
+        m.OriTree().HeightFunc = nullptr;
+    form->Action(QStringLiteral("ActionSaveSession"))->setText(QStringLiteral("Save this subtree"));
+    form->SetTitle(QStringLiteral("Tree Explorer"));
+    form->SetupTreeTabs();
+    NotifyWindowOpened(form);
+    form->FRegistered = true;
+    form->show();
+    form->RefreshCurrentTree();
+    return form;
+}
+
+// ---- Session ----------------------------------------------------------------------------------
+
+bool TTreeViewForm::SaveSession(const QString &AFileName)
+{
+    try {
+        if (TTreeBox *t = FModel->Tree())
+            if (t == &FModel->OriTree())
+                FModel->OriTreeIndex = t->TreeIndex();
+        FModel->BootTreeIndex = FModel->BootTree().TreeIndex();
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        FModel->WriteSession(buffer);
+        TReplacingFileWrite write(AFileName);
+        write.WriteAll(buffer.data());
+        write.Commit();
+        FModel->SessionFileName = AFileName;
+        return true;
+    } catch (const EVexaError &e) {
+        ShowError(QStringLiteral("Oh no! The session could not be saved: ") + e.message());
+    } catch (const std::exception &e) {
+        ShowError(QStringLiteral("Oh no! The session could not be saved: ") + QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+void TTreeViewForm::ActionSaveSessionExecute()
+{
+    QString name = FModel->SessionFileName;
+    if (name.isEmpty())
+        name = QFileInfo(GetActiveDataFileName()).completeBaseName();
+    if (!name.isEmpty())
+        name = QFileInfo(name).path() + QLatin1Char('/') + QFileInfo(name).completeBaseName() + QStringLiteral(".vtsx");
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Save Session"), name,
+                                                      QStringLiteral("VEXA Tree Sessions (*.vts *.vtsx)"));
+    if (file.isEmpty())
+        return;
+    QString target = file;
+    if (QFileInfo(target).suffix().isEmpty())
+        target += QStringLiteral(".vtsx");
+    SaveSession(target);
+}
+
+bool TTreeViewForm::RetrieveSession(const QString &AFileName)
+{
+    auto model = std::make_unique<TTreeViewModel>();
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowError(QStringLiteral("Error when opening the session file: ") + file.errorString() + QStringLiteral(" (") +
+                  AFileName + QStringLiteral(")"));
+        return false;
+    }
+    try {
+        if (!model->ReadSession(file, AFileName))
+            return false;
+    } catch (const EVexaError &e) {
+        ShowError(QStringLiteral("Oh no! An error occurred when reading the session file: ") + e.message());
+        return false;
+    } catch (const std::bad_alloc &) {
+        ShowError(QStringLiteral("Oh no! An error occurred when reading the session file: there is not enough memory."));
+        return false;
+    }
+    AdoptModel(std::move(model));
+    SetTitle(AFileName);
+    SetupTreeTabs();
+    if (FModel->AnalysisInfo())
+        UpdateCaption();
+    else
+        FCaption->setVisible(false);
+    if (!FRegistered) {
+        NotifyWindowOpened(this);
+        FRegistered = true;
+    }
+    FitWindowToTree();
+    RefreshCurrentTree();
+    return true;
+}
+
+void TTreeViewForm::AdoptModel(std::unique_ptr<TTreeViewModel> AModel)
+{
+    const int shown = AModel->IndexOfTree(AModel->Tree());
+    TTreeBox *boxes[3] = {&AModel->OriTree(), &AModel->BootTree(), &AModel->TimedTree()};
+    for (int i = 0; i < 3; ++i) {
+        FStack->removeWidget(FViews[i]);
+        delete FViews[i];
+        FViews[i] = new TTreeControlView(*boxes[i], FStack);
+        ConnectView(*FViews[i]);
+        FStack->insertWidget(i, FViews[i]);
+    }
+    FModel = std::move(AModel);
+    FModel->SetCurrentTree(FModel->TreeByIndex(shown < 0 ? 0 : shown));
+}
+
+// ---- Tabs and showing ---------------------------------------------------------------------------
+
+void TTreeViewForm::ClearTreeTabs()
+{
+    FTabsChanging = true;
+    while (FTabs->count() > 0)
+        FTabs->removeTab(FTabs->count() - 1);
+    FTabsChanging = false;
+    FTabs->setEnabled(false);
+    FTabs->setVisible(false);
+}
+
+QStringList TTreeViewForm::TabTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < FTabs->count(); ++i)
+        texts << FTabs->tabText(i);
+    return texts;
+}
+
+QString TTreeViewForm::SelectedTabText() const
+{
+    const int i = FTabs->currentIndex();
+    return i < 0 ? QString() : FTabs->tabText(i);
+}
+
+bool TTreeViewForm::IsBootstrapTabActive() const
+{
+    const QString t = SelectedTabText();
+    return t == QLatin1String("Bootstrap tree") || t == QLatin1String("Bootstrap consensus tree");
+}
+
+bool TTreeViewForm::IsReltimeTabActive() const
+{
+    return SelectedTabText() == QLatin1String("Datree");
+}
+
+void TTreeViewForm::SetupTreeTabs()
+{
+    ClearTreeTabs();
+    FTabs->setEnabled(true);
+    const QStringList tabs = FModel->TreeTabNames();
+    FTabsChanging = true;
+    for (const QString &t : tabs)
+        FTabs->addTab(t);
+    FTabsChanging = false;
+    FTabs->setVisible(!tabs.isEmpty());
+    if (tabs.contains(QStringLiteral("Datree")) && FModel->TimedTree().NoOfTrees() > 0 &&
+        FModel->IsTimedTree(FModel->Tree())) {
+        FTabsChanging = true;
+        FTabs->setCurrentIndex(int(tabs.indexOf(QStringLiteral("Datree"))));
+        FTabsChanging = false;
+    } else if (!tabs.isEmpty()) {
+        const int index = FModel->IndexOfTree(FModel->Tree());
+        FTabsChanging = true;
+        FTabs->setCurrentIndex(index == 1 ? 1 : 0);
+        FTabsChanging = false;
+    }
+    TTreeBox *T = FModel->Tree();
+    if (!T)
+        T = &FModel->OriTree();
+    if (!tabs.isEmpty())
+        if (TTreeBox *byTab = FModel->TreeForTab(SelectedTabText()))
+            T = byTab;
+    FModel->SetCurrentTree(T);
+    if (T->GetIsBranchLength() && T->BLenDecimals == 0 && T->NoOfOTUs() > 0) {
+        const double sbl = T->GetSumOfBranchLengths(T->TreeIndex());
+        if (sbl > 0) {
+            T->BLenDecimals = std::max(0, 4 - int(std::trunc(std::log10(sbl / T->NoOfOTUs()))));
+            FModel->BootTree().BLenDecimals = T->BLenDecimals;
+            FModel->TimedTree().BLenDecimals = T->BLenDecimals;
+        }
+    }
+    if (T->GetIsStats())
+        T->ShowStats = true;
+    if (FModel->RootOnMidpointChecked && T->GetIsBranchLength() && !T->isRooted)
+        T->MakeRootOnMidPoint();
+    if (FModel->BalancedTreeChecked)
+        T->SortNodesBalanced();
+    else if (FModel->InputOrderTreeChecked)
+        T->SortNodesInInputOrder();
+    ShowTreeBox(T);
+    UpdateStatusBar();
+}
+
+void TTreeViewForm::ShowTreeBox(TTreeBox *ATree)
+{
+    FModel->SetCurrentTree(ATree);
+    if (TTreeControlView *view = TreeView(ATree)) {
+        FStack->setCurrentWidget(view);
+        view->RefreshTree();
+        if (isVisible())
+            view->setFocus();
+    }
+}
+
+void TTreeViewForm::TreeTabControlChange()
+{
+    if (!FTabs->isEnabled())
+        return;
+    TTreeBox *T = FModel->TreeForTab(SelectedTabText());
+    if (!T)
+        return;
+    if (FModel->IsBootTree(T))
+        T->SetShowTopologyOnly(true);
+    if (FModel->IsTimedTree(T))
+        T->HeightFunc = nullptr;
+    ShowTreeBox(T);
+    UpdateStatusBar();
+    UpdateCaption();
+    if (Action(QStringLiteral("ActionInfo"))->isChecked()) {
+        UpdateTreeInfo();
+        UpdateNodeInfo();
+    }
+    TreeActionListUpdate(true);
+}
+
+void TTreeViewForm::RefreshCurrentTree()
+{
+    if (TTreeControlView *view = CurrentView())
+        view->RefreshTree();
+}
+
+// ---- Sizing --------------------------------------------------------------------------------------
+
+void TTreeViewForm::FitTreeOnIntake()
+{
+    // A tree as it comes is drawn at the control's default spacing, which for
+    // more than a few dozen taxa runs far below the screen: it is brought to
+    // the screen's height, never below a spacing at which names stay readable,
+    // and to a width that leaves room for the names.
+    TTreeBox *T = FModel->Tree();
+    if (!T || T->NoOfOTUs() == 0 || T->TreeStyle() != tsTraditional)
+        return;
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1400, 1000);
+    const int room = std::max(300, screen.height() - 300);
+    const int n = T->NoOfOTUs();
+    const int readable = QFontMetrics(font()).height() + 6;
+    if (n * T->PixelsPerOTU() > room)
+        T->SetPixelsPerOTU(std::max(readable, room / n));
+    const int width = std::min(screen.width() - 120, 1000) - T->GetMaxOTUNameWidth() - 160;
+    T->SetTreeWidth(std::max(300, width));
+    T->SetAttrIndex();
+}
+
+void TTreeViewForm::FitWindowToTree()
+{
+    TTreeControlView *view = CurrentView();
+    if (!view)
+        return;
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1400, 1000);
+    const int frame = frameGeometry().height() - geometry().height();
+    int h = view->CanvasHeight() + (FCaption->isVisible() ? FCaption->height() : 0) + frame + menuBar()->height() +
+            statusBar()->height() + (FTabs->isVisible() ? FTabs->height() : 0) + 20;
+    h = std::min(h, screen.height() - 30);
+    int w = view->CanvasWidth() + (FInfoDock->isVisible() ? FInfoDock->width() : 0) +
+            view->verticalScrollBar()->sizeHint().width() + 40;
+    w = std::min(w, screen.width() - std::max(0, x() - screen.x()) - 60);
+    resize(std::max(600, w), std::max(700, h));
+}
+
+void TTreeViewForm::AutoSizeTree(TTreeBox &ATree, bool ARefresh)
+{
+    if (ATree.NoOfOTUs() == 0)
+        return;
+    if (ATree.TreeStyle() != tsTraditional) {
+        if (!ARefresh)
+            ShowError(ATree.TreeStyle() == tsRadiation ? QStringLiteral("Auto fit is not available for Radiation trees.")
+                                                       : QStringLiteral("Auto fit is not available for Circle trees."));
+        return;
+    }
+    TTreeControlView *view = TreeView(&ATree);
+    if (!view)
+        return;
+    ATree.SetPixelsPerOTU(std::max(1, (view->viewport()->height() - 10) / ATree.NoOfOTUs()));
+    ATree.SetTreeWidth(view->viewport()->width() - view->verticalScrollBar()->sizeHint().width() -
+                       ATree.GetMaxOTUNameWidth() - 40);
+    ATree.SetAttrIndex();
+    if (ARefresh)
+        view->RefreshTree();
+}
+
+void TTreeViewForm::FitTreeToWindow(bool ARefresh)
+{
+    TTreeBox *T = FModel->Tree();
+    TTreeControlView *view = CurrentView();
+    if (!T || !view || T->NoOfOTUs() == 0 || T->TreeStyle() != tsTraditional)
+        return;
+    const int clientH = view->viewport()->height();
+    const int clientW = view->viewport()->width();
+    if (4 * view->CanvasHeight() > 4 * clientH && 4 * view->CanvasWidth() > 4 * clientW)
+        return;
+    const int scale = T->ShowScale || T->ShowTimeScale ? T->GetScaleHeight() : 0;
+    const int ppo = std::max(1, (clientH - T->GetTopMargin() - scale) / T->NoOfOTUs() + 1);
+    if (view->CanvasHeight() < T->NoOfOTUs() * (ppo + 1) && ppo > T->PixelsPerOTU() && ppo < 60)
+        T->SetPixelsPerOTU(ppo);
+    const int width = clientW - view->verticalScrollBar()->sizeHint().width() - T->GetLeftMargin() - 15 -
+                      T->GetMaxOTUNameWidth();
+    if (width > T->StoredTreeWidth())
+        T->SetTreeWidth(width);
+    T->SetAttrIndex();
+    if (ARefresh)
+        view->RefreshTree();
+}
+
+// ---- Caption ------------------------------------------------------------------------------------------
+
+bool TTreeViewForm::CaptionVisible() const
+{
+    return FCaption->isVisible();
+}
+
+void TTreeViewForm::UpdateCaption()
+{
+    TAnalysisInfo *info = FModel->AnalysisInfo();
+    if (FModel->RootingMode || !info) {
+        FCaptionHtml.clear();
+        return;
+    }
+    TLegendGenerator legend;
+    try {
+        if (!legend.LoadTemplate(CaptionTemplateFor(*info)))
+            return;
+        TTreeBox *T = FModel->Tree();
+        legend.AssignData(QStringLiteral("HasBranchLengths"),
+                          T && T->GetIsBranchLength() ? QStringLiteral("True") : QStringLiteral("False"));
+        legend.BindData(*info);
+        if (info->MyTreePack && info->InitialUsrOperation != dtdoRelTimeBLens)
+            legend.BindData(*info->MyTreePack);
+        if (info->MyDistPack && !(info->MyTreePack && info->MyTreePack->DoesContain(ttMP)))
+            legend.BindData(*info->MyDistPack);
+        QString html;
+        if (!legend.GenerateLegend(html))
+            return;
+        FCaptionHtml = html;
+        FCaption->setHtml(html);
+        FCaption->setVisible(true);
+    } catch (const EVexaError &e) {
+        FCaptionHtml.clear();
+        FCaption->setVisible(false);
+        statusBar()->showMessage(e.message(), 5000);
+    }
+}
+
+// ---- Status and panes -----------------------------------------------------------------------------------
+
+void TTreeViewForm::UpdateStatusBar()
+{
+    FStatus0->setText(StatusText());
+}
+
+QString TTreeViewForm::StatusText() const
+{
+    return TreeStatusText(*FModel, SelectedTabText());
+}
+
+void TTreeViewForm::ShowInfoRows(QTableWidget &ATable, const TInfoRows &ARows)
+{
+    ATable.setRowCount(ARows.Count());
+    for (int i = 0; i < ARows.Count(); ++i) {
+        ATable.setItem(i, 0, new QTableWidgetItem(ARows.Names[i]));
+        ATable.setItem(i, 1, new QTableWidgetItem(ARows.Values[i]));
+    }
+    ATable.resizeColumnToContents(0);
+}
+
+void TTreeViewForm::UpdateNodeInfo()
+{
+    if (!Action(QStringLiteral("ActionInfo"))->isChecked())
+        return;
+    ShowInfoRows(*FBranchInfo, NodeInfoRows(*FModel));
+    if (FModel->HasAncestralStates())
+        UpdateAncStateInfo();
+}
+
+void TTreeViewForm::UpdateTreeInfo()
+{
+    ShowInfoRows(*FTreeInfo, TreeInfoRows(*FModel));
+}
+
+void TTreeViewForm::UpdateAncStateInfo()
+{
+    if (!Action(QStringLiteral("ActionInfo"))->isChecked() || !FModel->HasAncestralStates())
+        return;
+    TAncStateMode mode = TAncStateMode::ShowAll;
+    if (Action(QStringLiteral("ActionAncStateShowMost"))->isChecked())
+        mode = TAncStateMode::ShowMost;
+    else if (Action(QStringLiteral("ActionAncStateHideAmbiguous"))->isChecked())
+        mode = TAncStateMode::HideAmbiguous;
+    else if (Action(QStringLiteral("ActionAncStateShowNone"))->isChecked())
+        mode = TAncStateMode::None;
+    ShowInfoRows(*FAncInfo, AncStateInfoRows(*FModel, mode, Action(QStringLiteral("ActionAncStateExtended"))->isChecked()));
+    UpdateRateInfo();
+}
+
+void TTreeViewForm::UpdateRateInfo()
+{
+    if (!Action(QStringLiteral("ActionInfo"))->isChecked() || !FModel->HasAncestralStates())
+        return;
+    ShowInfoRows(*FRateInfo, RateInfoRows(*FModel));
+}
+
+// ---- Actions ---------------------------------------------------------------------------------------------
+
+void TTreeViewForm::TreeActionListUpdate(bool AForce)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!AForce && now - FLastActionUpdate <= 299)
+        return;
+    if (!FModel->Tree() || FIsBusy)
+        return;
+    FLastActionUpdate = now;
+    TTreeActionFacts facts;
+    facts.SelectedTab = SelectedTabText();
+    facts.HasTabs = FTabs->count() > 0;
+    facts.CaptionPanelVisible = FCaption->isVisible();
+    for (auto it = FActions.cbegin(); it != FActions.cend(); ++it) {
+        facts.Enabled[it.key()] = it.value()->isEnabled();
+        facts.Checked[it.key()] = it.value()->isChecked();
+    }
+    for (const TTreeActionState &s : ComputeTreeActionStates(*FModel, facts)) {
+        QAction *a = Action(s.Name);
+        if (!a)
+            continue;
+        if (s.Visible)
+            a->setVisible(*s.Visible);
+        if (s.Enabled)
+            a->setEnabled(*s.Enabled);
+        if (s.Checked) {
+            if (!a->isCheckable())
+                a->setCheckable(true);
+            const QSignalBlocker block(a);
+            a->setChecked(*s.Checked);
+        }
+    }
+}
+
+void TTreeViewForm::ApplyTreeStyle(int AStyle, int ABranchStyle)
+{
+    TTreeBox *T = FModel->Tree();
+    if (!T)
+        return;
+    try {
+        T->SetTreeStyle(TTreeStyle(AStyle));
+        if (AStyle == 0)
+            T->SetBranchStyle(TBranchStyle(ABranchStyle));
+    } catch (const EVexaError &e) {
+        ShowError(e.message());
+    }
+    RefreshCurrentTree();
+    TreeActionListUpdate(true);
+}
+
+void TTreeViewForm::BeginRedrawHook()
+{
+    FIsBusy = true;
+}
+
+void TTreeViewForm::EndRedrawHook()
+{
+    FIsBusy = false;
+    FProgress->setValue(0);
+}
+
+// ---- Window events ----------------------------------------------------------------------------------------
+
+void TTreeViewForm::showEvent(QShowEvent *AEvent)
+{
+    QMainWindow::showEvent(AEvent);
+    if (y() < 0)
+        move(x(), 0);
+    TreeActionListUpdate(true);
+}
+
+void TTreeViewForm::resizeEvent(QResizeEvent *AEvent)
+{
+    QMainWindow::resizeEvent(AEvent);
+    FStatus1->setMinimumWidth(std::max(150, FStatus1->fontMetrics().horizontalAdvance(FStatus1->text()) + 4));
+}
+
+void TTreeViewForm::closeEvent(QCloseEvent *AEvent)
+{
+    if (FModel->ParsimonyRunning) {
+        ShowError(QStringLiteral("Please terminate the current running calculation (Parsimony branch lengths) before "
+                                 "closing Tree Explorer"));
+        AEvent->ignore();
+        return;
+    }
+    if (!FModel->RootingMode && FModel->TreesAssigned && AskToSaveOnClose) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Save Session?"),
+                        QStringLiteral("Exiting Tree Explorer will discard the results. Save this session to store "
+                                       "information for the Future?"),
+                        QMessageBox::NoButton, this);
+        QPushButton *save = box.addButton(QStringLiteral("Save Session..."), QMessageBox::YesRole);
+        QPushButton *discard = box.addButton(QStringLiteral("Discard Results"), QMessageBox::NoRole);
+        box.addButton(QMessageBox::Cancel);
+        box.exec();
+        if (box.clickedButton() == save)
+            ActionSaveSessionExecute();
+        else if (box.clickedButton() != discard) {
+            AEvent->ignore();
+            return;
+        }
+    }
+    FActionTimer->stop();
+    if (FRegistered) {
+        NotifyWindowClosed(this);
+        FRegistered = false;
+    }
+    QMainWindow::closeEvent(AEvent);
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "treewindows/MTreeViewModel.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QStackedWidget;
+class QSplitter;
+class QTabBar;
+class QTabWidget;
+class QTableWidget;
+class QTextBrowser;
+class QTimer;
+class TAnalysisInfo;
+class TGeneDupsInfo;
+class TComputeParsimInfo;
+class TPartitionList;
+class TTreeControlView;
+class TTreeList;
+struct TInfoRows;
+
+// The tree explorer: shows the trees of a finished analysis, of a Newick
+// file or of a tree session in three tree boxes on tabs, with the caption
+// under the tree, the information panes, the status line and the session
+// save. What it shows and every rule of its actions live in TTreeViewModel;
+// the window draws the boxes and passes the user's choices on.
+//
+// Entry points (main thread). Each window takes exactly one result:
+// - SetAnalysisInfo: the window owns the record from the call on, with its
+//   likelihood analyzer, bootstrap partitions and RelTime computer (moved out
+//   of the record, so nobody else frees them). Call SetParsimInfo first for a
+//   parsimony result. Shows the window. On failure it raises EVexaError and
+//   still owns the record: delete the window to release both.
+// - DisplayTreeList, ImportNewick, RetrieveSession: false after showing why.
+class TTreeViewForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TTreeViewForm(QWidget *AParent = nullptr);
+    ~TTreeViewForm() override;
+
+    TTreeViewModel &Model() { return *FModel; }
+    TTreeControlView *TreeView(const TTreeBox *ATree) const;
+    TTreeControlView *CurrentView() const;
+
+    // ---- Result intake -------------------------------------------------------------
+    void SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo);
+    void SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo, std::vector<QByteArray> ASeqs = {});
+    bool DisplayTreeList(std::unique_ptr<TTreeList> AList, const QString &AName);
+    bool ImportNewick(const QString &AFileName, bool AFlag);
+    void SetOriTreeList(std::unique_ptr<TTreeList> AList);
+    void SetBootPartitions(std::unique_ptr<TPartitionList> AList);
+    void SetTimedTreeList(std::unique_ptr<TTreeList> AList);
+    void ApplyGroupInfo(const QStringList &AGroupNames);
+    void SetUsedSpeciesTree(bool AValue);
+    void SetGeneTreeRooted(bool AValue);
+    void SetSpeciesTreeRooted(bool AValue);
+    void SetNumGeneDups(int AValue);
+    void SetNumSpeciations(int AValue);
+    // A new explorer with the subtree under the focused interior node.
+    TTreeViewForm *ShowSubtreeWindow();
+
+    // ---- Session file --------------------------------------------------------------------
+    // Writes through a temporary file, so a failed save leaves an older file as it was.
+    bool SaveSession(const QString &AFileName);
+    // Reads into a fresh model and takes it only when the whole file was read.
+    bool RetrieveSession(const QString &AFileName);
+    void ActionSaveSessionExecute();
+
+    // ---- Showing -------------------------------------------------------------------------
+    void SetupTreeTabs();
+    void ClearTreeTabs();
+    void TreeTabControlChange();
+    void ShowTreeBox(TTreeBox *ATree);
+    bool IsBootstrapTabActive() const;
+    bool IsReltimeTabActive() const;
+    QString SelectedTabText() const;
+    QStringList TabTexts() const;
+    void FitWindowToTree();
+    void FitTreeOnIntake();
+    void AutoSizeTree(TTreeBox &ATree, bool ARefresh);
+    void FitTreeToWindow(bool ARefresh);
+    void RefreshCurrentTree();
+    void UpdateCaption();
+    QString CaptionHtml() const { return FCaptionHtml; }
+    bool CaptionVisible() const;
+    void UpdateStatusBar();
+    QString StatusText() const;
+    void UpdateNodeInfo();
+    void UpdateTreeInfo();
+    void UpdateAncStateInfo();
+    void UpdateRateInfo();
+    // Runs the action rules when 300 ms have passed since the last run (or at once with AForce).
+    void TreeActionListUpdate(bool AForce = false);
+    QAction *Action(const QString &AName) const { return FActions.value(AName); }
+
+    // The redraw hooks every box's view calls.
+    void BeginRedrawHook();
+    void EndRedrawHook();
+    bool IsBusy() const { return FIsBusy; }
+    // Closing a window with results asks whether to save them first (off for
+    // the program's self-tests and the window tests).
+    bool AskToSaveOnClose = true;
+
+protected:
+    void showEvent(QShowEvent *AEvent) override;
+    void closeEvent(QCloseEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateTreeViews();
+    void CreateInfoDock();
+    void ConnectView(TTreeControlView &AView);
+    void AdoptModel(std::unique_ptr<TTreeViewModel> AModel);
+    void ShowError(const QString &AMessage);
+    void ShowInfoRows(QTableWidget &ATable, const TInfoRows &ARows);
+    void ApplyTreeStyle(int AStyle, int ABranchStyle);
+    void SetTitle(const QString &AText);
+    void EditGeneDupsInfo(const std::function<void(TGeneDupsInfo &)> &AEdit);
+
+    std::unique_ptr<TTreeViewModel> FModel;
+    QTabBar *FTabs = nullptr;
+    QStackedWidget *FStack = nullptr;
+    QSplitter *FSplitter = nullptr;
+    QTextBrowser *FCaption = nullptr;
+    QLabel *FStatus0 = nullptr, *FStatus1 = nullptr;
+    QProgressBar *FProgress = nullptr;
+    QDockWidget *FInfoDock = nullptr;
+    QTabWidget *FInfoTabs = nullptr;
+    QTableWidget *FBranchInfo = nullptr, *FTreeInfo = nullptr, *FAncInfo = nullptr, *FRateInfo = nullptr;
+    TTreeControlView *FViews[3] = {nullptr, nullptr, nullptr};
+    QHash<QString, QAction *> FActions;
+    QTimer *FActionTimer = nullptr;
+    qint64 FLastActionUpdate = -1000;
+    QString FCaptionHtml;
+    bool FIsBusy = false;
+    bool FRegistered = false;
+    bool FTabsChanging = false;
+};

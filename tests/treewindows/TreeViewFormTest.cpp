@@ -1,0 +1,201 @@
+#include "RecordingMessageSink.h"
+#include "TreeViewTestSupport.h"
+
+#include "foundation/MVexaWindowInfo.h"
+#include "treecontrol/ui/MTreeControlView.h"
+#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeExplorerWindows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+
+using namespace twtest;
+
+namespace {
+
+// Where the tests leave pictures for a person to look at.
+QString TestOutputDir()
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/treewindows");
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
+}
+
+class TTrayRecorder : public IWindowTrayHandler
+{
+public:
+    TTrayRecorder() { RegisterWindowTrayHandler(this); }
+    ~TTrayRecorder() override { RegisterWindowTrayHandler(nullptr); }
+    void ProcessTrayItem(const TVexaTrayItem &AItem) override
+    {
+        (AItem.Opened ? Opened : Closed) << AItem.Form;
+    }
+    QList<QObject *> Opened, Closed;
+};
+
+int OpenExplorers()
+{
+    int count = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<TTreeViewForm *>(w))
+            ++count;
+    return count;
+}
+
+std::unique_ptr<TAnalysisInfo> NJ40Record()
+{
+    auto info = Record(dtdoNJTree, {ttNJ, ttInferTree});
+    info->DataFilename = QStringLiteral("/data/simulated40.vex");
+    info->NoOfSeqs = 40;
+    info->NoOfSites = 600;
+    info->MyDistPack = std::make_unique<TDistPack>();
+    info->MyDistPack->AddType(gdOneNuc);
+    info->MyDistPack->AddType(gdMCL);
+    info->SetMyOriTreeList(ListOf(ReadText(QStringLiteral("treewindows/nj40.nwk")).trimmed()));
+    return info;
+}
+
+} // namespace
+
+TEST(TreeViewForm, ShowsAFortyTaxonNJTreeWithItsCaption)
+{
+    TTrayRecorder tray;
+    auto *form = new TTreeViewForm;
+    QPointer<TTreeViewForm> guard(form);
+    form->AskToSaveOnClose = false;
+    form->SetAnalysisInfo(NJ40Record());
+    ASSERT_TRUE(form->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tray.Opened.contains(form));
+    EXPECT_EQ(form->Model().OriTree().NoOfOTUs(), 40);
+    EXPECT_TRUE(form->CaptionVisible());
+    EXPECT_TRUE(form->CaptionHtml().contains(QLatin1String("Neighbor-Joining"))) << form->CaptionHtml().toStdString();
+    EXPECT_TRUE(form->StatusText().startsWith(QLatin1String("SBL = ")));
+    EXPECT_TRUE(form->TabTexts().isEmpty());
+    form->Action(QStringLiteral("ActionInfo"))->setChecked(true);
+    form->Model().OriTree().FocusOnBranch(3);
+    form->UpdateNodeInfo();
+    QCoreApplication::processEvents();
+    const QImage shot = form->grab().toImage();
+    EXPECT_TRUE(shot.save(TestOutputDir() + QStringLiteral("/nj40_explorer.png")));
+    form->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tray.Closed.contains(form));
+    delete guard.data();
+}
+
+TEST(TreeViewForm, SessionSavedAndReopenedShowsTheSameTree)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("nj40.vtsx"));
+    QString newick;
+    {
+        TTreeViewForm form;
+        form.SetAnalysisInfo(NJ40Record());
+        newick = form.Model().OriTree().GetNewickTree();
+        ASSERT_TRUE(form.SaveSession(file));
+        form.hide();
+    }
+    TTreeViewForm *reopened = TTreeExplorerWindows::OpenTreeFile(file);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->Model().OriTree().GetNewickTree(), newick);
+    EXPECT_TRUE(reopened->CaptionHtml().contains(QLatin1String("Neighbor-Joining")));
+    EXPECT_EQ(reopened->Model().SessionFileName, file);
+    delete reopened;
+}
+
+TEST(TreeViewForm, BadFilesLeaveNoWindowAndSayWhereTheyAreWrong)
+{
+    QTemporaryDir dir;
+    QByteArray good;
+    {
+        TTreeViewModel M;
+        TakeDistanceResult(M, false);
+        good = SessionOf(M);
+    }
+    struct TCase {
+        const char *File;
+        QByteArray Bytes;
+        const char *Expected;
+    } cases[] = {
+        {"truncated.vtsx", good.left(good.size() / 2), "An error occurred when reading the session file"},
+        {"newer.vts", [&] {
+             QByteArray b = good;
+             b[4] = char(0xEA); // 1002
+             return b;
+         }(), "newer version of Vexa"},
+        {"unbalanced.nwk", QByteArrayLiteral("((A:1,B:2),\n(C:1,D:3);\n"), "line 1, column 1"},
+        {"open.nwk", QByteArrayLiteral("((A,B),(C,D)"), "Failed to import the newick tree"},
+    };
+    const int before = OpenExplorers();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.File);
+        const QString path = dir.filePath(QLatin1String(c.File));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.Bytes);
+        f.close();
+        RecordingMessageSink sink;
+        EXPECT_EQ(TTreeExplorerWindows::OpenTreeFile(path), nullptr);
+        ASSERT_EQ(sink.shown.size(), 1);
+        EXPECT_TRUE(sink.shown[0].contains(QLatin1String(c.Expected))) << sink.shown[0].toStdString();
+        EXPECT_TRUE(sink.shown[0].startsWith(QLatin1String("Oh no! ")) ) << sink.shown[0].toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(OpenExplorers(), before);
+    }
+}
+
+TEST(TreeViewForm, FailedSaveKeepsTheEarlierFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("kept.vtsx"));
+    TTreeViewForm form;
+    form.DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("six.nwk"));
+    ASSERT_TRUE(form.SaveSession(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    f.close();
+    RecordingMessageSink sink;
+    form.Model().OriTree().Clear();
+    EXPECT_FALSE(form.SaveSession(file));
+    ASSERT_EQ(sink.shown.size(), 1);
+    QFile again(file);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), saved);
+}
+
+TEST(TreeViewForm, SubtreeWindowScalesItsTaxaByTheirCount)
+{
+    TTreeViewForm form;
+    ASSERT_TRUE(form.ImportNewick(DataPath(QStringLiteral("treewindows/nj40.nwk")), false));
+    TTreeBox &T = form.Model().OriTree();
+    TTreeFont font = T.OTU_Font;
+    font.Height = -12;
+    T.SetOTUFont(font);
+    T.SetPixelsPerOTU(10);
+    // The interior node with the most taxa up to 25 below it.
+    int best = 0, bestCount = 0;
+    for (int i = T.NoOfOTUs() + 1; i < T.GetNoOfNodes(); ++i) {
+        const int size = T.Node[i]->Size;
+        if (T.Node[i] != T.Root && size <= 25 && size > bestCount) {
+            best = i;
+            bestCount = size;
+        }
+    }
+    ASSERT_GT(bestCount, 2);
+    T.FocusOnNode(best);
+    TTreeViewForm *sub = form.ShowSubtreeWindow();
+    ASSERT_NE(sub, nullptr);
+    const int expected = bestCount <= 20 ? 24 : 18;
+    EXPECT_EQ(sub->Model().OriTree().NoOfOTUs(), bestCount);
+    EXPECT_EQ(sub->Model().OriTree().PixelsPerOTU(), expected);
+    EXPECT_EQ(sub->Action(QStringLiteral("ActionSaveSession"))->text(), QStringLiteral("Save this subtree"));
+    T.FocusOnNode(1);
+    EXPECT_EQ(form.ShowSubtreeWindow(), nullptr);
+    delete sub;
+}

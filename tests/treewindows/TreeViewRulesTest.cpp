@@ -1,0 +1,347 @@
+#include "ReferenceTable.h"
+#include "TreeViewTestSupport.h"
+
+#include "treewindows/MTreeActionStates.h"
+#include "treewindows/MTreeInfoPanes.h"
+
+#include "foundation/VexaFormat.h"
+
+#include <QHash>
+#include <QSet>
+
+using namespace twtest;
+
+namespace {
+
+// The explorer after one kind of result, showing the box of ATab.
+void Take(TTreeViewModel &M, const QString &AKind)
+{
+    if (AKind == QLatin1String("newick") || AKind == QLatin1String("rooting")) {
+        M.DisplayTreeList(ListOf(QLatin1String(SixTaxa)));
+        M.RootingMode = AKind == QLatin1String("rooting");
+    } else if (AKind == QLatin1String("nj-boot")) {
+        TakeDistanceResult(M, true);
+    } else if (AKind == QLatin1String("mp")) {
+        TakeParsimonyResult(M);
+    } else if (AKind == QLatin1String("ml")) {
+        TakeLikelihoodResult(M);
+    }
+}
+
+void Select(TTreeBox &T, const QString &ASelection)
+{
+    T.ClearFocus();
+    if (ASelection == QLatin1String("taxon branch"))
+        T.FocusOnBranch(1);
+    else if (ASelection == QLatin1String("interior node"))
+        for (int i = T.NoOfOTUs() + 1; i < T.GetNoOfNodes(); ++i)
+            if (T.Node[i] != T.Root) {
+                T.FocusOnNode(i);
+                break;
+            }
+}
+
+const QStringList Watched = {
+    QStringLiteral("ActionSaveSession"),        QStringLiteral("ActionSubtreeOption"),
+    QStringLiteral("ActionRootOnMidpoint"),     QStringLiteral("ActionTopology"),
+    QStringLiteral("ActionRadial"),             QStringLiteral("ActionBranchLengthDisplay"),
+    QStringLiteral("ActionBranchInfoDisplay"),  QStringLiteral("ActionExportAnalysisSummary"),
+    QStringLiteral("ActionAncStateShowAll"),    QStringLiteral("ActionLaunchGeneDupsSearch"),
+    QStringLiteral("ActionCondensed"),          QStringLiteral("ActionReltime"),
+    QStringLiteral("ActionExportCurrentTreeClock"),
+};
+
+struct TRuleRow {
+    const char *Kind, *Tab, *Selection;
+    // The watched actions that end up enabled, in the order of Watched.
+    const char *Enabled;
+};
+
+const TRuleRow RuleRows[] = {
+    {"newick", "", "none",
+     "ActionSaveSession ActionRootOnMidpoint ActionTopology ActionRadial ActionBranchLengthDisplay"},
+    {"newick", "", "interior node",
+     "ActionSaveSession ActionSubtreeOption ActionRootOnMidpoint ActionTopology ActionRadial "
+     "ActionBranchLengthDisplay"},
+    // Rooting mode leaves no editing, rooting or length display to the user.
+    {"rooting", "", "interior node", ""},
+    // The original tree of a bootstrap run carries no support values of its own here.
+    {"nj-boot", "Original Tree", "none",
+     "ActionSaveSession ActionRootOnMidpoint ActionTopology ActionRadial ActionBranchLengthDisplay "
+     "ActionExportAnalysisSummary ActionLaunchGeneDupsSearch ActionReltime"},
+    {"nj-boot", "Original Tree", "taxon branch",
+     "ActionSaveSession ActionSubtreeOption ActionRootOnMidpoint ActionTopology ActionRadial "
+     "ActionBranchLengthDisplay ActionExportAnalysisSummary ActionLaunchGeneDupsSearch ActionReltime"},
+    // The consensus: supports and condensing, no topology switch, lengths or dating.
+    {"nj-boot", "Bootstrap consensus tree", "none",
+     "ActionSaveSession ActionBranchInfoDisplay ActionExportAnalysisSummary ActionCondensed"},
+    // The fixture's parsimony tree is rooted and has lengths: no midpoint rooting.
+    {"mp", "", "none",
+     "ActionSaveSession ActionTopology ActionBranchLengthDisplay ActionExportAnalysisSummary ActionAncStateShowAll "
+     "ActionLaunchGeneDupsSearch ActionReltime"},
+    {"mp", "", "interior node",
+     "ActionSaveSession ActionSubtreeOption ActionTopology ActionBranchLengthDisplay ActionExportAnalysisSummary "
+     "ActionAncStateShowAll ActionLaunchGeneDupsSearch ActionReltime"},
+    {"ml", "", "interior node",
+     "ActionSaveSession ActionSubtreeOption ActionTopology ActionRadial ActionBranchLengthDisplay ActionExportAnalysisSummary "
+     "ActionAncStateShowAll ActionLaunchGeneDupsSearch ActionReltime"},
+};
+
+} // namespace
+
+TEST(TreeActionRules, ResultKindTabAndSelectionGiveTheEnabledActions)
+{
+    for (const TRuleRow &row : RuleRows) {
+        SCOPED_TRACE(std::string(row.Kind) + " / " + row.Tab + " / " + row.Selection);
+        TTreeViewModel M;
+        Take(M, QLatin1String(row.Kind));
+        TTreeActionFacts facts;
+        facts.SelectedTab = QLatin1String(row.Tab);
+        facts.HasTabs = !facts.SelectedTab.isEmpty();
+        if (TTreeBox *byTab = M.TreeForTab(facts.SelectedTab))
+            M.SetCurrentTree(byTab);
+        ASSERT_NE(M.Tree(), nullptr);
+        Select(*M.Tree(), QLatin1String(row.Selection));
+        for (const QString &name : TreeActionNames())
+            facts.Enabled[name] = false;
+        ComputeTreeActionStates(M, facts);
+        QStringList enabled;
+        for (const QString &name : Watched)
+            if (facts.Enabled.value(name))
+                enabled << name;
+        EXPECT_EQ(enabled.join(QLatin1Char(' ')).toStdString(), row.Enabled);
+    }
+}
+
+TEST(TreeActionRules, RootingModeHidesTheEditingActions)
+{
+    TTreeViewModel M;
+    Take(M, QStringLiteral("rooting"));
+    TTreeActionFacts facts;
+    QSet<QString> hidden;
+    for (const TTreeActionState &s : ComputeTreeActionStates(M, facts))
+        if (s.Visible && !*s.Visible)
+            hidden.insert(s.Name);
+    for (const char *name : {"ActionSaveSession", "ActionFormattingTools", "ActionPoint", "ActionSwap", "ActionCompress",
+                             "ActionSubtreeOption", "ActionTopology", "ActionRadial", "ActionCircular", "ActionCondensed",
+                             "ActionConsensus", "ActionDisplaySeparately"})
+        EXPECT_TRUE(hidden.contains(QLatin1String(name))) << name;
+    EXPECT_EQ(TreeStatusText(M, QString()), QStringLiteral("Displaying Tree to Root"));
+}
+
+TEST(TreeActionRules, MidpointRootingIsUncheckedWhenItCannotBeUsed)
+{
+    TTreeViewModel M;
+    M.DisplayTreeList(ListOf(QStringLiteral("((A,B),(C,D),E);")));
+    TTreeActionFacts facts;
+    facts.Checked[QStringLiteral("ActionRootOnMidpoint")] = true;
+    ComputeTreeActionStates(M, facts);
+    EXPECT_FALSE(facts.Enabled.value(QStringLiteral("ActionRootOnMidpoint")));
+    EXPECT_FALSE(facts.Checked.value(QStringLiteral("ActionRootOnMidpoint")));
+}
+
+TEST(TreeStatusLine, TextsOfTheShownTree)
+{
+    TTreeViewModel M;
+    TakeDistanceResult(M, true);
+    EXPECT_EQ(TreeStatusText(M, QStringLiteral("Bootstrap consensus tree")), QString());
+    const QString sbl = FloatToStrFixed(M.OriTree().GetSumOfBranchLengths(M.OriTree().TreeIndex()), 18, 8);
+    EXPECT_EQ(TreeStatusText(M, QStringLiteral("Original Tree")), QStringLiteral("SBL = ") + sbl);
+}
+
+TEST(TreeInfoPanes, BranchStatisticTexts)
+{
+    struct {
+        double Stats, Max;
+        const char *Text;
+    } cases[] = {{87, 100, "87 / 100"}, {87.5, 100, "87 %"}, {0.95, 1, "0"}, {12, 50, "12 / 50"}, {3.25, 0, "3"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(BranchStatisticText(c.Stats, c.Max).toStdString(), c.Text) << c.Stats << " of " << c.Max;
+}
+
+TEST(TreeInfoPanes, SumOfBranchLengthsAgreesWithApe)
+{
+    for (const QStringList &row : ReadReferenceTable(QStringLiteral("treewindows/sbl.ref"), 2)) {
+        SCOPED_TRACE(row[0].toStdString());
+        TTreeViewModel M;
+        ASSERT_TRUE(M.ImportNewick(DataPath(QStringLiteral("treewindows/") + row[0]), false))
+            << M.LastError.toStdString();
+        const TInfoRows rows = TreeInfoRows(M);
+        ASSERT_FALSE(rows.ValueOf(QStringLiteral("SBL")).isEmpty());
+        EXPECT_NEAR(rows.ValueOf(QStringLiteral("SBL")).toDouble(), row[1].toDouble(), 5e-9);
+        EXPECT_EQ(rows.ValueOf(QStringLiteral("Type")), M.OriTree().isRooted ? QStringLiteral("Rooted")
+                                                                              : QStringLiteral("Unrooted"));
+    }
+}
+
+TEST(TreeInfoPanes, ParsimonyStateSetsAgreeWithPhangornMPR)
+{
+    TTreeViewModel M;
+    TakeParsimonyResult(M);
+    ASSERT_TRUE(M.HasAncestralStates());
+    const TTreeList *list = M.OriTree().TreeListView();
+    ASSERT_NE(list, nullptr);
+    // The tree as written in the file, rooted where the script rooted it.
+    auto written = ListOf(ReadText(QStringLiteral("treewindows/pars_tree.nwk")).trimmed(), &list->OTUNames);
+    const TTreeData &tree = *written->Items(0);
+    const int n = tree.NoOfOTUs();
+    std::vector<QStringList> tips(size_t(2 * n - 1));
+    for (int t = 0; t < n; ++t)
+        tips[size_t(t)] << list->OTUNames[t];
+    for (int k = 0; k < n - 1; ++k)
+        tips[size_t(n + k)] = tips[size_t(tree.NodeArray(k).des1)] + tips[size_t(tree.NodeArray(k).des2)];
+    QHash<QString, int> nodeOfClade;
+    for (int v = n; v < 2 * n - 1; ++v) {
+        QStringList names = tips[size_t(v)];
+        names.sort();
+        nodeOfClade.insert(names.join(QLatin1Char(',')), v);
+    }
+    int compared = 0;
+    for (const QStringList &row : ReadReferenceTable(QStringLiteral("treewindows/pars_mpr.ref"), 3)) {
+        ASSERT_TRUE(nodeOfClade.contains(row[0])) << row[0].toStdString();
+        const int v = nodeOfClade.value(row[0]);
+        const int site = row[1].toInt() - 1;
+        QStringList states;
+        for (int i = 0; i < 2 * n - 1; ++i)
+            states << QString();
+        M.ParsimonyAllStatesProc(states, site, tree);
+        // The pane's letter names the set; spell the set out to compare it.
+        const std::uint8_t code = NucleotideCharToBitCode(states[v].at(0));
+        QString letters;
+        for (const char c : {'A', 'C', 'G', 'T'})
+            if (code & NucleotideCharToBitCode(QLatin1Char(c)))
+                letters += QLatin1Char(c);
+        EXPECT_EQ(letters, row[2]) << "clade " << row[0].toStdString() << " site " << site + 1;
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);
+}
+
+TEST(TreeResultIntake, TabsFollowWhatTheBoxesHold)
+{
+    {
+        TTreeViewModel M;
+        M.DisplayTreeList(ListOf(QLatin1String(SixTaxa)));
+        EXPECT_TRUE(M.TreeTabNames().isEmpty());
+    }
+    {
+        TTreeViewModel M;
+        TakeDistanceResult(M, true);
+        EXPECT_EQ(M.TreeTabNames(), QStringList({QStringLiteral("Original Tree"), QStringLiteral("Bootstrap consensus tree")}));
+        EXPECT_TRUE(M.BootTree().ShowStats);
+    }
+    {
+        TTreeViewModel M;
+        M.SetBootPartitions(BootPartitions(QLatin1String(SixTaxaTrees)));
+        EXPECT_EQ(M.TreeTabNames(), QStringList({QStringLiteral("Consensus tree"), QStringLiteral("Bootstrap consensus tree")}));
+    }
+    {
+        TTreeViewModel M;
+        M.DisplayTreeList(ListOf(QLatin1String(SixTaxa)));
+        M.SetTimedTreeList(ListOf(QLatin1String(SixTaxa)));
+        EXPECT_EQ(M.TreeTabNames(), QStringList({QStringLiteral("Original Tree"), QStringLiteral("Datree")}));
+        EXPECT_TRUE(M.IsTimedTree(M.Tree()));
+    }
+}
+
+TEST(TreeResultIntake, EachKindSetsUpItsBoxes)
+{
+    {
+        TTreeViewModel M;
+        TakeParsimonyResult(M);
+        EXPECT_TRUE(M.OriTree().StoredShowTopologyOnly());
+        EXPECT_EQ(M.OriTree().MaxSiteIndex(), 29);
+        EXPECT_TRUE(bool(M.AncStateAllProc));
+        EXPECT_TRUE(bool(M.OriTree().BLenFunc));
+    }
+    {
+        TTreeViewModel M;
+        auto info = Record(dtdoUPGMATree, {ttUPGMA, ttInferTree, ttBootstrap});
+        info->SetMyOriTreeList(ListOf(QLatin1String(SixTaxa)));
+        info->MyBootPartitions = BootPartitions(QLatin1String(SixTaxaTrees));
+        M.SetAnalysisInfo(std::move(info), true);
+        EXPECT_FALSE(M.OriTree().ShowRoot);
+        EXPECT_TRUE(M.OriTree().ForceLinearized);
+        EXPECT_TRUE(M.BootTree().ForceLinearized);
+        EXPECT_FALSE(M.CanLinearize);
+        EXPECT_FALSE(bool(M.BootTree().BLenFunc));
+    }
+    {
+        TTreeViewModel M;
+        TakeLikelihoodResult(M);
+        ASSERT_NE(M.MLAnalyzer(), nullptr);
+        EXPECT_EQ(M.AnalysisInfo()->MyMLAnalyzer, nullptr);
+        EXPECT_TRUE(M.HasAncestralStates());
+        EXPECT_EQ(M.OriTree().ValueDecimals, 2);
+        EXPECT_TRUE(TreeInfoRows(M).ValueOf(QStringLiteral("Model")).contains(QLatin1String("Hasegawa")));
+    }
+    {
+        TTreeViewModel M;
+        auto info = Record(dtdoNJTree, {ttNJ});
+        EXPECT_THROW(M.SetAnalysisInfo(std::move(info), true), EVexaError);
+        EXPECT_NE(M.AnalysisInfo(), nullptr);
+    }
+}
+
+TEST(TreeResultIntake, GroupFileNamesCannotLeaveTheGroupFolder)
+{
+    for (const char *name : {"../Ini/Settings", "a/b", "..", "x\\y"}) {
+        TNodeAttrib attrib;
+        attrib.Name = QLatin1String(name);
+        EXPECT_FALSE(TTreeViewModel::LoadGroupAttribFile(attrib)) << name;
+    }
+}
+
+TEST(TreeInfoPanes, LikelihoodStatesAndRatesOfAFocusedNode)
+{
+    TTreeViewModel M;
+    TakeLikelihoodResult(M, true);
+    TTreeBox &T = M.OriTree();
+    ASSERT_TRUE(M.HasAncestralStates());
+    const TMLTreeAnalyzer &ml = *M.MLAnalyzer();
+    const int node = T.NoOfOTUs() + 3;
+    T.FocusOnNode(node);
+    T.SetSiteIndex(4);
+    const TInfoRows anc = AncStateInfoRows(M, TAncStateMode::ShowAll, false);
+    ASSERT_GE(anc.Count(), 4);
+    EXPECT_EQ(anc.Values[0], QStringLiteral("Nucleotide"));
+    EXPECT_EQ(anc.Values[1], QStringLiteral("5"));
+    EXPECT_EQ(anc.Values[2], QString::number(node));
+    QStringList lines;
+    ASSERT_TRUE(ml.GetAncStateProbStrings(node - 1, 5, lines));
+    // One row per listed state down to 0.00005, as percentages with two decimals.
+    for (int i = 3; i < anc.Count(); ++i) {
+        const QString line = lines[i - 3];
+        EXPECT_EQ(anc.Names[i], line.section(QLatin1Char('='), 0, 0));
+        EXPECT_EQ(anc.Values[i], FloatToStrFixed(line.section(QLatin1Char('='), 1).toDouble() * 100, 12, 2) +
+                                     QStringLiteral(" %"));
+    }
+    const TInfoRows rates = RateInfoRows(M);
+    ASSERT_EQ(rates.Count(), 5);
+    EXPECT_EQ(rates.Names[0], QStringLiteral("Prob(invariable)"));
+    double sum = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) {
+            EXPECT_TRUE(rates.Names[i].startsWith(QLatin1String("Prob(rate="))) << rates.Names[i].toStdString();
+        }
+        sum += rates.Values[i].toDouble();
+    }
+    EXPECT_NEAR(sum, 1.0, 5e-4);
+
+    // The drawn texts: the best state alone at 0.95 and above, else nothing.
+    QStringList unambiguous, most;
+    for (int i = 0; i < T.GetNoOfNodes(); ++i)
+        unambiguous << QString(), most << QString();
+    M.MLUnambiguousProc(unambiguous, 4, *T.GetCurrentTree());
+    M.MLMostProbableProc(most, 4, *T.GetCurrentTree());
+    for (int i = 0; i < T.GetNoOfNodes(); ++i) {
+        QStringList listed;
+        if (!ml.GetAncStateProbStrings(i, 5, listed) || listed.isEmpty()) {
+            EXPECT_EQ(most[i], QStringLiteral("-"));
+            continue;
+        }
+        const double best = listed[0].section(QLatin1Char('='), 1).toDouble();
+        EXPECT_EQ(most[i], listed[0].section(QLatin1Char('='), 0, 0));
+        EXPECT_EQ(unambiguous[i], best >= 0.95 ? most[i] : QString()) << "node " << i << " p " << best;
+    }
+}
