@@ -252,7 +252,9 @@ void TTreeViewForm::ConnectView(TTreeControlView &AView)
 {
     AView.BeforeRefreshProc = [this] { BeginRedrawHook(); };
     AView.AfterDrawProc = [this] { EndRedrawHook(); };
+    AView.StageProc = [this, &AView](int AStage) { RedrawStageHook(AView, AStage); };
     TTreeCustomControl &tree = AView.Tree();
+    tree.ProgressProc = [this, &AView](int APercent) { RedrawProgressHook(AView, APercent); };
     tree.OnChange = [this] {
         if (Action(QStringLiteral("ActionInfo"))->isChecked())
             UpdateNodeInfo();
@@ -931,6 +933,31 @@ void TTreeViewForm::EndRedrawHook()
 {
     FIsBusy = false;
     FProgress->setValue(0);
+}
+
+// Large trees report how far a redraw has come; the hooks only set the bar and
+// the stage text (no event processing in the middle of a paint).
+bool TTreeViewForm::ReportsRedrawProgress(const TTreeControlView &AView) const
+{
+    return FModel->Tree() && FModel->Tree()->NoOfOTUs() >= 500 && !FQuietRedraw && &AView == CurrentView();
+}
+
+void TTreeViewForm::RedrawProgressHook(TTreeControlView &AView, int APercent)
+{
+    if (!ReportsRedrawProgress(AView))
+        return;
+    FRebuildProgress.SetStagePercent(std::min(APercent, 100));
+    FProgress->setValue(FRebuildProgress.Percent());
+}
+
+void TTreeViewForm::RedrawStageHook(TTreeControlView &AView, int AStage)
+{
+    if (!ReportsRedrawProgress(AView))
+        return;
+    FRebuildProgress.SetStage(AStage);
+    FStatus1->setText(TRebuildTreeProgress::StageText(AStage));
+    if (AStage == 0)
+        RedrawProgressHook(AView, 0);
 }
 
 // ---- Window events ----------------------------------------------------------------------------------------

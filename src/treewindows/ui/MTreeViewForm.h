@@ -1,5 +1,6 @@
 #pragma once
 
+#include "treecontrol/MTreeRebuildProgress.h"
 #include "treewindows/MTreeViewModel.h"
 
 #include <QHash>
@@ -106,6 +107,8 @@ public:
     // The redraw hooks every box's view calls.
     void BeginRedrawHook();
     void EndRedrawHook();
+    void RedrawProgressHook(TTreeControlView &AView, int APercent);
+    void RedrawStageHook(TTreeControlView &AView, int AStage);
     bool IsBusy() const { return FIsBusy; }
     // Closing a window with results asks whether to save them first (off for
     // the program's self-tests and the window tests).
@@ -127,6 +130,7 @@ private:
     void ShowInfoRows(QTableWidget &ATable, const TInfoRows &ARows);
     void ApplyTreeStyle(int AStyle, int ABranchStyle);
     void SetTitle(const QString &AText);
+    bool ReportsRedrawProgress(const TTreeControlView &AView) const;
     void EditGeneDupsInfo(const std::function<void(TGeneDupsInfo &)> &AEdit);
 
     std::unique_ptr<TTreeViewModel> FModel;
@@ -145,6 +149,8 @@ private:
     qint64 FLastActionUpdate = -1000;
     QString FCaptionHtml;
     bool FIsBusy = false;
+    bool FQuietRedraw = false;
+    TRebuildTreeProgress FRebuildProgress;
     bool FRegistered = false;
     bool FTabsChanging = false;
 };
