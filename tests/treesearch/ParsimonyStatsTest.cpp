@@ -40,38 +40,6 @@ QString SetLetters(std::uint32_t ASet, bool AIsNuc)
     return text;
 }
 
-// "0,3,5" for the taxa below each node of the tree.
-std::vector<QString> TaxaBelow(const TTreeData &ATree)
-{
-    const int n = ATree.NoOfOTUs();
-    std::vector<std::vector<int>> below(size_t(2 * n - 1));
-    for (int t = 0; t < n; ++t)
-        below[size_t(t)] = {t};
-    bool changed = true;
-    while (changed) {
-        changed = false;
-        for (int k = 0; k < n - 1; ++k) {
-            auto &mine = below[size_t(n + k)];
-            const auto &a = below[size_t(ATree.NodeArray(k).des1)];
-            const auto &b = below[size_t(ATree.NodeArray(k).des2)];
-            if (mine.empty() && !a.empty() && !b.empty()) {
-                mine = a;
-                mine.insert(mine.end(), b.begin(), b.end());
-                std::sort(mine.begin(), mine.end());
-                changed = true;
-            }
-        }
-    }
-    std::vector<QString> text;
-    for (const auto &list : below) {
-        QStringList parts;
-        for (int t : list)
-            parts << QString::number(t);
-        text.push_back(parts.join(QLatin1Char(',')));
-    }
-    return text;
-}
-
 struct TSetup {
     std::vector<QByteArray> Rows;
     std::unique_ptr<TTreeData> Tree;

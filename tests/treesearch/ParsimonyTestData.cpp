@@ -61,29 +61,6 @@ std::unique_ptr<TTreeData> ParsimonyFixtureTree(const QString &ACase, int ATree)
     return nullptr;
 }
 
-std::vector<QByteArray> EncodedRows(const QStringList &ASeqs, bool AIsNuc)
-{
-    std::vector<QByteArray> rows;
-    for (const QString &seq : ASeqs) {
-        QByteArray row;
-        for (QChar c : seq) {
-            if (AIsNuc) {
-                const std::uint32_t set = TMPSitePatterns::NucleotideLetterSet(c);
-                row.append(char(set == 15 ? 255 : set));
-            } else {
-                std::uint32_t set = TMPSitePatterns::AminoAcidLetterSet(c);
-                if (set == 0xFFFFF)
-                    set = 0x0FFFFFFF;
-                char bytes[4];
-                std::memcpy(bytes, &set, 4);
-                row.append(bytes, 4);
-            }
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 int ReferenceFitchLength(const TTreeData &ATree, const std::vector<std::vector<std::uint32_t>> &ACodes,
                          const std::vector<int> &AWeights)
 {

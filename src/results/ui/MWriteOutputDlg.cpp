@@ -354,6 +354,8 @@ void SetWriteOutputDlg(TWriteOutputDlg *ADialog)
     InstalledDialog = ADialog;
 }
 
+TWriteOutputDlg *InstalledWriteOutputDlg() { return InstalledDialog.data(); }
+
 TExportType PromptUserForOutputFormat(QString &AFileName, bool AHideSites, TExportType APreselect)
 {
     if (InstalledDialog)

@@ -83,5 +83,7 @@ private:
 
 // Installs the program's window (not owned); nullptr removes it.
 void SetWriteOutputDlg(TWriteOutputDlg *ADialog);
+// The installed window, or nullptr.
+TWriteOutputDlg *InstalledWriteOutputDlg();
 // The installed window's prompt; without one a window made for this prompt alone.
 TExportType PromptUserForOutputFormat(QString &AFileName, bool AHideSites, TExportType APreselect);
