@@ -81,8 +81,13 @@ void TParsimonyAncestralStatesExporter::ComputeStates()
         FParsimInfo->ComputeSiteAncStates(s, sets);
         if (int(sets.size()) < FNoOfNodes)
             throw EVexaError(QStringLiteral("The tree does not match the ancestral states computed for it."));
-        for (int k = 0; k < FNoOfNodes; ++k)
-            FStates[size_t(k)][size_t(s)] = nuc ? NucStatesText(sets[size_t(k)]) : AminoStatesText(sets[size_t(k)]);
+        for (int k = 0; k < FNoOfNodes; ++k) {
+            const std::int32_t set = sets[size_t(k)];
+            // A site with no usable state at all (only gaps) leaves the sets
+            // empty: nothing is known there, which reads as every state.
+            FStates[size_t(k)][size_t(s)] =
+                set == 0 ? QStringLiteral("?") : (nuc ? NucStatesText(set) : AminoStatesText(set));
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "foundation/ExcelWrite.h"
+#include "foundation/VexaFormat.h"
 #include "foundation/WorkbookModel.h"
 #include "results/MAncestralStatesExportHeader.h"
 #include "treesearch/MComputeParsimInfo.h"

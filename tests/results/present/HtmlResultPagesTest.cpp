@@ -13,8 +13,12 @@
 #include "foundation/WorkbookModel.h"
 #include "likelihood/ModelInfo.h"
 #include "results/present/MHtmlResultPages.h"
+#include "results/MAnalysisSummary.h"
+#include "results/present/MResultRecord.h"
 #include "results/present/MTreeResultPresenters.h"
+#include "results/present/ui/MResultPageWindow.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,6 +70,19 @@ void ExpectParsesCleanly(const QString &AHtml, const QString &AName)
     const QStringList fields = report.trimmed().split(u'\t');
     ASSERT_GE(fields.size(), 2) << report.toStdString();
     EXPECT_EQ(fields[1], QStringLiteral("0")) << report.toStdString();
+}
+
+// With VEXA_SCREENSHOT_DIR set, the page in its window as a picture there.
+void ShowForScreenshot(const TRecordedPages::TPage &APage, const QString &AName)
+{
+    const QString folder = qEnvironmentVariable("VEXA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    TResultPageWindow window(APage.Title, APage.Html, APage.Mode, nullptr, APage.ExportKind);
+    window.resize(1100, 700);
+    window.show();
+    QApplication::processEvents();
+    window.grab().save(folder + QLatin1Char('/') + AName + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -133,7 +150,10 @@ TEST(ModelSelectionPageTest, ModelsInBICOrderAndTheBestAsThePeerFinds)
     analyzer->NoOfRates = 4;
     analyzer->TestDNAModels(2);
     ASSERT_EQ(analyzer->ModelInfoList.Count(), 24);
-    const std::vector<const TModelInfo *> expected = ModelsByBIC(analyzer->ModelInfoList);
+    // Copies: the presenter releases the analyzer with the record.
+    std::vector<std::unique_ptr<TModelInfo>> expected;
+    for (const TModelInfo *m : ModelsByBIC(analyzer->ModelInfoList))
+        expected.push_back(std::make_unique<TModelInfo>(*m));
     info->NoOfSeqs = int(a.Seqs.size());
     info->NoOfSites = int(a.Seqs.first().size());
     info->MyDistPack = std::make_unique<TDistPack>();
@@ -200,13 +220,15 @@ TEST(ModelSelectionPageTest, ModelsInBICOrderAndTheBestAsThePeerFinds)
         EXPECT_NEAR(info0[QStringLiteral("%1,2").arg(i + 1)].toDouble(), expected[size_t(i)]->BIC, 1e-6);
         EXPECT_EQ(sheets[i + 2].toObject()[QStringLiteral("name")].toString(), column[i]);
         // A model without +G has no gamma parameter on the sheet either.
-        if (!column[i].contains(QStringLiteral("+G")))
+        if (!column[i].contains(QStringLiteral("+G"))) {
             EXPECT_EQ(info0[QStringLiteral("%1,6").arg(i + 1)].toString(), QStringLiteral("n/a"));
+        }
     }
     const QJsonObject fills = sheets[0].toObject()[QStringLiteral("fills")].toObject();
     EXPECT_EQ(fills[QStringLiteral("1,0")].toString().toUpper(), QStringLiteral("D2D2D2"));
     EXPECT_FALSE(fills.contains(QStringLiteral("2,0")));
     ExpectParsesCleanly(page.Html, QStringLiteral("model_selection"));
+    ShowForScreenshot(page, QStringLiteral("model_selection"));
 }
 
 TEST(ModelSelectionPageTest, ProteinTableHasNoRatioAndTheSheetNoPairRates)
@@ -273,6 +295,7 @@ TEST(SubstitutionPatternPageTest, TransitionsBoldAndTheCaptionFromItsNote)
     ASSERT_GT(caption.RowCount(), 0);
     EXPECT_TRUE(caption.TextOf(caption.Row(0)[0]).contains(QStringLiteral("NOTE")));
     ExpectParsesCleanly(page.Html, QStringLiteral("pattern"));
+    ShowForScreenshot(page, QStringLiteral("pattern"));
 }
 
 TEST(CorrTestPageTest, MLAndBranchLengthVariants)
@@ -402,4 +425,33 @@ TEST(ResultPageFileViewerTest, WritesEachPageToANewFileAndOpensIt)
     EXPECT_EQ(file.readAll(), QByteArray("<p>two</p>"));
     viewer.Folder = dir.filePath(QStringLiteral("missing"));
     EXPECT_THROW(viewer.ShowResultPage(QStringLiteral("c"), QStringLiteral("x"), 1, nullptr, 0), EVexaError);
+}
+
+TEST(TreeListStepsTest, ParsimonyIndexLinesAndSearchLevels)
+{
+    TParsimonyIndices indices;
+    const double values[6] = {0.5, 0.25, 0.125, 0.4, 0.2, 0.08};
+    std::copy(std::begin(values), std::end(values), indices.Values);
+    TTreeList plain, boot;
+    TAnalysisSummary summary;
+    AddParsimonyIndexLines(plain, &summary, indices, 321.0, false);
+    AddParsimonyIndexLines(boot, nullptr, indices, 321.0, true);
+    ASSERT_EQ(plain.Information.size(), 6);
+    EXPECT_EQ(plain.Information[0], QStringLiteral("CI = 0.500000(for all sites)"));
+    EXPECT_EQ(plain.Information[5], QStringLiteral("iRCI = 0.080000(for parsimony informative sites)"));
+    EXPECT_EQ(boot.Information[0], QStringLiteral("CI = ") + FormatDoubleSafe(0.5, 6, 15, false));
+    EXPECT_EQ(boot.Information[2], QStringLiteral("RCI = ") + FormatDoubleSafe(0.125, 6, 15, false) +
+                                       QStringLiteral("(for all sites)"));
+    ASSERT_TRUE(summary.ParsimonyInfo);
+    ASSERT_EQ(summary.ParsimonyInfo->size(), 7);
+    EXPECT_TRUE(summary.ParsimonyInfo->at(0).endsWith(QStringLiteral("= ") + FormatDoubleSafe(321.0, 0, 8, false)));
+    EXPECT_TRUE(summary.ParsimonyInfo->at(1).endsWith(FormatDoubleSafe(0.5, 3, 8, false) +
+                                                      QStringLiteral("(Consistency Index for all sites)")));
+    for (const auto &[level, halved] : std::vector<std::pair<int, int>>{{1, 0}, {3, 2}, {4, 2}, {5, 2}}) {
+        TAnalysisInfo info;
+        info.MyTreePack = std::make_unique<TTreePack>();
+        info.MyTreePack->SetSearchLevel(level);
+        HalveSearchLevel(info);
+        EXPECT_EQ(info.MyTreePack->SearchLevel(), halved) << level;
+    }
 }

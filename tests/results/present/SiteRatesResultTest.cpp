@@ -10,6 +10,7 @@
 #include "foundation/WorkbookModel.h"
 #include "results/present/MSiteRatesResult.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -148,8 +149,9 @@ TEST(SiteRatesResultTest, WorkbookColumnsAndMostProbableClass)
             }
         }
         EXPECT_NEAR(mean, 1.0, 1e-9);
-        if (c.Invar)
+        if (c.Invar) {
             EXPECT_GT(invariantBoxes, 0);
+        }
     }
 }
 

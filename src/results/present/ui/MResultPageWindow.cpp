@@ -65,7 +65,7 @@ void TResultPresenterWindows::ShowResultPage(const QString &ATitle, const QStrin
             if (ITextEditorWindow *editor = DataOpenHooks().TextEditor)
                 editor->OpenFileInTextEditor(AFile, 0, 0);
             else
-                OpenDocumentFile(AFile);
+                ::OpenDocumentFile(AFile);
         };
     auto *window = new TResultPageWindow(ATitle, AHtml, AMode, std::move(AExport), AExportKind);
     window->show();
