@@ -79,7 +79,7 @@ void AddToSummary(const TAnalysisInfo &AInfo)
 
 bool IsNucleotideModel(const TModelInfo &AModel) { return AModel.DataType == u"DNA"; }
 
-void ShowCorrTestPage(std::unique_ptr<TAnalysisInfo> AInfo, std::unique_ptr<TCorrelationTest> AResult, bool AIsML)
+void ShowCorrTestPage(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AResult, bool AIsML)
 {
     try {
         TAnalysisInfo &info = RequireResult(AInfo);
@@ -293,17 +293,17 @@ std::unique_ptr<TExcelWrite> ModelSelectionWorkbook(const std::vector<const TMod
     return book;
 }
 
-void ShowCorrTestMLResult(std::unique_ptr<TAnalysisInfo> AInfo, std::unique_ptr<TCorrelationTest> AResult)
+void ShowCorrTestMLResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AResult)
 {
     ShowCorrTestPage(std::move(AInfo), std::move(AResult), true);
 }
 
-void ShowCorrTestBLensResult(std::unique_ptr<TAnalysisInfo> AInfo, std::unique_ptr<TCorrelationTest> AResult)
+void ShowCorrTestBLensResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AResult)
 {
     ShowCorrTestPage(std::move(AInfo), std::move(AResult), false);
 }
 
-void ShowMLClockTestResult(std::unique_ptr<TAnalysisInfo> AInfo)
+void ShowMLClockTestResult(TAnalysisRecordPtr AInfo)
 {
     try {
         TAnalysisInfo &info = RequireResult(AInfo);
@@ -354,7 +354,7 @@ void ShowMLClockTestResult(std::unique_ptr<TAnalysisInfo> AInfo)
     ReleaseResultRecord(AInfo);
 }
 
-void ShowMLSubstitutionPatternResult(std::unique_ptr<TAnalysisInfo> AInfo)
+void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr AInfo)
 {
     try {
         TAnalysisInfo &info = RequireResult(AInfo);
@@ -429,7 +429,7 @@ void ShowMLSubstitutionPatternResult(std::unique_ptr<TAnalysisInfo> AInfo)
     ReleaseResultRecord(AInfo);
 }
 
-void ShowModelTestResult(std::unique_ptr<TAnalysisInfo> AInfo)
+void ShowModelTestResult(TAnalysisRecordPtr AInfo)
 {
     try {
         TAnalysisInfo &info = RequireResult(AInfo);

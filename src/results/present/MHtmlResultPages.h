@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launch/run/MAnalysisRecord.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,12 +21,12 @@ class TModelInfoList;
 // filled from the record and its likelihood analyzer, shown through the
 // installed result-page viewer. Each takes over the record (with its
 // progress object) and the test result; main thread only.
-void ShowCorrTestMLResult(std::unique_ptr<TAnalysisInfo> AInfo, std::unique_ptr<TCorrelationTest> AResult);
-void ShowCorrTestBLensResult(std::unique_ptr<TAnalysisInfo> AInfo, std::unique_ptr<TCorrelationTest> AResult);
-void ShowMLClockTestResult(std::unique_ptr<TAnalysisInfo> AInfo);
+void ShowCorrTestMLResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AResult);
+void ShowCorrTestBLensResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AResult);
+void ShowMLClockTestResult(TAnalysisRecordPtr AInfo);
 // A failure is raised to the caller once the record is released.
-void ShowMLSubstitutionPatternResult(std::unique_ptr<TAnalysisInfo> AInfo);
-void ShowModelTestResult(std::unique_ptr<TAnalysisInfo> AInfo);
+void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr AInfo);
+void ShowModelTestResult(TAnalysisRecordPtr AInfo);
 
 // The model test's order: negative, zero or positive as A's BIC is below,
 // equal to or above B's; a BIC that is not a number sorts last.

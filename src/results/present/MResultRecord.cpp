@@ -10,28 +10,13 @@
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"
 
-void ReleaseResultProgress(TAnalysisInfo &ARecord)
-{
-    TRuntimeProgress *progress = ARecord.MyProgress;
-    ARecord.MyProgress = nullptr;
-    delete progress;
-}
-
-void ReleaseResultRecord(std::unique_ptr<TAnalysisInfo> &ARecord)
-{
-    if (!ARecord)
-        return;
-    ReleaseResultProgress(*ARecord);
-    ARecord.reset();
-}
-
 void HideResultProgress(const TAnalysisInfo &ARecord)
 {
     if (ARecord.MyProgress)
         ARecord.MyProgress->Hide();
 }
 
-TAnalysisInfo &RequireResult(const std::unique_ptr<TAnalysisInfo> &ARecord)
+TAnalysisInfo &RequireResult(const TAnalysisRecordPtr &ARecord)
 {
     if (!ARecord)
         throw EVexaError(QStringLiteral("There is no result to show."));

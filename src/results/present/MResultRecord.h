@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launch/run/MAnalysisRecord.h"
+
 #include <QString>
 
 #include <memory>
@@ -9,18 +11,15 @@ class TMLTreeAnalyzer;
 class TModelInfo;
 
 // What every presenter does with the record it is handed: it owns the record
-// and, through it, the record's progress object, which the record itself
-// never frees.
+// and, through it, the record's progress object.
 
 // Frees the record's progress object, then the record; nothing when empty.
-void ReleaseResultRecord(std::unique_ptr<TAnalysisInfo> &ARecord);
-// Frees only the progress object and clears the record's link to it.
-void ReleaseResultProgress(TAnalysisInfo &ARecord);
+inline void ReleaseResultRecord(TAnalysisRecordPtr &ARecord) { ARecord.reset(); }
 // Hides the record's progress window, when it has one.
 void HideResultProgress(const TAnalysisInfo &ARecord);
 
 // The record itself, or raises "There is no result to show." for none.
-TAnalysisInfo &RequireResult(const std::unique_ptr<TAnalysisInfo> &ARecord);
+TAnalysisInfo &RequireResult(const TAnalysisRecordPtr &ARecord);
 // The record's likelihood analyzer with its likelihood tree, or raises a
 // message saying that the analysis produced no likelihood result.
 TMLTreeAnalyzer &ResultAnalyzer(const TAnalysisInfo &ARecord);

@@ -234,7 +234,7 @@ void ShowSiteRatesResult(TAnalysisInfo &AInfo, ITableResultOutput &AOutput)
         AOutput.OpenDocumentFile(TExcelWrite::FileNameForKind(fileName, kind));
 }
 
-void PrepareSiteRatesResult(std::unique_ptr<TAnalysisInfo> AInfo, ITableResultOutput *AOutput)
+void PrepareSiteRatesResult(TAnalysisRecordPtr AInfo, ITableResultOutput *AOutput)
 {
     QString failure;
     try {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launch/run/MAnalysisRecord.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,7 +19,7 @@ class TMLTreeAnalyzer;
 // list, writes the rates through AOutput (the installed output when none)
 // and releases the record with its progress object. Every failure is raised
 // silently as "Unable to write position by position rates: " and its cause.
-void PrepareSiteRatesResult(std::unique_ptr<TAnalysisInfo> AInfo, ITableResultOutput *AOutput = nullptr);
+void PrepareSiteRatesResult(TAnalysisRecordPtr AInfo, ITableResultOutput *AOutput = nullptr);
 // The output itself; the record stays the caller's. Cancelling the dialog
 // writes nothing.
 void ShowSiteRatesResult(TAnalysisInfo &AInfo, ITableResultOutput &AOutput);

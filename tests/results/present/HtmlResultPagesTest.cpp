@@ -14,6 +14,7 @@
 #include "likelihood/ModelInfo.h"
 #include "results/present/MHtmlResultPages.h"
 #include "results/MAnalysisSummary.h"
+#include "results/present/MPresenterRegistration.h"
 #include "results/present/MResultRecord.h"
 #include "results/present/MTreeResultPresenters.h"
 #include "results/present/ui/MResultPageWindow.h"
@@ -39,7 +40,7 @@ QStringList ModelColumn(const QString &AHtml)
     return names;
 }
 
-std::unique_ptr<TAnalysisInfo> NucleotideRecord(bool AGamma, bool AInvar, bool AOptimise = false)
+TAnalysisRecordPtr NucleotideRecord(bool AGamma, bool AInvar, bool AOptimise = false)
 {
     const TTestAlignment a = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
     const auto tree = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), a.Names);
@@ -144,7 +145,7 @@ TEST(ModelSelectionPageTest, ModelsInBICOrderAndTheBestAsThePeerFinds)
 {
     ScopedConfigFolder config;
     const TTestAlignment a = ReadTestFasta(QStringLiteral("modeltest/mt_dna.fasta"));
-    auto info = std::make_unique<TAnalysisInfo>();
+    auto info = TAnalysisRecordPtr(new TAnalysisInfo);
     auto analyzer = std::make_unique<TMLTreeAnalyzer>(a.Seqs, nullptr, std::make_unique<TTN93Model>(0.0, false, 1));
     analyzer->OtuNames = a.Names;
     analyzer->NoOfRates = 4;
@@ -367,7 +368,7 @@ TEST(ResultPagesFaultTest, EmptyOrFailedResultsAndMissingTemplatesGiveAMessage)
     // A template that the private folder cannot provide.
     QDir().mkpath(config.PrivateRoot() + QStringLiteral("Private/Templates/Model_Test_Template.htm"));
     const auto noAnalyzer = [] {
-        auto info = std::make_unique<TAnalysisInfo>();
+        auto info = TAnalysisRecordPtr(new TAnalysisInfo);
         info->MyDistPack = std::make_unique<TDistPack>();
         return info;
     };
@@ -454,4 +455,39 @@ TEST(TreeListStepsTest, ParsimonyIndexLinesAndSearchLevels)
         HalveSearchLevel(info);
         EXPECT_EQ(info.MyTreePack->SearchLevel(), halved) << level;
     }
+}
+
+TEST(PresenterRegistrationTest, PagesHereTreesToThePresentersBefore)
+{
+    // The presenters installed before: they count what reaches them.
+    struct TCounting : IResultPresenters {
+        int Trees = 0;
+        void ShowDistanceTreesInExplorer(TAnalysisRecordPtr) override { ++Trees; }
+        void ShowDistBootstrapTreesInExplorer(TAnalysisRecordPtr) override { ++Trees; }
+        void ShowMPTreesInExplorer(TAnalysisRecordPtr) override { ++Trees; }
+        void ShowMPBootstrapTreesInExplorer(TAnalysisRecordPtr) override { ++Trees; }
+        void ShowMLTreesInExplorer(TAnalysisRecordPtr) override { ++Trees; }
+        bool ShowMLBootstrapTreesInExplorer(TAnalysisRecordPtr) override { return ++Trees > 0; }
+        void ShowRelTimeBLensResult(TAnalysisRecordPtr) override { ++Trees; }
+        void ShowRelTimeMLResult(TAnalysisRecordPtr, std::unique_ptr<TCorrelationTest>) override { ++Trees; }
+        void ShowRelTimeLSResult(TAnalysisRecordPtr) override { ++Trees; }
+        void ShowCorrTestMLResult(TAnalysisRecordPtr, std::unique_ptr<TCorrelationTest>) override { ADD_FAILURE(); }
+        void ShowCorrTestBLensResult(TAnalysisRecordPtr, std::unique_ptr<TCorrelationTest>) override { ADD_FAILURE(); }
+        void ShowMLClockTestResult(TAnalysisRecordPtr) override { ADD_FAILURE(); }
+        void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr) override { ADD_FAILURE(); }
+        void ShowModelTestResult(TAnalysisRecordPtr) override { ADD_FAILURE(); }
+        void PrepareSiteRatesResult(TAnalysisRecordPtr) override { ADD_FAILURE(); }
+    } before;
+    TResultPagePresenters presenters(before);
+    IResultPresenters &p = presenters;
+    p.ShowMLTreesInExplorer(NewAnalysisRecord());
+    EXPECT_TRUE(p.ShowMLBootstrapTreesInExplorer(NewAnalysisRecord()));
+    p.ShowRelTimeMLResult(NewAnalysisRecord(), nullptr);
+    EXPECT_EQ(before.Trees, 3);
+    ScopedConfigFolder config;
+    TRecordedPages pages;
+    RecordingMessageSink shown;
+    p.ShowCorrTestBLensResult(NucleotideRecord(false, false),
+                              std::make_unique<TCorrelationTest>(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(pages.Pages.size(), 1u) << Shown(shown).toStdString();
 }

@@ -8,6 +8,7 @@
 #include "RecordingMessageSink.h"
 
 #include "datamodel/MAnalysisInfo.h"
+#include "launch/run/MAnalysisRecord.h"
 #include "datamodel/mdistpack.h"
 #include "datamodel/mtreepack.h"
 #include "likelihood/MLTreeAnalyzer.h"
@@ -77,12 +78,13 @@ public:
 // A record carrying a likelihood analyzer of the alignment, its likelihood
 // tree built on ATree (model parameters as given, nothing optimised unless
 // AOptimise).
-inline std::unique_ptr<TAnalysisInfo> LikelihoodRecord(const TTestAlignment &AAlignment, const TTreeData &ATree,
+inline TAnalysisRecordPtr LikelihoodRecord(const TTestAlignment &AAlignment, const TTreeData &ATree,
                                                        std::unique_ptr<TGammaRateVariationModel> AModel,
                                                        bool AOptimise, bool AGamma, bool AInvar,
                                                        bool AAmino = false)
 {
-    auto info = std::make_unique<TAnalysisInfo>();
+    // With a progress object, which the presenters must release too.
+    TAnalysisRecordPtr info = NewAnalysisRecord();
     auto analyzer = std::make_unique<TMLTreeAnalyzer>(AAlignment.Seqs, ATree.Clone(), std::move(AModel));
     analyzer->OtuNames = AAlignment.Names;
     analyzer->Initialize();

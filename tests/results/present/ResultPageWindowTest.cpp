@@ -3,6 +3,7 @@
 #include "PresentTestSupport.h"
 
 #include "foundation/ErrorMessages.h"
+#include "launch/run/MResultPresenters.h"
 #include "results/present/ui/MResultPageWindow.h"
 
 #include <QAction>
@@ -61,5 +62,6 @@ TEST(ResultPageWindowTest, InstalledWindowsShowPagesAndOwnThem)
     EXPECT_TRUE(watched.isNull());
     SetResultPageViewer(nullptr);
     SetTableResultOutput(nullptr);
+    SetResultPresenters(nullptr);
     EXPECT_THROW(TableResultOutput(), EVexaError);
 }

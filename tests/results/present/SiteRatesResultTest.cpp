@@ -21,7 +21,7 @@ namespace {
 
 // LG with its own frequencies and +G4 at alpha 0.64, the peer's category
 // rates, on the committed protein tree with its branch lengths.
-std::unique_ptr<TAnalysisInfo> ProteinRecord()
+TAnalysisRecordPtr ProteinRecord()
 {
     const TTestAlignment a = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
     const auto tree = ReadTestNewickFile(QStringLiteral("likelihood/protein_tree.nwk"), a.Names);
@@ -34,7 +34,7 @@ std::unique_ptr<TAnalysisInfo> ProteinRecord()
     return LikelihoodRecord(a, *tree, std::move(model), false, true, false, true);
 }
 
-std::unique_ptr<TAnalysisInfo> NucleotideRecord(bool AGamma, bool AInvar)
+TAnalysisRecordPtr NucleotideRecord(bool AGamma, bool AInvar)
 {
     const TTestAlignment a = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
     const auto tree = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), a.Names);
@@ -220,11 +220,11 @@ TEST(SiteRatesResultTest, FailuresAreRaisedWithTheirCause)
 {
     struct TCase {
         const char *Name;
-        std::function<std::unique_ptr<TAnalysisInfo>()> Make;
+        std::function<TAnalysisRecordPtr()> Make;
         const char *Cause;
     } cases[] = {
-        {"no record", [] { return std::unique_ptr<TAnalysisInfo>(); }, "There is no result to show."},
-        {"no analyzer", [] { return std::make_unique<TAnalysisInfo>(); },
+        {"no record", [] { return TAnalysisRecordPtr(); }, "There is no result to show."},
+        {"no analyzer", [] { return TAnalysisRecordPtr(new TAnalysisInfo); },
          "The analysis produced no maximum likelihood result to show."},
     };
     for (const TCase &c : cases) {

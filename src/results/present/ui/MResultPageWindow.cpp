@@ -5,6 +5,7 @@
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaFormat.h"
 #include "results/MMatrixExport.h"
+#include "results/present/MPresenterRegistration.h"
 #include "results/ui/MWriteOutputDlg.h"
 
 #include <QAction>
@@ -100,4 +101,5 @@ void InstallResultPresenterWindows()
     static TResultPresenterWindows windows;
     SetResultPageViewer(&windows);
     SetTableResultOutput(&windows);
+    InstallResultPagePresenters();
 }

@@ -49,5 +49,6 @@ public:
     void OpenDocumentFile(const QString &AFileName) override;
 };
 
-// Installs the program's presenter windows; called once at start-up.
+// Installs the program's presenter windows and the page presenters behind
+// the thread terminators; called once at start-up, after the tree windows.
 void InstallResultPresenterWindows();

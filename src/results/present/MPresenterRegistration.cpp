@@ -1,0 +1,52 @@
+#include "results/present/MPresenterRegistration.h"
+
+#include "divtime/MCorrelationTest.h"
+#include "results/present/MHtmlResultPages.h"
+#include "results/present/MSiteRatesResult.h"
+
+void TResultPagePresenters::ShowDistanceTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    FOthers.ShowDistanceTreesInExplorer(std::move(AInfo));
+}
+void TResultPagePresenters::ShowDistBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    FOthers.ShowDistBootstrapTreesInExplorer(std::move(AInfo));
+}
+void TResultPagePresenters::ShowMPTreesInExplorer(TAnalysisRecordPtr AInfo) { FOthers.ShowMPTreesInExplorer(std::move(AInfo)); }
+void TResultPagePresenters::ShowMPBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    FOthers.ShowMPBootstrapTreesInExplorer(std::move(AInfo));
+}
+void TResultPagePresenters::ShowMLTreesInExplorer(TAnalysisRecordPtr AInfo) { FOthers.ShowMLTreesInExplorer(std::move(AInfo)); }
+bool TResultPagePresenters::ShowMLBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    return FOthers.ShowMLBootstrapTreesInExplorer(std::move(AInfo));
+}
+void TResultPagePresenters::ShowRelTimeBLensResult(TAnalysisRecordPtr AInfo) { FOthers.ShowRelTimeBLensResult(std::move(AInfo)); }
+void TResultPagePresenters::ShowRelTimeMLResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AExtra)
+{
+    FOthers.ShowRelTimeMLResult(std::move(AInfo), std::move(AExtra));
+}
+void TResultPagePresenters::ShowRelTimeLSResult(TAnalysisRecordPtr AInfo) { FOthers.ShowRelTimeLSResult(std::move(AInfo)); }
+
+void TResultPagePresenters::ShowCorrTestMLResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AResult)
+{
+    ::ShowCorrTestMLResult(std::move(AInfo), std::move(AResult));
+}
+void TResultPagePresenters::ShowCorrTestBLensResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AResult)
+{
+    ::ShowCorrTestBLensResult(std::move(AInfo), std::move(AResult));
+}
+void TResultPagePresenters::ShowMLClockTestResult(TAnalysisRecordPtr AInfo) { ::ShowMLClockTestResult(std::move(AInfo)); }
+void TResultPagePresenters::ShowMLSubstitutionPatternResult(TAnalysisRecordPtr AInfo)
+{
+    ::ShowMLSubstitutionPatternResult(std::move(AInfo));
+}
+void TResultPagePresenters::ShowModelTestResult(TAnalysisRecordPtr AInfo) { ::ShowModelTestResult(std::move(AInfo)); }
+void TResultPagePresenters::PrepareSiteRatesResult(TAnalysisRecordPtr AInfo) { ::PrepareSiteRatesResult(std::move(AInfo)); }
+
+void InstallResultPagePresenters()
+{
+    static TResultPagePresenters presenters(ResultPresenters());
+    SetResultPresenters(&presenters);
+}
