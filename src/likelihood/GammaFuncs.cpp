@@ -20,25 +20,24 @@ struct TGammaTables {
     std::array<TGridColumns, GammaPercentileBins> M{};    // one sixth of the spline's second derivatives
 };
 
-// ln P(a, x), the regularised lower incomplete gamma function, accurate in
-// the far lower tail where P itself would underflow.
-double LogLowerRegularizedGamma(double a, double x)
+// The series of P(a, x) without its prefactor x^a e^-x / Gamma(a); for x < a + 1.
+double LowerGammaSeries(double a, double x)
 {
-    if (x <= 0.0)
-        return -std::numeric_limits<double>::infinity();
-    const double logPrefactor = a * std::log(x) - x - std::lgamma(a);
-    if (x < a + 1.0) {
-        double term = 1.0 / a;
-        double sum = term;
-        for (int n = 1; n < 100000; ++n) {
-            term *= x / (a + n);
-            sum += term;
-            if (term < sum * 1e-17)
-                break;
-        }
-        return logPrefactor + std::log(sum);
+    double term = 1.0 / a;
+    double sum = term;
+    for (int n = 1; n < 100000; ++n) {
+        term *= x / (a + n);
+        sum += term;
+        if (term < sum * 1e-17)
+            break;
     }
-    // Upper tail by the continued fraction (modified Lentz).
+    return sum;
+}
+
+// The continued fraction of Q(a, x) without the same prefactor (modified
+// Lentz); for x >= a + 1.
+double UpperGammaFraction(double a, double x)
+{
     constexpr double tiny = 1e-300;
     double b = x + 1.0 - a;
     double c = 1.0 / tiny;
@@ -59,7 +58,44 @@ double LogLowerRegularizedGamma(double a, double x)
         if (std::fabs(delta - 1.0) < 1e-16)
             break;
     }
-    return std::log1p(-std::exp(logPrefactor) * h);
+    return h;
+}
+
+double LogGammaPrefactor(double a, double x)
+{
+    return a * std::log(x) - x - std::lgamma(a);
+}
+
+// Both regularised incomplete gamma functions, P(a, x) and Q(a, x) = 1 - P,
+// each accurate also where it is tiny: the smaller tail is computed, the
+// other is its complement.
+struct TGammaTails {
+    double P = 0.0;
+    double Q = 1.0;
+};
+
+TGammaTails RegularizedGammaTails(double a, double x)
+{
+    if (!(x > 0.0))
+        return {};
+    if (std::isinf(x))
+        return {1.0, 0.0};
+    if (x < a + 1.0) {
+        const double P = std::exp(LogGammaPrefactor(a, x) + std::log(LowerGammaSeries(a, x)));
+        return {P, 1.0 - P};
+    }
+    const double Q = std::exp(LogGammaPrefactor(a, x)) * UpperGammaFraction(a, x);
+    return {1.0 - Q, Q};
+}
+
+// ln P(a, x), accurate in the far lower tail where P itself would underflow.
+double LogLowerRegularizedGamma(double a, double x)
+{
+    if (x <= 0.0)
+        return -std::numeric_limits<double>::infinity();
+    if (x < a + 1.0)
+        return LogGammaPrefactor(a, x) + std::log(LowerGammaSeries(a, x));
+    return std::log1p(-std::exp(LogGammaPrefactor(a, x)) * UpperGammaFraction(a, x));
 }
 
 // The quantile of the gamma distribution with shape a and scale 1, solved in
@@ -211,22 +247,25 @@ void DiscreteGammaRates(double alpha, int n, std::vector<double> &ARates)
         RaiseNumericError(QStringLiteral("The number of gamma rate categories must be between 1 and %1 (it is %2).")
                               .arg(MaxGammaRateCategories)
                               .arg(n));
-    const std::vector<double> v = PercentileValues(alpha);
-    ARates.assign(n, 0.0);
-    int j = 0;
+    CheckShape(alpha);
+    if (!(alpha >= MinGammaShape && alpha <= MaxGammaShape))
+        RaiseNumericError(QStringLiteral("The gamma shape parameter must lie between %1 and %2 (it is %3).")
+                              .arg(FloatToStr(MinGammaShape), FloatToStr(MaxGammaShape), FloatToStr(alpha)));
+    ARates.assign(n, 1.0);
+    if (n == 1)
+        return;
+    // The mean of a mean-one gamma variable over [x0, x1] is the probability
+    // of that interval under the gamma of shape alpha + 1, scaled by the
+    // category count; the cut points are the quantiles at c/n. Of P and Q,
+    // the difference of the smaller tails keeps every category exact.
+    TGammaTails lower; // at the category's lower cut point (0 for the first)
     for (int c = 0; c < n; ++c) {
-        const double lo = static_cast<double>(c) / n;
-        const double hi = static_cast<double>(c + 1) / n;
-        double rate = 0.0;
-        while (j / 100.0 <= lo && j < GammaPercentileBins - 1)
-            ++j;
-        rate += (j / 100.0 - lo) * v[j - 1];
-        while ((j + 1) / 100.0 < hi && j < GammaPercentileBins - 1) {
-            rate += v[j] / 100.0;
-            ++j;
-        }
-        rate += (hi - j / 100.0) * v[j];
-        ARates[c] = n * rate;
+        TGammaTails upper{1.0, 0.0};
+        if (c + 1 < n)
+            upper = RegularizedGammaTails(alpha + 1.0, GammaQuantileUnitScale(alpha, double(c + 1) / n));
+        const double share = upper.P <= 0.5 ? upper.P - lower.P : lower.Q - upper.Q;
+        ARates[c] = n * share;
+        lower = upper;
     }
 }
 

@@ -51,7 +51,9 @@ void TMLTreeAnalyzer::MakeInitialTree(int AMethod)
 
     TDoubleMatrix D = NewSquareMatrix(n);
     const bool ml = C >= 0.95 && K >= 1000;
-    if (!(ml ? distModel->ComputeDistMatrix(Seqs, D, false) : distModel->ComputePDistMatrix(Seqs, D)))
+    const auto stopAsked = [this] { return StopAsked(); };
+    if (!(ml ? distModel->ComputeDistMatrix(Seqs, D, false, stopAsked)
+             : distModel->ComputePDistMatrix(Seqs, D, stopAsked)))
         EstimateMissingDistances(D, n);
     CheckAbort();
 
@@ -134,7 +136,7 @@ void TMLTreeAnalyzer::MakeInitialBLens()
     CheckAbort();
 
     TDoubleMatrix D = NewSquareMatrix(n);
-    if (!Model->ComputeDistMatrix(Seqs, D, true))
+    if (!Model->ComputeDistMatrix(Seqs, D, true, [this] { return StopAsked(); }))
         EstimateMissingDistances(D, n);
     CheckAbort();
     FitBranchLengthsToDistances(*InitTree, D);

@@ -125,7 +125,7 @@ std::unique_ptr<TTreeData> TMLTreeAnalyzer::MakeModelTestTree(bool AProtein)
                              .arg(distModel->NoOfCodedChars)
                              .arg(richest));
     TDoubleMatrix D = NewSquareMatrix(n);
-    if (!distModel->ComputePDistMatrix(Seqs, D))
+    if (!distModel->ComputePDistMatrix(Seqs, D, [this] { return StopAsked(); }))
         EstimateMissingDistances(D, n);
     auto tree = std::make_unique<TTreeData>(n, true, false, false);
     MakeNJTree(*tree, D, nullptr);

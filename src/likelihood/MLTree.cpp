@@ -233,7 +233,10 @@ void TMLTree::InitTree(const TTreeData &ATree)
             d.BLen = length < 0.0 ? 0.0 : length;
             if (ATree.isSE())
                 d.SetSE(ATree.SE(child));
-            d.FixedBLen = length > 0.0 && ATree.isStats() && ATree.Stats(child) > 0.0;
+            // A tree's statistics are support values (every tree a bootstrap
+            // or likelihood program writes carries them): they say nothing
+            // about whether a length may move, so no branch is fixed here.
+            d.FixedBLen = false;
         }
     }
     for (int j = 0; j < n; ++j)

@@ -226,12 +226,16 @@ public:
     // root's second subtree, with branch length 0); a tree without outgroup
     // taxa keeps its root.
     void RootOnOutgroup();
-    // One clock step on the height of internal node ANode (not the root); AL
-    // is the tree's log likelihood, read and updated.
+    // One clock step on the height of internal node ANode (not the root): the
+    // best height between its descendants' and its ancestor's (unbounded
+    // above, and its branch to the outgroup side optimised too, at the top of
+    // the root's first subtree), searched to AStep x 1e-3 of that room. AL is
+    // the tree's log likelihood, read and updated.
     void OptimizeNodeHeight(TMLTreeNode &ANode, double &AL, double AStep);
     // One pass of clock steps over the root's first subtree; returns the
-    // number of its taxa.
-    int OptimizeHeights(bool AReverse, double AStep);
+    // number of its taxa. ACancel, when given, is asked every few nodes; a
+    // stop ends the pass early (the count is then short).
+    int OptimizeHeights(bool AReverse, double AStep, const TMLProgressEvent &ACancel = {});
     // Every internal node's Height from its descendants' heights and branch
     // lengths (taxa at 0; the root from its first descendant, which carries
     // the merged root branch).

@@ -193,6 +193,15 @@ void TMLTreeAnalyzer::CheckAbort()
         RaiseUserStopped();
 }
 
+bool TMLTreeAnalyzer::StopAsked()
+{
+    const bool stop = (StopFlag && StopFlag->load()) || (CheckCancel && CheckCancel(MLProgressAskOnly, QString())) ||
+                      (OnProgress && OnProgress(MLProgressAskOnly, QString()));
+    if (stop)
+        IsCanceled = true;
+    return stop;
+}
+
 void TMLTreeAnalyzer::Initialize()
 {
     if (!InitTree)

@@ -113,6 +113,9 @@ public:
     void OptimizeParams();
     // Asks CheckCancel; a stop sets IsCanceled and raises EVexaStopped.
     void CheckAbort();
+    // Whether a stop was asked, through StopFlag, CheckCancel or OnProgress
+    // (then IsCanceled is set); for the long passes that report nothing.
+    bool StopAsked();
 
     // Completes a model record: log likelihood, parameter count, AICc, BIC
     // and the normalised rate matrix.

@@ -4,6 +4,7 @@
 #include "divtime/mreltimecomputer.h"
 #include "foundation/ErrorMessages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -190,6 +191,83 @@ void TMLTree::InitNodeHeights()
     }
 }
 
+namespace {
+
+// The maximum of f on [ALo, AHi] by Brent's method (golden sections and
+// parabolic steps), started from AX with the known value AF, to within
+// ATol. Returns the best point seen; its value in AF. A point is taken only
+// when it is strictly better, so the start is kept on a flat function.
+template <typename F>
+double BrentMaximise(double ALo, double AHi, double AX, double &AF, const F &f, double ATol)
+{
+    constexpr double golden = 0.3819660112501051;
+    double a = ALo, b = AHi;
+    double x = AX, w = AX, v = AX;
+    double fx = -AF, fw = -AF, fv = -AF; // minimise -f
+    double d = 0.0, e = 0.0;
+    for (int iteration = 0; iteration < 100; ++iteration) {
+        const double m = 0.5 * (a + b);
+        const double tol = ATol + 1e-10 * std::fabs(x);
+        if (std::fabs(x - m) <= 2.0 * tol - 0.5 * (b - a))
+            break;
+        bool golden_step = true;
+        if (std::fabs(e) > tol) {
+            double r = (x - w) * (fx - fv);
+            double q = (x - v) * (fx - fw);
+            double p = (x - v) * q - (x - w) * r;
+            q = 2.0 * (q - r);
+            if (q > 0.0)
+                p = -p;
+            else
+                q = -q;
+            if (std::fabs(p) < std::fabs(0.5 * q * e) && p > q * (a - x) && p < q * (b - x)) {
+                e = d;
+                d = p / q;
+                const double u = x + d;
+                if (u - a < 2.0 * tol || b - u < 2.0 * tol)
+                    d = x < m ? tol : -tol;
+                golden_step = false;
+            }
+        }
+        if (golden_step) {
+            e = (x < m ? b : a) - x;
+            d = golden * e;
+        }
+        const double u = std::clamp(std::fabs(d) >= tol ? x + d : x + (d > 0.0 ? tol : -tol), ALo, AHi);
+        const double fu = -f(u);
+        if (fu < fx) {
+            if (u < x)
+                b = x;
+            else
+                a = x;
+            v = w;
+            fv = fw;
+            w = x;
+            fw = fx;
+            x = u;
+            fx = fu;
+        } else {
+            if (u < x)
+                a = u;
+            else
+                b = u;
+            if (fu <= fw || w == x) {
+                v = w;
+                fv = fw;
+                w = u;
+                fw = fu;
+            } else if (fu <= fv || v == x || v == w) {
+                v = u;
+                fv = fu;
+            }
+        }
+    }
+    AF = -fx;
+    return x;
+}
+
+} // namespace
+
 void TMLTree::OptimizeNodeHeight(TMLTreeNode &ANode, double &AL, double AStep)
 {
     if (ANode.IsOTU() || !ANode.Anc)
@@ -198,25 +276,10 @@ void TMLTree::OptimizeNodeHeight(TMLTreeNode &ANode, double &AL, double AStep)
     TMLTreeNode &a = *v.Anc;
     TMLTreeNode &c1 = *v.Des1;
     TMLTreeNode &c2 = *v.Des2;
-    const double Ls = AL;
-    double room = v.Height - std::max(c1.Height, c2.Height);
-    if (a.Height - v.Height < room)
-        room = a.Height - v.Height;
-    if (room < 1e-12)
-        return;
-    const double d = room * 0.5 * AStep;
-    // The stored lengths; the working ones go into BLen only to build the
-    // matrices, and are put back unless they are kept.
-    double s = v.BLen, s1 = c1.BLen, s2 = c2.BLen;
-    double b = s, b1 = s1, b2 = s2;
-    const auto setLengths = [&](double x, double x1, double x2) {
-        v.BLen = std::max(0.0, x);
-        c1.BLen = std::max(0.0, x1);
-        c2.BLen = std::max(0.0, x2);
-        ComputeNodeProbMatrices(v);
-        ComputeNodeProbMatrices(c1);
-        ComputeNodeProbMatrices(c2);
-    };
+    // The top of the clocked subtree hangs from the root by the branch that
+    // joins it to the outgroup, which keeps no clock: its height has no
+    // ceiling, and that branch is optimised on its own.
+    const bool top = &a == Root;
     const auto evaluate = [&] {
         ComputeL1(v);
         ComputeL2(v);
@@ -226,61 +289,49 @@ void TMLTree::OptimizeNodeHeight(TMLTreeNode &ANode, double &AL, double AStep)
             ComputeL2(a);
         return ComputeLogLikelihoodAtNode(a);
     };
-    bool recentred = false;
-    if (d > b) {
-        b += d;
-        b1 -= d;
-        b2 -= d;
-        recentred = true;
-    } else if (d > b1 || d > b2) {
-        b -= d;
-        b1 += d;
-        b2 += d;
-        recentred = true;
-    }
-    if (recentred) {
-        setLengths(b, b1, b2);
-        AL = evaluate();
-        if (Ls < AL) {
-            s = std::max(0.0, b);
-            s1 = std::max(0.0, b1);
-            s2 = std::max(0.0, b2);
-            v.Height = ((c1.Height + b1) + (c2.Height + b2)) / 2.0;
+    const auto setHeight = [&](double h) {
+        c1.BLen = std::max(0.0, h - c1.Height);
+        c2.BLen = std::max(0.0, h - c2.Height);
+        ComputeNodeProbMatrices(c1);
+        ComputeNodeProbMatrices(c2);
+        if (!top) {
+            v.BLen = std::max(0.0, a.Height - h);
+            ComputeNodeProbMatrices(v);
         }
+        return evaluate();
+    };
+    // The height is searched over all the room its neighbours leave, not in
+    // steps scaled by that room: a node that once touched a neighbour moves
+    // away again when the likelihood asks for it.
+    const double lower = std::max(c1.Height, c2.Height);
+    const double h0 = std::max(v.Height, lower);
+    const double upper = top ? h0 + std::max(h0 - lower, v.BLen) + 1e-3 : std::max(a.Height, h0);
+    const double room = upper - lower;
+    if (room > 1e-12) {
+        double L = setHeight(h0);
+        const double h = BrentMaximise(lower, upper, h0, L, setHeight, std::max(AStep * 1e-3 * room, 1e-10));
+        v.Height = h;
+        AL = setHeight(h);
     }
-    const double Lc = AL;
-    setLengths(b - d, b1 + d, b2 + d);
-    const double Lup = evaluate();
-    setLengths(b + d, b1 - d, b2 - d);
-    const double Ldown = evaluate();
-    const double h = Lup - 2.0 * Lc + Ldown;
-    double u = 0.0;
-    if (h < 0.0) {
-        u = (Lup - Ldown) * d * 0.5 / h;
-        if (b < -u)
-            u = -b;
-        if (u > b1)
-            u = b1;
-        if (u > b2)
-            u = b2;
+    if (top) {
+        const auto setLength = [&](double b) {
+            v.BLen = b;
+            ComputeNodeProbMatrices(v);
+            return evaluate();
+        };
+        const double b0 = v.BLen;
+        double L = setLength(b0);
+        const double b = BrentMaximise(0.0, std::max(2.0 * b0, b0 + 0.1), b0, L, setLength,
+                                       std::max(AStep * 1e-3 * std::max(b0, 1e-3), 1e-10));
+        AL = setLength(b);
+        a.Height = v.Height + v.BLen;
     }
-    b += u;
-    setLengths(b, b1 - u, b2 - u);
-    AL = evaluate();
-    if (Lc < AL) {
-        s = std::max(0.0, b);
-        s1 = std::max(0.0, b1 - u);
-        s2 = std::max(0.0, b2 - u);
-    }
-    setLengths(s, s1, s2);
-    if (!(Lc < AL))
-        AL = evaluate();
-    v.Height = ((c1.Height + c1.BLen) + (c2.Height + c2.BLen)) / 2.0;
 }
 
-int TMLTree::OptimizeHeights(bool AReverse, double AStep)
+int TMLTree::OptimizeHeights(bool AReverse, double AStep, const TMLProgressEvent &ACancel)
 {
     int count = 0;
+    int steps = 0;
     // Pre-order for the upper blocks, post-order for the steps.
     struct TFrame {
         TMLTreeNode *Node;
@@ -307,6 +358,9 @@ int TMLTree::OptimizeHeights(bool AReverse, double AStep)
         } else {
             stack.pop_back();
             OptimizeNodeHeight(*v, LogL, AStep);
+            // A pass over a large tree takes seconds: a stop ends it early.
+            if (ACancel && ++steps % 32 == 0 && ACancel(MLProgressAskOnly, QString()))
+                break;
         }
     }
     return count;
@@ -466,7 +520,8 @@ int TMLTree::MakeDatree(TTreeData &ATree, bool AGlobalClock, double AClockLevel,
         double diff = 0.0;
         do {
             const double Lold = LogL;
-            count = OptimizeHeights((i % 6) < 3, step);
+            // A pass cut short by a stop counts fewer taxa: keep the full count.
+            count = std::max(count, OptimizeHeights((i % 6) < 3, step, ACancel));
             if (i % 4 == 0)
                 OptimizeParams();
             diff = std::fabs(LogL - Lold);

@@ -1,9 +1,11 @@
 #include "likelihood/SubstitutionModel.h"
 
+#include "foundation/ErrorMessages.h"
 #include "likelihood/MLWorkerTeam.h"
 #include "likelihood/MatrixRoutines.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,7 @@ namespace {
 
 const QString ComputingDistanceMatrix = QStringLiteral("Computing distance matrix");
 constexpr double MinComparedSites = 10.0;
+constexpr int StopPollPairs = 16;
 
 // The pair of pair number j in the order i = 1..n-1, k = 0..i-1.
 void PairOf(long long j, int &i, int &k)
@@ -25,7 +28,8 @@ void PairOf(long long j, int &i, int &k)
 
 } // namespace
 
-bool TGammaRateVariationModel::ComputePDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D)
+bool TGammaRateVariationModel::ComputePDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D,
+                                                  const std::function<bool()> &AStopAsked)
 {
     const int n = static_cast<int>(ASeqs.size());
     const double pairs = n * (n - 1) / 2.0;
@@ -38,6 +42,8 @@ bool TGammaRateVariationModel::ComputePDistMatrix(const QStringList &ASeqs, TDou
         if (OnProgress)
             ReportProgress(static_cast<int>(std::nearbyint(i * (i - 1) * 0.5 / pairs * 100.0)),
                            ComputingDistanceMatrix);
+        if (AStopAsked && AStopAsked())
+            RaiseUserStopped();
         for (int k = 0; k < i; ++k) {
             double compared = 0.0, differ = 0.0;
             for (int s = 1; s <= sites; ++s) {
@@ -83,7 +89,8 @@ bool TGammaRateVariationModel::CountPairStates(const QStringList &ASeqs, int AFi
     return total >= MinComparedSites;
 }
 
-bool TGammaRateVariationModel::ComputeDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D, bool AUseGamma)
+bool TGammaRateVariationModel::ComputeDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D, bool AUseGamma,
+                                                 const std::function<bool()> &AStopAsked)
 {
     SetSiteCoverage(ASeqs);
     const int n = static_cast<int>(ASeqs.size());
@@ -107,6 +114,10 @@ bool TGammaRateVariationModel::ComputeDistMatrix(const QStringList &ASeqs, TDoub
         int i = 0, k = 0;
         PairOf(first, i, k);
         for (int j = first; j <= last; ++j) {
+            // On 1,000 taxa the pass takes many seconds: the coordinator asks
+            // for a stop every few pairs and passes it on to the team.
+            if (AWorker == 0 && AStopAsked && (j - first) % StopPollPairs == 0 && AStopAsked())
+                team.RequestStop();
             team.CheckStop();
             double d = -1.0;
             if (model.CountPairStates(ASeqs, i, k, F))

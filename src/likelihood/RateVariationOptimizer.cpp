@@ -7,7 +7,10 @@
 namespace {
 
 constexpr double MinGamma = 0.05;
-constexpr double MaxGamma = 200.0;
+// Data without rate variation drive the shape up. At the bound the loss
+// against the model without rates is about (its slope in 1/alpha) / alpha:
+// 0.015 units on 300 sites at 1,000, so the bound lies well beyond that.
+constexpr double MaxGamma = 10000.0;
 
 // Refreshes every branch matrix and returns the tree's log likelihood.
 double Evaluate(TMLTree &ATree)

@@ -153,7 +153,7 @@ public:
     // Rounds of OptimizeGamma and OptimizeInvar until the tree's log
     // likelihood changes by less than Delta (at most MaxIter rounds).
     void OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress) override;
-    // One guarded Newton step on Gamma, kept within [0.05, 200].
+    // One guarded Newton step on Gamma, kept within [0.05, 10000].
     void OptimizeGamma(TMLTree &ATree);
 
     // P averaged over a continuous gamma distribution of shape Gamma.
@@ -188,13 +188,16 @@ public:
     // pair without a comparable site gets -1. Sites of weight 0 or below
     // MinCoverage are left out. Both answer false when some pair has fewer
     // than 10 weighted comparable sites.
-    // The proportion of differing sites, on the calling thread.
-    bool ComputePDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D);
+    // The proportion of differing sites, on the calling thread; AStopAsked
+    // as below, asked once a row.
+    bool ComputePDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D, const std::function<bool()> &AStopAsked = {});
     // The ML distance under this model (GetStartingDistance) on NoOfThreads
     // workers, each but the calling one with its own copy of the model; a
     // pair short of sites gets -1. The result does not depend on the number
-    // of workers.
-    bool ComputeDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D, bool AUseGamma);
+    // of workers. AStopAsked, when given, is asked on the calling thread
+    // every few pairs; a stop ends the pass with EVexaStopped.
+    bool ComputeDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D, bool AUseGamma,
+                           const std::function<bool()> &AStopAsked = {});
     // F (NoOfStates x NoOfStates) = the weighted state pairs of sequences
     // AFirst and ASecond over the covered sites (SetSiteCoverage first);
     // true when they add up to at least 10.

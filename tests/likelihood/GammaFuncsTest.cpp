@@ -68,46 +68,57 @@ TEST(GammaPercentileTableTest, TellingValues)
 
 TEST(DiscreteGammaRatesTest, RatesAtShape128)
 {
+    // The exact means at a grid point; the interpolated table gave
+    // 0.18923771, 0.54732620, 1.03444216, 2.22899393.
     std::vector<double> rates;
     DiscreteGammaRates(1.28, 4, rates);
-    const double expected[] = {0.18923771, 0.54732620, 1.03444216, 2.22899393};
+    const auto rows = ReadReferenceTable(QStringLiteral("likelihood/gamma_means_scipy.tsv"), 3);
+    std::vector<double> expected;
+    for (const QStringList &row : rows)
+        if (row[0].toDouble() == 1.28 && row[1].toInt() == 4)
+            expected = ReferenceNumbers(row[2]);
+    ASSERT_EQ(expected.size(), 4u);
     ASSERT_EQ(rates.size(), 4u);
     for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(rates[c], expected[c], 2e-7) << c;
+        EXPECT_NEAR(rates[c], expected[c], 1e-12) << c;
+    EXPECT_GT(std::fabs(rates[0] - 0.18923771), 1e-6) << "not the table's value";
 }
 
-TEST(DiscreteGammaRatesTest, GridPointsAndCategoryCounts)
+TEST(GammaPercentileTableTest, GridPointsGiveTheirColumns)
 {
     for (int g : {0, 8, 40, 64, 99}) {
         SCOPED_TRACE(g);
-        const double alpha = std::exp(GammaGridLogAlpha(g));
-        const std::vector<double> v = PercentileValues(alpha);
+        const std::vector<double> v = PercentileValues(std::exp(GammaGridLogAlpha(g)));
         for (int i = 0; i < GammaPercentileBins; ++i)
             EXPECT_NEAR(v[i], GammaPercentileTableValue(i, g), 1e-12 * std::max(1.0, v[i]));
+        EXPECT_NEAR(Mean(v), 1.0, 1e-12);
+    }
+}
+
+TEST(DiscreteGammaRatesTest, CategoryCountsAverageOne)
+{
+    for (double alpha : {0.01, 0.04, 0.32, 1.28, 10.24, 212.474, 999.0, 1e6}) {
+        SCOPED_TRACE(alpha);
         for (int n : {1, 2, 3, 4, 5, 7, 16, 100}) {
             std::vector<double> rates;
             DiscreteGammaRates(alpha, n, rates);
             ASSERT_EQ(rates.size(), static_cast<size_t>(n));
-            EXPECT_NEAR(Mean(rates), 1.0, 1e-12) << n << " rates average 1 on a grid point";
-            EXPECT_TRUE(std::is_sorted(rates.begin(), rates.end()));
-            if (n == 100) {
-                for (int c = 0; c < n; ++c)
-                    EXPECT_NEAR(rates[c], v[c], 1e-12 * std::max(1.0, v[c]));
-            }
+            EXPECT_NEAR(Mean(rates), 1.0, 1e-12) << n;
+            EXPECT_TRUE(std::is_sorted(rates.begin(), rates.end())) << n;
+            EXPECT_GE(rates.front(), 0.0) << n;
         }
     }
 }
 
-TEST(DiscreteGammaRatesTest, CloseToExactCategoryMeans)
+TEST(DiscreteGammaRatesTest, ExactCategoryMeans)
 {
-    // The table method approximates each bin by its end quantiles, so the
-    // rates differ a little from the exact means; the difference is largest
-    // for small shapes and many categories (1.5 % at alpha 0.04 with 16
-    // categories, 0.1 % around alpha 1).
+    // Shapes up to 5000, far beyond the percentile table's grid, and the
+    // smallest the optimiser reaches; the small categories to 1e-10
+    // relative, the rest to 1e-12 absolute.
     for (const char *file : PeerMeans) {
         SCOPED_TRACE(file);
         const auto rows = ReadReferenceTable(QString::fromLatin1(file), 3);
-        ASSERT_GE(rows.size(), 100u);
+        ASSERT_GE(rows.size(), 140u);
         for (const QStringList &row : rows) {
             const double alpha = row[0].toDouble();
             const int n = row[1].toInt();
@@ -116,32 +127,29 @@ TEST(DiscreteGammaRatesTest, CloseToExactCategoryMeans)
             std::vector<double> rates;
             DiscreteGammaRates(alpha, n, rates);
             ASSERT_EQ(rates.size(), expected.size());
-            const double tolerance = alpha < 0.25 ? 0.02 : 0.002;
             for (int c = 0; c < n; ++c)
-                EXPECT_NEAR(rates[c], expected[c], tolerance * std::max(1.0, expected[c])) << "category " << c;
+                EXPECT_NEAR(rates[c], expected[c], std::max(1e-10 * expected[c], 1e-12)) << "category " << c;
         }
     }
 }
 
-TEST(DiscreteGammaRatesTest, OutsideTheGridAndBadArguments)
+TEST(DiscreteGammaRatesTest, BadArguments)
 {
-    std::vector<double> low;
-    std::vector<double> lowEnd;
-    DiscreteGammaRates(0.001, 4, low);
-    DiscreteGammaRates(0.04, 4, lowEnd);
-    EXPECT_EQ(low, lowEnd) << "a shape below the grid is taken at its lower end";
-    std::vector<double> high;
-    std::vector<double> highEnd;
-    DiscreteGammaRates(1e6, 4, high);
-    DiscreteGammaRates(std::exp(GammaGridLogAlpha(99)), 4, highEnd);
-    EXPECT_EQ(high, highEnd);
-
     std::vector<double> rates;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (double alpha : {nan, 0.0, -1.0})
-        EXPECT_THROW(DiscreteGammaRates(alpha, 4, rates), EVexaError) << alpha;
+    for (double alpha : {nan, 0.0, -1.0, 0.001, 1e7, std::numeric_limits<double>::infinity()}) {
+        try {
+            DiscreteGammaRates(alpha, 4, rates);
+            ADD_FAILURE() << alpha << " accepted";
+        } catch (const EVexaError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("gamma shape parameter"))) << e.message().toStdString();
+        }
+    }
     for (int n : {0, -3, 101})
         EXPECT_THROW(DiscreteGammaRates(1.0, n, rates), EVexaError) << n;
+    // The percentile values take a shape outside the grid at its nearest end.
+    EXPECT_EQ(PercentileValues(0.001), PercentileValues(0.04));
+    EXPECT_EQ(PercentileValues(1e6), PercentileValues(std::exp(GammaGridLogAlpha(99))));
     EXPECT_THROW(PercentileValues(nan), EVexaError);
     EXPECT_THROW(GammaQuantileMeanOne(1.0, 1.5), EVexaError);
     EXPECT_THROW(GammaQuantileMeanOne(1.0, nan), EVexaError);

@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,8 +65,15 @@ TEST(MLClockTestThreadTest, FinishedTestFillsTheRecordWithBothFits)
     ASSERT_EQ(analyzer->ModelInfoList.Count(), 2);
     const TModelInfo &W = *analyzer->ModelInfoList.GetItems(0);
     const TModelInfo &C = *analyzer->ModelInfoList.GetItems(1);
-    // The fit without clock is iqtree2's and baseml's (clock_lnl.tsv).
+    // The fit without clock is iqtree2's and baseml's (clock_lnl.tsv), the
+    // clocked one baseml's with the clock over the ingroup.
     EXPECT_NEAR(W.LnL, rows[0][3].toDouble(), 0.01);
+    EXPECT_NEAR(C.LnL, rows[0][6].toDouble(), 0.01);
+    EXPECT_NEAR(W.LnL - C.LnL, rows[0][8].toDouble(), 0.02);
+    bool isNumber = false;
+    const double p = info->MolecularClockTest.toDouble(&isNumber);
+    ASSERT_TRUE(isNumber) << info->MolecularClockTest.toStdString();
+    EXPECT_NEAR(std::log(p), std::log(rows[0][9].toDouble()), 0.05);
     EXPECT_EQ(info->LogLikelihoodWithoutClock, QString::number(W.LnL, 'f', 3));
     EXPECT_EQ(info->LogLikelihoodWithClock, QString::number(C.LnL, 'f', 3));
     EXPECT_EQ(info->DegreesOfFreedom, rows[0][7]);

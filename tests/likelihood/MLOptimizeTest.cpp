@@ -4,6 +4,7 @@
 
 #include "foundation/ErrorMessages.h"
 #include "likelihood/GammaFuncs.h"
+#include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/MatrixRoutines.h"
 #include "likelihood/ProteinModels.h"
 
@@ -225,7 +226,7 @@ TEST(MLOptimizeTest, RateVariationStepsStayInRange)
             model.OptimizeInvar(tree);
             EXPECT_GE(tree.LogL, before - 1e-9);
             EXPECT_GE(model.Gamma, 0.05);
-            EXPECT_LE(model.Gamma, 200.0);
+            EXPECT_LE(model.Gamma, 10000.0);
             EXPECT_GE(model.Invar, 0.0);
             EXPECT_LE(model.Invar, double(model.NoOfConstSites) / model.NoOfSites);
         }
@@ -241,6 +242,41 @@ TEST(MLOptimizeTest, RateVariationStepsStayInRange)
     fixed.OptimizeInvar(tree);
     EXPECT_EQ(fixed.Gamma, 0.7);
     EXPECT_EQ(fixed.Invar, 0.0);
+}
+
+// On data simulated without rate variation the shape runs to its bound; the
+// bound must lie where +G costs nothing against the same model without it.
+TEST(MLOptimizeTest, GammaNeverScoresBelowTheSameModelWithoutIt)
+{
+    const struct {
+        const char *Alignment;
+        const char *Tree;
+        const char *Model;
+    } cases[] = {
+        {"mlsearch/ms_boot.fasta", "mlsearch/ms_boot_true.nwk", "HKY"},
+        {"mlsearch/ms_boot14.fasta", "mlsearch/ms_boot14_true.nwk", "HKY"},
+        {"mlsearch/ms_root.fasta", "mlsearch/ms_root_true.nwk", "K2P"},
+        {"likelihood/ml_big_alignment.fasta", "likelihood/ml_big_short.nwk", "JC"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Alignment);
+        const TTestAlignment alignment = ReadTestFasta(QString::fromLatin1(c.Alignment));
+        double logL[2] = {0.0, 0.0};
+        for (const int rates : {1, 4}) {
+            auto tree = ReadTestNewickFile(QString::fromLatin1(c.Tree), alignment.Names);
+            ASSERT_TRUE(tree);
+            TMLTreeAnalyzer analyzer(alignment.Seqs, std::move(tree), NewModel(QString::fromLatin1(c.Model), false, rates));
+            analyzer.GetModel()->SetParamsFromSeqs(alignment.Seqs);
+            analyzer.SetNoOfThreads(2);
+            analyzer.Optimize();
+            logL[rates > 1] = analyzer.GetLogLikelihood();
+            if (rates > 1) {
+                EXPECT_LE(analyzer.GetModel()->Gamma, 10000.0);
+                EXPECT_GE(analyzer.GetModel()->Gamma, 0.05);
+            }
+        }
+        EXPECT_GE(logL[1], logL[0] - 0.01) << "+G " << logL[1] << " without " << logL[0];
+    }
 }
 
 // The branch steps take their derivatives from the models' spectral form,

@@ -16,23 +16,32 @@
 
 #include <gtest/gtest.h>
 
+// The user tree with and without support values (which fix no branch)
+// reaches the same optimum.
 TEST(MLSearchThreadTest, AnalyseThreadOptimisesTheUserTreeAndHandsOverTheAnalyzer)
 {
-    auto info = MLRunInfo(gdHKY, MLUserTree(), false);
-    TRuntimeProgress progress;
-    progress.SetAnalysisInfo(info.get());
-    TMLTreeAnalyzeThread thread(nullptr);
-    thread.SetProgressDlg(&progress);
-    RunToEnd(thread);
-    ASSERT_EQ(thread.ReturnValue(), 0) << thread.ExceptionMessage().toStdString();
-    EXPECT_FALSE(thread.Canceled());
-    auto *analyzer = dynamic_cast<TMLTreeAnalyzer *>(info->MyMLAnalyzer.get());
-    ASSERT_NE(analyzer, nullptr);
-    EXPECT_EQ(analyzer, thread.GetAnalyzer());
-    EXPECT_TRUE(analyzer->GetIsUserTree());
-    // The HKY value iqtree2 reaches on this tree (ml_optimised_lnl.tsv).
-    EXPECT_GE(analyzer->GetLogLikelihood(), -13612.3801 - 0.01);
-    EXPECT_EQ(info->MyOriTreeList()->NoOfTrees(), 1);
+    double logL[2] = {0.0, 0.0};
+    for (const bool supports : {false, true}) {
+        SCOPED_TRACE(supports ? "with supports" : "without supports");
+        auto info = MLRunInfo(gdHKY, supports ? WithSupportValues(MLUserTree()) : MLUserTree(), false);
+        TRuntimeProgress progress;
+        progress.SetAnalysisInfo(info.get());
+        TMLTreeAnalyzeThread thread(nullptr);
+        thread.SetProgressDlg(&progress);
+        RunToEnd(thread);
+        ASSERT_EQ(thread.ReturnValue(), 0) << thread.ExceptionMessage().toStdString();
+        EXPECT_FALSE(thread.Canceled());
+        auto *analyzer = dynamic_cast<TMLTreeAnalyzer *>(info->MyMLAnalyzer.get());
+        ASSERT_NE(analyzer, nullptr);
+        EXPECT_EQ(analyzer, thread.GetAnalyzer());
+        EXPECT_TRUE(analyzer->GetIsUserTree());
+        // The HKY value iqtree2 reaches on this tree (ml_optimised_lnl.tsv).
+        logL[supports] = analyzer->GetLogLikelihood();
+        EXPECT_GE(logL[supports], -13612.3801 - 0.01);
+        EXPECT_EQ(info->MyOriTreeList()->NoOfTrees(), 1);
+        EXPECT_EQ(HasSupportValues(*info->MyOriTreeList()->Items(0)), supports) << "the user's supports are kept";
+    }
+    EXPECT_NEAR(logL[1], logL[0], 1e-6);
 }
 
 TEST(MLSearchThreadTest, StoppedOrFailedRunsLeaveNoAnalyzerInTheRecord)

@@ -2,6 +2,7 @@
 
 #include "LikelihoodTestSupport.h"
 
+#include "foundation/ErrorMessages.h"
 #include "likelihood/MLLikelihoodKernels.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/MatrixRoutines.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <set>
 
@@ -171,6 +173,39 @@ TEST(MLDistanceMatrixTest, ThreadCountsSitesAndWeights)
     EXPECT_TRUE(model.ComputeDistMatrix({seqs[0], seqs[1]}, two, false));
     EXPECT_EQ(two[1][0], D[1][0] == -1.0 ? two[1][0] : two[1][0]);
     EXPECT_GT(two[1][0], 0.0);
+}
+
+// The distance pass of an initial tree takes many seconds on large data:
+// a stop asked in it ends it at once, on any number of workers.
+TEST(MLDistanceMatrixTest, AStopEndsThePass)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const int n = alignment.Seqs.size();
+    for (const int threads : {1, 2, 4}) {
+        SCOPED_TRACE(threads);
+        THKYModel model(0.0, false, 1);
+        model.SetParamsFromSeqs(alignment.Seqs);
+        model.NoOfThreads = threads;
+        int asks = 0;
+        const auto stopAtSecond = [&] { return ++asks >= 2; };
+        TDoubleMatrix D = Square(n);
+        EXPECT_THROW(model.ComputeDistMatrix(alignment.Seqs, D, false, stopAtSecond), EVexaStopped);
+        EXPECT_EQ(asks, 2);
+        asks = 0;
+        EXPECT_THROW(model.ComputePDistMatrix(alignment.Seqs, D, stopAtSecond), EVexaStopped);
+        EXPECT_EQ(asks, 2);
+    }
+    // The analyzer's stop flag reaches the pass of every initial tree.
+    for (const int method : {0, 1, 4}) {
+        SCOPED_TRACE(method);
+        TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr, std::make_unique<THKYModel>(0.0, false, 1));
+        analyzer.GetModel()->SetParamsFromSeqs(alignment.Seqs);
+        analyzer.SetNoOfThreads(2);
+        const std::atomic<bool> stop{true};
+        analyzer.StopFlag = &stop;
+        EXPECT_THROW(analyzer.MakeInitialTree(method), EVexaStopped);
+        EXPECT_TRUE(analyzer.IsCanceled);
+    }
 }
 
 TEST(MLParallelBLensTest, BitIdenticalAtAnyThreadCount)

@@ -52,6 +52,29 @@ inline std::unique_ptr<TTreeData> ReadTestNewickFile(const QString &ARelativePat
     return ReadTestNewick(ReadTestDataLines(ARelativePath).join(QString()), ANames);
 }
 
+// Whether some branch of the tree carries a support value.
+inline bool HasSupportValues(const TTreeData &ATree)
+{
+    for (int b = 0; b < 2 * ATree.NoOfOTUs() - 2; ++b)
+        if (ATree.Stats(b) > 0.0)
+            return true;
+    return false;
+}
+
+// The Newick text with a support value (60 to 100) on every inner branch,
+// as bootstrap and likelihood programs write their trees.
+inline QString WithSupportValues(const QString &ANewick)
+{
+    QString out;
+    int k = 0;
+    for (qsizetype i = 0; i < ANewick.size(); ++i) {
+        out += ANewick[i];
+        if (ANewick[i] == QLatin1Char(')') && i + 1 < ANewick.size() && ANewick[i + 1] == QLatin1Char(':'))
+            out += QString::number(60 + (k++ * 7) % 41);
+    }
+    return out;
+}
+
 // A nucleotide model by the short names of the reference files, its site
 // statistics taken from ASeqs, with the given frequencies (A T C G), rates
 // (AG TC AT AC TG CG, relative to a transversion where the model has

@@ -293,7 +293,8 @@ TEST(SubstitutionModelTest, ParametersByName)
     TEqualRatesStubModel model = Jc(0.0, true, 4);
     model.SetParameter(QStringLiteral("Gamma"), 1.28);
     EXPECT_EQ(model.GetParameter(QStringLiteral("Gamma")), 1.28);
-    EXPECT_NEAR(model.Rate[0], 0.18923771, 2e-7) << "the rates follow the shape";
+    // The exact first category mean at this shape (gamma_means.tsv).
+    EXPECT_NEAR(model.Rate[0], 0.18925204896630274, 1e-12) << "the rates follow the shape";
     model.SetParameter(QStringLiteral("Invar"), 0.3);
     EXPECT_EQ(model.GetParameter(QStringLiteral("Invar")), 0.3);
 

@@ -95,7 +95,7 @@ exact_means <- function(a, n) {
   n * diff(upper)
 }
 mean_lines <- c("# alpha\tn\texact category means")
-for (a in c(0.04, 0.05, 0.1, 0.25, 0.32, 0.5, 0.75, 1, 1.28, 2, 3.7, 5, 10.24, 20, 50, 100, 200)) {
+for (a in c(0.01, 0.04, 0.05, 0.1, 0.25, 0.32, 0.5, 0.75, 1, 1.28, 2, 3.7, 5, 10.24, 20, 50, 100, 200, 500, 1000, 5000)) {
   for (n in c(1, 2, 4, 5, 8, 10, 16)) {
     mean_lines <- c(mean_lines, paste(fmt(a), n, fmt(exact_means(a, n)), sep = "\t"))
   }

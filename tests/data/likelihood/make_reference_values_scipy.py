@@ -47,6 +47,6 @@ with open(os.path.join(here, "gamma_table_scipy.tsv"), "w") as out:
 
 with open(os.path.join(here, "gamma_means_scipy.tsv"), "w") as out:
     out.write("# alpha\tn\texact category means\n")
-    for a in [0.04, 0.05, 0.1, 0.25, 0.32, 0.5, 0.75, 1, 1.28, 2, 3.7, 5, 10.24, 20, 50, 100, 200]:
+    for a in [0.01, 0.04, 0.05, 0.1, 0.25, 0.32, 0.5, 0.75, 1, 1.28, 2, 3.7, 5, 10.24, 20, 50, 100, 200, 500, 1000, 5000]:
         for n in [1, 2, 4, 5, 8, 10, 16]:
             out.write(f"{fmt(a)}\t{n}\t{fmt(exact_means(a, n))}\n")
