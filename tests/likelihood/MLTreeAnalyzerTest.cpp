@@ -177,17 +177,27 @@ TEST(MLTreeAnalyzerTest, AnalysesAUserTreeAndCopies)
 }
 
 // Support values on a user tree fix no branch: the tree with and without
-// them reaches the same optimum, the peer's.
+// them, or with labels that are no numbers, reaches the same optimum, the
+// peer's.
 TEST(MLTreeAnalyzerTest, SupportValuesOnTheUserTreeFixNoBranch)
 {
     const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
     const QString newick = ReadTestDataLines(QStringLiteral("likelihood/ml_tree.nwk")).join(QString());
-    double logL[2] = {0.0, 0.0};
-    for (const bool supports : {false, true}) {
-        SCOPED_TRACE(supports ? "with supports" : "without supports");
-        auto tree = ReadTestNewick(supports ? WithSupportValues(newick) : newick, alignment.Names);
+    const struct {
+        const char *Name;
+        QString Newick;
+        bool Supports;
+    } cases[] = {
+        {"without supports", newick, false},
+        {"with supports", WithSupportValues(newick), true},
+        {"with labels", WithSupportValues(newick, true), false},
+    };
+    double plain = 0.0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto tree = ReadTestNewick(c.Newick, alignment.Names);
         ASSERT_TRUE(tree);
-        ASSERT_EQ(HasSupportValues(*tree), supports);
+        ASSERT_EQ(HasSupportValues(*tree), c.Supports);
         TMLTreeAnalyzer analyzer(alignment.Seqs, std::move(tree), std::make_unique<THKYModel>(0.0, false, 1));
         analyzer.GetModel()->SetParamsFromSeqs(alignment.Seqs);
         analyzer.SetNoOfThreads(1);
@@ -195,11 +205,13 @@ TEST(MLTreeAnalyzerTest, SupportValuesOnTheUserTreeFixNoBranch)
         const TMLTree &ml = *analyzer.GetMLTree();
         for (int i = 0; i < 2 * ml.NoOfOTUs - 1; ++i)
             EXPECT_FALSE(ml.Node[i]->FixedBLen) << "node " << i;
-        logL[supports] = analyzer.GetLogLikelihood();
+        const double logL = analyzer.GetLogLikelihood();
         // The HKY value iqtree2 reaches on this tree (ml_optimised_lnl.tsv).
-        EXPECT_GE(logL[supports], -13612.3801 - 0.01);
+        EXPECT_GE(logL, -13612.3801 - 0.01);
+        if (&c == cases)
+            plain = logL;
+        EXPECT_NEAR(logL, plain, 1e-6);
     }
-    EXPECT_NEAR(logL[1], logL[0], 1e-6);
 }
 
 TEST(MLTreeAnalyzerTest, StopRequestedThroughCheckCancelEndsTheStep)

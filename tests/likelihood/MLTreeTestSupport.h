@@ -62,15 +62,18 @@ inline bool HasSupportValues(const TTreeData &ATree)
 }
 
 // The Newick text with a support value (60 to 100) on every inner branch,
-// as bootstrap and likelihood programs write their trees.
-inline QString WithSupportValues(const QString &ANewick)
+// as bootstrap and likelihood programs write their trees; with ANames a
+// label that is no number ("clade1", ...) instead.
+inline QString WithSupportValues(const QString &ANewick, bool ANames = false)
 {
     QString out;
     int k = 0;
     for (qsizetype i = 0; i < ANewick.size(); ++i) {
         out += ANewick[i];
-        if (ANewick[i] == QLatin1Char(')') && i + 1 < ANewick.size() && ANewick[i + 1] == QLatin1Char(':'))
-            out += QString::number(60 + (k++ * 7) % 41);
+        if (ANewick[i] == QLatin1Char(')') && i + 1 < ANewick.size() && ANewick[i + 1] == QLatin1Char(':')) {
+            out += ANames ? QStringLiteral("clade%1").arg(k) : QString::number(60 + (k * 7) % 41);
+            ++k;
+        }
     }
     return out;
 }
