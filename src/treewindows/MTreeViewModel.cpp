@@ -589,6 +589,13 @@ QStringList TTreeViewModel::TreeTabNames() const
     return tabs;
 }
 
+bool TTreeViewModel::ShowsMultiTreePanel() const
+{
+    if (!FTree || FTree->NoOfTrees() <= 1 || FTree->TreeIndex() <= 0 || FTree == FTimedTree.get())
+        return false;
+    return !(FAnalysisInfo && IsRelTimeOrCorrTestOption(FAnalysisInfo->InitialUsrOperation));
+}
+
 TTreeBox *TTreeViewModel::TreeForTab(const QString &ATabText)
 {
     if (ATabText == QLatin1String("Original Tree") || ATabText == QLatin1String("Consensus tree"))

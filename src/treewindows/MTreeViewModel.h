@@ -152,6 +152,10 @@ public:
     QStringList TreeTabNames() const;
     // The box a tab text shows, or none.
     TTreeBox *TreeForTab(const QString &ATabText);
+    // Whether the tree-number panel shows for the shown box: a list of more
+    // than one tree with a list tree shown (not the consensus), never for a
+    // dated result nor the dated tree.
+    bool ShowsMultiTreePanel() const;
 
     // ---- Ancestral states ----------------------------------------------------------------
     TTreeBox::TAncStateProc AncStateAllProc, AncStateAllExtProc, AncStateMostProbProc, AncStateUnambiguousProc;

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 using namespace twtest;
@@ -198,4 +199,32 @@ TEST(TreeViewForm, SubtreeWindowScalesItsTaxaByTheirCount)
     T.FocusOnNode(1);
     EXPECT_EQ(form.ShowSubtreeWindow(), nullptr);
     delete sub;
+}
+
+TEST(TreeViewForm, ToolPanelsFollowTheShownTree)
+{
+    {
+        TTreeViewForm form;
+        ASSERT_TRUE(form.DisplayTreeList(ListOf(QLatin1String(SixTaxaTrees)), QStringLiteral("four.nwk")));
+        EXPECT_TRUE(form.MultiTreePanelShown());
+        EXPECT_EQ(form.TreeNumberBox()->maximum(), 4);
+        form.TreeNumberBox()->setValue(3);
+        EXPECT_EQ(form.Model().OriTree().TreeIndex(), 3);
+        EXPECT_FALSE(form.SitePanelShown());
+    }
+    {
+        TTreeViewForm form;
+        ASSERT_TRUE(form.DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("one.nwk")));
+        EXPECT_FALSE(form.MultiTreePanelShown());
+    }
+    {
+        TTreeViewForm form;
+        form.AskToSaveOnClose = false;
+        TakeParsimonyResult(form.Model());
+        form.SetupTreeTabs();
+        EXPECT_TRUE(form.SitePanelShown());
+        EXPECT_EQ(form.SiteNumberBox()->maximum(), 30);
+        form.SiteNumberBox()->setValue(7);
+        EXPECT_EQ(form.Model().OriTree().SiteIndex(), 6);
+    }
 }

@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -43,6 +44,8 @@
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -61,6 +64,7 @@ TTreeViewForm::TTreeViewForm(QWidget *AParent) : QMainWindow(AParent), FModel(st
     setObjectName(QStringLiteral("TreeViewForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     CreateActions();
+    CreateToolPanels();
     CreateTreeViews();
     CreateMenus();
     CreateInfoDock();
@@ -196,6 +200,87 @@ void TTreeViewForm::CreateMenus()
     QMenu *subtree = menuBar()->addMenu(QStringLiteral("&Subtree"));
     for (const char *name : {"ActionRootOnMidpoint", "ActionBalancedTree", "ActionInputOrderTree", "ActionSubtreeOption"})
         subtree->addAction(Action(QLatin1String(name)));
+}
+
+void TTreeViewForm::CreateToolPanels()
+{
+    QToolBar *bar = addToolBar(QStringLiteral("Tree"));
+    bar->setObjectName(QStringLiteral("TopToolBar"));
+    bar->setMovable(false);
+    FMultiTree = new QWidget(bar);
+    FMultiTree->setObjectName(QStringLiteral("MultiTreeToolBx"));
+    auto *multi = new QHBoxLayout(FMultiTree);
+    multi->setContentsMargins(6, 0, 6, 0);
+    multi->addWidget(new QLabel(QStringLiteral("Tree #"), FMultiTree));
+    FTreeNum = new QSpinBox(FMultiTree);
+    FTreeNum->setObjectName(QStringLiteral("TreeNumSEdit"));
+    multi->addWidget(FTreeNum);
+    FNumTrees = new QLabel(QStringLiteral("of 100"), FMultiTree);
+    FNumTrees->setObjectName(QStringLiteral("NumTreesLabel"));
+    multi->addWidget(FNumTrees);
+    FMultiTreeAction = bar->addWidget(FMultiTree);
+    connect(FTreeNum, &QSpinBox::valueChanged, this, [this](int AValue) {
+        TTreeBox *T = FModel->Tree();
+        if (FPanelsChanging || !T || AValue == T->TreeIndex())
+            return;
+        T->SetTreeIndex(AValue);
+        RefreshCurrentTree();
+        UpdateStatusBar();
+        UpdateCaption();
+        if (Action(QStringLiteral("ActionInfo"))->isChecked()) {
+            UpdateTreeInfo();
+            UpdateNodeInfo();
+        }
+    });
+    FAncStates = new QWidget(bar);
+    FAncStates->setObjectName(QStringLiteral("AncStatesToolBx"));
+    auto *anc = new QHBoxLayout(FAncStates);
+    anc->setContentsMargins(6, 0, 6, 0);
+    anc->addWidget(new QLabel(QStringLiteral("Site #"), FAncStates));
+    FSiteNum = new QSpinBox(FAncStates);
+    FSiteNum->setObjectName(QStringLiteral("SiteNumSEdit"));
+    anc->addWidget(FSiteNum);
+    FAncStatesAction = bar->addWidget(FAncStates);
+    connect(FSiteNum, &QSpinBox::valueChanged, this, [this](int AValue) {
+        TTreeBox *T = FModel->Tree();
+        if (FPanelsChanging || !T)
+            return;
+        T->SetSiteIndex(AValue - 1);
+        RefreshCurrentTree();
+        UpdateAncStateInfo();
+    });
+    FMultiTreeAction->setVisible(false);
+    FAncStatesAction->setVisible(false);
+}
+
+void TTreeViewForm::UpdateToolPanels()
+{
+    TTreeBox *T = FModel->Tree();
+    FPanelsChanging = true;
+    const bool multi = FModel->ShowsMultiTreePanel();
+    if (multi) {
+        FTreeNum->setRange(1, T->NoOfTrees());
+        FTreeNum->setValue(T->TreeIndex());
+        FNumTrees->setText(QStringLiteral("of ") + QString::number(T->NoOfTrees()).leftJustified(6));
+    }
+    FMultiTreeAction->setVisible(multi);
+    const bool anc = FModel->HasAncestralStates() && T && T->MaxSiteIndex() >= 0;
+    if (anc) {
+        FSiteNum->setRange(1, T->MaxSiteIndex() + 1);
+        FSiteNum->setValue(T->SiteIndex() + 1);
+    }
+    FAncStatesAction->setVisible(anc);
+    FPanelsChanging = false;
+}
+
+bool TTreeViewForm::MultiTreePanelShown() const
+{
+    return FMultiTreeAction->isVisible();
+}
+
+bool TTreeViewForm::SitePanelShown() const
+{
+    return FAncStatesAction->isVisible();
 }
 
 void TTreeViewForm::CreateTreeViews()
@@ -653,6 +738,7 @@ void TTreeViewForm::SetupTreeTabs()
     else if (FModel->InputOrderTreeChecked)
         T->SortNodesInInputOrder();
     ShowTreeBox(T);
+    UpdateToolPanels();
     UpdateStatusBar();
 }
 
@@ -679,6 +765,7 @@ void TTreeViewForm::TreeTabControlChange()
     if (FModel->IsTimedTree(T))
         T->HeightFunc = nullptr;
     ShowTreeBox(T);
+    UpdateToolPanels();
     UpdateStatusBar();
     UpdateCaption();
     if (Action(QStringLiteral("ActionInfo"))->isChecked()) {

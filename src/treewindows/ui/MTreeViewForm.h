@@ -14,6 +14,7 @@ class QDockWidget;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QSpinBox;
 class QStackedWidget;
 class QSplitter;
 class QTabBar;
@@ -103,6 +104,11 @@ public:
     // Runs the action rules when 300 ms have passed since the last run (or at once with AForce).
     void TreeActionListUpdate(bool AForce = false);
     QAction *Action(const QString &AName) const { return FActions.value(AName); }
+    // The tree-number and site panels of the tool bar.
+    bool MultiTreePanelShown() const;
+    bool SitePanelShown() const;
+    QSpinBox *TreeNumberBox() const { return FTreeNum; }
+    QSpinBox *SiteNumberBox() const { return FSiteNum; }
 
     // The redraw hooks every box's view calls.
     void BeginRedrawHook();
@@ -124,6 +130,8 @@ private:
     void CreateMenus();
     void CreateTreeViews();
     void CreateInfoDock();
+    void CreateToolPanels();
+    void UpdateToolPanels();
     void ConnectView(TTreeControlView &AView);
     void AdoptModel(std::unique_ptr<TTreeViewModel> AModel);
     void ShowError(const QString &AMessage);
@@ -135,6 +143,11 @@ private:
 
     std::unique_ptr<TTreeViewModel> FModel;
     QTabBar *FTabs = nullptr;
+    QWidget *FMultiTree = nullptr, *FAncStates = nullptr;
+    QAction *FMultiTreeAction = nullptr, *FAncStatesAction = nullptr;
+    QSpinBox *FTreeNum = nullptr, *FSiteNum = nullptr;
+    QLabel *FNumTrees = nullptr;
+    bool FPanelsChanging = false;
     QStackedWidget *FStack = nullptr;
     QSplitter *FSplitter = nullptr;
     QTextBrowser *FCaption = nullptr;
