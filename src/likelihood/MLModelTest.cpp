@@ -116,6 +116,7 @@ std::unique_ptr<TTreeData> TMLTreeAnalyzer::MakeModelTestTree(bool AProtein)
 {
     const int n = GetNoOfSeqs();
     auto distModel = AProtein ? CreateModelTestModel(true, 8, 1) : std::make_unique<TTN93Model>(0.0, false, 1);
+    distModel->OnProgress = [this](int, const QString &) { return StopAsked(); };
     distModel->SetParamsFromSeqs(Seqs);
     // Every model of the set must leave the small-sample correction defined.
     const int richest = (AProtein ? 19 : 8) + 2 * n - 3 + 2;
@@ -167,10 +168,13 @@ void TMLTreeAnalyzer::RunModelTest(bool AProtein, int AMaxThreads)
     // tree goes to AFitted when asked for. False when it was stopped.
     const auto fit = [&](int AItem, const TTreeData &AStart, TTreeData *AFitted) {
         TGammaRateVariationModel &model = *models[size_t(AItem)];
+        const TMLProgressEvent stop = [&team](int, const QString &) { return team.StopRequested(); };
+        // The model's starting values take seconds on large data: they stop too.
+        model.OnProgress = stop;
         model.SetParamsFromSeqs(seqs);
+        model.OnProgress = nullptr;
         TMLTree L(seqs, AStart, model);
         L.QuietProgress = true;
-        const TMLProgressEvent stop = [&team](int, const QString &) { return team.StopRequested(); };
         L.OnProgress = stop;
         L.NoOfThreads = 1;
         L.Initialize(true);

@@ -572,6 +572,9 @@ std::vector<int> TGammaRateVariationModel::OrderSeqsByNearest(const QStringList 
         return count;
     };
     for (int i = 0; i + 1 < n; ++i) {
+        // Seconds on 1,000 sequences: a stop is asked for as the chain grows.
+        if (OnProgress && i % 16 == 0)
+            ReportProgress(MLProgressAskOnly, QString());
         int nearest = i + 1;
         int fewest = differences(order[i], order[nearest]);
         for (int j = i + 2; j < n; ++j) {
