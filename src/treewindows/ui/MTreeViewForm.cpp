@@ -204,7 +204,7 @@ void TTreeViewForm::CreateMenus()
 
 void TTreeViewForm::CreateToolPanels()
 {
-    QToolBar *bar = addToolBar(QStringLiteral("Tree"));
+    QToolBar *bar = FToolBar = addToolBar(QStringLiteral("Tree"));
     bar->setObjectName(QStringLiteral("TopToolBar"));
     bar->setMovable(false);
     FMultiTree = new QWidget(bar);
@@ -251,6 +251,7 @@ void TTreeViewForm::CreateToolPanels()
     });
     FMultiTreeAction->setVisible(false);
     FAncStatesAction->setVisible(false);
+    bar->setVisible(false);
 }
 
 void TTreeViewForm::UpdateToolPanels()
@@ -270,17 +271,19 @@ void TTreeViewForm::UpdateToolPanels()
         FSiteNum->setValue(T->SiteIndex() + 1);
     }
     FAncStatesAction->setVisible(anc);
+    // An empty bar would only take room from the tree.
+    FToolBar->setVisible(multi || anc);
     FPanelsChanging = false;
 }
 
 bool TTreeViewForm::MultiTreePanelShown() const
 {
-    return FMultiTreeAction->isVisible();
+    return FToolBar->isVisibleTo(this) && FMultiTreeAction->isVisible();
 }
 
 bool TTreeViewForm::SitePanelShown() const
 {
-    return FAncStatesAction->isVisible();
+    return FToolBar->isVisibleTo(this) && FAncStatesAction->isVisible();
 }
 
 void TTreeViewForm::CreateTreeViews()

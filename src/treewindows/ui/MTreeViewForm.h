@@ -22,6 +22,7 @@ class QTabWidget;
 class QTableWidget;
 class QTextBrowser;
 class QTimer;
+class QToolBar;
 class TAnalysisInfo;
 class TGeneDupsInfo;
 class TComputeParsimInfo;
@@ -39,9 +40,12 @@ struct TInfoRows;
 // Entry points (main thread). Each window takes exactly one result:
 // - SetAnalysisInfo: the window owns the record from the call on, with its
 //   likelihood analyzer, bootstrap partitions and RelTime computer (moved out
-//   of the record, so nobody else frees them). Call SetParsimInfo first for a
-//   parsimony result. Shows the window. On failure it raises EVexaError and
-//   still owns the record: delete the window to release both.
+//   of the record, so nobody else frees them). The distance matrix is read
+//   from the record's MyOriD (else MyD); the trees are the record's
+//   MyOriTreeList, which it keeps (the window shows a copy). Call
+//   SetParsimInfo first for a parsimony result. Shows the window. On failure
+//   it raises EVexaError and still owns the record: delete the window to
+//   release both.
 // - DisplayTreeList, ImportNewick, RetrieveSession: false after showing why.
 class TTreeViewForm : public QMainWindow
 {
@@ -143,6 +147,7 @@ private:
 
     std::unique_ptr<TTreeViewModel> FModel;
     QTabBar *FTabs = nullptr;
+    QToolBar *FToolBar = nullptr;
     QWidget *FMultiTree = nullptr, *FAncStates = nullptr;
     QAction *FMultiTreeAction = nullptr, *FAncStatesAction = nullptr;
     QSpinBox *FTreeNum = nullptr, *FSiteNum = nullptr;
