@@ -1,11 +1,14 @@
 #include "app/MSingleInstance.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -31,11 +34,41 @@ QString UserName()
     return QString::number(::getuid());
 }
 
+// Only letters, digits, '.' and '-' go into the socket's file name.
+QString FileNamePart(const QString &AText)
+{
+    QString part;
+    for (const QChar c : AText)
+        part += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('.') || c == QLatin1Char('-')
+                    ? c
+                    : QLatin1Char('_');
+    return part;
+}
+
 } // namespace
 
+QString TSingleInstanceGuard::CurrentDisplayName()
+{
+    QString platform = qGuiApp ? QGuiApplication::platformName() : qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.isEmpty())
+        platform = QStringLiteral("default");
+    // A copy that shows nothing on a screen has no display to share.
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return platform;
+    const QString display = platform.startsWith(QLatin1String("wayland")) ? qEnvironmentVariable("WAYLAND_DISPLAY")
+                                                                          : qEnvironmentVariable("DISPLAY");
+    return platform + QLatin1Char(' ') + display;
+}
+
 TSingleInstanceGuard::TSingleInstanceGuard(const QString &AIdentifier, QObject *AParent)
+    : TSingleInstanceGuard(AIdentifier, CurrentDisplayName(), AParent)
+{
+}
+
+TSingleInstanceGuard::TSingleInstanceGuard(const QString &AIdentifier, const QString &ADisplay, QObject *AParent)
     : QObject(AParent),
-      FServerName(QDir(RuntimeFolder()).filePath(QStringLiteral("vexa-%1-%2").arg(UserName(), AIdentifier)))
+      FServerName(QDir(RuntimeFolder()).filePath(
+          QStringLiteral("vexa-%1-%2-%3").arg(UserName(), AIdentifier, FileNamePart(ADisplay))))
 {
 }
 
@@ -75,9 +108,18 @@ TSingleInstanceGuard::TStart TSingleInstanceGuard::Start(const QStringList &APar
     for (const QString &parameter : AParameters)
         parameters << (QFileInfo::exists(parameter) ? QFileInfo(parameter).absoluteFilePath() : parameter);
 
+    // Held from the look for a running copy until this one listens: a start at
+    // the same moment waits here and then finds this copy. Without the lock
+    // (a folder that cannot take it) the look goes on unguarded.
+    QLockFile lock(FServerName + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    lock.tryLock(ATimeoutMs);
+
     QLocalSocket socket;
     socket.connectToServer(FServerName);
     if (socket.waitForConnected(ATimeoutMs)) {
+        if (lock.isLocked())
+            lock.unlock();
         socket.write(EncodeParameters(parameters));
         QByteArray reply;
         if (socket.waitForBytesWritten(ATimeoutMs))
@@ -125,7 +167,29 @@ void TSingleInstanceGuard::Accept()
                 socket->write(Acknowledgement);
             socket->disconnectFromServer();
             if (ok)
-                emit OtherInstance(parameters);
+                Queue(parameters);
         });
     }
+}
+
+void TSingleInstanceGuard::Queue(const QStringList &AParameters)
+{
+    qInfo().noquote() << "VEXA: a later start handed over:" << AParameters.join(QLatin1Char(' '));
+    FPending << AParameters;
+    // Not from inside the socket's read: the handler may open dialogs, whose
+    // event loop would tear the socket down under the read that called it.
+    QMetaObject::invokeMethod(this, &TSingleInstanceGuard::Deliver, Qt::QueuedConnection);
+}
+
+void TSingleInstanceGuard::Deliver()
+{
+    if (FDelivering)
+        return; // the handler that runs takes the rest when it returns
+    FDelivering = true;
+    struct TDone {
+        bool &Flag;
+        ~TDone() { Flag = false; }
+    } done{FDelivering};
+    while (!FPending.isEmpty())
+        emit OtherInstance(FPending.takeFirst());
 }

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 class QLocalServer;
 
-// One running VEXA per user: a second start hands its command line to the
-// first and ends. The channel is a local socket in the user's runtime folder
-// that only the same user may open; what arrives is a short list of texts,
-// checked for size and form, and only ever used as file names to open.
+// One running VEXA per user and display: a second start hands its command line
+// to the first and ends. The channel is a local socket in the user's runtime
+// folder that only the same user may open; what arrives is a short list of
+// texts, checked for size and form, and only ever used as file names to open.
+// A lock file makes the look for a running copy and the start of listening one
+// step, so of two starts at the same moment exactly one serves.
 class TSingleInstanceGuard : public QObject
 {
     Q_OBJECT
@@ -23,7 +26,10 @@ public:
     static constexpr const char *DefaultIdentifier = "A0000B39-6F7D-4A5A-95D4-47B44B658854";
     static constexpr int MaxMessageBytes = 64 * 1024;
 
+    // ADisplay tells apart the copies that serve different displays of one
+    // user; CurrentDisplayName() when not given.
     explicit TSingleInstanceGuard(const QString &AIdentifier, QObject *AParent = nullptr);
+    TSingleInstanceGuard(const QString &AIdentifier, const QString &ADisplay, QObject *AParent = nullptr);
     ~TSingleInstanceGuard() override;
 
     // Relative file names in AParameters are made absolute first, since the
@@ -39,14 +45,24 @@ public:
     static QByteArray EncodeParameters(const QStringList &AParameters);
     static bool DecodeParameters(const QByteArray &AMessage, QStringList &AParameters);
 
+    // The display this program shows its windows on: the platform and its
+    // display name (DISPLAY, WAYLAND_DISPLAY).
+    static QString CurrentDisplayName();
+
 signals:
-    // A later start's parameters, delivered in the main thread.
+    // A later start's parameters, delivered in the main thread after the
+    // socket's read has returned, one hand-over at a time: a handler may ask
+    // the user questions, and hand-overs that come meanwhile wait their turn.
     void OtherInstance(const QStringList &AParameters);
 
 private:
     void Accept();
+    void Queue(const QStringList &AParameters);
+    void Deliver();
 
     QString FServerName;
     QString FErrorText;
     QLocalServer *FServer = nullptr;
+    QList<QStringList> FPending;
+    bool FDelivering = false;
 };

@@ -199,13 +199,22 @@ void TUpdateThread::Execute()
             Guid = braced.size() >= 2 ? braced.mid(1, braced.size() - 2) : QString();
         }
         const QString body = QString::fromUtf8(HttpGetBytes(UpdateCheckUrl(BaseAddress, Guid), Limits)).trimmed();
-        if (body.isEmpty())
+        if (body.isEmpty()) {
+            FailureText = QStringLiteral("the update service sent an empty reply.");
             return;
+        }
         ReplyText = body;
-        ParseReply(body);
+        try {
+            ParseReply(body);
+        } catch (const EVexaError &) {
+            FailureText = QStringLiteral("the update service's reply could not be read.");
+            return;
+        }
         IsBuildIgnored();
     } catch (const EVexaError &e) {
         FailureText = e.message();
+        if (FailureText.isEmpty())
+            FailureText = QStringLiteral("the update service could not be reached.");
     }
 }
 
@@ -232,6 +241,14 @@ TUpdateNotice UpdateNoticeFor(const TUpdateThread &AThread, bool AUserAsked)
         notice.DownloadUrl = AThread.Url;
         return notice;
     }
-    notice.ShowNoUpdates = AUserAsked;
+    if (!AUserAsked)
+        return notice;
+    // Only an answer from the service can say that there is nothing new.
+    if (AThread.ReplyParsed)
+        notice.ShowNoUpdates = true;
+    else
+        notice.FailureText = QStringLiteral("VEXA could not check for updates: ") +
+                             (AThread.FailureText.isEmpty() ? QStringLiteral("no answer came from the update service.")
+                                                            : AThread.FailureText);
     return notice;
 }

@@ -24,7 +24,8 @@ QString UpdateCheckUrl(const QString &ABaseAddress, const QString &AGuid);
 // a slot of finished(), which then frees the thread with deleteLater()) and
 // decides what to show (UpdateNoticeFor). Every failure (no network, an HTTP
 // error, a slow or silent server, a reply that is not a JSON object) ends the
-// check quietly with ReplyParsed false.
+// check with ReplyParsed false and FailureText saying why; the start-up check
+// stays quiet about it, a check the user asked for says it failed.
 class TUpdateThread : public TVexaThread
 {
     Q_OBJECT
@@ -59,7 +60,7 @@ public:
     QString Url; // only an http(s) address, never less safe than the service's
     QString ReleaseType;
     int VersionId = -1;
-    // Why the check ended without an answer; never shown to the user.
+    // Why the check ended without an answer, in words for the user.
     QString FailureText;
 
     // How the check runs, set before it starts.
@@ -78,6 +79,8 @@ private:
 struct TUpdateNotice {
     bool ShowDialog = false;       // the update dialog with Header and Lines
     bool ShowNoUpdates = false;    // "No updates are available at this time"
+    // When the user asked and the check never got an answer: why, for the user.
+    QString FailureText;
     QString Header;
     QStringList Lines;
     QString DownloadUrl;

@@ -113,6 +113,7 @@ void TVexaMainState::SetActiveDataInfo(const QString &AFileName, const QString &
     if (!D_InputSeqData && !D_InputDistData)
         return;
     DataType = ADataType;
+    FTemplateData = FLoadingTemplate;
     SetDataFileName(AFileName);
     FDataTitle = ATitle;
     FDataDescription = ADescription;
@@ -255,8 +256,7 @@ void TVexaMainState::PromptForDataFile(const QString &ADefaultExt)
     if (file.isEmpty())
         return;
     FLastDataFile = file;
-    PromptCloseActiveData();
-    if (!HasActiveData())
+    if (PromptReplaceActiveData())
         OpenAsData(file);
     Changed();
 }
@@ -312,6 +312,15 @@ void TVexaMainState::PromptCloseActiveData()
         CloseDataActionExecute();
 }
 
+bool TVexaMainState::PromptReplaceActiveData()
+{
+    if (!HasUserData())
+        return true;
+    if (!FPorts.AskYesNo(QStringLiteral("A file is already activated for analysis. Would you like to use another?")))
+        return false;
+    return PromptSaveDataSession();
+}
+
 void TVexaMainState::CloseDataActionExecute()
 {
     if (!HasActiveData())
@@ -331,6 +340,7 @@ void TVexaMainState::FreeActiveData()
 {
     FDataTitle.clear();
     FDataDescription.clear();
+    FTemplateData = false;
     if (DataType != snNoToken || IsDataOpen()) {
         DataType = snNoToken;
         CloseActiveData();
@@ -359,9 +369,11 @@ void TVexaMainState::OpenFileByExtension(const QString &AFileName, const QString
                                                                            : TFileRoute::OpenAsData;
         switch (route) {
         case TFileRoute::OpenAsData:
-            PromptCloseActiveData();
-            if (HasActiveData())
-                return;
+            if (!FLoadingTemplate) {
+                if (!PromptReplaceActiveData())
+                    return;
+                LeavePrototyperForUserData();
+            }
             OpenAsData(AFileName);
             break;
         case TFileRoute::AlignmentExplorer:
@@ -406,23 +418,21 @@ void TVexaMainState::OpenCommandLineFile(const QString &AFileName)
                            QDir::toNativeSeparators(AFileName));
         return;
     }
-    if (route == TCommandLineRoute::OpenAsData) {
-        PromptCloseActiveData();
-        if (HasActiveData())
+    auto openAsData = [this, &AFileName] {
+        if (!PromptReplaceActiveData())
             return;
-    }
+        LeavePrototyperForUserData();
+        FPorts.OpenDataFile(AFileName, true);
+    };
     try {
         switch (route) {
         case TCommandLineRoute::OpenAsData:
-            FPorts.OpenDataFile(AFileName, true);
+            openAsData();
             break;
         case TCommandLineRoute::AlignmentExplorer:
-            if (!FPorts.OpenAlignmentFile(AFileName)) {
-                // Until the alignment explorer exists, sequences open as data.
-                PromptCloseActiveData();
-                if (!HasActiveData())
-                    FPorts.OpenDataFile(AFileName, true);
-            }
+            // Until the alignment explorer exists, sequences open as data.
+            if (!FPorts.OpenAlignmentFile(AFileName))
+                openAsData();
             break;
         case TCommandLineRoute::NewickTree:
             Opened(FPorts.OpenNewickTreeFile(AFileName), "tree explorer", AFileName);
@@ -480,6 +490,16 @@ void TVexaMainState::SetPrototyperModeState()
     FRecentFilesVisible = false;
 }
 
+void TVexaMainState::LeavePrototyperForUserData()
+{
+    if (!IsPrototyper)
+        return;
+    FreeActiveData();
+    SetAnalysisModeState();
+    SetActionsEnabled();
+    Changed();
+}
+
 void TVexaMainState::FollowModeFlags()
 {
     if (IsPrototyper)
@@ -516,7 +536,8 @@ void TVexaMainState::SetRunMode(int AMode)
             return;
     }
     if (AMode == 0) {
-        if (IsPrototyper && HasActiveData())
+        // Only a template goes; data the user opened is what the analysis mode is for.
+        if (IsPrototyper && HasActiveData() && !HasUserData())
             FreeActiveData();
         SetAnalysisModeState();
     } else {
@@ -536,7 +557,7 @@ void TVexaMainState::SetRunMode(int AMode)
 
 void TVexaMainState::AnalyzeBtnClick()
 {
-    if (IsPrototyper)
+    if (IsPrototyper && !HasUserData())
         FreeActiveData();
     SetRunMode(0);
 }
@@ -556,6 +577,11 @@ void TVexaMainState::SelectPrototyperDataType(int AIndex)
         return;
     }
     if (AIndex < 4) {
+        struct TLoading {
+            bool &Flag;
+            ~TLoading() { Flag = false; }
+        } loading{FLoadingTemplate};
+        FLoadingTemplate = true;
         try {
             const QString file = FPorts.TemplateFile(PrototyperTemplateName(AIndex));
             OpenFileByExtension(file, QStringLiteral(".vex"), 2);
@@ -566,6 +592,7 @@ void TVexaMainState::SelectPrototyperDataType(int AIndex)
         FreeActiveData();
     }
     DataType = kinds[AIndex];
+    FTemplateData = true;
     if (AIndex <= 1)
         CodingTemplate = AIndex == 1;
     SetActionsEnabled();
@@ -600,28 +627,29 @@ QString TVexaMainState::DeveloperLabelText() const
 
 bool TVexaMainState::CloseQuery()
 {
-    if (IsPrototyper) {
+    // A template is closed without a question; data the user opened is asked
+    // about whichever mode the window is in.
+    if (!HasUserData()) {
         SaveYesNoSettings();
+        FreeActiveData();
         return true;
     }
-    if (HasActiveData()) {
-        bool checked = false;
-        QString value;
-        const bool remembered = GetYesNoSetting(QLatin1String(ExitConfirmationSetting), checked, value) && checked;
-        if (!remembered) {
-            bool box = false;
-            const TQuestionAnswer answer =
-                FPorts.AskWithCheckBox(QLatin1String(CloseQuestionText),
-                                       QStringLiteral("Do not ask me when closing VEXA again."),
-                                       QStringLiteral("Do not ask me when closing VEXA again."), box, false);
-            if (answer != TQuestionAnswer::Yes) {
-                SetYesNoSetting(QLatin1String(ExitConfirmationSetting), box, QStringLiteral("False"));
-                return false;
-            }
-            SetYesNoSetting(QLatin1String(ExitConfirmationSetting), box, QStringLiteral("True"));
-        } else {
-            SetYesNoSetting(QLatin1String(ExitConfirmationSetting), checked, QStringLiteral("True"));
+    bool checked = false;
+    QString value;
+    const bool remembered = GetYesNoSetting(QLatin1String(ExitConfirmationSetting), checked, value) && checked;
+    if (!remembered) {
+        bool box = false;
+        const TQuestionAnswer answer =
+            FPorts.AskWithCheckBox(QLatin1String(CloseQuestionText),
+                                   QStringLiteral("Do not ask me when closing VEXA again."),
+                                   QStringLiteral("Do not ask me when closing VEXA again."), box, false);
+        if (answer != TQuestionAnswer::Yes) {
+            SetYesNoSetting(QLatin1String(ExitConfirmationSetting), box, QStringLiteral("False"));
+            return false;
         }
+        SetYesNoSetting(QLatin1String(ExitConfirmationSetting), box, QStringLiteral("True"));
+    } else {
+        SetYesNoSetting(QLatin1String(ExitConfirmationSetting), checked, QStringLiteral("True"));
     }
     SaveYesNoSettings();
     if (HasActiveData()) {

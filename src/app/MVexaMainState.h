@@ -70,6 +70,8 @@ public:
     QString CodeTableName();
     QString CodeTable();
     bool HasActiveData() const { return DataType != snNoToken; }
+    // Data the user opened, not a prototyper template: closing it asks first.
+    bool HasUserData() const { return HasActiveData() && !FTemplateData; }
     bool HasSequenceData() const;
     bool HasDistanceData() const;
     bool IsNucleotideData() const;
@@ -106,6 +108,9 @@ public:
     bool PromptSaveDataSession();
     void SaveDataSession(bool AAskForName);
     void PromptCloseActiveData();
+    // Before a new data file opens: whether to go on. The open data stays
+    // open; the reader replaces it only once the new data has been read.
+    bool PromptReplaceActiveData();
     void FreeActiveData();
     void CloseData();
     // "Close Data": outside the prototyper mode the changed subset or view is
@@ -154,6 +159,9 @@ private:
     void Opened(bool AOpened, const char *AWindow, const QString &AFileName);
     void SetAnalysisModeState();
     void SetPrototyperModeState();
+    // A data file the user opens in the prototyper mode: the window goes to
+    // the analysis mode, which can analyse it; the template goes.
+    void LeavePrototyperForUserData();
 
     IMainWindowPorts &FPorts;
     std::function<void()> FOnChanged;
@@ -168,6 +176,8 @@ private:
     bool FRecentFilesVisible = true;
     bool FSubsetChanged = false;
     bool FViewChanged = false;
+    bool FTemplateData = false;    // the active data is a prototyper template
+    bool FLoadingTemplate = false; // a template is being opened
     QString FLastDataFile; // the last file chosen in the open dialog
     TActionEnableInputs FActionInputs;
     static bool D_InputSeqDataOpen();

@@ -244,3 +244,26 @@ QString HelpTopicAddress(const QString &ATopic)
         return QString();
     return HelpPageAddress(ContextHelpPath(ATopic));
 }
+
+namespace {
+
+THelpTopicHandler &HelpTopicHandler()
+{
+    static THelpTopicHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void SetHelpTopicHandler(THelpTopicHandler AHandler)
+{
+    HelpTopicHandler() = std::move(AHandler);
+}
+
+bool ShowContextHelp(const QString &ATopic)
+{
+    if (!HelpTopicHandler())
+        return false;
+    HelpTopicHandler()(ATopic);
+    return true;
+}

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 inline constexpr const char *HelpArchiveName = "Private\\Help\\vexa_web_help.zip";
 inline constexpr const char *HelpIndexName = "Private\\Help\\vexa_web_help\\index.htm";
 
@@ -36,3 +38,11 @@ QString HelpPageAddress(const QString &APath);
 // The address that shows ATopic in the help window; empty while the help
 // pages are not unpacked yet.
 QString HelpTopicAddress(const QString &ATopic);
+
+// The program's help window, which the main window registers: every window's
+// help key and help command show their topic there.
+using THelpTopicHandler = std::function<void(const QString &ATopic)>;
+void SetHelpTopicHandler(THelpTopicHandler AHandler);
+// Shows ATopic (a page of the help site) in the help window; false when no
+// help window is registered.
+bool ShowContextHelp(const QString &ATopic);

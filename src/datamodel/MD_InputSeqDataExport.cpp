@@ -26,6 +26,8 @@ const QString ExportStatus = QStringLiteral("Exporting...");
 // The NEXUS layout with a taxa block writes names without these characters; each becomes "_".
 const QString NexusTaxaBlockReplacedChars = QStringLiteral("()[]{}/\\,;:=*\"'`<>^");
 constexpr int PhylipNameWidth = 10;
+// A workbook row holds 16384 cells: the name, the group and the sites.
+constexpr int XlsxSiteColumns = 16384 - 2;
 constexpr int NexusNameLimit = 32;
 
 QString Num(std::int64_t AValue) { return IntToStrWidth(AValue, 0); }
@@ -108,16 +110,27 @@ public:
         if (O.CodonMode)
             FLineLength = std::max(3, FLineLength / 3 * 3);
         FInterleaved = O.Interleaved;
+        // PHYLIP readers differ on wrapped and interleaved rows, and a table
+        // is read row by row: these hold each sequence whole on one row, with
+        // no blanks among the sites (a workbook wraps only at its last column).
+        FOneRowPerTaxon = Is(TSeqExportOptions::Phylip) || Is(TSeqExportOptions::Csv) || Is(TSeqExportOptions::Xlsx);
+        if (FOneRowPerTaxon) {
+            FInterleaved = false;
+            FLineLength = Is(TSeqExportOptions::Xlsx) ? XlsxSiteColumns : std::max(1, FNoOfExported);
+        }
         if (FNoOfExported < FLineLength && O.Format != TSeqExportOptions::Native && !FSheet)
             FInterleaved = false;
         if (O.Format == TSeqExportOptions::Native && ExportedSitesSpanDomains())
             FInterleaved = true;
         // Sequential NEXUS and PHYLIP allow one row per taxon, so only the
         // native and interleaved layouts break at domains.
-        FDomainAware = FSheet || O.Format == TSeqExportOptions::Native ||
+        FDomainAware = (FSheet && !FOneRowPerTaxon) || O.Format == TSeqExportOptions::Native ||
                        (FInterleaved && O.Format != TSeqExportOptions::Fasta);
         FGroupColumn = FSheet && (VS.DispGroupNames || VS.DispSpeciesNames || VS.DispPopulationNames);
-        FIdentical = VS.UseIdenticalSymbol && O.Format != TSeqExportOptions::Fasta && !FRows.empty();
+        // FASTA and PHYLIP have no way to name an identical symbol, so their
+        // readers would take it for a residue.
+        FIdentical = VS.UseIdenticalSymbol && O.Format != TSeqExportOptions::Fasta &&
+                     O.Format != TSeqExportOptions::Phylip && !FRows.empty();
         FSiteDigits = int(Num(FLastExported + 1).size());
         PrepareNames();
         WriteHeader();
@@ -256,11 +269,13 @@ private:
     }
 
     // A name cut to the width is followed by one blank; a shorter one is padded.
+    // A PHYLIP name always ends in a blank: strict readers take the ten
+    // columns and skip it, relaxed ones end the name there.
     QString PaddedName(int AIndex) const
     {
         const QString &n = FNames[AIndex];
-        if (FCut[std::size_t(AIndex)])
-            return n + QLatin1Char(' ');
+        if (FCut[std::size_t(AIndex)] || Is(TSeqExportOptions::Phylip))
+            return n + Blanks(FWidth - int(n.size())) + QLatin1Char(' ');
         return n + Blanks(FWidth - int(n.size()));
     }
 
@@ -439,10 +454,8 @@ private:
         if (first < 0)
             return D.NoOfSites;
         const TDomainInfo *domain = DomainOf(first);
-        const bool thirdPosBlanks = O.CodonMode && !O.IsNexus();
-        const int group = Is(TSeqExportOptions::Phylip)                    ? 10
-                          : (Is(TSeqExportOptions::Native) || FSheet) ? FGroupSize
-                                                                      : 0;
+        const bool thirdPosBlanks = O.CodonMode && !O.IsNexus() && !FOneRowPerTaxon;
+        const int group = FOneRowPerTaxon ? 0 : (Is(TSeqExportOptions::Native) || FSheet) ? FGroupSize : 0;
         int taken = 0;
         int inGroup = 0;
         int s = first;
@@ -526,9 +539,10 @@ private:
                 open = nullptr;
             }
             // PHYLIP readers take no empty line between the counts and the first row.
-            if (FSheet)
-                FSheet->IncRow(0);
-            else if (!Is(TSeqExportOptions::Fasta) && !(Is(TSeqExportOptions::Phylip) && firstBlock))
+            if (FSheet) {
+                if (!FOneRowPerTaxon)
+                    FSheet->IncRow(0);
+            } else if (!Is(TSeqExportOptions::Fasta) && !(Is(TSeqExportOptions::Phylip) && firstBlock))
                 Out(QString());
             if (domain && domain != open) {
                 open = domain;
@@ -612,6 +626,7 @@ private:
     int FGroupSize = 10;
     int FSiteDigits = 1;
     bool FInterleaved = false;
+    bool FOneRowPerTaxon = false;
     bool FDomainAware = false;
     bool FIdentical = false;
     bool FGroupColumn = false;

@@ -30,6 +30,7 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QListWidget>
@@ -39,6 +40,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -351,6 +353,49 @@ TEST_F(MainWindow, ClosingWithDataAsksAndNoKeepsTheWindow)
 
 // The settings file as another program reads it: Python's configparser with
 // "=" as the only delimiter (the keys hold colons).
+TEST_F(MainWindow, TheFirstScreenFitsTheNoticeStaysAndEveryBoxHasAWayOut)
+{
+    const QRect room = Window->screen()->availableGeometry();
+    EXPECT_LE(Window->width(), std::min(1040, room.width()));
+    EXPECT_LE(Window->minimumWidth(), room.width());
+    // A window manager moves the window as it maps it: the notice goes along.
+    ASSERT_TRUE(Window->NoticeWindow()->isVisible());
+    Window->move(Window->pos() + QPoint(-3, 5));
+    QTest::qWait(50);
+    EXPECT_TRUE(Window->NoticeWindow()->isVisible());
+    EXPECT_EQ(Window->NoticeWindow()->frameGeometry().right(), Window->frameGeometry().right());
+
+    // The about box has an OK button, the citation a Close button.
+    AnswerNextModal([](QWidget *AModal) {
+        auto *ok = AModal->findChild<QPushButton *>("OKButton");
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->text(), "OK");
+        ok->click();
+    });
+    EXPECT_EQ(Window->AboutBox()->exec(), QDialog::Accepted);
+    bool closed = false;
+    AnswerNextModal([&](QWidget *AModal) {
+        auto *buttons = AModal->findChild<QDialogButtonBox *>();
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_NE(buttons->button(QDialogButtonBox::Close), nullptr);
+        buttons->button(QDialogButtonBox::Close)->click();
+        closed = true;
+    });
+    QTest::mouseClick(Window->BottomButton("CitationBtn"), Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return closed && !QApplication::activeModalWidget(); }));
+}
+
+TEST_F(MainWindow, QuittingInThePrototypeModeEndsEveryWindow)
+{
+    ASSERT_TRUE(IsPrototyper);
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    EXPECT_TRUE(Window->close());
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_FALSE(Window->State().HasActiveData()) << "the template goes with the window";
+}
+
 TEST_F(MainWindow, ClosingTheNoticeStoresTheChoiceInTheSettingsFile)
 {
     auto *close = Window->NoticeWindow()->findChild<QToolButton *>("NoticeCloseBtn");
@@ -617,9 +662,32 @@ TEST_F(MainWindow, UpdateChecksShowTheirAnswer)
     EXPECT_TRUE(memo.startsWith("   It can be downloaded at: \n   \thttps://downloads.vexa.example/vexa-10.1.2.tar.gz"))
         << memo.toStdString();
     EXPECT_TRUE(memo.endsWith("   Notes:\n   Faster trees.")) << memo.toStdString();
+    // The service's words are shown as they came, never as markup.
+    SetUpdateServiceAddress(server.Base("markup"));
+    header.clear();
+    Qt::TextFormat format = Qt::AutoText;
+    AnswerNextModal([&](QWidget *AModal) {
+        auto *dialog = qobject_cast<TUpdatesDlg *>(AModal);
+        ASSERT_NE(dialog, nullptr);
+        header = dialog->HeaderLbl()->text();
+        format = dialog->HeaderLbl()->textFormat();
+        dialog->reject();
+    });
+    Window->StartUpdateCheck(true);
+    EXPECT_TRUE(WaitUntil([&] { return !header.isEmpty(); }));
+    EXPECT_EQ(header, "Update 10.1.2 (<b>stable</b><img src='file:///etc/vexa.png'>) is now available");
+    EXPECT_EQ(format, Qt::PlainText);
     SetUpdateServiceAddress(server.Base("noupdate"));
     Window->StartUpdateCheck(true);
     EXPECT_TRUE(WaitUntil([&] { return Sink.shown.contains("No updates are available at this time"); }));
+    // A check that got no answer says so, and why; it never says there is nothing new.
+    SetUpdateServiceAddress(server.Base("garbage"));
+    Window->StartUpdateCheck(true);
+    EXPECT_TRUE(WaitUntil([&] {
+        return Sink.shown.contains(
+            "VEXA could not check for updates: the update service's reply could not be read.");
+    })) << Sink.shown.join('\n').toStdString();
+    EXPECT_EQ(Sink.shown.count("No updates are available at this time"), 1);
     const int shown = Sink.shown.size();
     Window->StartUpdateCheck(false);
     int requests = 0;

@@ -238,11 +238,30 @@ TEST_F(UpdateCheck, WhatTheMainWindowShows)
     EXPECT_EQ(update.Lines, (QStringList{"   It can be downloaded at: ", "   \t" + GoodUrl,
                                          "   using your web browser or by clicking the button below.", "    ",
                                          "   Notes:", "   Faster trees."}));
-    for (const char *name : {"noupdate", "garbage"}) {
+    // Only an answer says there is nothing new; a check that got none says it
+    // failed, and why, when the user asked, and nothing at start-up.
+    const std::pair<const char *, const char *> cases[] = {
+        {"noupdate", ""},
+        {"garbage", "VEXA could not check for updates: the update service's reply could not be read."},
+        {"empty", "VEXA could not check for updates: the update service sent an empty reply."},
+        {"servererror", "VEXA could not check for updates: "},
+        {"silent", "VEXA could not check for updates: "},
+    };
+    for (const auto &[name, failure] : cases) {
         SCOPED_TRACE(name);
-        TUpdateRun run = Run(name);
-        EXPECT_FALSE(UpdateNoticeFor(*run.Thread, false).ShowDialog);
-        EXPECT_FALSE(UpdateNoticeFor(*run.Thread, false).ShowNoUpdates);
-        EXPECT_TRUE(UpdateNoticeFor(*run.Thread, true).ShowNoUpdates);
+        TUpdateRun run = Run(name, 1000);
+        const TUpdateNotice quiet = UpdateNoticeFor(*run.Thread, false);
+        EXPECT_FALSE(quiet.ShowDialog);
+        EXPECT_FALSE(quiet.ShowNoUpdates);
+        EXPECT_TRUE(quiet.FailureText.isEmpty());
+        const TUpdateNotice asked = UpdateNoticeFor(*run.Thread, true);
+        EXPECT_EQ(asked.ShowNoUpdates, !*failure);
+        if (!*failure) {
+            EXPECT_TRUE(asked.FailureText.isEmpty()) << asked.FailureText.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(asked.FailureText.startsWith(QLatin1String(failure))) << asked.FailureText.toStdString();
+        // the reason follows
+        EXPECT_GT(asked.FailureText.size(), QString("VEXA could not check for updates: ").size());
     }
 }

@@ -4,9 +4,13 @@
 
 #include "TestFiles.h"
 
+#include "datafiles/DataOpenHooks.h"
+#include "datafiles/MDataFileInfo.h"
 #include "datamodel/MD_InputSeqData.h"
 
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -122,16 +126,89 @@ TEST_F(MainState, CommandLineAndSecondStartFiles)
     EXPECT_TRUE(Ports.Recent.isEmpty()) << "the command line adds no recent file";
 }
 
+// The input-data options page: it keeps what it was asked until the test answers.
+struct TPendingOptionsPage : IInputDataOptionsPage {
+    std::shared_ptr<TDataFileInfo> Info;
+    bool ShowInputDataOptions(std::shared_ptr<TDataFileInfo> AInfo) override
+    {
+        Info = std::move(AInfo);
+        return true;
+    }
+};
+
 TEST_F(MainState, FileThatCannotBeReadKeepsTheDataBefore)
 {
     OpenNexus();
+    const TD_InputSeqData *before = D_InputSeqData;
     QTemporaryDir dir;
     const QString bad = dir.filePath("broken.nex");
     WriteFileBytes(bad, "#NEXUS\nbegin data; dimensions ntax=2 nchar=4; matrix a ACGT; end;\n");
     Ports.YesNoAnswers = {true};
     State->OpenFileByExtension(bad, ".nex", 2);
     EXPECT_FALSE(Ports.Sink.shown.isEmpty() && Ports.Messages.isEmpty());
-    EXPECT_NE(State->DataFileName(), bad);
+    EXPECT_TRUE(State->HasActiveData()) << "the data open before is still open";
+    EXPECT_TRUE(State->DataFileName().endsWith("ape_dna_sequential.nex"));
+    EXPECT_EQ(D_InputSeqData, before);
+
+    // Protein FASTA read as nucleotides through the options page: refused,
+    // and the open data stays while the page is open and after.
+    TPendingOptionsPage page;
+    TDataOpenHooks hooks = DataOpenHooks();
+    hooks.OptionsPage = &page;
+    SetDataOpenHooks(hooks);
+    Ports.YesNoAnswers = {true};
+    State->OpenFileByExtension(Fixture("opendata/ape_protein.fas"), ".fas", 0);
+    ASSERT_TRUE(page.Info);
+    EXPECT_EQ(D_InputSeqData, before) << "nothing is closed before the answer";
+    const qsizetype shown = Ports.Sink.shown.size();
+    try {
+        page.Info->InputDataOptionsReply({"?", "-", ".", "?", "-", ".", "?", "true", "false", "true", "false", "false"});
+    } catch (const EVexaError &) {
+    }
+    EXPECT_GT(Ports.Sink.shown.size(), shown) << "the failure is shown";
+    EXPECT_EQ(D_InputSeqData, before);
+    EXPECT_TRUE(State->DataFileName().endsWith("ape_dna_sequential.nex"));
+    hooks.OptionsPage = nullptr;
+    SetDataOpenHooks(hooks);
+}
+
+TEST_F(MainState, AUserFileOpenedInThePrototyperModeIsAnalysedAndKept)
+{
+    // The command line, a second start and a drop each leave the prototyper
+    // mode for their file; Analyze then keeps it, closing asks first.
+    const std::function<void(TVexaMainState &, const QString &)> routes[] = {
+        [](TVexaMainState &S, const QString &F) { S.OpenCommandLineFile(F); },
+        [](TVexaMainState &S, const QString &F) { S.HandleOtherInstance({F}); },
+        [](TVexaMainState &S, const QString &F) { S.DropFiles({F}); },
+    };
+    for (const auto &route : routes) {
+        State->EnterPrototyperMode();
+        ASSERT_TRUE(IsPrototyper);
+        ASSERT_FALSE(State->HasUserData()) << "the template is no user data";
+        Ports.Questions.clear();
+        route(*State, Fixture("nexus/ape_dna_sequential.nex"));
+        EXPECT_FALSE(IsPrototyper);
+        EXPECT_EQ(State->RunMode(), 0);
+        EXPECT_TRUE(State->HasUserData());
+        EXPECT_TRUE(State->DataFileName().endsWith("ape_dna_sequential.nex"));
+        EXPECT_TRUE(Ports.Questions.isEmpty()) << "the template goes without a question";
+        State->AnalyzeBtnClick();
+        EXPECT_TRUE(State->HasUserData());
+        State->FreeActiveData();
+    }
+    // The about box's mode choice can put user data under the prototyper
+    // mode: Analyze keeps it and closing asks.
+    OpenNexus();
+    IsPrototyper = true;
+    State->FollowModeFlags();
+    State->AnalyzeBtnClick();
+    EXPECT_FALSE(IsPrototyper);
+    EXPECT_TRUE(State->HasUserData());
+    IsPrototyper = true;
+    State->FollowModeFlags();
+    Ports.CheckAnswers = {TQuestionAnswer::No};
+    EXPECT_FALSE(State->CloseQuery());
+    EXPECT_TRUE(State->HasUserData());
 }
 
 TEST_F(MainState, PrototyperModeLoadsTheTemplateAndSwitchesBack)
@@ -227,10 +304,11 @@ TEST_F(MainState, CloseQuestionOnlyWithDataInTheAnalysisMode)
     const int asked = Ports.Questions.size();
     EXPECT_TRUE(State->CloseQuery());
     EXPECT_EQ(Ports.Questions.size(), asked);
-    // The prototyper mode never asks.
+    // The prototyper mode's template is closed without a question.
     State->EnterPrototyperMode();
     EXPECT_TRUE(State->CloseQuery());
     EXPECT_EQ(Ports.Questions.size(), asked);
+    EXPECT_FALSE(State->HasActiveData());
 }
 
 TEST(MainStateFiles, TemporaryResultsAreDeletedUpToTheFirstGap)

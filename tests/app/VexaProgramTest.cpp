@@ -6,11 +6,19 @@
 #include "TestFiles.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QLocalServer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+
+#include <atomic>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -95,7 +103,21 @@ TEST_F(ProgramRun, ASecondStartHandsItsFileToTheFirst)
     QProcess &third = Start({"ape_dna_interleaved.nex"}, Fixture("nexus"));
     ASSERT_TRUE(third.waitForFinished(20000));
     EXPECT_EQ(third.exitCode(), 0);
-    EXPECT_TRUE(WaitForLog(first, firstLog, "ape_dna_interleaved.nex")) << firstLog.toStdString();
+    EXPECT_TRUE(WaitForLog(first, firstLog, "handed over: " + Fixture("nexus/ape_dna_interleaved.nex").toUtf8()))
+        << firstLog.toStdString();
+    // The first now asks whether to use another file; more starts meanwhile
+    // are taken, wait their turn, and the first runs on.
+    for (int i = 0; i < 6; ++i) {
+        QProcess &later = Start({Fixture(i % 2 ? "nexus/ape_dna_sequential.nex" : "nexus/ape_dna_interleaved.nex")});
+        ASSERT_TRUE(later.waitForFinished(20000));
+        EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(later.exitCode(), 0);
+        EXPECT_EQ(first.state(), QProcess::Running) << firstLog.toStdString();
+    }
+    first.waitForReadyRead(500);
+    firstLog += first.readAll();
+    EXPECT_EQ(firstLog.count("VEXA: a later start handed over:"), 8) << firstLog.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running) << firstLog.toStdString();
 }
 
 TEST_F(ProgramRun, AFirstInstanceThatDoesNotAnswerLeavesTheSecondRunning)
@@ -134,6 +156,109 @@ TEST_F(ProgramRun, AMissingCommandLineFileIsReportedAndTheProgramRuns)
     QProcess &run = Start({Dir.filePath("nowhere.vex")});
     EXPECT_TRUE(WaitForLog(run, log, "Oh no! VEXA cannot find the file to open: ")) << log.toStdString();
     EXPECT_EQ(run.state(), QProcess::Running);
+}
+
+// A runtime folder of the test's own and a name nobody else uses.
+struct TGuardPlace {
+    QTemporaryDir Dir;
+    QByteArray Before = qgetenv("XDG_RUNTIME_DIR");
+    QString Id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    TGuardPlace()
+    {
+        QFile::setPermissions(Dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", Dir.path().toUtf8());
+    }
+    ~TGuardPlace() { qputenv("XDG_RUNTIME_DIR", Before); }
+};
+
+TEST(SingleInstanceGuard, HandOversComeAfterTheReadAndOneAtATime)
+{
+    TGuardPlace place;
+    TSingleInstanceGuard first(place.Id, QStringLiteral("screen 1"));
+    ASSERT_EQ(first.Start({}), TSingleInstanceGuard::TStart::First) << first.ErrorText().toStdString();
+    auto handOver = [&](const QString &AParameter, TSingleInstanceGuard::TStart &AResult) {
+        return QThread::create([&place, AParameter, &AResult] {
+            TSingleInstanceGuard later(place.Id, QStringLiteral("screen 1"));
+            AResult = later.Start({AParameter}, 10000);
+        });
+    };
+    TSingleInstanceGuard::TStart resultA = TSingleInstanceGuard::TStart::First;
+    TSingleInstanceGuard::TStart resultB = TSingleInstanceGuard::TStart::First;
+    std::unique_ptr<QThread> threadB(handOver(QStringLiteral("b"), resultB));
+    QList<QStringList> got;
+    int depth = 0;
+    int deepest = 0;
+    QObject::connect(&first, &TSingleInstanceGuard::OtherInstance, [&](const QStringList &AParameters) {
+        deepest = std::max(deepest, ++depth);
+        got << AParameters;
+        if (got.size() == 1) {
+            // As a question box would: an event loop runs while B hands over.
+            QEventLoop loop;
+            QObject::connect(threadB.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+            threadB->start();
+            loop.exec();
+        }
+        --depth;
+    });
+    std::unique_ptr<QThread> threadA(handOver(QStringLiteral("a"), resultA));
+    threadA->start();
+    QDeadlineTimer deadline(30000);
+    while (got.size() < 2 && !deadline.hasExpired())
+        QTest::qWait(20);
+    threadA->wait();
+    threadB->wait();
+    EXPECT_EQ(resultA, TSingleInstanceGuard::TStart::HandedOver);
+    EXPECT_EQ(resultB, TSingleInstanceGuard::TStart::HandedOver);
+    EXPECT_EQ(got, (QList<QStringList>{{"a"}, {"b"}}));
+    EXPECT_EQ(deepest, 1) << "B came while A's handler still ran";
+}
+
+TEST(SingleInstanceGuard, OfTwoStartsAtOnceExactlyOneServes)
+{
+    TGuardPlace place;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const QString id = place.Id + QString::number(round);
+        std::atomic<int> ready{0};
+        std::atomic<bool> returned[2] = {false, false};
+        TSingleInstanceGuard::TStart results[2];
+        std::unique_ptr<QThread> threads[2];
+        for (int i = 0; i < 2; ++i)
+            threads[i].reset(QThread::create([&, i] {
+                TSingleInstanceGuard guard(id, QStringLiteral("screen 1"));
+                ++ready;
+                while (ready < 2) {
+                }
+                results[i] = guard.Start({QString::number(i)}, 10000);
+                returned[i] = true;
+                // The one that serves answers until the other has its answer.
+                QTimer wake;
+                wake.start(5);
+                while (results[i] == TSingleInstanceGuard::TStart::First && !returned[1 - i])
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }));
+        for (auto &thread : threads)
+            thread->start();
+        for (auto &thread : threads)
+            ASSERT_TRUE(thread->wait(30000));
+        const int serving = int(results[0] == TSingleInstanceGuard::TStart::First) +
+                            int(results[1] == TSingleInstanceGuard::TStart::First);
+        const int handed = int(results[0] == TSingleInstanceGuard::TStart::HandedOver) +
+                           int(results[1] == TSingleInstanceGuard::TStart::HandedOver);
+        EXPECT_EQ(serving, 1);
+        EXPECT_EQ(handed, 1);
+    }
+}
+
+TEST(SingleInstanceGuard, ACopyOnAnotherDisplayRunsOnItsOwn)
+{
+    TGuardPlace place;
+    TSingleInstanceGuard first(place.Id, QStringLiteral("xcb :1"));
+    ASSERT_EQ(first.Start({}), TSingleInstanceGuard::TStart::First);
+    TSingleInstanceGuard other(place.Id, QStringLiteral("xcb :2"));
+    EXPECT_EQ(other.Start({}, 1000), TSingleInstanceGuard::TStart::First);
+    EXPECT_NE(first.ServerName(), other.ServerName());
+    EXPECT_NE(TSingleInstanceGuard::CurrentDisplayName(), QString());
 }
 
 TEST(SingleInstanceMessages, OnlyWellFormedParameterListsAreTaken)

@@ -17,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QTest>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -204,6 +205,53 @@ TEST_F(HelpWindow, ShowsTheTopicAndIsReusedAndClosingOnlyHidesIt)
     window->Action(QStringLiteral("actPrev"))->trigger();
     EXPECT_EQ(ShownTopic(*window, muscle), muscle);
     RegisterWindowTrayHandler(nullptr);
+}
+
+TEST(HelpLinks, ATopicLinkBecomesTheIndexPagesTopicAddress)
+{
+    const QUrl index = QUrl::fromLocalFile(QStringLiteral("/h/site/index.htm"));
+    const struct {
+        const char *Link;
+        const char *Address; // "" for a link the window leaves alone
+    } cases[] = {
+        {"/h/site/Open_Data.htm", "file:///h/site/index.htm#t=Open_Data.htm"},
+        {"/h/site/Part_I/Basics.htm", "file:///h/site/index.htm#t=Part_I/Basics.htm"},
+        {"/h/site/index.htm", ""},
+        {"/h/other/Open_Data.htm", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HelpTopicLinkAddress(QUrl(index.toString() + "#t=First_Time_User.htm"),
+                                       QUrl::fromLocalFile(QLatin1String(c.Link)))
+                      .toString(),
+                  QLatin1String(c.Address))
+            << c.Link;
+    EXPECT_TRUE(HelpTopicLinkAddress(QUrl("https://example.org/index.htm"), QUrl::fromLocalFile("/h/a.htm")).isEmpty());
+}
+
+TEST_F(HelpWindow, ALinkInATopicMovesTheAddressAndBackReturns)
+{
+    Browser.ShowHelpPage(ContextHelpPath(QStringLiteral("First_Time_User.htm")));
+    TChromiumBrowser *window = Browser.HelpWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(ShownTopic(*window, QStringLiteral("First_Time_User.htm")), QStringLiteral("First_Time_User.htm"));
+    // The reader clicks "Open_Data.htm" in the topic.
+    RunScript(*window->ActiveBrowser(),
+              QStringLiteral("document.getElementById('topic').contentDocument"
+                             ".querySelector('a[href=\"Open_Data.htm\"]').click(); true"));
+    EXPECT_EQ(ShownTopic(*window, QStringLiteral("Open_Data.htm")), QStringLiteral("Open_Data.htm"));
+    QDeadlineTimer deadline(20000);
+    while (!window->AddressBox()->text().endsWith(QLatin1String("#t=Open_Data.htm")) && !deadline.hasExpired())
+        QTest::qWait(20);
+    EXPECT_TRUE(window->AddressBox()->text().endsWith(QLatin1String("index.htm#t=Open_Data.htm")))
+        << window->AddressBox()->text().toStdString();
+    ASSERT_TRUE(window->Action(QStringLiteral("actPrev"))->isEnabled());
+    window->Action(QStringLiteral("actPrev"))->trigger();
+    EXPECT_EQ(ShownTopic(*window, QStringLiteral("First_Time_User.htm")), QStringLiteral("First_Time_User.htm"));
+    deadline = QDeadlineTimer(20000);
+    while (!window->AddressBox()->text().endsWith(QLatin1String("#t=First_Time_User.htm")) && !deadline.hasExpired())
+        QTest::qWait(20);
+    EXPECT_TRUE(window->AddressBox()->text().endsWith(QLatin1String("#t=First_Time_User.htm")))
+        << window->AddressBox()->text().toStdString();
 }
 
 TEST_F(HelpWindow, F1InTheMainWindowOpensTheContentsAndTheHelpImageTheModesTopic)

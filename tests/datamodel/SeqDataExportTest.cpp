@@ -56,7 +56,7 @@ QString FixturePath(const QString &AName) { return QStringLiteral(VEXA_TEST_DATA
 
 // Awkward names: blanks, both quote characters, punctuation, a non-ASCII
 // letter, and two long names that collide once cut to a fixed width.
-std::unique_ptr<TD_InputSeqData> AwkwardData(bool AAsciiOnly)
+std::unique_ptr<TD_InputSeqData> AwkwardData(bool AAsciiOnly, TVS_SeqDataExplorer *AViewState = nullptr)
 {
     const QByteArray a = Repeat("ACGTTGCAAC", 5);
     const QByteArray b = Repeat("ACGTAGCA-C", 5);
@@ -69,7 +69,7 @@ std::unique_ptr<TD_InputSeqData> AwkwardData(bool AAsciiOnly)
         .Taxon(AAsciiOnly ? QStringLiteral("Mus musculus") : Text("Mus müller"), c)
         .Taxon(QStringLiteral("Rattus norvegicus strain alpha of Norway"), d)
         .Taxon(QStringLiteral("Rattus norvegicus strain alpha of Sweden"), e)
-        .Build();
+        .Build(AViewState);
 }
 
 struct TFixtureCase {
@@ -77,6 +77,7 @@ struct TFixtureCase {
     TFormat Format;
     bool Interleaved;
     bool AsciiOnly;
+    bool IdenticalSymbol; // the explorer shows the identical symbol
     std::size_t Readers; // how many readers the script runs on the file
     QStringList Names; // as every reader must read them back
 };
@@ -84,17 +85,20 @@ struct TFixtureCase {
 std::vector<TFixtureCase> FixtureCases()
 {
     return {
-        {"seq_fasta.fas", TSeqExportOptions::Fasta, false, false, 2,
+        {"seq_fasta.fas", TSeqExportOptions::Fasta, false, false, false, 2,
          {"Homo_sapiens", Text("O'Brien's_\"mouse\"_(x)"), Text("Mus_müller"),
           "Rattus_norvegicus_strain_alpha_of_Norway", "Rattus_norvegicus_strain_alpha_of_Sweden"}},
-        {"seq_phylip.phy", TSeqExportOptions::Phylip, false, true, 1,
+        // PHYLIP: strict and relaxed readers and iqtree2 alike; the identical
+        // symbol shown and interleaving asked for still give every residue,
+        // each sequence on one line.
+        {"seq_phylip.phy", TSeqExportOptions::Phylip, false, true, false, 5,
          {"Homo_sapie", "O'Brien's_", "Mus_muscul", "Rattus_nor", "Rattus_n_2"}},
-        {"seq_phylip_interleaved.phy", TSeqExportOptions::Phylip, true, true, 2,
+        {"seq_phylip_interleaved.phy", TSeqExportOptions::Phylip, true, true, true, 5,
          {"Homo_sapie", "O'Brien's_", "Mus_muscul", "Rattus_nor", "Rattus_n_2"}},
-        {"seq_nexus4.nex", TSeqExportOptions::NexusTaxaAndCharacters, false, false, 3,
+        {"seq_nexus4.nex", TSeqExportOptions::NexusTaxaAndCharacters, false, false, false, 3,
          {"Homo_sapiens", "O_Brien_s__mouse___x_", Text("Mus_müller"), "Rattus_norvegicus_strain_alpha_o",
           "Rattus_norvegicus_strain_alpha_2"}},
-        {"seq_nexus3_interleaved.nex", TSeqExportOptions::NexusDataBlock, true, false, 3,
+        {"seq_nexus3_interleaved.nex", TSeqExportOptions::NexusDataBlock, true, false, false, 3,
          {"Homo_sapiens", Text("O'Brien's_\"mouse\"_(x)"), Text("Mus_müller"), "Rattus_norvegicus_strain_alpha_o",
           "Rattus_norvegicus_strain_alpha_2"}},
     };
@@ -119,7 +123,9 @@ TEST(SeqDataExportTest, ExportsReadBackUnchangedByOtherReaders)
     }
     for (const TFixtureCase &c : FixtureCases()) {
         SCOPED_TRACE(c.File);
-        auto data = AwkwardData(c.AsciiOnly);
+        TVS_SeqDataExplorer vs;
+        vs.UseIdenticalSymbol = c.IdenticalSymbol;
+        auto data = AwkwardData(c.AsciiOnly, &vs);
         QByteArray bytes;
         ExportLines(*data, Options(c.Format, c.Interleaved, 20), &bytes);
         QFile golden(FixturePath(QLatin1String(c.File)));
@@ -136,7 +142,14 @@ TEST(SeqDataExportTest, ExportsReadBackUnchangedByOtherReaders)
             SCOPED_TRACE(reader.toStdString());
             ASSERT_EQ(records.size(), std::size_t(c.Names.size()));
             for (int i = 0; i < c.Names.size(); ++i) {
-                EXPECT_EQ(records[std::size_t(i)].first, c.Names[i]);
+                QString name = c.Names[i];
+                // iqtree2 puts '_' for the characters it keeps out of names (and says so).
+                if (reader == QLatin1String("iqtree2"))
+                    for (QChar &ch : name)
+                        if (!ch.isLetterOrNumber() && ch != QLatin1Char('_') && ch != QLatin1Char('.') &&
+                            ch != QLatin1Char('-'))
+                            ch = QLatin1Char('_');
+                EXPECT_EQ(records[std::size_t(i)].first, name);
                 EXPECT_EQ(records[std::size_t(i)].second, QString::fromLatin1(data->GetDispTaxaSequence(i)));
             }
         }
@@ -188,9 +201,10 @@ TEST(SeqDataExportTest, NamesAreCutPaddedAndCleanedPerFormat)
         QString Written; // the row's name as it leads the row
     };
     const TCase cases[] = {
+        // Ten columns and a blank, for strict and relaxed readers both.
         {TSeqExportOptions::Phylip, "abcdefghijkl", "abcdefghij ACGT"},
-        {TSeqExportOptions::Phylip, "abcd", "abcd      ACGT"},
-        {TSeqExportOptions::Phylip, "abcdefghij", "abcdefghijACGT"},
+        {TSeqExportOptions::Phylip, "abcd", "abcd       ACGT"},
+        {TSeqExportOptions::Phylip, "abcdefghij", "abcdefghij ACGT"},
         {TSeqExportOptions::NexusTaxaAndCharacters, "a(b)", "a_b_"},
         {TSeqExportOptions::NexusTaxaAndCharacters, "a-b", "'a-b'"},
         {TSeqExportOptions::NexusDataBlock, "a(b)", "'a(b)'"},
@@ -398,16 +412,9 @@ TEST(SeqDataExportTest, SpreadsheetRowsHoldNameGroupAndOneCellPerSite)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList rows = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-    const QStringList expected{",,,,,,,,,,,,,,,,,",
-                               "\"Domain: gene one  \",,,,,,,,,,,,,,,,,",
-                               "Homo_sapiens_{apes},apes,A,C,G,T,A,C,G,T,A,C,,A,C,G,T,A",
-                               ",,C,G,T,A,C,,,,,,,,,,,",
-                               "Mus,,A,C,G,A,A,C,G,T,A,C,,A,C,G,A,A",
-                               ",,C,G,T,A,C,,,,,,,,,,,",
-                               "domain,gene_one,Property,domainend,,,,,,,,,,,,,,",
-                               ",,,,,,,,,,,,,,,,,",
-                               "Homo_sapiens_{apes},apes,G,G,,,,,,,,,,,,,,",
-                               "Mus,,G,A,,,,,,,,,,,,,,"};
+    // One row per sequence, whatever the line length asked, without blank cells.
+    const QStringList expected{"Homo_sapiens_{apes},apes,A,C,G,T,A,C,G,T,A,C,A,C,G,T,A,C,G,T,A,C,G,G",
+                               "Mus,,A,C,G,A,A,C,G,T,A,C,A,C,G,A,A,C,G,T,A,C,G,A"};
     EXPECT_EQ(rows, expected);
 
     // A caller that saves the workbook itself gets it filled and no file.
@@ -417,7 +424,7 @@ TEST(SeqDataExportTest, SpreadsheetRowsHoldNameGroupAndOneCellPerSite)
     const QString unsaved = dir.filePath("unsaved.xlsx");
     EXPECT_TRUE(d->ExportSequenceData(o, unsaved, lines, &book));
     EXPECT_FALSE(QFile::exists(unsaved));
-    EXPECT_EQ(book.SaveToCsvList().size(), 8); // two blocks, each a blank row, its domain row and two taxa
+    EXPECT_EQ(book.SaveToCsvList().size(), 2); // a row per taxon
 }
 
 TEST(SeqDataExportTest, NativeLabelLineAndAnonymousNames)

@@ -1,4 +1,6 @@
 // Opening a data file in the real main window shows it in the explorer.
+#include "app/MEmbeddedBrowser.h"
+#include "app/mhelpfiles.h"
 #include "app/ui/MProtoDataTypeDlg.h"
 #include "app/ui/vexa_main.h"
 #include "datafiles/ui/MInputDataOptionsDlg.h"
@@ -8,6 +10,7 @@
 #include "explorers/ui/MV_SeqDataExplorer.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "foundation/MUserQuestions.h"
+#include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
 
 #include "../foundation/ScopedConfigFolder.h"
@@ -15,6 +18,9 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
@@ -36,8 +42,9 @@ public:
     TQuestionAnswer AskYesNoCancel(const QString &) override { return TQuestionAnswer::No; }
     TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
     {
-        return TQuestionAnswer::No;
+        return CheckBoxAnswer;
     }
+    TQuestionAnswer CheckBoxAnswer = TQuestionAnswer::No;
 
 private:
     IUserQuestions *FPrevious;
@@ -119,6 +126,80 @@ TEST(MainWindowExplorer, OpeningAFastaFileShowsTheExplorer)
     // Closing the data frees the explorer.
     window->State().FreeActiveData();
     EXPECT_EQ(explorers.SeqDataExplorer(), nullptr);
+    window.reset();
+    IsPrototyper = false;
+}
+
+namespace {
+
+// The help window as the program has it: the pages it was asked to show.
+struct TRecordingBrowser : IEmbeddedBrowser {
+    QStringList Pages;
+    void Prepare() override {}
+    void Initialize() override {}
+    void ShowHelpPage(const QString &APath) override { Pages << APath; }
+    void Finish() override {}
+};
+
+} // namespace
+
+// A file named on the command line while the prototyper mode runs: the window
+// goes to the analysis mode with Close Data, Analyze keeps the data, the
+// explorer's help keys open the program's help window at the topic, and
+// quitting ends the explorer and every other window.
+TEST(MainWindowExplorer, ACommandLineFileIsAnalysedHelpStaysInTheProgramAndQuitEndsAll)
+{
+    ScopedConfigFolder config;
+    config.Set("HOME", config.Path("home"));
+    RecordingMessageSink sink;
+    TNoToEverything questions;
+    TSeqDataExplorerWindows explorers;
+    explorers.Install();
+    TRecordingBrowser browser;
+    IsPrototyper = false;
+    IsDeveloper = false;
+    const QString index = GetPrivateFile(QLatin1String(HelpIndexName), false);
+    QDir().mkpath(QFileInfo(index).path());
+    QFile page(index);
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html></html>");
+    page.close();
+    TVexaForm::TOptions options;
+    options.StartUpdateTimer = false;
+    options.StartUnpackThreads = false;
+    options.CopyExampleFiles = false;
+    auto window = std::make_unique<TVexaForm>(options);
+    window->SetEmbeddedBrowser(&browser);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(IsPrototyper);
+
+    window->SetCommandLine({QStringLiteral(VEXA_TEST_DATA_DIR "/nexus/ape_dna_sequential.nex")});
+    window->ProcessCommandLine();
+    EXPECT_FALSE(IsPrototyper) << "the file is for analysis";
+    TV_SeqDataExplorer *explorer = explorers.SeqDataExplorer();
+    ASSERT_NE(explorer, nullptr) << sink.shown.join('\n').toStdString();
+    EXPECT_TRUE(window->CloseDataBtn()->isVisible());
+    EXPECT_TRUE(window->Action("CloseDataAction")->isEnabled());
+    QTest::mouseClick(window->AnalyzeBtn(), Qt::LeftButton);
+    EXPECT_EQ(explorers.SeqDataExplorer(), explorer) << "Analyze keeps the data";
+    EXPECT_TRUE(window->State().HasUserData());
+
+    explorer->Action(QStringLiteral("ShowHelpAction"))->trigger();
+    explorer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(explorer));
+    QTest::keyClick(explorer, Qt::Key_F1);
+    ASSERT_EQ(browser.Pages.size(), 2) << sink.shown.join('\n').toStdString();
+    for (const QString &shown : browser.Pages)
+        EXPECT_EQ(shown.toStdString(), ContextHelpPath(QStringLiteral("Sequence_Data_Explorer.htm")).toStdString());
+
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another window of the program"));
+    other.show();
+    questions.CheckBoxAnswer = TQuestionAnswer::Yes;
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(explorers.SeqDataExplorer(), nullptr);
+    EXPECT_FALSE(other.isVisible());
     window.reset();
     IsPrototyper = false;
 }

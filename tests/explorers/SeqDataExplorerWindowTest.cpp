@@ -374,6 +374,44 @@ TEST(SeqDataExplorerWindow, ExportsTheShownDataAndOpensNoFileOnCancel)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "a cancelled export writes nothing";
 }
 
+TEST(SeqDataExplorerWindow, ExportsPickTheTypedFormatWriteResiduesAndSaySaved)
+{
+    TExplorerWindowFixture f(ThreeTaxa());
+    f.Action("ActionUseIdenticalSymbol")->trigger(); // dots on screen, never in the files
+    QTemporaryDir dir;
+    struct TCase {
+        const char *Typed;
+        int Chosen; // the filter picked in the dialog
+        const char *Written;
+        const char *Format;
+        QStringList Lines; // the file's first lines
+    };
+    const TCase cases[] = {
+        {"plain", 3, "plain.phy", "PHYLIP", {"4 4", "alpha      AACA", "beta       ACCA"}},
+        {"named.nex", 3, "named.nex", "NEXUS", {"#NEXUS"}},
+        {"named.fasta", 0, "named.fasta", "FASTA", {">alpha ", "AACA"}},
+        {"table.csv", 3, "table.csv", "CSV", {"alpha,A,A,C,A", "beta,A,C,C,A"}},
+        {"notes.txt", 3, "notes.txt", "PHYLIP", {"4 4"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        f.Window->AskExportFile = [&](QString &AFileName, int &AFormat) {
+            AFileName = dir.filePath(QLatin1String(c.Typed));
+            AFormat = c.Chosen;
+            return true;
+        };
+        f.Sink.shown.clear();
+        f.Action("ActionExportData")->trigger();
+        const QString written = dir.filePath(QLatin1String(c.Written));
+        QFile out(written);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << f.Sink.shown.join('\n').toStdString();
+        const QStringList lines = QString::fromLatin1(out.readAll()).split('\n');
+        EXPECT_EQ(lines.mid(0, c.Lines.size()), c.Lines);
+        EXPECT_EQ(f.Sink.shown, QStringList{QStringLiteral("The sequence data were saved in %1 format to %2")
+                                                .arg(QLatin1String(c.Format), QDir::toNativeSeparators(written))});
+    }
+}
+
 TEST(SeqDataExplorerWindow, OpensNoTallerThanAThirdOfTheScreen)
 {
     TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);

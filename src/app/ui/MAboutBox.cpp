@@ -30,6 +30,12 @@ TAboutBox::TAboutBox(QWidget *AParent) : QDialog(AParent)
     FImage2->setPixmap(AboutCornerPicture());
     FImage2->setGeometry(325 - 98, 0, 98, 48);
     FImage2->installEventFilter(this);
+    // A plain way out besides the title bar's close box.
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setDefault(true);
+    ok->setGeometry(325 - 86, 218 - 36, 76, 26);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     AskPassword = [this](QString &AAnswer) {
         bool ok = false;

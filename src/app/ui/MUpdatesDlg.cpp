@@ -18,16 +18,20 @@ TUpdatesDlg::TUpdatesDlg(QWidget *AParent) : QDialog(AParent)
     FHeader = new QLabel(this);
     FHeader->setObjectName(QStringLiteral("HeaderLbl"));
     FHeader->setWordWrap(true);
+    // The header carries the update service's words, which are never markup.
+    FHeader->setTextFormat(Qt::PlainText);
     layout->addWidget(FHeader);
     FMemo = new QPlainTextEdit(this);
     FMemo->setObjectName(QStringLiteral("MessagesMemo"));
     FMemo->setReadOnly(true);
     layout->addWidget(FMemo);
     FIgnore = new QCheckBox(QStringLiteral("Ignore this update"), this);
+    FIgnore->setObjectName(QStringLiteral("IgnoreUpdateCheckBox"));
     layout->addWidget(FIgnore);
     auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Download"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QDialogButtonBox::Close);
+    buttons->addButton(QStringLiteral("Download"), QDialogButtonBox::AcceptRole)
+        ->setObjectName(QStringLiteral("DownloadBtn"));
+    buttons->addButton(QDialogButtonBox::Close)->setObjectName(QStringLiteral("CancelBtn"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

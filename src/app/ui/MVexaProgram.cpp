@@ -53,6 +53,21 @@ int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser)
     QApplication::setApplicationDisplayName(QStringLiteral("VEXA"));
     QLocale::setDefault(QLocale::c());
     InstallFoundationWindows();
+    // A second start hands its file over before anything heavy starts.
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    auto guard = std::make_unique<TSingleInstanceGuard>(QLatin1String(TSingleInstanceGuard::DefaultIdentifier));
+    // A session-test run stays on its own; every other start defers to a running VEXA.
+    const bool sessionTest = args.contains(QStringLiteral("session_test"));
+    if (!sessionTest) {
+        const TSingleInstanceGuard::TStart start = guard->Start(args);
+        if (start == TSingleInstanceGuard::TStart::HandedOver)
+            return 0;
+        if (!guard->ErrorText().isEmpty()) {
+            qWarning().noquote() << "VEXA:" << guard->ErrorText();
+            ShowWarningMessage(guard->ErrorText());
+        }
+    }
     // The browser's windows go before the application object.
     struct TFinish {
         IEmbeddedBrowser *Browser = nullptr;
@@ -75,21 +90,6 @@ int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser)
         RegisterPrivateFileBundle();
         RegisterCalibrationsValidator();
         TAboutModeSwitch::SetExpectedDigest(qEnvironmentVariable("VEXA_MODE_SWITCH_MD5"));
-
-        QStringList args = QApplication::arguments();
-        args.removeFirst();
-        auto guard = std::make_unique<TSingleInstanceGuard>(QLatin1String(TSingleInstanceGuard::DefaultIdentifier));
-        // A session-test run stays on its own; every other start defers to a running VEXA.
-        const bool sessionTest = args.contains(QStringLiteral("session_test"));
-        if (!sessionTest) {
-            const TSingleInstanceGuard::TStart start = guard->Start(args);
-            if (start == TSingleInstanceGuard::TStart::HandedOver)
-                return 0;
-            if (!guard->ErrorText().isEmpty()) {
-                qWarning().noquote() << "VEXA:" << guard->ErrorText();
-                ShowWarningMessage(guard->ErrorText());
-            }
-        }
 
         TVexaForm window;
         window.SetCommandLine(args);

@@ -41,6 +41,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -53,6 +54,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -116,6 +118,7 @@ TVexaForm::~TVexaForm()
     RegisterWindowTrayHandler(nullptr);
     RegisterActiveDataWindow(nullptr);
     SetHelpContextHandler(nullptr);
+    SetHelpTopicHandler(nullptr);
     TDataOpenHooks hooks = DataOpenHooks();
     if (hooks.MainWindow == FState.get())
         hooks.MainWindow = nullptr;
@@ -145,6 +148,7 @@ void TVexaForm::FormCreate(const TOptions &AOptions)
     RegisterActiveDataWindow(FState.get());
 
     SetHelpContextHandler([this](int AHelpContext) { ShowHelpContext(AHelpContext); });
+    SetHelpTopicHandler([this](const QString &ATopic) { ShowHelpTopic(ATopic); });
     FDataDialogs = std::make_unique<TDataFileDialogs>(this);
     InstallDataFileDialogs(*FDataDialogs);
     TDataOpenHooks hooks = DataOpenHooks();
@@ -182,8 +186,7 @@ void TVexaForm::FormCreate(const TOptions &AOptions)
     statusBar()->hide();
 
     setWindowTitle(ProductFullName());
-    resize(1040, 560);
-    setMinimumSize(960, 420);
+    FitToScreen();
 
     if (AOptions.CopyExampleFiles)
         TExampleFiles().CopyExampleFiles();
@@ -537,8 +540,7 @@ void TVexaForm::LoadRecentFiles()
                     item->deleteLater();
                     return;
                 }
-                FState->PromptCloseActiveData();
-                if (!FState->HasActiveData())
+                if (FState->PromptReplaceActiveData())
                     OpenDataFile(path, true);
             });
             FRecentMenu->addAction(item);
@@ -694,8 +696,12 @@ QWidget *TVexaForm::CreateBottomToolbar()
         dialog.setWindowTitle(WindowCaptionPrefix() + QStringLiteral(": Citation"));
         auto *layout = new QVBoxLayout(&dialog);
         auto *page = new QTextBrowser(&dialog);
+        page->setOpenExternalLinks(true);
         page->setHtml(GetCitationHtml(WebSiteUrl()));
         layout->addWidget(page);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        layout->addWidget(buttons);
         dialog.resize(560, 360);
         dialog.exec();
     });
@@ -852,6 +858,8 @@ void TVexaForm::ShowState()
         FCloseDataBtn->setVisible(FState->HasActiveData());
     else
         FCloseDataBtn->hide();
+    if (!IsPrototyper)
+        HideNotice();
     emit StateShown();
 }
 
@@ -910,13 +918,33 @@ void TVexaForm::ShowPrototyperNotice()
         FNoticeTimer->setInterval(15000);
         connect(FNoticeTimer, &QTimer::timeout, this, [this] { HideNotice(); });
     }
+    PlaceNotice();
+    FNotice->show();
+    FNoticeTimer->start();
+}
+
+void TVexaForm::PlaceNotice()
+{
     const QRect frame = frameGeometry();
     const int buttonsTop = FAnalyzeBtn->mapToGlobal(QPoint(0, 0)).y() - 4;
     const auto [x, y] = NoticePosition(frame.left(), frame.top(), frame.width(), frame.height(), FNotice->width(),
                                        FNotice->height(), buttonsTop);
     FNotice->move(x, y);
-    FNotice->show();
-    FNoticeTimer->start();
+}
+
+void TVexaForm::FitToScreen()
+{
+    // 1040 x 560 where the screen has room; a smaller screen gets its own
+    // size less the frame a window manager adds, so nothing is cut off.
+    QSize size(1040, 560);
+    QSize minimum(960, 420);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableGeometry().size() - QSize(16, 40);
+        size = size.boundedTo(room);
+        minimum = minimum.boundedTo(room);
+    }
+    setMinimumSize(minimum);
+    resize(size);
 }
 
 void TVexaForm::HideNotice()
@@ -996,6 +1024,8 @@ void TVexaForm::UpdateThreadDone(TUpdateThread *AThread)
                 AThread->IgnoreBuild();
         } else if (notice.ShowNoUpdates) {
             ShowMessage(QStringLiteral("No updates are available at this time"));
+        } else if (!notice.FailureText.isEmpty()) {
+            ShowMessage(notice.FailureText);
         }
     } catch (const EVexaError &e) {
         ShowMessage(QStringLiteral("Notice: VEXA tried checking for updates but encountered an error: ") + e.message());
@@ -1080,11 +1110,16 @@ void TVexaForm::RunSessionTests()
 
 void TVexaForm::ShowHelpContext(int AHelpContext)
 {
+    ShowHelpTopic(MapHelpContextToTopic(AHelpContext).trimmed());
+}
+
+void TVexaForm::ShowHelpTopic(const QString &ATopic)
+{
     if (!QFileInfo::exists(GetPrivateFile(QLatin1String(HelpIndexName), false))) {
         ShowMessage(QStringLiteral("The help pages are not in place yet; VEXA unpacks them when it starts."));
         return;
     }
-    ShowHelpPage(ContextHelpPath(MapHelpContextToTopic(AHelpContext).trimmed()));
+    ShowHelpPage(ContextHelpPath(ATopic));
 }
 
 void TVexaForm::DisplayHelpContentsActionExecute()
@@ -1121,6 +1156,10 @@ void TVexaForm::closeEvent(QCloseEvent *AEvent)
         if (FNotice)
             FNotice->hide();
         AEvent->accept();
+        // Quitting ends the program: its other windows (explorers, help) go too.
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window != this && window->isVisible() && !window->parentWidget())
+                window->close();
     } else {
         AEvent->ignore();
     }
@@ -1135,9 +1174,10 @@ void TVexaForm::resizeEvent(QResizeEvent *AEvent)
 void TVexaForm::moveEvent(QMoveEvent *AEvent)
 {
     HidePopupMenus();
-    if (FNotice && FNotice->isVisible())
-        FNotice->hide();
     QMainWindow::moveEvent(AEvent);
+    // A window manager moves the window as it maps it; the notice goes along.
+    if (FNotice && FNotice->isVisible())
+        PlaceNotice();
 }
 
 bool TVexaForm::eventFilter(QObject *AWatched, QEvent *AEvent)

@@ -102,6 +102,8 @@ public:
     void OpenFileActionExecute();
     // Shows the help topic of a help context in the help window.
     void ShowHelpContext(int AHelpContext);
+    // Shows a page of the help site (any window's help key comes here).
+    void ShowHelpTopic(const QString &ATopic);
     // The help site's contents page.
     void DisplayHelpContentsActionExecute();
     // Ctrl+Shift+D: the codon-selection wizard, once the data question is answered.
@@ -165,6 +167,8 @@ private:
     void LoadRecentFiles();
     void StartArchiveChecks();
     void ShowPrototyperNotice();
+    void PlaceNotice();
+    void FitToScreen();
     void HideNotice();
     void NoticeClosedByUser();
     void UpdateThreadDone(TUpdateThread *AThread);

@@ -7,6 +7,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -18,13 +21,45 @@
 #include <QWebEngineView>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
 // The browser library's zoom levels are powers of 1.2.
 constexpr double ZoomBase = 1.2;
 
+// The page that tells the window of links followed inside a frame: the help
+// site shows its topics in a frame of its index page.
+class TBrowserPage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+    std::function<bool(const QUrl &AUrl)> OnFrameLink; // true when the window took the link
+
+protected:
+    bool acceptNavigationRequest(const QUrl &AUrl, NavigationType AType, bool AIsMainFrame) override
+    {
+        if (!AIsMainFrame && AType == NavigationTypeLinkClicked && OnFrameLink && OnFrameLink(AUrl))
+            return false;
+        return QWebEnginePage::acceptNavigationRequest(AUrl, AType, AIsMainFrame);
+    }
+};
+
 } // namespace
+
+QUrl HelpTopicLinkAddress(const QUrl &AIndex, const QUrl &ALink)
+{
+    if (!AIndex.isLocalFile() || !ALink.isLocalFile() ||
+        QFileInfo(AIndex.toLocalFile()).fileName().compare(QLatin1String("index.htm"), Qt::CaseInsensitive) != 0)
+        return QUrl();
+    const QString topic = QDir(QFileInfo(AIndex.toLocalFile()).path()).relativeFilePath(ALink.toLocalFile());
+    if (topic.isEmpty() || topic.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(topic) ||
+        topic.compare(QLatin1String("index.htm"), Qt::CaseInsensitive) == 0)
+        return QUrl();
+    QUrl address = AIndex;
+    address.setFragment(QStringLiteral("t=") + topic);
+    return address;
+}
 
 QString LoadErrorPage(int AErrorCode, const QString &AErrorText)
 {
@@ -53,6 +88,19 @@ TChromiumBrowser::TChromiumBrowser(QWidget *AParent) : QMainWindow(AParent)
 
     FPage = new QWebEngineView(this);
     FPage->setObjectName(QStringLiteral("crm"));
+    auto *page = new TBrowserPage(FPage);
+    FPage->setPage(page);
+    // A help topic's link becomes the index page's "#t=" address, so the
+    // address box shows it and Back steps through the topics read.
+    page->OnFrameLink = [this](const QUrl &AUrl) {
+        if (FMode != HelpMode)
+            return false;
+        const QUrl address = HelpTopicLinkAddress(FPage->url(), AUrl);
+        if (address.isEmpty())
+            return false;
+        QTimer::singleShot(0, this, [this, address] { GoToUrl(address); });
+        return true;
+    };
     setCentralWidget(FPage);
     connect(FPage->page(), &QWebEnginePage::loadingChanged, this, &TChromiumBrowser::LoadingChanged);
     connect(FPage, &QWebEngineView::urlChanged, this, [this](const QUrl &AUrl) {

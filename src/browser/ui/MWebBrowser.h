@@ -60,6 +60,11 @@ private:
     QMenu *FHelpMenu = nullptr;
 };
 
+// The help index page's address (AIndex, "index.htm" with any "#t=") that
+// shows ALink, a page of the help site, as its topic; empty for a link that
+// leaves the site.
+QUrl HelpTopicLinkAddress(const QUrl &AIndex, const QUrl &ALink);
+
 // The page shown in place of one that failed to load, after the browser's
 // error code and text; empty for a cancelled load (-3), which shows nothing.
 QString LoadErrorPage(int AErrorCode, const QString &AErrorText);

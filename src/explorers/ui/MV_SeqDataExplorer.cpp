@@ -22,7 +22,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -36,7 +36,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -158,12 +157,10 @@ TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplor
         AFormat = std::max(int(filters.indexOf(filter)), 0);
         return !AFileName.isEmpty();
     };
+    // The program's own help window, at the topic.
     OpenHelpTopic = [](const QString &ATopic) {
-        const QString address = HelpTopicAddress(ATopic);
-        if (address.isEmpty())
-            ShowWarningMessage(QStringLiteral("The help pages are not in place yet; VEXA unpacks them when it starts."));
-        else
-            QDesktopServices::openUrl(QUrl(address));
+        if (!ShowContextHelp(ATopic))
+            ShowWarningMessage(QStringLiteral("The help window of VEXA is not open, so help cannot be shown."));
     };
 
     CreateActions();
@@ -719,15 +716,31 @@ struct TExportChoice {
     const char *Filter;
     const char *Extension;
     TSeqExportOptions::TFormat Format;
+    const char *Name;
+    const char *OtherExtensions; // also taken as this format's, blank-separated
 };
 const TExportChoice ExportChoices[] = {
-    {"VEXA format (*.vex)", ".vex", TSeqExportOptions::Native},
-    {"FASTA format (*.fas)", ".fas", TSeqExportOptions::Fasta},
-    {"NEXUS format (*.nex)", ".nex", TSeqExportOptions::NexusTaxaAndCharacters},
-    {"PHYLIP format (*.phy)", ".phy", TSeqExportOptions::Phylip},
-    {"Excel workbook (*.xlsx)", ".xlsx", TSeqExportOptions::Xlsx},
-    {"Comma-separated values (*.csv)", ".csv", TSeqExportOptions::Csv},
+    {"VEXA format (*.vex)", ".vex", TSeqExportOptions::Native, "VEXA", ""},
+    {"FASTA format (*.fas)", ".fas", TSeqExportOptions::Fasta, "FASTA", ".fasta .fa .fst .fsa"},
+    {"NEXUS format (*.nex)", ".nex", TSeqExportOptions::NexusTaxaAndCharacters, "NEXUS", ".nexus .nxs"},
+    {"PHYLIP format (*.phy)", ".phy", TSeqExportOptions::Phylip, "PHYLIP", ".phylip"},
+    {"Excel workbook (*.xlsx)", ".xlsx", TSeqExportOptions::Xlsx, "Excel workbook", ""},
+    {"Comma-separated values (*.csv)", ".csv", TSeqExportOptions::Csv, "CSV", ""},
 };
+
+// The format whose extension AFileName has typed; nullptr for none of them.
+const TExportChoice *ChoiceOfExtension(const QString &AFileName)
+{
+    const QString suffix = QFileInfo(AFileName).suffix().toLower();
+    if (suffix.isEmpty())
+        return nullptr;
+    const QString ext = QLatin1Char('.') + suffix;
+    for (const TExportChoice &choice : ExportChoices)
+        if (ext == QLatin1String(choice.Extension) ||
+            QString::fromLatin1(choice.OtherExtensions).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(ext))
+            return &choice;
+    return nullptr;
+}
 
 } // namespace
 
@@ -748,9 +761,13 @@ void TV_SeqDataExplorer::ActionExportDataExecute()
     int format = 1;
     if (!AskExportFile || !AskExportFile(file, format) || file.isEmpty())
         return;
-    const TExportChoice &choice = ExportChoices[std::clamp(format, 0, int(std::size(ExportChoices)) - 1)];
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QLatin1String(choice.Extension);
+    const TExportChoice *chosen = &ExportChoices[std::clamp(format, 0, int(std::size(ExportChoices)) - 1)];
+    // A typed extension of another format names the format the user wants.
+    if (const TExportChoice *typed = ChoiceOfExtension(file))
+        chosen = typed;
+    else if (QFileInfo(file).suffix().isEmpty())
+        file += QLatin1String(chosen->Extension);
+    const TExportChoice &choice = *chosen;
     TSeqExportOptions options;
     SetExportFormat(options, choice.Format);
     options.IsNucData = FData.IsNuc;
@@ -770,6 +787,9 @@ void TV_SeqDataExplorer::ActionExportDataExecute()
     QApplication::restoreOverrideCursor();
     if (!written)
         ShowWarningMessage(QStringLiteral("The data could not be written to ") + file);
+    else
+        ShowMessage(QStringLiteral("The sequence data were saved in %1 format to %2")
+                        .arg(QLatin1String(choice.Name), QDir::toNativeSeparators(file)));
 }
 
 void TV_SeqDataExplorer::ActionTranslateExecute()

@@ -3,17 +3,22 @@
 records what each got, as seq_readers.tsv: file, reader, name, sequence (one
 line per sequence, in file order).
 
-Run from this folder with /usr/bin/python3 (Biopython, dendropy and EMBOSS
-seqret installed): /usr/bin/python3 read_sequences.py
+Run from this folder with /usr/bin/python3 (Biopython, dendropy, EMBOSS
+seqret and iqtree2 installed): /usr/bin/python3 read_sequences.py
+
+The PHYLIP files are read as strict, relaxed and sequential PHYLIP, by seqret
+and by iqtree2 (which writes the alignment it read back as FASTA).
 """
+import os
 import subprocess
+import tempfile
 
 import dendropy
 from Bio import AlignIO, SeqIO
 
 FILES = {
     "seq_fasta.fas": "fasta",
-    "seq_phylip.phy": "phylip-sequential",
+    "seq_phylip.phy": "phylip",
     "seq_phylip_interleaved.phy": "phylip",
     "seq_nexus4.nex": "nexus",
     "seq_nexus3_interleaved.nex": "nexus",
@@ -33,6 +38,26 @@ def dendropy_nexus(path):
     return [(t.label, str(m[t])) for t in m.taxon_namespace]
 
 
+def fasta_records(text):
+    records = []
+    for line in text.splitlines():
+        if line.startswith(">"):
+            records.append([line[1:].split(None, 1)[0], ""])
+        elif records:
+            records[-1][1] += line.strip()
+    return [tuple(r) for r in records]
+
+
+def iqtree2(path):
+    # iqtree2 refuses a file it cannot read; what it read it writes back.
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "read.fa")
+        subprocess.run(["iqtree2", "-s", path, "--out-aln", out, "--out-format", "fasta",
+                        "--prefix", os.path.join(folder, "run"), "-quiet"], capture_output=True, check=True)
+        with open(out, encoding="utf-8") as handle:
+            return fasta_records(handle.read())
+
+
 def seqret(path, kind):
     kind = kind.split("-")[0]
     # seqret converts to FASTA on standard output; the FASTA is parsed plainly.
@@ -50,9 +75,11 @@ def seqret(path, kind):
 rows = []
 for path, kind in FILES.items():
     readers = {"biopython": lambda: biopython(path, kind)}
-    # seqret's sequential PHYLIP reader fails even on textbook files; it reads the interleaved one.
-    if kind != "phylip-sequential":
-        readers["seqret"] = lambda: seqret(path, kind)
+    readers["seqret"] = lambda: seqret(path, kind)
+    if kind == "phylip":
+        readers["biopython-relaxed"] = lambda: biopython(path, "phylip-relaxed")
+        readers["biopython-sequential"] = lambda: biopython(path, "phylip-sequential")
+        readers["iqtree2"] = lambda: iqtree2(path)
     if kind == "nexus":  # dendropy reads NEXUS only
         readers["dendropy"] = lambda: dendropy_nexus(path)
     for reader, read in readers.items():

@@ -27,6 +27,7 @@ REPLIES = {
                                     "current_build_code": 10190101, "version_id": "42", "has_update": "yes",
                                     "has_new_version": 1, "message": 5, "url": ["x"], "release_type": None})),
     "missing": (200, json.dumps({"has_update": True, "current_build_code": 7})),
+    "markup": (200, json.dumps(dict(GOOD, release_type="<b>stable</b><img src='file:///etc/vexa.png'>"))),
     "unsafeurl": (200, json.dumps(dict(GOOD, url="file:///etc/passwd"))),
     "plainurl": (200, json.dumps(dict(GOOD, url="http://downloads.vexa.example/vexa.tar.gz"))),
     "array": (200, json.dumps([GOOD])),
