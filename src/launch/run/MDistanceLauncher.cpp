@@ -1,0 +1,361 @@
+#include "launch/run/MDistanceLauncher.h"
+
+#include "distance/DistProgress.h"
+#include "distance/MAminoDist.h"
+#include "distance/MNucDist.h"
+#include "distance/MSynNonsynDist.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/MRuntimeProgress.h"
+#include "foundation/VexaStatTests.h"
+
+#include <cmath>
+
+namespace {
+
+// One-tailed probability of a statistic: 1 when it is not positive.
+double OneTailed(double T)
+{
+    return T <= 0.0 ? 1.0 : 0.5 * TTestPValue120(T);
+}
+
+} // namespace
+
+TDistTreeDlgOption DistanceCallKind(TDistTreeDlgOption AOperation, const TDistPack &APack, bool &AIsSelectionTest)
+{
+    AIsSelectionTest = AOperation == dtdoSelectionZTest || AOperation == dtdoSelectionExactTest;
+    if (!AIsSelectionTest)
+        return AOperation;
+    if (APack.DoesContain(gdPairwise))
+        return dtdoPairwiseDist;
+    if (APack.DoesContain(gdOverallMean))
+        return dtdoOverallMean;
+    if (APack.DoesContain(gdWithinGroupMean))
+        return dtdoWithinGroupMean;
+    // A test without a scope has nothing to show.
+    throw EVexaError(QStringLiteral("The selection test needs a scope: pairwise, overall or within groups."));
+}
+
+void ApplyTestRandomness(TDoubleMatrix &D, TDoubleMatrix &V)
+{
+    const std::size_t rows = std::min(D.size(), V.size());
+    for (std::size_t i = 1; i < rows; ++i) {
+        for (std::size_t j = 0; j < i && j < D[i].size() && j < V[i].size(); ++j) {
+            const double d = D[i][j];
+            if (IsInvalidDistance(d))
+                continue;
+            if (V[i][j] == 0.0)
+                throw EVexaError(QStringLiteral("MyV variable is somehow zero"));
+            const double t = d / std::sqrt(V[i][j]);
+            D[i][j] = OneTailed(t);
+            V[i][j] = std::fabs(t);
+        }
+    }
+}
+
+double SelectionZTestProbability(double X, double &AVar, TDistType AHypothesis)
+{
+    if (IsInvalidDistance(X))
+        return X;
+    if (X == 0.0) {
+        AVar = 0.0;
+        return 1.0;
+    }
+    if (AHypothesis == gdNeutralEvolTest) {
+        if (AVar == 0.0) {
+            AVar = 1000.0;
+            return 0.0;
+        }
+        const double s = X / std::sqrt(AVar);
+        AVar = s;
+        return TTestPValue120(std::fabs(s));
+    }
+    const double s = X / std::sqrt(AVar);
+    AVar = s;
+    return OneTailed(s);
+}
+
+void ApplySelectionZTest(TDoubleMatrix &D, TDoubleMatrix &V, TDistType AHypothesis)
+{
+    const std::size_t rows = std::min(D.size(), V.size());
+    for (std::size_t i = 1; i < rows; ++i) {
+        for (std::size_t j = 0; j < i && j < D[i].size() && j < V[i].size(); ++j)
+            D[i][j] = SelectionZTestProbability(D[i][j], V[i][j], AHypothesis);
+    }
+}
+
+void ApplySelectionZTest(std::vector<double> &AValues, std::vector<double> &AVars, TDistType AHypothesis)
+{
+    for (std::size_t i = 0; i < AValues.size() && i < AVars.size(); ++i)
+        AValues[i] = SelectionZTestProbability(AValues[i], AVars[i], AHypothesis);
+}
+
+void LowerVariancesToStdErrors(TDoubleMatrix &V)
+{
+    VariancesToStdErrors(V, int(V.size()), false);
+}
+
+QStringList GroupRowNames(int ANoOfGps, const std::vector<int> &AGroupIndices, const QStringList &ATaxonGroupNames)
+{
+    QStringList names;
+    for (int g = 0; g < ANoOfGps; ++g) {
+        QString name;
+        for (std::size_t i = 0; i < AGroupIndices.size(); ++i) {
+            if (AGroupIndices[i] == g) {
+                name = ATaxonGroupNames.value(qsizetype(i));
+                break;
+            }
+        }
+        names << name;
+    }
+    return names;
+}
+
+QString DistanceCallTitle(TDistTreeDlgOption AKind, bool AIsSelectionTest, const TDistPack &APack)
+{
+    if (AIsSelectionTest) {
+        if (APack.DoesContain(gdExactTest))
+            return QStringLiteral(": Test Selection: Fisher's Exact Test");
+        if (APack.DoesContain(gdNeutralEvolTest))
+            return QStringLiteral(": Z-Test of Neutral Evolution");
+        if (APack.DoesContain(gdPosSelTest))
+            return QStringLiteral(": Z-Test of Positive Selection");
+        if (APack.DoesContain(gdPurifySelTest))
+            return QStringLiteral(": Z-Test of Purifying Selection");
+    }
+    switch (AKind) {
+    case dtdoPairwiseDist: return QStringLiteral(": Pairwise Distances");
+    case dtdoOverallMean: return QStringLiteral(": Overall mean distance");
+    case dtdoWithinGroupMean: return QStringLiteral(": Within Mean Group Distance");
+    case dtdoBetweenGroupMean: return QStringLiteral(": Between Group Mean Distance");
+    case dtdoNetGroupMean: return QStringLiteral(": Net Between Group Mean Distances");
+    case dtdoAvgDiversityWithinSubPops: return QStringLiteral(": Mean Diversity Within Subpopulations");
+    case dtdoAvgDiversityForEntirePop: return QStringLiteral(": Mean Diversity in Entire Population");
+    case dtdoInterPopDiversity: return QStringLiteral(": Mean Interpopulational Diversity");
+    case dtdoPropOfInterPopDiversity: return QStringLiteral(": Coefficient of Differentiation");
+    default: return QString();
+    }
+}
+
+QString DistanceCallTemplate(bool AIsSelectionTest, const TDistPack &APack)
+{
+    if (AIsSelectionTest && APack.DoesContain(gdExactTest))
+        return QStringLiteral("Fishers_Exact_Test.htm");
+    if (AIsSelectionTest && APack.DoesContain(gdZSelectionTest))
+        return QStringLiteral("Codon_based_Z_test.htm");
+    return QStringLiteral("Distance_Matrix.htm");
+}
+
+bool IsDiversityKind(TDistTreeDlgOption AKind)
+{
+    return AKind == dtdoAvgDiversityWithinSubPops || AKind == dtdoAvgDiversityForEntirePop
+        || AKind == dtdoInterPopDiversity || AKind == dtdoPropOfInterPopDiversity;
+}
+
+bool IsSingleValueKind(TDistTreeDlgOption AKind)
+{
+    return AKind == dtdoOverallMean || IsDiversityKind(AKind);
+}
+
+bool IsGroupKind(TDistTreeDlgOption AKind)
+{
+    return AKind == dtdoWithinGroupMean || AKind == dtdoBetweenGroupMean || AKind == dtdoNetGroupMean;
+}
+
+// ---- The engine run of one call ---------------------------------------------
+
+struct TDistRunProgress::TImpl : IDistProgress {
+    explicit TImpl(TRuntimeProgress &AProgress) : Window(AProgress) {}
+    void SetStatus(const QString &AName, const QString &AValue) override
+    {
+        Window.UpdateRunStatusInfo(AName, AValue);
+        Window.Refresh();
+    }
+    bool Progress(int APercent) override { return Window.ProgressCheckCancel(APercent); }
+    TRuntimeProgress &Window;
+};
+
+TDistRunProgress::TDistRunProgress(TRuntimeProgress &AProgress) : FImpl(std::make_unique<TImpl>(AProgress)) {}
+TDistRunProgress::~TDistRunProgress() = default;
+IDistProgress *TDistRunProgress::Reporter() const { return FImpl.get(); }
+const std::atomic<bool> *TDistRunProgress::StopFlag() const { return &FImpl->Window.GetStopFlag(); }
+
+std::vector<std::vector<std::uint8_t>> CodeRows(const std::vector<QByteArray> &ARows, int ANoOfSites)
+{
+    std::vector<std::vector<std::uint8_t>> rows;
+    rows.reserve(ARows.size());
+    for (const QByteArray &row : ARows) {
+        if (row.size() < ANoOfSites)
+            throw EVexaError(QStringLiteral("A prepared sequence is shorter than the sites of the analysis."));
+        rows.emplace_back(reinterpret_cast<const std::uint8_t *>(row.constData()),
+                          reinterpret_cast<const std::uint8_t *>(row.constData()) + ANoOfSites);
+    }
+    return rows;
+}
+
+namespace {
+
+bool UsesGroups(TDistTreeDlgOption AKind)
+{
+    return IsGroupKind(AKind) || AKind == dtdoAvgDiversityWithinSubPops || AKind == dtdoInterPopDiversity
+        || AKind == dtdoPropOfInterPopDiversity;
+}
+
+std::unique_ptr<TSeqDistBase> NewEngine(const TDistPack &APack, const QString &ACodeTable)
+{
+    const TDistType basic = APack.BasicAnalysisType();
+    if (basic == gdOneNuc)
+        return std::make_unique<TNucDist>();
+    if (basic == gdSynNonSyn) {
+        auto engine = std::make_unique<TSynNonsynDist>();
+        engine->SetCodeTable(ACodeTable);
+        return engine;
+    }
+    if (basic == gdAmino)
+        return std::make_unique<TAminoDist>();
+    throw EVexaError(QStringLiteral("The distance options name no nucleotide, codon or amino-acid method."));
+}
+
+TDistType ZTestHypothesis(const TDistPack &APack)
+{
+    for (TDistType t : {gdNeutralEvolTest, gdPosSelTest, gdPurifySelTest}) {
+        if (APack.DoesContain(t))
+            return t;
+    }
+    return gdNeutralEvolTest;
+}
+
+} // namespace
+
+TDistanceCallResult ComputeDistanceCall(TDistTreeDlgOption AKind, bool AIsSelectionTest, const TDistPack &APack,
+                                        const TDistanceCallInput &AInput, IDistProgress *AProgress,
+                                        const std::atomic<bool> *AStop)
+{
+    if (!AInput.Sequences)
+        throw EVexaError(QStringLiteral("No sequences were prepared for the distance analysis."));
+    const int n = int(AInput.Sequences->size());
+    const int gps = AInput.NoOfGps;
+    const bool withVar = APack.VarType() != gdNone;
+    TDistanceCallResult r;
+    r.Kind = AKind;
+    r.IsSelectionTest = AIsSelectionTest;
+
+    // The holders of the kind.
+    double mean = 0.0, meanVar = 0.0;
+    if (AKind == dtdoPairwiseDist) {
+        r.Values = NewDistMatrix(n, false);
+        if (withVar)
+            r.Errors = NewDistMatrix(n, false);
+    } else if (AKind == dtdoBetweenGroupMean || AKind == dtdoNetGroupMean) {
+        r.Values = NewDistMatrix(gps, false);
+        if (withVar)
+            r.Errors = NewDistMatrix(gps, false);
+    } else if (AKind == dtdoWithinGroupMean) {
+        r.Means.assign(std::size_t(std::max(gps, 0)), 0.0);
+        if (withVar)
+            r.MeanErrors.assign(std::size_t(std::max(gps, 0)), 0.0);
+    } else if (!IsSingleValueKind(AKind)) {
+        throw EVexaError(QStringLiteral("The distance analysis cannot compute this kind of result."));
+    }
+
+    std::unique_ptr<TSeqDistBase> engine = NewEngine(APack, AInput.CodeTable);
+    engine->SetRuntimeProgress(AProgress);
+    engine->SetStopButton(AStop);
+    engine->SetDistPack(&APack);
+    engine->SetSequences(AInput.Sequences);
+    std::vector<int> groups;
+    if (UsesGroups(AKind)) {
+        groups = AInput.GroupIndices;
+        engine->SetGroups(gps, &groups);
+    }
+    if (AKind == dtdoPairwiseDist) {
+        engine->SetDistMatrix(&r.Values);
+        engine->SetVarMatrix(withVar ? &r.Errors : nullptr);
+    } else if (AKind == dtdoBetweenGroupMean || AKind == dtdoNetGroupMean) {
+        engine->SetBetweenGroupMeans(&r.Values);
+        engine->SetBetweenGroupVars(withVar ? &r.Errors : nullptr);
+    } else if (AKind == dtdoWithinGroupMean) {
+        engine->SetWithinGroupMeans(&r.Means);
+        engine->SetWithinGroupVars(withVar ? &r.MeanErrors : nullptr);
+    } else {
+        engine->SetOverallMean(&mean);
+        engine->SetOverallVar(withVar ? &meanVar : nullptr);
+    }
+    if (AProgress)
+        AProgress->SetStatus(QStringLiteral("Status"), QStringLiteral("Computing distances"));
+    engine->SetNoOfSites(AInput.NoOfSites);
+    if (APack.BasicAnalysisType() == gdOneNuc && APack.DoesContain(gdMCL))
+        engine->ComputeDistancesSE();
+    else
+        engine->ComputeDistances();
+    if (IsSingleValueKind(AKind)) {
+        r.Means = {mean};
+        if (withVar)
+            r.MeanErrors = {meanVar};
+    }
+
+    // Captions and the option rows that explain the cells. Under the "Test
+    // Randomness" model the cells become probabilities and statistics as in
+    // a selection test, and are captioned and kept as such.
+    const bool testRandom = APack.DoesContain(gdTestRandom) && withVar && AKind == dtdoPairwiseDist;
+    const bool shownAsTest = AIsSelectionTest || testRandom;
+    if (shownAsTest) {
+        r.ValueCaption = QStringLiteral("Prob");
+        r.StdErrCaption = QStringLiteral("Stat");
+        r.OptionRows.emplace_back(
+            QStringLiteral("Prob (black)"),
+            QStringLiteral("Probability computed (must be <0.05 for hypothesis rejection at 5% level [yellow backgroud])"));
+        if (withVar)
+            r.OptionRows.emplace_back(QStringLiteral("Stat (blue)"),
+                                      QStringLiteral("Statistic used to compute the probability (blue)."));
+    } else {
+        r.ValueCaption = APack.Acronym();
+        r.OptionRows.emplace_back(APack.Acronym(), QStringLiteral("Estimate"));
+        if (withVar) {
+            r.StdErrCaption = QStringLiteral("S.E.");
+            r.OptionRows.emplace_back(QStringLiteral("S.E"), QStringLiteral("Standard error"));
+        }
+    }
+    r.NoStdErr = !withVar;
+    r.TemplateName = DistanceCallTemplate(AIsSelectionTest, APack);
+    r.MethodName = APack.Name();
+    r.DisplayKind = APack.ComputationType();
+    r.NegativeAllowed = shownAsTest || APack.DoesContain(gdDiffSynNonsyn) || APack.DoesContain(gdDiffNonsynSyn)
+        || APack.DoesContain(gdZSelectionTest);
+    r.IsTest = shownAsTest;
+
+    // Probabilities.
+    if (testRandom) {
+        ApplyTestRandomness(r.Values, r.Errors);
+    } else if (AIsSelectionTest && !APack.DoesContain(gdExactTest) && withVar) {
+        const TDistType hypothesis = ZTestHypothesis(APack);
+        if (AKind == dtdoPairwiseDist)
+            ApplySelectionZTest(r.Values, r.Errors, hypothesis);
+        else
+            ApplySelectionZTest(r.Means, r.MeanErrors, hypothesis);
+    }
+
+    // Names.
+    if (AKind == dtdoPairwiseDist) {
+        r.TaxonNames = AInput.TaxonNames;
+        if (gps >= 1)
+            r.TaxonGroups = AInput.TaxonGroupNames;
+    } else if (AKind == dtdoOverallMean) {
+        r.RowNames = QStringList{QStringLiteral("Overall")};
+    } else if (IsDiversityKind(AKind)) {
+        r.DisplayKind = gdOverallMean;
+        r.RowNames = QStringList{QStringLiteral("Diversity")};
+    } else {
+        r.RowNames = GroupRowNames(gps, AInput.GroupIndices, AInput.TaxonGroupNames);
+    }
+
+    // Variances become standard errors; test statistics stay as they are.
+    if (withVar && !shownAsTest) {
+        if (!r.Errors.empty())
+            LowerVariancesToStdErrors(r.Errors);
+        SqrtArray(r.MeanErrors, int(r.MeanErrors.size()));
+    }
+    r.Title = DistanceCallTitle(AKind, AIsSelectionTest, APack);
+    if (IsSingleValueKind(AKind))
+        r.ExportFormats = 2 | 4 | 8;
+    return r;
+}

@@ -1,0 +1,175 @@
+#include "launch/run/MCodonSelectionUpload.h"
+
+#include "ErrorMessageOf.h"
+#include "LocalHttpServer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList Nexus = {"#NEXUS", "BEGIN TAXA;", "        DIMENSIONS NTAX=3;", "END;",
+                           "MATRIX", "      'a' ATGAAA", "      'b' ATGAAG", "      'c' ATGCAA", ";", "END;"};
+
+QByteArray NexusBytes()
+{
+    return (Nexus.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+}
+
+void Touch(const QString &AFileName)
+{
+    QFile f(AFileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("kept");
+}
+
+} // namespace
+
+TEST(CodonUploadFile, TakesThePlainNameOrTheFirstFreeCounter)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + QLatin1Char('/');
+    EXPECT_EQ(CodonUploadFileName(folder), folder + "HyPhyNexus.nex");
+    Touch(folder + "HyPhyNexus.nex");
+    EXPECT_EQ(CodonUploadFileName(dir.path()), folder + "HyPhyNexus0.nex");
+    Touch(folder + "HyPhyNexus0.nex");
+    EXPECT_EQ(CodonUploadFileName(folder), folder + "HyPhyNexus1.nex");
+    EXPECT_TRUE(QFileInfo::exists(folder + "HyPhyNexus.nex"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "HyPhyNexus0.nex"));
+}
+
+TEST(CodonUploadFile, GeneticCodeIsItsPlaceInTheUploadList)
+{
+    EXPECT_EQ(UploadGeneticCodeIndex("Universal code"), 0);
+    EXPECT_EQ(UploadGeneticCodeIndex("Vertebrate mitochondrial DNA code"), 1);
+    EXPECT_EQ(UploadGeneticCodeIndex("Blepharisma Nuclear code"), 11);
+    EXPECT_EQ(UploadGeneticCodeIndex("no such code"), 0);
+}
+
+TEST(CodonResultPage, IsThePathAfterTheMarkerBelowTheServerPage)
+{
+    const QString server = "http://127.0.0.1:8080/slac";
+    EXPECT_EQ(CodonResultAddress(server, R"({"upload_redirect_path":"/slac/5f3a9c01e2"})"),
+              "http://127.0.0.1:8080/slac/5f3a9c01e2");
+    EXPECT_EQ(CodonResultAddress(server, R"(ok {"upload_redirect_path":"/slac/a/b-c_d.1"})"),
+              "http://127.0.0.1:8080/slac/a/b-c_d.1");
+}
+
+TEST(CodonResultPage, AnswersThatNameNoPlainPageAreRefused)
+{
+    const QString server = "http://127.0.0.1:8080/slac";
+    const struct {
+        const char *Answer;
+        const char *Reason;
+    } cases[] = {
+        {"<html>busy</html>", "names no result page"},
+        {R"({"upload_redirect_path":""})", "is empty"},
+        {R"({"upload_redirect_path":"/slac@evil.example/x"})", "is not a page of"},
+        {R"({"upload_redirect_path":"/slac/../../admin"})", "is not a page of"},
+        {R"({"upload_redirect_path":"/slac/x?next=http://evil.example"})", "is not a page of"},
+        {R"({"upload_redirect_path":"/slac/x y"})", "is not a page of"},
+        {R"({"upload_redirect_path":"/slac//evil.example/x"})", "is not a page of"},
+    };
+    for (const auto &c : cases) {
+        const QString message = ErrorMessageOf([&] { CodonResultAddress(server, c.Answer); });
+        EXPECT_TRUE(message.startsWith("The codon-selection server gave no usable answer: ")) << c.Answer;
+        EXPECT_TRUE(message.contains(c.Reason)) << c.Answer << " : " << message.toStdString();
+    }
+}
+
+class CodonServer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Server = new TLocalHttpServer(QStringLiteral(VEXA_TEST_DATA_DIR "/launch/codon_server.py"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete Server;
+        Server = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Server->Running());
+        ASSERT_TRUE(Dir.isValid());
+        Server->RequestLines("");
+        FileName = CodonUploadFileName(Dir.path());
+    }
+    // Every line the server logged for the requests since the last call.
+    QStringList Logged()
+    {
+        QStringList lines = Server->RequestLines("");
+        lines.removeAll(QString());
+        return lines;
+    }
+    QString Upload(const QString &AServer, int ATimeoutMs = 20000)
+    {
+        THttpGetLimits limits = CodonUploadLimits();
+        limits.TimeoutMs = ATimeoutMs;
+        return UploadCodonSelectionFile(AServer, FileName, Nexus, 3, limits);
+    }
+
+    static TLocalHttpServer *Server;
+    QTemporaryDir Dir;
+    QString FileName;
+};
+
+TLocalHttpServer *CodonServer::Server = nullptr;
+
+TEST_F(CodonServer, PostsThePathTheCodeAndTheFileAndOpensTheRedirect)
+{
+    const QString server = Server->Base("ok") + "/slac";
+    EXPECT_EQ(Upload(server), server + "/5f3a9c01e2");
+    const QString sha = QCryptographicHash::hash(NexusBytes(), QCryptographicHash::Sha256).toHex();
+    EXPECT_EQ(Logged(), (QStringList{"POST /ok/slac", "FIELD =" + FileName, "FIELD gencodeid=3",
+                                     "FILE files HyPhyNexus.nex " + sha}));
+    EXPECT_FALSE(QFileInfo::exists(FileName));
+}
+
+TEST_F(CodonServer, EveryFailureIsReportedAndRemovesTheUploadFile)
+{
+    const struct {
+        const char *Case;
+        const char *Message;
+    } cases[] = {
+        {"error", "Could not send data to "},
+        {"garbage", "The codon-selection server gave no usable answer: it names no result page."},
+        {"elsewhere", "is not a page of"},
+        {"climb", "is not a page of"},
+    };
+    for (const auto &c : cases) {
+        const QString message = ErrorMessageOf([&] { Upload(Server->Base(c.Case) + "/slac"); });
+        EXPECT_TRUE(message.contains(c.Message)) << c.Case << ": " << message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(FileName)) << c.Case;
+        EXPECT_EQ(Logged().value(0), QStringLiteral("POST /") + c.Case + "/slac");
+    }
+}
+
+TEST_F(CodonServer, ASilentServerIsGivenUp)
+{
+    const QString message = ErrorMessageOf([&] { Upload(Server->Base("silent") + "/slac", 300); });
+    EXPECT_TRUE(message.startsWith("Could not send data to ")) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(FileName));
+}
+
+TEST_F(CodonServer, AServerThatIsDownIsReported)
+{
+    const QString message = ErrorMessageOf([&] { Upload("http://127.0.0.1:1/slac"); });
+    EXPECT_TRUE(message.startsWith("Could not send data to http://127.0.0.1:1/slac: ")) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(FileName));
+}
+
+TEST_F(CodonServer, AFileThatCannotBeWrittenIsReportedBeforeAnyPost)
+{
+    FileName = Dir.path() + "/no/such/folder/HyPhyNexus.nex";
+    const QString message = ErrorMessageOf([&] { Upload(Server->Base("ok") + "/slac"); });
+    EXPECT_TRUE(message.startsWith("Unable to write the file ")) << message.toStdString();
+    EXPECT_TRUE(Logged().isEmpty());
+}
