@@ -668,11 +668,11 @@ bool TD_InputSeqData::ExportSequenceData(const TSeqExportOptions &AOptions, cons
     return AWriter->SaveFile(AFileName, kind, true);
 }
 
-void TD_InputSeqData::WriteSequencesAsNexus(QStringList &ALines, const std::vector<const char *> &ASequences,
-                                            int ANoOfSites) const
+void WriteSequencesAsNexus(QStringList &ALines, const QStringList &ANames, const std::vector<const char *> &ASequences,
+                           int ANoOfSites, char AGapSymbol, char AMissingSymbol)
 {
-    const auto quoted = [this](int ARow) {
-        QString name = GetDispTaxaName(ARow);
+    const auto quoted = [&ANames](int ARow) {
+        QString name = ANames.value(ARow);
         name.replace(QLatin1Char('\''), QStringLiteral("''"));
         return QLatin1Char('\'') + name + QLatin1Char('\'');
     };
@@ -689,13 +689,22 @@ void TD_InputSeqData::WriteSequencesAsNexus(QStringList &ALines, const std::vect
     ALines << QStringLiteral("BEGIN CHARACTERS;")
            << indent8 + QStringLiteral("DIMENSIONS NCHAR=") + Num(ANoOfSites) + QLatin1Char(';')
            << indent8 + QStringLiteral("FORMAT") << indent16 + QStringLiteral("DATATYPE=DNA")
-           << indent16 + QStringLiteral("GAP=") + QLatin1Char(GapSym)
-           << indent16 + QStringLiteral("MISSING=") + QLatin1Char(MissSym) << indent8 + QLatin1Char(';') << QString()
-           << QStringLiteral("MATRIX");
+           << indent16 + QStringLiteral("GAP=") + QLatin1Char(AGapSymbol)
+           << indent16 + QStringLiteral("MISSING=") + QLatin1Char(AMissingSymbol) << indent8 + QLatin1Char(';')
+           << QString() << QStringLiteral("MATRIX");
     for (int j = 0; j < count; ++j) {
         const char *seq = ASequences[std::size_t(j)];
         const qsizetype n = seq ? qsizetype(qstrnlen(seq, std::size_t(std::max(0, ANoOfSites)))) : 0;
         ALines << QStringLiteral("      ") + quoted(j) + QLatin1Char(' ') + QString::fromLatin1(seq, n);
     }
     ALines << indent8 + QLatin1Char(';') << QStringLiteral("END;");
+}
+
+void TD_InputSeqData::WriteSequencesAsNexus(QStringList &ALines, const std::vector<const char *> &ASequences,
+                                            int ANoOfSites) const
+{
+    QStringList names;
+    for (int j = 0; j < int(ASequences.size()); ++j)
+        names << GetDispTaxaName(j);
+    ::WriteSequencesAsNexus(ALines, names, ASequences, ANoOfSites, GapSym, MissSym);
 }

@@ -1,10 +1,18 @@
 #include "launch/run/MCodonSelectionUpload.h"
 
+#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MD_InputSeqData.h"
+#include "datamodel/MD_InputSeqDataPrepare.h"
+#include "datamodel/MProcessPack.h"
+#include "datamodel/mdistpack.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/MRuntimeProgress.h"
 #include "foundation/MTextFileIO.h"
+#include "foundation/MVexaWindowInfo.h"
 #include "foundation/PrivateFolder.h"
 #include "launch/AnalysisPrefTexts.h"
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -162,4 +170,121 @@ QString UploadCodonSelectionFile(const QString &AServer, const QString &AFileNam
     const QByteArray answer = HttpPostBytes(AServer, CodonUploadBody(AFileName, content, AGeneticCode, boundary),
                                             "multipart/form-data; boundary=" + boundary, ALimits);
     return CodonResultAddress(AServer, QString::fromUtf8(answer));
+}
+
+// ---- The launcher ------------------------------------------------------------
+
+namespace {
+
+TCodonResultPageOpener GResultPageOpener;
+
+void OpenResultPage(const QString &AAddress)
+{
+    if (GResultPageOpener) {
+        GResultPageOpener(AAddress);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl(AAddress, QUrl::StrictMode)))
+        throw EVexaError(QStringLiteral("The result page ") + AAddress + QStringLiteral(" could not be opened."));
+}
+
+void ShowUploadMessage(const QString &AText)
+{
+    MessageSink().ShowInformation(QStringLiteral("Information"), AText);
+}
+
+} // namespace
+
+TCodonResultPageOpener SetCodonResultPageOpener(TCodonResultPageOpener AOpener)
+{
+    TCodonResultPageOpener previous = std::move(GResultPageOpener);
+    GResultPageOpener = std::move(AOpener);
+    return previous;
+}
+
+QStringList CodonUploadNexus(const QStringList &ANames, const std::vector<QByteArray> &ARows, int ANoOfSites)
+{
+    // Rows are not terminated: the writer reads at most ANoOfSites characters
+    // of each, and a row never holds fewer.
+    std::vector<const char *> rows;
+    for (const QByteArray &row : ARows) {
+        if (row.size() < ANoOfSites)
+            throw EVexaError(QStringLiteral("A prepared sequence is shorter than the sites of the upload."));
+        rows.push_back(row.constData());
+    }
+    QStringList lines;
+    WriteSequencesAsNexus(lines, ANames, rows, ANoOfSites, '-', '?');
+    return lines;
+}
+
+void ProcessHyPhySelectionCommands(TDistTreeDlgOption AOperation, const QString &AText, const TProcessPack &ARequest)
+{
+    Q_UNUSED(AText);
+    TRuntimeProgress progress;
+    progress.SetCommandLineOutputVisible(true);
+    progress.SetDataFileName(GetActiveDataTitle());
+    progress.SetDataTitle(GetActiveDataTitle());
+    TAnalysisInfo info;
+    info.DataFilename = GetActiveDataFileName();
+    info.SetMyProcessPack(ARequest);
+    info.InitialUsrOperation = AOperation;
+    info.MyProgress = &progress;
+    progress.SetAnalysisInfo(&info);
+    try {
+        if (!info.GetAnalysisOptions(AOperation))
+            return;
+    } catch (const EVexaError &e) {
+        ShowExceptionMessage(e);
+        return;
+    }
+    try {
+        progress.AddRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Preparing data"));
+        progress.Show();
+        if (!D_InputSeqData)
+            throw EVexaError(QStringLiteral("Codon-by-codon selection needs coding sequence data; none are open."));
+        std::vector<TOtuInfo *> used;
+        QStringList names;
+        for (TOtuInfo &otu : info.MyUsedOtuInfos) {
+            used.push_back(&otu);
+            names << otu.Name;
+        }
+        TSeqDataSiteSource source(*D_InputSeqData);
+        TSitePrepRequest request;
+        request.Flags = info.Flags;
+        request.Labels = info.MyIncludedLabels.get();
+        request.RecodeScheme = info.RecodeScheme;
+        request.Coverage = info.SiteCoverageCutoff;
+        request.Progress = &progress;
+        const TPreparedCodonSites sites =
+            PrepareDataForCodonSelection(source, SequencesOf(*D_InputSeqData, used), request);
+        info.NoOfSeqs = sites.NoOfSeqs;
+        info.NoOfSites = sites.NoOfSites;
+        if (info.NoOfSites <= 0) {
+            progress.Hide();
+            ShowUploadMessage(QStringLiteral("All Sites were removed, try partial deletion rather than complete."));
+            return;
+        }
+        if (info.NoOfSeqs < 3) {
+            progress.Hide();
+            ShowUploadMessage(
+                QStringLiteral("At least three sequences are needed for calculating codon-by-codon selection."));
+            return;
+        }
+        const QString fileName = CodonUploadFileName(GetTempFolder());
+        const int code = info.MyDistPack ? UploadGeneticCodeIndex(info.MyDistPack->GeneticCode()) : 0;
+        progress.UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Sending the data to the server"));
+        progress.Refresh();
+        const QString address = UploadCodonSelectionFile(CodonSelectionServerAddress(), fileName,
+                                                         CodonUploadNexus(names, sites.Rows, info.NoOfSites), code,
+                                                         CodonUploadLimits());
+        OpenResultPage(address);
+        progress.Hide();
+    } catch (const EVexaError &e) {
+        progress.Hide();
+        if (!e.message().isEmpty())
+            MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") + e.message(), 0);
+    } catch (const std::exception &e) {
+        progress.Hide();
+        MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(e.what()), 0);
+    }
 }

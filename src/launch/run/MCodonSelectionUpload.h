@@ -1,10 +1,13 @@
 #pragma once
 
 #include "foundation/HttpDownload.h"
+#include "foundation/ProcessTypes.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 // The codon-by-codon selection analysis is not computed here: the coding
 // alignment goes as a NEXUS file to the SLAC page of a public
@@ -42,3 +45,19 @@ THttpGetLimits CodonUploadLimits();
 // failure (file, network, server, answer) raises EVexaError.
 QString UploadCodonSelectionFile(const QString &AServer, const QString &AFileName, const QStringList &ANexusLines,
                                  int AGeneticCode, const THttpGetLimits &ALimits);
+
+// Shows the server's result page. A browser window of the program registers
+// itself; without one the page opens in the desktop's web browser.
+using TCodonResultPageOpener = std::function<void(const QString &AAddress)>;
+TCodonResultPageOpener SetCodonResultPageOpener(TCodonResultPageOpener AOpener);
+
+// The NEXUS text of the upload: taxa and characters of the prepared coding
+// sequences (the first ANoOfSites characters of each row).
+QStringList CodonUploadNexus(const QStringList &ANames, const std::vector<QByteArray> &ARows, int ANoOfSites);
+
+class TProcessPack;
+
+// The codon-by-codon selection analysis of the open coding data: options,
+// the coding sites of the used taxa, the upload and the result page. Every
+// failure is reported here; the upload file never outlives the call.
+void ProcessHyPhySelectionCommands(TDistTreeDlgOption AOperation, const QString &AText, const TProcessPack &ARequest);

@@ -1,7 +1,11 @@
 #include "launch/run/MCodonSelectionUpload.h"
 
+#include "../../datamodel/SeqDataBuilder.h"
 #include "ErrorMessageOf.h"
+#include "LaunchTestSupport.h"
 #include "LocalHttpServer.h"
+
+#include "datamodel/MProcessPack.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -172,4 +176,124 @@ TEST_F(CodonServer, AFileThatCannotBeWrittenIsReportedBeforeAnyPost)
     const QString message = ErrorMessageOf([&] { Upload(Server->Base("ok") + "/slac"); });
     EXPECT_TRUE(message.startsWith("Unable to write the file ")) << message.toStdString();
     EXPECT_TRUE(Logged().isEmpty());
+}
+
+namespace {
+
+// Coding sequences of n taxa, 4 codons each: the third taxon differs.
+std::unique_ptr<TD_InputSeqData> CodingData(int ATaxa, bool AGapEverywhere = false)
+{
+    TSeqDataBuilder builder(TSeqDataBuilder::Coding);
+    const QByteArray seqs[4] = {"ATGAAACCCGGG", "ATGAAGCCCGGG", "ATGCAACCAGGG", "ATGAAACCCGGA"};
+    for (int i = 0; i < ATaxa; ++i) {
+        QByteArray seq = seqs[i % 4];
+        if (AGapEverywhere)
+            seq[(i * 3) % 12] = '-';
+        builder.Taxon(QStringLiteral("taxon %1").arg(i + 1), seq);
+    }
+    builder.Domain("gene", 0, 11, true);
+    return builder.Build();
+}
+
+// The launcher with a server of the test's own and a recording result window.
+class CodonLauncher : public CodonServer
+{
+protected:
+    void SetUp() override
+    {
+        CodonServer::SetUp();
+        qputenv("TMPDIR", Dir.path().toLocal8Bit());
+        qputenv("TEMP", Dir.path().toLocal8Bit());
+        FPreviousOpener = SetCodonResultPageOpener([this](const QString &AAddress) { Opened << AAddress; });
+        FPreviousServer = CodonSelectionServerAddress();
+    }
+    void TearDown() override
+    {
+        SetCodonResultPageOpener(FPreviousOpener);
+        SetCodonSelectionServerAddress(FPreviousServer);
+        qunsetenv("TEMP");
+        qunsetenv("TMPDIR");
+    }
+    void Launch(const char *ACase)
+    {
+        SetCodonSelectionServerAddress(Server->Base(ACase) + "/slac");
+        ProcessHyPhySelectionCommands(dtdoMLCodonOmega, "None", TProcessPack());
+    }
+    QStringList FilesLeft() const { return QDir(Dir.path()).entryList(QDir::Files); }
+
+    TLaunchTestPrefs Prefs;
+    TLaunchMessages Messages;
+    QStringList Opened;
+
+private:
+    TCodonResultPageOpener FPreviousOpener;
+    QString FPreviousServer;
+};
+
+} // namespace
+
+TEST_F(CodonLauncher, UploadsTheUsedCodingSequencesAndOpensTheResultPage)
+{
+    const TOpenSeqDataScope data(CodingData(4));
+    Launch("ok");
+    EXPECT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join('\n').toStdString();
+    EXPECT_EQ(Opened, QStringList{Server->Base("ok") + "/slac/5f3a9c01e2"});
+    const QStringList logged = Logged();
+    ASSERT_EQ(logged.size(), 4);
+    EXPECT_EQ(logged[2], "FIELD gencodeid=0");
+    EXPECT_TRUE(logged[3].startsWith("FILE files HyPhyNexus.nex ")) << logged[3].toStdString();
+    EXPECT_TRUE(FilesLeft().isEmpty()) << FilesLeft().join(' ').toStdString();
+}
+
+TEST_F(CodonLauncher, TooLittleDataIsRefusedWithoutAnyPost)
+{
+    {
+        const TOpenSeqDataScope data(CodingData(2));
+        Launch("ok");
+    }
+    {
+        // Complete deletion of a gap in every codon leaves nothing.
+        Prefs.Gaps = 0;
+        const TOpenSeqDataScope data(CodingData(4, true));
+        Launch("ok");
+    }
+    // Two taxa are refused by the options step already, before any data are prepared.
+    EXPECT_EQ(Messages.Shown, (QStringList{"At least 3 taxa are required for the codon selection analysis",
+                                           "All Sites were removed, try partial deletion rather than complete."}));
+    EXPECT_TRUE(Logged().isEmpty());
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_TRUE(FilesLeft().isEmpty());
+}
+
+TEST_F(CodonLauncher, AFailedPostIsReportedAndLeavesNoFile)
+{
+    const TOpenSeqDataScope data(CodingData(4));
+    for (const char *c : {"error", "garbage"}) {
+        Messages.Shown.clear();
+        Launch(c);
+        ASSERT_EQ(Messages.Shown.size(), 1) << c;
+        EXPECT_TRUE(Messages.Shown[0].startsWith("Oh no! An error has occurred: ")) << Messages.Shown[0].toStdString();
+        EXPECT_TRUE(FilesLeft().isEmpty()) << c;
+    }
+    EXPECT_TRUE(Opened.isEmpty());
+}
+
+TEST_F(CodonLauncher, CancellingTheOptionsEndsQuietly)
+{
+    const TOpenSeqDataScope data(CodingData(4));
+    Prefs.Cancel = true;
+    Launch("ok");
+    EXPECT_EQ(Prefs.Shown, 1);
+    EXPECT_TRUE(Messages.Shown.isEmpty());
+    EXPECT_TRUE(Logged().isEmpty());
+}
+
+TEST(CodonUploadNexusText, NamesAndSitesOfTheUsedTaxa)
+{
+    const QStringList lines =
+        CodonUploadNexus({"a", "it's"}, {QByteArray("ATGAAACCC"), QByteArray("ATGAAGCCC")}, 6);
+    EXPECT_TRUE(lines.contains("        DIMENSIONS NTAX=2;"));
+    EXPECT_TRUE(lines.contains("        DIMENSIONS NCHAR=6;"));
+    EXPECT_TRUE(lines.contains("      'a' ATGAAA"));
+    EXPECT_TRUE(lines.contains("      'it''s' ATGAAG"));
 }
