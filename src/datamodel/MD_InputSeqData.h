@@ -212,8 +212,3 @@ private:
 
 // The open sequence data set; nullptr while none is open.
 extern TD_InputSeqData *D_InputSeqData;
-
-// Appends a NEXUS text (TAXA and CHARACTERS blocks) of ASequences, named by
-// ANames, to ALines; the first ANoOfSites characters of each are written.
-void WriteSequencesAsNexus(QStringList &ALines, const QStringList &ANames, const std::vector<const char *> &ASequences,
-                           int ANoOfSites, char AGapSymbol, char AMissingSymbol);

@@ -7,6 +7,7 @@
 #include "datamodel/MLongintList.h"
 #include "datamodel/MVS_SeqDataExplorer.h"
 #include "datamodel/SeqExportOptions.h"
+#include "datamodel/SequencesAsNexus.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/MTextFileIO.h"

@@ -3,6 +3,7 @@
 #include "datamodel/MAnalysisInfo.h"
 #include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MD_InputSeqDataPrepare.h"
+#include "datamodel/SequencesAsNexus.h"
 #include "datamodel/MProcessPack.h"
 #include "datamodel/mdistpack.h"
 #include "foundation/ErrorMessages.h"
