@@ -1,12 +1,23 @@
 #include "launch/run/MDistanceLauncher.h"
 
+#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MD_InputSeqData.h"
+#include "datamodel/MD_InputSeqDataPrepare.h"
+#include "datamodel/MProcessPack.h"
 #include "distance/DistProgress.h"
 #include "distance/MAminoDist.h"
 #include "distance/MNucDist.h"
 #include "distance/MSynNonsynDist.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/MRuntimeProgress.h"
+#include "foundation/MVexaWindowInfo.h"
 #include "foundation/VexaStatTests.h"
+#include "foundation/VexaVersion.h"
+#include "results/MAnalysisSummary.h"
+#include "results/MD_DisplayMatrix.h"
+#include "results/MLegendGenerator.h"
+
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -262,6 +273,8 @@ TDistanceCallResult ComputeDistanceCall(TDistTreeDlgOption AKind, bool AIsSelect
     engine->SetStopButton(AStop);
     engine->SetDistPack(&APack);
     engine->SetSequences(AInput.Sequences);
+    // A pair without a distance is shown as not computed, not a failure of the whole matrix.
+    engine->SetAbortOnFailure(false);
     std::vector<int> groups;
     if (UsesGroups(AKind)) {
         groups = AInput.GroupIndices;
@@ -358,4 +371,156 @@ TDistanceCallResult ComputeDistanceCall(TDistTreeDlgOption AKind, bool AIsSelect
     if (IsSingleValueKind(AKind))
         r.ExportFormats = 2 | 4 | 8;
     return r;
+}
+
+// ---- The launcher ------------------------------------------------------------
+
+namespace {
+
+IDistanceMatrixWindows *GMatrixWindows = nullptr;
+
+QString FileNamePart(const QString &AFileName)
+{
+    return QFileInfo(AFileName).fileName();
+}
+
+} // namespace
+
+IDistanceMatrixWindows *SetDistanceMatrixWindows(IDistanceMatrixWindows *AWindows)
+{
+    IDistanceMatrixWindows *previous = GMatrixWindows;
+    GMatrixWindows = AWindows;
+    return previous;
+}
+
+QString NoCommonSitesWereFoundText()
+{
+    return QStringLiteral(
+        "No common sites were found. \r\n If you selected the complete deletion option then you might achieve better "
+        "results using the pairwise deletion option, as complete deletion removes all sites containing a gap in any "
+        "part of the alignment. If you selected the pairwise deletion option then VEXA was unable to calculate the "
+        "distance between one and several of the sequence pairs in the alignment. To identify such pairs compute a "
+        "pairwise distance matrix using the p-distance method and look for the word \"n/c\" in place of the "
+        "pairwise distance value.");
+}
+
+std::unique_ptr<TD_DisplayMatrix> DisplayMatrixOf(TDistanceCallResult &&AResult, const TDistPack &APack,
+                                                  const TAnalysisInfo &AInfo, const QStringList &AOptionLines,
+                                                  const QString &ADataTitle)
+{
+    TDistanceCallResult &r = AResult;
+    auto data = std::make_unique<TD_DisplayMatrix>();
+    data->FValueCaption = r.ValueCaption;
+    data->FStdErrCaption = r.StdErrCaption;
+    data->FMethodName = r.MethodName;
+    data->FDataTitle = ADataTitle;
+    data->FDistType = r.DisplayKind;
+    data->FNegativeAllowed = r.NegativeAllowed;
+    data->FIsTest = r.IsTest;
+    data->SetAnalysisOptions(AOptionLines);
+    if (r.Kind == dtdoPairwiseDist) {
+        data->SetNoOfTaxa(int(r.TaxonNames.size()));
+        for (int i = 0; i < int(r.TaxonNames.size()); ++i)
+            data->SetTaxonName(i, r.TaxonNames[i]);
+        for (int i = 0; i < int(r.TaxonGroups.size()); ++i)
+            data->SetGroupName(i, r.TaxonGroups[i]);
+    } else {
+        data->SetNoOfGroups(int(r.RowNames.size()));
+        for (int i = 0; i < int(r.RowNames.size()); ++i)
+            data->SetGroupName(i, r.RowNames[i]);
+    }
+    if (r.Kind == dtdoPairwiseDist || r.Kind == dtdoBetweenGroupMean || r.Kind == dtdoNetGroupMean) {
+        data->FDistMatrix = std::move(r.Values);
+        data->FStdErrMatrix = std::move(r.Errors);
+    } else {
+        data->FMeans = std::move(r.Means);
+        data->FMeanStdErrs = std::move(r.MeanErrors);
+    }
+    if (TLegendGenerator *caption = data->LegendGenerator())
+        caption->LoadTemplate(r.TemplateName);
+    data->Initialize();
+    if (TLegendGenerator *caption = data->LegendGenerator()) {
+        caption->BindData(APack);
+        caption->BindData(*data);
+        caption->BindData(AInfo);
+    }
+    return data;
+}
+
+void ProcessDistanceCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest)
+{
+    // The run's progress window lives for this call only: nothing runs on
+    // after it, and what the explorer shows is copied into its data object.
+    TRuntimeProgress progress;
+    progress.SetDataFileName(GetActiveDataFileName());
+    progress.SetDataTitle(GetActiveDataTitle());
+    TAnalysisInfo info;
+    info.DataFilename = GetActiveDataFileName();
+    info.SetMyProcessPack(ARequest);
+    info.UseMinMax = !ARequest.HasProcessType(ppSkipMinMax);
+    info.InitialUsrOperation = AOperation;
+    info.MyProgress = &progress;
+    progress.SetAnalysisInfo(&info);
+    try {
+        if (!info.GetAnalysisOptions(AOperation))
+            return;
+        progress.Show();
+        bool isTest = false;
+        const TDistTreeDlgOption kind = DistanceCallKind(AOperation, *info.MyDistPack, isTest);
+        progress.AddRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Preparing data"));
+        progress.Refresh();
+        if (!D_InputSeqData)
+            throw EVexaError(QStringLiteral("This analysis needs sequence data; no sequence data are open."));
+        std::vector<TOtuInfo *> used;
+        for (TOtuInfo &otu : info.MyUsedOtuInfos)
+            used.push_back(&otu);
+        TSitePrepRequest request;
+        request.Flags = info.Flags;
+        request.Labels = info.MyIncludedLabels.get();
+        request.RecodeScheme = info.RecodeScheme;
+        request.Coverage = info.SiteCoverageCutoff;
+        request.Progress = &progress;
+        TPreparedSites sites = PrepareDataForDistAnalysis(*D_InputSeqData, used, request);
+        info.NoOfSeqs = sites.NoOfSeqs;
+        info.NoOfSites = sites.NoOfSites;
+        if (info.NoOfSites < 1)
+            RaiseErrorMessage(ErrorCodeNoCommonSites, NoCommonSitesWereFoundText(), true);
+        progress.AddAnalysisOptions(QStringLiteral("No. of Sites"), QString::number(info.NoOfSites));
+
+        const std::vector<std::vector<std::uint8_t>> codes = CodeRows(sites.Rows, info.NoOfSites);
+        TDistanceCallInput input;
+        input.Sequences = &codes;
+        input.NoOfSites = info.NoOfSites;
+        for (const TOtuInfo &otu : info.MyUsedOtuInfos) {
+            input.TaxonNames << otu.Name;
+            input.TaxonGroupNames << otu.GroupName;
+        }
+        input.NoOfGps = info.NoOfGps;
+        input.GroupIndices.assign(info.MyGroupIndices.begin(), info.MyGroupIndices.end());
+        input.CodeTable = D_InputSeqData->GetCodeTable();
+        const TDistRunProgress reporter(progress);
+        TDistanceCallResult result = ComputeDistanceCall(kind, isTest, *info.MyDistPack, input, reporter.Reporter(),
+                                                         reporter.StopFlag());
+
+        progress.UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Preparing display of results"));
+        for (const auto &[name, value] : result.OptionRows)
+            progress.AddAnalysisOptions(name, value);
+        const int formats = result.ExportFormats;
+        const QString caption = WindowCaptionPrefix() + result.Title + QStringLiteral(" (")
+            + FileNamePart(info.DataFilename) + QLatin1Char(')');
+        std::unique_ptr<TD_DisplayMatrix> data =
+            DisplayMatrixOf(std::move(result), *info.MyDistPack, info, progress.AnalysisOptions(), GetActiveDataTitle());
+        if (auto *summary = dynamic_cast<TAnalysisSummary *>(info.AnalysisSummary()))
+            summary->AddAnalysisInfo(info);
+        if (!GMatrixWindows)
+            throw EVexaError(QStringLiteral("The matrix explorer is not available to show the result."));
+        progress.Hide();
+        GMatrixWindows->ShowDistanceMatrix(std::move(data), formats, caption);
+    } catch (const EVexaError &e) {
+        progress.Hide();
+        ShowExceptionMessage(e);
+    } catch (const std::bad_alloc &) {
+        progress.Hide();
+        ShowUnexpectedErrorMessage(QStringLiteral("EOutOfMemory"), QString());
+    }
 }

@@ -129,3 +129,36 @@ TDistanceCallResult ComputeDistanceCall(TDistTreeDlgOption AKind, bool AIsSelect
 
 // The codes of prepared sequence rows, the first ANoOfSites of each.
 std::vector<std::vector<std::uint8_t>> CodeRows(const std::vector<QByteArray> &ARows, int ANoOfSites);
+
+class TAnalysisInfo;
+class TD_DisplayMatrix;
+class TProcessPack;
+
+// The matrix explorer as the distance and test launchers open it. The
+// window layer registers it at start-up.
+class IDistanceMatrixWindows
+{
+public:
+    virtual ~IDistanceMatrixWindows() = default;
+    // Shows AData (initialised, its caption bound) in a new explorer window
+    // titled ACaption; AExportFormats limits its exports (0: all of them).
+    virtual void ShowDistanceMatrix(std::unique_ptr<TD_DisplayMatrix> AData, int AExportFormats,
+                                    const QString &ACaption) = 0;
+};
+// Installs AWindows (not owned) and returns the previous ones.
+IDistanceMatrixWindows *SetDistanceMatrixWindows(IDistanceMatrixWindows *AWindows);
+
+// The explorer's data object of a call: values and second values, names,
+// captions, the run's option lines, and the caption template with the
+// distance options, the data object and the record bound to it.
+std::unique_ptr<TD_DisplayMatrix> DisplayMatrixOf(TDistanceCallResult &&AResult, const TDistPack &APack,
+                                                  const TAnalysisInfo &AInfo, const QStringList &AOptionLines,
+                                                  const QString &ADataTitle);
+
+// The text of check 4511 of the distance analyses.
+QString NoCommonSitesWereFoundText();
+
+// Pairwise distances, the means and diversities, and the codon-based
+// selection tests of the open sequence data, computed in the main thread and
+// shown in the matrix explorer. Every failure is reported here.
+void ProcessDistanceCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest);

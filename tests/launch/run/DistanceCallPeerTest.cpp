@@ -190,3 +190,119 @@ TEST(DistanceCallPeer, AStopEndsTheCallAsStopped)
               }),
               QString());
 }
+
+// ---- The launcher, from the options to the explorer ---------------------------
+
+#include "datamodel/MProcessPack.h"
+#include "results/MD_DisplayMatrix.h"
+
+namespace {
+
+// Keeps what the launcher hands to the explorer.
+class TRecordingMatrixWindows : public IDistanceMatrixWindows
+{
+public:
+    TRecordingMatrixWindows() { FPrevious = SetDistanceMatrixWindows(this); }
+    ~TRecordingMatrixWindows() override { SetDistanceMatrixWindows(FPrevious); }
+    void ShowDistanceMatrix(std::unique_ptr<TD_DisplayMatrix> AData, int AExportFormats,
+                            const QString &ACaption) override
+    {
+        Data.push_back(std::move(AData));
+        Formats.push_back(AExportFormats);
+        Captions << ACaption;
+    }
+    std::vector<std::unique_ptr<TD_DisplayMatrix>> Data;
+    std::vector<int> Formats;
+    QStringList Captions;
+
+private:
+    IDistanceMatrixWindows *FPrevious;
+};
+
+std::unique_ptr<TD_InputSeqData> SeqData(const QString &AFile, const std::vector<int> &AGroups = {})
+{
+    TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
+    const auto records = ReadTestFasta(AFile);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        builder.Taxon(records[i].first, records[i].second,
+                      i < AGroups.size() ? QStringLiteral("g%1").arg(AGroups[i]) : QString());
+    return builder.Build();
+}
+
+class DistanceLauncher : public ::testing::Test
+{
+protected:
+    TLaunchTestPrefs Prefs;
+    TLaunchMessages Messages;
+    TRecordingMatrixWindows Windows;
+};
+
+} // namespace
+
+TEST_F(DistanceLauncher, PairwiseDistancesReachTheExplorerAsApeComputesThem)
+{
+    const TOpenSeqDataScope data(SeqData("distance/simulated_gapped.fasta"));
+    Prefs.Dist = NucPack(gdTamuraNei);
+    ProcessDistanceCommands(dtdoPairwiseDist, TProcessPack());
+    ASSERT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join('\n').toStdString();
+    ASSERT_EQ(Windows.Data.size(), 1u);
+    const TD_DisplayMatrix &m = *Windows.Data[0];
+    EXPECT_EQ(m.NoOfTaxa(), 12);
+    EXPECT_FALSE(m.NoStdErr());
+    EXPECT_EQ(m.FValueCaption, Prefs.Dist.Acronym());
+    EXPECT_EQ(m.FStdErrCaption, "S.E.");
+    EXPECT_EQ(Windows.Formats[0], 0);
+    EXPECT_TRUE(Windows.Captions[0].endsWith(": Pairwise Distances ()")) << Windows.Captions[0].toStdString();
+    EXPECT_TRUE(m.AnalysisOptions().join('\n').contains("No. of Sites"));
+    for (const auto &[pair, value] : ApePairs("simulated_gapped", "TN93")) {
+        const auto [i, j] = pair;
+        EXPECT_NEAR(m.FDistMatrix[i][j], value.first, 1e-9) << i << "," << j;
+        EXPECT_NEAR(m.FStdErrMatrix[i][j], std::sqrt(value.second), 1e-6 * std::sqrt(value.second)) << i << "," << j;
+    }
+}
+
+TEST_F(DistanceLauncher, OverallMeanAndDiversityShowOneRow)
+{
+    const TOpenSeqDataScope data(SeqData("distance/simulated_clean.fasta", {0, 0, 0, 1, 1, 1, 2, 2, 2, 0, 1, 2}));
+    Prefs.Dist = NucPack(gdKimura2para, gdOverallMean, false);
+    ProcessDistanceCommands(dtdoOverallMean, TProcessPack());
+    ASSERT_EQ(Windows.Data.size(), 1u) << Messages.Shown.join('\n').toStdString();
+    EXPECT_EQ(Windows.Data[0]->GetRowName(0), "Overall");
+    EXPECT_EQ(Windows.Formats[0], 14);
+    EXPECT_TRUE(Windows.Data[0]->NoStdErr());
+}
+
+TEST_F(DistanceLauncher, BadInputIsReportedAndShowsNoExplorer)
+{
+    {
+        // Complete deletion with a gap in every column leaves no site.
+        TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
+        builder.Taxon("a", "-CGT").Taxon("b", "A-GT").Taxon("c", "AC-T").Taxon("d", "ACG-");
+        const TOpenSeqDataScope data(builder.Build());
+        Prefs.Gaps = 0;
+        Prefs.Dist = NucPack(gdPropDist);
+        ProcessDistanceCommands(dtdoPairwiseDist, TProcessPack());
+    }
+    {
+        // Cancelled options: nothing shown.
+        const TOpenSeqDataScope data(SeqData("distance/simulated_clean.fasta"));
+        Prefs.Cancel = true;
+        ProcessDistanceCommands(dtdoPairwiseDist, TProcessPack());
+    }
+    EXPECT_EQ(Messages.Shown, QStringList{NoCommonSitesWereFoundText()});
+    EXPECT_TRUE(Windows.Data.empty());
+}
+
+TEST_F(DistanceLauncher, APairWithoutADistanceIsShownAsNotComputed)
+{
+    // a and b share no compared site under pairwise deletion.
+    TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
+    builder.Taxon("a", "AC--").Taxon("b", "--GT").Taxon("c", "ACGT").Taxon("d", "ACGA");
+    const TOpenSeqDataScope data(builder.Build());
+    Prefs.Dist = NucPack(gdJukesCantor, gdPairwise, false);
+    ProcessDistanceCommands(dtdoPairwiseDist, TProcessPack());
+    ASSERT_EQ(Windows.Data.size(), 1u) << Messages.Shown.join('\n').toStdString();
+    EXPECT_TRUE(Windows.Data[0]->HasInvalidData());
+    EXPECT_TRUE(IsInvalidDistance(Windows.Data[0]->FDistMatrix[1][0]));
+    EXPECT_NEAR(Windows.Data[0]->FDistMatrix[3][2], -0.75 * std::log(1 - 4.0 / 3 * 0.25), 1e-12);
+}

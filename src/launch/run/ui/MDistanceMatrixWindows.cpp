@@ -1,0 +1,22 @@
+#include "launch/run/ui/MDistanceMatrixWindows.h"
+
+#include "results/MD_DisplayMatrix.h"
+#include "results/ui/MDisplayMatrixDlg.h"
+
+void TDistanceMatrixWindows::ShowDistanceMatrix(std::unique_ptr<TD_DisplayMatrix> AData, int AExportFormats,
+                                                const QString &ACaption)
+{
+    auto *window = new TDisplayMatrixDlg;
+    window->SetDisplayMatrix(std::move(AData));
+    window->SetVisualSettings(std::make_unique<TVS_DisplayMatrix>());
+    if (AExportFormats != 0)
+        window->SetExportFormats(AExportFormats);
+    window->show();
+    window->setWindowTitle(ACaption);
+}
+
+void InstallDistanceMatrixWindows()
+{
+    static TDistanceMatrixWindows windows;
+    SetDistanceMatrixWindows(&windows);
+}
