@@ -2,6 +2,7 @@
 #include "browser/ui/MBrowserSetup.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "launch/run/MAnalysisLaunchers.h"
+#include "launch/run/ui/MDistanceMatrixWindows.h"
 #include "launch/run/ui/MLaunchDialogs.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 
@@ -17,5 +18,6 @@ int main(int argc, char **argv)
     // What the dispatcher starts for each analysis family.
     InstallAnalysisLaunchers();
     InstallLaunchDialogs();
+    InstallDistanceMatrixWindows();
     return RunVexaProgram(argc, argv, &browser);
 }

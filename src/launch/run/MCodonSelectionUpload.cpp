@@ -12,6 +12,7 @@
 #include "foundation/MVexaWindowInfo.h"
 #include "foundation/PrivateFolder.h"
 #include "launch/AnalysisPrefTexts.h"
+#include "launch/run/MAnalysisLaunchers.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -218,9 +219,8 @@ QStringList CodonUploadNexus(const QStringList &ANames, const std::vector<QByteA
     return lines;
 }
 
-void ProcessHyPhySelectionCommands(TDistTreeDlgOption AOperation, const QString &AText, const TProcessPack &ARequest)
+void ProcessHyPhySelectionCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest)
 {
-    Q_UNUSED(AText);
     TRuntimeProgress progress;
     progress.SetCommandLineOutputVisible(true);
     progress.SetDataFileName(GetActiveDataTitle());

@@ -55,9 +55,7 @@ TCodonResultPageOpener SetCodonResultPageOpener(TCodonResultPageOpener AOpener);
 // sequences (the first ANoOfSites characters of each row).
 QStringList CodonUploadNexus(const QStringList &ANames, const std::vector<QByteArray> &ARows, int ANoOfSites);
 
-class TProcessPack;
-
-// The codon-by-codon selection analysis of the open coding data: options,
-// the coding sites of the used taxa, the upload and the result page. Every
-// failure is reported here; the upload file never outlives the call.
-void ProcessHyPhySelectionCommands(TDistTreeDlgOption AOperation, const QString &AText, const TProcessPack &ARequest);
+// ProcessHyPhySelectionCommands (MAnalysisLaunchers.h) runs the codon-by-codon
+// selection analysis of the open coding data: options, the coding sites of
+// the used taxa, the upload and the result page. Every failure is reported
+// there; the upload file never outlives the call.

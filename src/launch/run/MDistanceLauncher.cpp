@@ -5,6 +5,7 @@
 #include "datamodel/MD_InputSeqDataPrepare.h"
 #include "datamodel/MProcessPack.h"
 #include "distance/DistProgress.h"
+#include "launch/run/MAnalysisLaunchers.h"
 #include "distance/MAminoDist.h"
 #include "distance/MNucDist.h"
 #include "distance/MSynNonsynDist.h"

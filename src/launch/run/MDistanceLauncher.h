@@ -132,7 +132,6 @@ std::vector<std::vector<std::uint8_t>> CodeRows(const std::vector<QByteArray> &A
 
 class TAnalysisInfo;
 class TD_DisplayMatrix;
-class TProcessPack;
 
 // The matrix explorer as the distance and test launchers open it. The
 // window layer registers it at start-up.
@@ -158,7 +157,7 @@ std::unique_ptr<TD_DisplayMatrix> DisplayMatrixOf(TDistanceCallResult &&AResult,
 // The text of check 4511 of the distance analyses.
 QString NoCommonSitesWereFoundText();
 
-// Pairwise distances, the means and diversities, and the codon-based
-// selection tests of the open sequence data, computed in the main thread and
-// shown in the matrix explorer. Every failure is reported here.
-void ProcessDistanceCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest);
+// ProcessDistanceCommands (MAnalysisLaunchers.h) computes the pairwise
+// distances, the means and diversities, and the codon-based selection tests
+// of the open sequence data in the main thread and shows them in the matrix
+// explorer. Every failure is reported there.

@@ -14,9 +14,7 @@ void ProcessSeqDistTreeCommands(TDistTreeDlgOption, const TProcessPack &) { NotA
 void ProcessDistTreeCommands(TDistTreeDlgOption, const TProcessPack &) { NotAvailable(); }
 void ProcessSarvikCommands(const TProcessPack &) { NotAvailable(); }
 void ProcessParsimTreeCommands(TDistTreeDlgOption, const TProcessPack &) { NotAvailable(); }
-void ProcessDistanceCommands(TDistTreeDlgOption, const TProcessPack &) { NotAvailable(); }
 void ProcessTajimaClockTestCommands(const TProcessPack &) { NotAvailable(); }
 void ProcessTajimaNeutralityCommands(const TProcessPack &) { NotAvailable(); }
 void ProcessPatternHomogeneityCommands(TDistTreeDlgOption, const TProcessPack &) { NotAvailable(); }
 void ProcessMCLCommands(TDistTreeDlgOption, const TProcessPack &) { NotAvailable(); }
-void ProcessHyPhySelectionCommands(TDistTreeDlgOption, const TProcessPack &) { NotAvailable(); }

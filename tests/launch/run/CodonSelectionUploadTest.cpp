@@ -6,6 +6,7 @@
 #include "LocalHttpServer.h"
 
 #include "datamodel/MProcessPack.h"
+#include "launch/run/MAnalysisLaunchers.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -217,7 +218,7 @@ protected:
     void Launch(const char *ACase)
     {
         SetCodonSelectionServerAddress(Server->Base(ACase) + "/slac");
-        ProcessHyPhySelectionCommands(dtdoMLCodonOmega, "None", TProcessPack());
+        ProcessHyPhySelectionCommands(dtdoMLCodonOmega, TProcessPack());
     }
     QStringList FilesLeft() const { return QDir(Dir.path()).entryList(QDir::Files); }
 
@@ -234,7 +235,7 @@ private:
 
 TEST_F(CodonLauncher, UploadsTheUsedCodingSequencesAndOpensTheResultPage)
 {
-    const TOpenSeqDataScope data(CodingData(4));
+    const TOpenSeqData data(CodingData(4));
     Launch("ok");
     EXPECT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join('\n').toStdString();
     EXPECT_EQ(Opened, QStringList{Server->Base("ok") + "/slac/5f3a9c01e2"});
@@ -248,13 +249,13 @@ TEST_F(CodonLauncher, UploadsTheUsedCodingSequencesAndOpensTheResultPage)
 TEST_F(CodonLauncher, TooLittleDataIsRefusedWithoutAnyPost)
 {
     {
-        const TOpenSeqDataScope data(CodingData(2));
+        const TOpenSeqData data(CodingData(2));
         Launch("ok");
     }
     {
         // Complete deletion of a gap in every codon leaves nothing.
         Prefs.Gaps = 0;
-        const TOpenSeqDataScope data(CodingData(4, true));
+        const TOpenSeqData data(CodingData(4, true));
         Launch("ok");
     }
     // Two taxa are refused by the options step already, before any data are prepared.
@@ -267,7 +268,7 @@ TEST_F(CodonLauncher, TooLittleDataIsRefusedWithoutAnyPost)
 
 TEST_F(CodonLauncher, AFailedPostIsReportedAndLeavesNoFile)
 {
-    const TOpenSeqDataScope data(CodingData(4));
+    const TOpenSeqData data(CodingData(4));
     for (const char *c : {"error", "garbage"}) {
         Messages.Shown.clear();
         Launch(c);
@@ -280,7 +281,7 @@ TEST_F(CodonLauncher, AFailedPostIsReportedAndLeavesNoFile)
 
 TEST_F(CodonLauncher, CancellingTheOptionsEndsQuietly)
 {
-    const TOpenSeqDataScope data(CodingData(4));
+    const TOpenSeqData data(CodingData(4));
     Prefs.Cancel = true;
     Launch("ok");
     EXPECT_EQ(Prefs.Shown, 1);

@@ -194,6 +194,7 @@ TEST(DistanceCallPeer, AStopEndsTheCallAsStopped)
 // ---- The launcher, from the options to the explorer ---------------------------
 
 #include "datamodel/MProcessPack.h"
+#include "launch/run/MAnalysisLaunchers.h"
 #include "results/MD_DisplayMatrix.h"
 
 namespace {
@@ -241,7 +242,7 @@ protected:
 
 TEST_F(DistanceLauncher, PairwiseDistancesReachTheExplorerAsApeComputesThem)
 {
-    const TOpenSeqDataScope data(SeqData("distance/simulated_gapped.fasta"));
+    const TOpenSeqData data(SeqData("distance/simulated_gapped.fasta"));
     Prefs.Dist = NucPack(gdTamuraNei);
     ProcessDistanceCommands(dtdoPairwiseDist, TProcessPack());
     ASSERT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join('\n').toStdString();
@@ -263,7 +264,7 @@ TEST_F(DistanceLauncher, PairwiseDistancesReachTheExplorerAsApeComputesThem)
 
 TEST_F(DistanceLauncher, OverallMeanAndDiversityShowOneRow)
 {
-    const TOpenSeqDataScope data(SeqData("distance/simulated_clean.fasta", {0, 0, 0, 1, 1, 1, 2, 2, 2, 0, 1, 2}));
+    const TOpenSeqData data(SeqData("distance/simulated_clean.fasta", {0, 0, 0, 1, 1, 1, 2, 2, 2, 0, 1, 2}));
     Prefs.Dist = NucPack(gdKimura2para, gdOverallMean, false);
     ProcessDistanceCommands(dtdoOverallMean, TProcessPack());
     ASSERT_EQ(Windows.Data.size(), 1u) << Messages.Shown.join('\n').toStdString();
@@ -278,14 +279,14 @@ TEST_F(DistanceLauncher, BadInputIsReportedAndShowsNoExplorer)
         // Complete deletion with a gap in every column leaves no site.
         TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
         builder.Taxon("a", "-CGT").Taxon("b", "A-GT").Taxon("c", "AC-T").Taxon("d", "ACG-");
-        const TOpenSeqDataScope data(builder.Build());
+        const TOpenSeqData data(builder.Build());
         Prefs.Gaps = 0;
         Prefs.Dist = NucPack(gdPropDist);
         ProcessDistanceCommands(dtdoPairwiseDist, TProcessPack());
     }
     {
         // Cancelled options: nothing shown.
-        const TOpenSeqDataScope data(SeqData("distance/simulated_clean.fasta"));
+        const TOpenSeqData data(SeqData("distance/simulated_clean.fasta"));
         Prefs.Cancel = true;
         ProcessDistanceCommands(dtdoPairwiseDist, TProcessPack());
     }
@@ -298,7 +299,7 @@ TEST_F(DistanceLauncher, APairWithoutADistanceIsShownAsNotComputed)
     // a and b share no compared site under pairwise deletion.
     TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
     builder.Taxon("a", "AC--").Taxon("b", "--GT").Taxon("c", "ACGT").Taxon("d", "ACGA");
-    const TOpenSeqDataScope data(builder.Build());
+    const TOpenSeqData data(builder.Build());
     Prefs.Dist = NucPack(gdJukesCantor, gdPairwise, false);
     ProcessDistanceCommands(dtdoPairwiseDist, TProcessPack());
     ASSERT_EQ(Windows.Data.size(), 1u) << Messages.Shown.join('\n').toStdString();

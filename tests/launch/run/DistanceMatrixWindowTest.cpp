@@ -4,6 +4,7 @@
 #include "LaunchTestSupport.h"
 
 #include "datamodel/MProcessPack.h"
+#include "launch/run/MAnalysisLaunchers.h"
 #include "results/MD_DisplayMatrix.h"
 #include "results/ui/MDisplayMatrixDlg.h"
 
@@ -16,7 +17,7 @@ TEST(DistanceMatrixWindow, ALaunchOpensTheExplorerWithItsCaptionAndData)
     TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
     for (const auto &record : ReadTestFasta("distance/simulated_clean.fasta"))
         builder.Taxon(record.first, record.second);
-    const TOpenSeqDataScope data(builder.Build());
+    const TOpenSeqData data(builder.Build());
     TLaunchTestPrefs prefs;
     for (TDistType t : {gdOneNuc, gdPairwise, gdKimura2para, gdAnalyticalVar})
         prefs.Dist.AddType(t);

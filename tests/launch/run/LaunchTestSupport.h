@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RunTestSupport.h"
 #include "TestDataFiles.h"
 
 #include <QByteArray>
@@ -91,25 +92,6 @@ public:
 
 private:
     IAnalysisPrefs *FPrevious;
-};
-
-// Makes AData the open sequence data set while it lives.
-class TOpenSeqDataScope
-{
-public:
-    explicit TOpenSeqDataScope(std::unique_ptr<TD_InputSeqData> AData) : FData(std::move(AData))
-    {
-        FPrevious = D_InputSeqData;
-        D_InputSeqData = FData.get();
-    }
-    ~TOpenSeqDataScope() { D_InputSeqData = FPrevious; }
-    TOpenSeqDataScope(const TOpenSeqDataScope &) = delete;
-    TOpenSeqDataScope &operator=(const TOpenSeqDataScope &) = delete;
-    TD_InputSeqData &Data() const { return *FData; }
-
-private:
-    std::unique_ptr<TD_InputSeqData> FData;
-    TD_InputSeqData *FPrevious;
 };
 
 // Records the boxes shown while it lives.
