@@ -13,6 +13,7 @@
 #include "foundation/PrivateFolder.h"
 #include "launch/AnalysisPrefTexts.h"
 #include "launch/run/MAnalysisLaunchers.h"
+#include "launch/run/MLauncherFrame.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -241,23 +242,13 @@ void ProcessHyPhySelectionCommands(TDistTreeDlgOption AOperation, const TProcess
     try {
         progress.AddRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Preparing data"));
         progress.Show();
-        if (!D_InputSeqData)
-            throw EVexaError(QStringLiteral("Codon-by-codon selection needs coding sequence data; none are open."));
-        std::vector<TOtuInfo *> used;
+        TD_InputSeqData &data = OpenSequenceData();
         QStringList names;
-        for (TOtuInfo &otu : info.MyUsedOtuInfos) {
-            used.push_back(&otu);
+        for (const TOtuInfo &otu : info.MyUsedOtuInfos)
             names << otu.Name;
-        }
-        TSeqDataSiteSource source(*D_InputSeqData);
-        TSitePrepRequest request;
-        request.Flags = info.Flags;
-        request.Labels = info.MyIncludedLabels.get();
-        request.RecodeScheme = info.RecodeScheme;
-        request.Coverage = info.SiteCoverageCutoff;
-        request.Progress = &progress;
+        TSeqDataSiteSource source(data);
         const TPreparedCodonSites sites =
-            PrepareDataForCodonSelection(source, SequencesOf(*D_InputSeqData, used), request);
+            PrepareDataForCodonSelection(source, SequencesOf(data, UsedTaxa(info)), PrepRequest(info));
         info.NoOfSeqs = sites.NoOfSeqs;
         info.NoOfSites = sites.NoOfSites;
         if (info.NoOfSites <= 0) {

@@ -6,6 +6,7 @@
 #include "datamodel/MProcessPack.h"
 #include "distance/DistProgress.h"
 #include "launch/run/MAnalysisLaunchers.h"
+#include "launch/run/MLauncherFrame.h"
 #include "distance/MAminoDist.h"
 #include "distance/MNucDist.h"
 #include "distance/MSynNonsynDist.h"
@@ -470,25 +471,12 @@ void ProcessDistanceCommands(TDistTreeDlgOption AOperation, const TProcessPack &
         const TDistTreeDlgOption kind = DistanceCallKind(AOperation, *info.MyDistPack, isTest);
         progress.AddRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Preparing data"));
         progress.Refresh();
-        if (!D_InputSeqData)
-            throw EVexaError(QStringLiteral("This analysis needs sequence data; no sequence data are open."));
-        std::vector<TOtuInfo *> used;
-        for (TOtuInfo &otu : info.MyUsedOtuInfos)
-            used.push_back(&otu);
-        TSitePrepRequest request;
-        request.Flags = info.Flags;
-        request.Labels = info.MyIncludedLabels.get();
-        request.RecodeScheme = info.RecodeScheme;
-        request.Coverage = info.SiteCoverageCutoff;
-        request.Progress = &progress;
-        TPreparedSites sites = PrepareDataForDistAnalysis(*D_InputSeqData, used, request);
-        info.NoOfSeqs = sites.NoOfSeqs;
-        info.NoOfSites = sites.NoOfSites;
+        PrepareDistData(info);
         if (info.NoOfSites < 1)
             RaiseErrorMessage(ErrorCodeNoCommonSites, NoCommonSitesWereFoundText(), true);
         progress.AddAnalysisOptions(QStringLiteral("No. of Sites"), QString::number(info.NoOfSites));
 
-        const std::vector<std::vector<std::uint8_t>> codes = CodeRows(sites.Rows, info.NoOfSites);
+        const std::vector<std::vector<std::uint8_t>> codes = CodeRows(info.MySeqs, info.NoOfSites);
         TDistanceCallInput input;
         input.Sequences = &codes;
         input.NoOfSites = info.NoOfSites;

@@ -43,8 +43,6 @@ void ShowPreparingData(TAnalysisInfo &AInfo)
     progress.Refresh();
 }
 
-namespace {
-
 TD_InputSeqData &OpenSequenceData()
 {
     if (!D_InputSeqData)
@@ -71,8 +69,6 @@ std::vector<TOtuInfo *> UsedTaxa(TAnalysisInfo &AInfo)
         taxa.push_back(&otu);
     return taxa;
 }
-
-} // namespace
 
 void PrepareMLData(TAnalysisInfo &AInfo)
 {

@@ -5,8 +5,12 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 class TAnalysisInfo;
+class TD_InputSeqData;
+class TOtuInfo;
+struct TSitePrepRequest;
 class TMLTreeThread;
 class TProcessPack;
 class TRuntimeProgress;
@@ -47,6 +51,12 @@ void ShowPreparingData(TAnalysisInfo &AInfo);
 // analysis needs sequence data; no sequence data are open." without one.
 void PrepareMLData(TAnalysisInfo &AInfo);
 void PrepareDistData(TAnalysisInfo &AInfo);
+// The pieces of step 5 for launchers that prepare the sites their own way:
+// the open sequence data set (raises as above without one), the record's
+// request to the site preparation, and the record's used taxa.
+TD_InputSeqData &OpenSequenceData();
+TSitePrepRequest PrepRequest(const TAnalysisInfo &AInfo);
+std::vector<TOtuInfo *> UsedTaxa(TAnalysisInfo &AInfo);
 // Step 6; distance-matrix data name the count "No. of Taxa" and have no sites.
 void AddCountOptions(TAnalysisInfo &AInfo, bool ADistanceData = false);
 
