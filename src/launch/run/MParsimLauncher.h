@@ -30,3 +30,17 @@ struct TParsimSearchChoice {
 // CNI on random-addition trees, branch lengths and ancestral states of the
 // user tree. Raises when the options name none.
 TParsimSearchChoice ChooseParsimSearch(const TTreePack &APack);
+
+#include "launch/run/MThreadTerminators.h"
+
+// Ends the maximum-parsimony search threads: the trees found (or, for a
+// bootstrap whose finished replicates are kept, their consensus) go to the
+// tree explorer; a failure shows the out-of-memory text or "Error: " and its
+// message; a run that used several workers gives the flag back.
+class TParsimThreadTerminator : public TThreadTerminator
+{
+public:
+    using TThreadTerminator::TThreadTerminator;
+    void OnThreadDone(TTreeSearchThread &ASender);
+    static TParsimThreadTerminator &Attach(TTreeSearchThread &AThread, TAnalysisRecordPtr AInfo);
+};

@@ -13,7 +13,6 @@ void NotAvailable() { ShowWarningMessage(QStringLiteral("This analysis cannot be
 void ProcessSeqDistTreeCommands(TDistTreeDlgOption, const TProcessPack &) { NotAvailable(); }
 void ProcessDistTreeCommands(TDistTreeDlgOption, const TProcessPack &) { NotAvailable(); }
 void ProcessSarvikCommands(const TProcessPack &) { NotAvailable(); }
-void ProcessParsimTreeCommands(TDistTreeDlgOption, const TProcessPack &) { NotAvailable(); }
 void ProcessTajimaClockTestCommands(const TProcessPack &) { NotAvailable(); }
 void ProcessTajimaNeutralityCommands(const TProcessPack &) { NotAvailable(); }
 void ProcessPatternHomogeneityCommands(TDistTreeDlgOption, const TProcessPack &) { NotAvailable(); }

@@ -56,3 +56,83 @@ TEST(ParsimSearchChoice, FirstMatchingRowOfTheOptions)
     }
     EXPECT_FALSE(ErrorMessageOf([] { ChooseParsimSearch(PackWith({ttMP})); }).isEmpty());
 }
+
+// ---- The launcher, from the options to the tree explorer ----------------------
+
+#include "../../datamodel/SeqDataBuilder.h"
+#include "LaunchTestSupport.h"
+#include "ReferenceTable.h"
+
+#include "datamodel/MProcessPack.h"
+#include "datamodel/MTreeData.h"
+#include "datamodel/MTreeList.h"
+#include "launch/run/MAnalysisLaunchers.h"
+#include "treesearch/MComputeParsimInfo.h"
+
+namespace {
+
+class ParsimLaunch : public ::testing::Test
+{
+protected:
+    void Launch(const char *AFasta)
+    {
+        TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
+        for (const auto &record : ReadTestFasta(AFasta))
+            builder.Taxon(record.first, record.second);
+        Data = std::make_unique<TOpenSeqData>(builder.Build());
+        ProcessParsimTreeCommands(dtdoMPTree, TProcessPack());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !Presenters.Calls.empty() || !Messages.Shown.isEmpty(); }));
+    }
+
+    TLaunchTestPrefs Prefs;
+    TLaunchMessages Messages;
+    TRecordingPresenters Presenters;
+    std::unique_ptr<TOpenSeqData> Data;
+};
+
+} // namespace
+
+TEST_F(ParsimLaunch, BranchAndBoundFindsTheTreeLengthAndCIOfPhangorn)
+{
+    for (TTreeType t : {ttMP, ttInferTree, ttBranchBound})
+        Prefs.Tree.AddType(t);
+    Prefs.Tree.SetMaxTrees(100);
+    Prefs.Gaps = 0;
+    Launch("parsimony/dna12.fasta");
+    ASSERT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join('\n').toStdString();
+    ASSERT_EQ(Presenters.Names(), QStringList{"ShowMPTreesInExplorer"});
+    const TAnalysisInfo &info = *Presenters.Calls[0].Info;
+    // phangorn's bab: one most parsimonious tree of length 533, CI and RI of lengths.tsv.
+    double ci = 0, ri = 0;
+    for (const QStringList &row : ReadReferenceTable("parsimony/lengths.tsv", 8))
+        if (row[0] == "dna12" && row[2] == "533") {
+            ci = row[3].toDouble();
+            ri = row[4].toDouble();
+        }
+    ASSERT_GT(ci, 0.0);
+    ASSERT_EQ(info.MyOriTreeList()->NoOfTrees(), 1);
+    const TTreeData &tree = *info.MyOriTreeList()->Items(0);
+    EXPECT_EQ(tree.Value, 533);
+    TComputeParsimInfo parsim;
+    parsim.NoOfSites = info.NoOfSites;
+    parsim.SetIsNuc(true);
+    parsim.SetSeqs(&info.MyParsimSeqs);
+    parsim.SetTreeData(tree);
+    EXPECT_EQ(parsim.ComputeTreeLength(), 533);
+    double c, r, rc, ic, ir, irc;
+    parsim.ComputeTreeIndices(c, r, rc, ic, ir, irc);
+    EXPECT_NEAR(c, ci, 1e-9);
+    EXPECT_NEAR(r, ri, 1e-9);
+}
+
+TEST_F(ParsimLaunch, TooFewTaxaAreRefusedAfterTheSiteChecks)
+{
+    for (TTreeType t : {ttMP, ttInferTree, ttBranchBound})
+        Prefs.Tree.AddType(t);
+    TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
+    builder.Taxon("a", "ACGTACGTAA").Taxon("b", "ACGTACGTCC").Taxon("c", "ACGAACGTGG");
+    Data = std::make_unique<TOpenSeqData>(builder.Build());
+    ProcessParsimTreeCommands(dtdoMPTree, TProcessPack());
+    EXPECT_EQ(Messages.Shown.size(), 1);
+    EXPECT_TRUE(Presenters.Calls.empty());
+}
