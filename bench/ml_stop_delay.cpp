@@ -1,7 +1,8 @@
 // How long each phase of an ML run takes to end after a Stop, on a large
 // alignment (bench/ml_stop_delay.sh makes one of 1,000 taxa x 1,000 sites).
 // The analyzer is wired as the ML threads wire it: their stop flag as
-// StopFlag, and progress and cancel events that answer whether it is set.
+// StopFlag, and progress and cancel events that answer whether it is set
+// (the model gets one only in the bootstrap, as there).
 // Each case starts one phase, sets the flag after the given number of
 // milliseconds and counts the seconds from then to the phase's return
 // (StopDelay, to be below 1); Finished is 1 when the phase ended before the
@@ -66,7 +67,6 @@ std::unique_ptr<TMLTreeAnalyzer> NewAnalyzer(std::unique_ptr<TTreeData> ATree, c
     analyzer->StopFlag = &AStop;
     analyzer->OnProgress = asked;
     analyzer->CheckCancel = asked;
-    analyzer->GetModel()->OnProgress = asked;
     return analyzer;
 }
 
@@ -94,7 +94,9 @@ void RunPhase(TPhase APhase, TMLTreeAnalyzer &A)
     case phBootstrapReplicate: {
         // As a replicate of the ML bootstrap: resampled sites, the model's
         // starting values from them, and a new search.
+        // The bootstrap thread also hands the model its progress event.
         TGammaRateVariationModel &model = *A.GetModel();
+        model.OnProgress = A.OnProgress;
         static TSiteWeights weights;
         weights.assign(size_t(model.NoOfSites + 1), 0);
         std::mt19937 resampler(20261216);

@@ -801,8 +801,29 @@ double TMLTree::Initialize(bool AInitGamma)
 {
     if (!Initialized)
         InitTipLikelihoods();
-    if (AInitGamma && (Model->NoOfRates > 1 || Model->UseInvar))
+    if (AInitGamma && (Model->NoOfRates > 1 || Model->UseInvar)) {
+        // The shape estimate orders all sequences by distance, seconds on
+        // large data: a model without a progress event of its own asks the
+        // tree's whether to stop.
+        struct TProgressLend {
+            TGammaRateVariationModel &Model;
+            bool Lent = false;
+            ~TProgressLend()
+            {
+                if (Lent)
+                    Model.OnProgress = nullptr;
+            }
+        } lend{*Model};
+        if (!Model->OnProgress && OnProgress) {
+            Model->OnProgress = [this](int, const QString &) {
+                if (!Canceled)
+                    Canceled = OnProgress(MLProgressAskOnly, QString());
+                return Canceled;
+            };
+            lend.Lent = true;
+        }
         Model->InitGamma(Seqs);
+    }
     ComputeProbMatrices();
     LogL = ComputeLogLikelihood();
     Initialized = true;
