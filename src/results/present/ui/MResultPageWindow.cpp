@@ -5,7 +5,7 @@
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaFormat.h"
 #include "results/MMatrixExport.h"
-#include "results/present/MPresenterRegistration.h"
+#include "results/present/ui/MTreeResultWindows.h"
 #include "results/ui/MWriteOutputDlg.h"
 
 #include <QAction>
@@ -101,5 +101,6 @@ void InstallResultPresenterWindows()
     static TResultPresenterWindows windows;
     SetResultPageViewer(&windows);
     SetTableResultOutput(&windows);
-    InstallResultPagePresenters();
+    static TResultPresenterSet presenters(ResultPresenters());
+    SetResultPresenters(&presenters);
 }

@@ -1,0 +1,318 @@
+#include "results/present/ui/MTreeResultWindows.h"
+
+#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MPartitionList.h"
+#include "datamodel/MTreeData.h"
+#include "datamodel/MTreeList.h"
+#include "datamodel/mtreepack.h"
+#include "divtime/MSiteCoverageComputer.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/MRuntimeProgress.h"
+#include "likelihood/MLTreeAnalyzer.h"
+#include "likelihood/ModelInfo.h"
+#include "results/MAnalysisSummary.h"
+#include "results/present/MResultRecord.h"
+#include "results/present/MTreeResultPresenters.h"
+#include "treesearch/MComputeParsimInfo.h"
+#include "treewindows/ui/MTreeViewForm.h"
+
+namespace {
+
+bool Has(const TAnalysisInfo &AInfo, TTreeType AType)
+{
+    return AInfo.MyTreePack && AInfo.MyTreePack->DoesContain(AType);
+}
+
+TTreeList &RequireTrees(TAnalysisInfo &AInfo)
+{
+    if (!AInfo.MyOriTreeList() || AInfo.MyOriTreeList()->NoOfTrees() == 0)
+        throw EVexaError(QStringLiteral("The analysis did not produce a tree to show."));
+    return *AInfo.MyOriTreeList();
+}
+
+TPartitionList &RequirePartitions(TAnalysisInfo &AInfo)
+{
+    if (!AInfo.MyBootPartitions)
+        throw EVexaError(QStringLiteral("The bootstrap gave no partitions to build its consensus from."));
+    return *AInfo.MyBootPartitions;
+}
+
+void AddToSummary(const TAnalysisInfo &AInfo)
+{
+    if (TAnalysisSummary *summary = AnalysisSummaryOf(AInfo))
+        summary->AddAnalysisInfo(AInfo);
+}
+
+// The data coverage of the record's trees, where it has sequences to count.
+void ComputeCoverage(TAnalysisInfo &AInfo, bool AEveryTree)
+{
+    const bool hasSeqs = !AInfo.MyParsimSeqs.empty() || !AInfo.MyDataPartitions.empty() ||
+                         (AInfo.MyMLSeqs && !AInfo.MyMLSeqs->isEmpty());
+    if (!hasSeqs)
+        return;
+    TSiteCoverageComputer coverage;
+    coverage.Progress = AInfo.MyProgress;
+    if (AInfo.MyProgress) {
+        AInfo.MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Computing data coverage"));
+        AInfo.MyProgress->Refresh();
+    }
+    const int trees = AEveryTree ? AInfo.MyOriTreeList()->NoOfTrees() : 1;
+    for (int t = 0; t < trees; ++t)
+        coverage.ComputeSiteCoverage(AInfo, t);
+}
+
+// Bootstrap names and values on the tree list and its partition list.
+void SetBootstrapNames(TAnalysisInfo &AInfo, int AReps, const QString &AValueName)
+{
+    TTreeList &list = RequireTrees(AInfo);
+    TPartitionList &partitions = RequirePartitions(AInfo);
+    list.Information << QStringLiteral("No Of Bootstrap Reps = ") + QString::number(AReps);
+    list.StatsName = QStringLiteral("Bootstrap value");
+    list.MaxStats = partitions.TotalFrequency();
+    if (!AValueName.isEmpty())
+        list.ValueName = AValueName;
+    partitions.Information = list.Information;
+    partitions.FreqName = QStringLiteral("Frequency");
+    partitions.StatsName = QStringLiteral("Bootstrap value");
+    if (!AValueName.isEmpty())
+        partitions.ValueName = AValueName;
+    if (AInfo.MyTaxaNames)
+        for (qsizetype i = 0; i < AInfo.MyTaxaNames->size(); ++i)
+            partitions.SetOTUName(int(i), AInfo.MyTaxaNames->at(i));
+}
+
+// The model record of every tree into the analyzer's list, the first one's
+// lines into the summary.
+void AddModelInformation(TAnalysisInfo &AInfo, TMLTreeAnalyzer &AAnalyzer)
+{
+    std::unique_ptr<QStringList> lines;
+    for (int t = 0; t < AInfo.MyOriTreeList()->NoOfTrees(); ++t) {
+        auto model = std::make_unique<TModelInfo>();
+        AAnalyzer.GetModelInfo(*model);
+        if (!lines)
+            lines = std::make_unique<QStringList>(ModelInfoToStrings(*model));
+        AAnalyzer.ModelInfoList.Add(std::move(model));
+    }
+    if (TAnalysisSummary *summary = AnalysisSummaryOf(AInfo))
+        summary->ModelInfoList = std::move(lines);
+}
+
+// Hands the record to a new explorer window, which shows it; the progress
+// object goes once the window has the record. A window that refuses the
+// record is released with it.
+void HandOver(TAnalysisRecordPtr &AInfo, std::unique_ptr<TComputeParsimInfo> AParsim = {})
+{
+    TRuntimeProgress *progress = AInfo->MyProgress;
+    auto window = std::make_unique<TTreeViewForm>();
+    if (AParsim)
+        window->SetParsimInfo(std::move(AParsim));
+    std::unique_ptr<TAnalysisInfo> record(AInfo.release());
+    record->MyProgress = nullptr;
+    try {
+        window->SetAnalysisInfo(std::move(record));
+    } catch (...) {
+        delete progress;
+        throw;
+    }
+    delete progress;
+    (void)window.release(); // closes and deletes itself
+}
+
+using TPreparation = std::function<std::unique_ptr<TComputeParsimInfo>(TAnalysisInfo &)>;
+
+// Runs one presenter; a failure shows APrefix (empty: the error box) and
+// the message, and releases what the presenter still holds.
+bool Present(TAnalysisRecordPtr &AInfo, const TPreparation &APrepare, const QString &APrefix)
+{
+    try {
+        TAnalysisInfo &info = RequireResult(AInfo);
+        std::unique_ptr<TComputeParsimInfo> parsim = APrepare(info);
+        if (!AInfo)
+            return false; // the preparation ended the display
+        HandOver(AInfo, std::move(parsim));
+        return true;
+    } catch (const EVexaError &E) {
+        if (APrefix.isEmpty())
+            ShowExceptionMessage(E);
+        else if (!E.message().isEmpty())
+            MessageSink().ShowInformation(QStringLiteral("Information"), APrefix + E.message());
+    } catch (const std::exception &E) {
+        MessageSink().ShowInformation(QStringLiteral("Information"),
+                                      (APrefix.isEmpty() ? QStringLiteral("Oh no! An error has occurred: ") : APrefix) +
+                                          QString::fromUtf8(E.what()));
+    }
+    AInfo.reset();
+    return true;
+}
+
+const QString PlainError = QStringLiteral("Oh no! An error has occurred: ");
+const QString TreeError = QStringLiteral("Oh no! An error occurred when displaying the tree: ");
+
+std::unique_ptr<TComputeParsimInfo> ParsimonyIndices(TAnalysisInfo &AInfo, bool ABootstrap)
+{
+    TTreeList &list = *AInfo.MyOriTreeList();
+    if (AInfo.MyParsimSeqs.empty())
+        throw EVexaError(QStringLiteral("The parsimony result holds no sequences to compute its indices on."));
+    auto parsim = std::make_unique<TComputeParsimInfo>();
+    parsim->SetIsNuc(!AInfo.isAminoAcid());
+    parsim->NoOfSites = AInfo.NoOfSites;
+    parsim->SetSeqs(&AInfo.MyParsimSeqs);
+    parsim->SetTreeData(*list.Items(0));
+    TParsimonyIndices indices;
+    double *v = indices.Values;
+    parsim->ComputeTreeIndices(v[0], v[1], v[2], v[3], v[4], v[5]);
+    if (!ABootstrap)
+        list.Items(0)->Value = parsim->ComputeTreeLength();
+    AddParsimonyIndexLines(list, AnalysisSummaryOf(AInfo), indices, list.Items(0)->Value, ABootstrap);
+    list.ValueName = QStringLiteral("TreeLength");
+    return parsim;
+}
+
+} // namespace
+
+void ShowDistanceTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    Present(
+        AInfo,
+        [](TAnalysisInfo &AI) {
+            HideResultProgress(AI);
+            TTreeList &list = RequireTrees(AI);
+            SetResultTreeListInfo(AI);
+            if (Has(AI, ttCPTest)) {
+                list.StatsName = QStringLiteral("CP value");
+                list.MaxStats = 100.0;
+            }
+            list.isRooted = Has(AI, ttUPGMA);
+            AddToSummary(AI);
+            return std::unique_ptr<TComputeParsimInfo>();
+        },
+        QString());
+}
+
+void ShowDistBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    Present(
+        AInfo,
+        [&AInfo](TAnalysisInfo &AI) {
+            if (CheckBootstrapReplicates(AI)) {
+                AInfo.reset();
+                return std::unique_ptr<TComputeParsimInfo>();
+            }
+            TTreeList &list = RequireTrees(AI);
+            SetResultTreeListInfo(AI);
+            SetBootstrapNames(AI, AI.NoOfReps, QString());
+            list.isRooted = Has(AI, ttUPGMA);
+            RequirePartitions(AI).DistanceMatrix = std::move(AI.MyBootD);
+            AI.MyBootD.clear();
+            AddToSummary(AI);
+            return std::unique_ptr<TComputeParsimInfo>();
+        },
+        QString());
+}
+
+void ShowMPTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    Present(
+        AInfo,
+        [](TAnalysisInfo &AI) {
+            TTreeList &list = RequireTrees(AI);
+            SetResultTreeListInfo(AI);
+            list.isRooted = false;
+            auto parsim = ParsimonyIndices(AI, false);
+            HalveSearchLevel(AI);
+            ComputeCoverage(AI, false);
+            AddToSummary(AI);
+            return parsim;
+        },
+        QString());
+}
+
+void ShowMPBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    Present(
+        AInfo,
+        [&AInfo](TAnalysisInfo &AI) {
+            if (CheckBootstrapReplicates(AI)) {
+                AInfo.reset();
+                return std::unique_ptr<TComputeParsimInfo>();
+            }
+            RequireTrees(AI);
+            SetResultTreeListInfo(AI);
+            SetBootstrapNames(AI, AI.BootReps, QString());
+            auto parsim = ParsimonyIndices(AI, true);
+            ComputeCoverage(AI, true);
+            AddToSummary(AI);
+            return parsim;
+        },
+        PlainError);
+}
+
+void ShowMLTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    if (AInfo && !Has(*AInfo, ttInferTree) && !Has(*AInfo, ttAncState) && !Has(*AInfo, ttBLens)) {
+        // Nothing to show in a tree window: the record and its analyzer go.
+        AInfo.reset();
+        return;
+    }
+    Present(
+        AInfo,
+        [](TAnalysisInfo &AI) {
+            TMLTreeAnalyzer &analyzer = ResultAnalyzer(AI);
+            TakeAnalyzerTree(AI, analyzer);
+            SetResultTreeListInfo(AI);
+            AI.MyOriTreeList()->isRooted = false;
+            AI.MyOriTreeList()->ValueName = QStringLiteral("LogL");
+            HalveSearchLevel(AI);
+            ComputeCoverage(AI, false);
+            AddToSummary(AI);
+            AddModelInformation(AI, analyzer);
+            return std::unique_ptr<TComputeParsimInfo>();
+        },
+        TreeError);
+}
+
+bool ShowMLBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    bool shown = true;
+    Present(
+        AInfo,
+        [&](TAnalysisInfo &AI) {
+            if (CheckBootstrapReplicates(AI)) {
+                shown = false;
+                AInfo.reset();
+                return std::unique_ptr<TComputeParsimInfo>();
+            }
+            TMLTreeAnalyzer &analyzer = ResultAnalyzer(AI);
+            if (!AI.MyOriTreeList())
+                AI.SetMyOriTreeList(std::make_unique<TTreeList>());
+            if (AI.MyOriTreeList()->NoOfTrees() == 0)
+                AI.MyOriTreeList()->Add(std::make_unique<TTreeData>(AI.NoOfSeqs, true, true, false));
+            SetResultTreeListInfo(AI);
+            SetBootstrapNames(AI, AI.BootReps, QStringLiteral("LogL"));
+            ComputeCoverage(AI, false);
+            AddModelInformation(AI, analyzer);
+            AddToSummary(AI);
+            return std::unique_ptr<TComputeParsimInfo>();
+        },
+        QString());
+    return shown;
+}
+
+void TResultPresenterSet::ShowDistanceTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    ::ShowDistanceTreesInExplorer(std::move(AInfo));
+}
+void TResultPresenterSet::ShowDistBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    ::ShowDistBootstrapTreesInExplorer(std::move(AInfo));
+}
+void TResultPresenterSet::ShowMPTreesInExplorer(TAnalysisRecordPtr AInfo) { ::ShowMPTreesInExplorer(std::move(AInfo)); }
+void TResultPresenterSet::ShowMPBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    ::ShowMPBootstrapTreesInExplorer(std::move(AInfo));
+}
+void TResultPresenterSet::ShowMLTreesInExplorer(TAnalysisRecordPtr AInfo) { ::ShowMLTreesInExplorer(std::move(AInfo)); }
+bool TResultPresenterSet::ShowMLBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    return ::ShowMLBootstrapTreesInExplorer(std::move(AInfo));
+}

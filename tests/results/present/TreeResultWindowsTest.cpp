@@ -1,0 +1,151 @@
+// The tree presenters: a result goes into a tree explorer that owns it, the
+// progress object goes once the window has the record, and an empty or
+// aborted result opens no window.
+#include "PresentTestSupport.h"
+
+#include "datamodel/MPartitionList.h"
+#include "datamodel/MTreeList.h"
+#include "foundation/MRuntimeProgress.h"
+#include "results/present/ui/MTreeResultWindows.h"
+#include "treewindows/ui/MTreeViewForm.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<TTreeViewForm *> OpenExplorers()
+{
+    std::vector<TTreeViewForm *> forms;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<TTreeViewForm *>(w); form && form->isVisible())
+            forms.push_back(form);
+    return forms;
+}
+
+void CloseExplorers()
+{
+    // Deleted rather than closed: closing asks whether to save the session.
+    for (TTreeViewForm *form : OpenExplorers())
+        delete form;
+}
+
+// A neighbor-joining result of four taxa with one tree.
+TAnalysisRecordPtr DistanceRecord(bool ABootstrap)
+{
+    TAnalysisRecordPtr info = NewAnalysisRecord();
+    const QStringList names = {QStringLiteral("<script>a</script>"), QStringLiteral("b"), QStringLiteral("c"),
+                               QStringLiteral("d")};
+    info->MyTaxaNames = std::make_unique<QStringList>(names);
+    info->NoOfSeqs = 4;
+    info->MyTreePack = std::make_unique<TTreePack>();
+    info->MyTreePack->AddType(ttNJ);
+    info->MyProgress->AddAnalysisOptions(QStringLiteral("No. of Seqs"), QStringLiteral("4"));
+    auto list = std::make_unique<TTreeList>();
+    EXPECT_TRUE(list->ImportFromNewick(QStringLiteral("((a:0.1,b:0.2):0.05,(c:0.1,d:0.3):0.05);"), nullptr, false));
+    info->SetMyOriTreeList(std::move(list));
+    if (ABootstrap) {
+        info->MyTreePack->AddType(ttBootstrap);
+        info->NoOfReps = 100;
+        info->MyBootPartitions = std::make_unique<TPartitionList>(4, 100);
+    }
+    return info;
+}
+
+} // namespace
+
+TEST(TreeResultWindowsTest, DistanceTreesGoToAnExplorerThatOwnsThem)
+{
+    ScopedConfigFolder config;
+    CloseExplorers();
+    RecordingMessageSink shown;
+    ShowDistanceTreesInExplorer(DistanceRecord(false));
+    const auto forms = OpenExplorers();
+    ASSERT_EQ(forms.size(), 1u) << shown.shown.join(u'\n').toStdString();
+    const TAnalysisInfo *kept = forms[0]->Model().AnalysisInfo();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->MyProgress, nullptr);
+    ASSERT_EQ(kept->MyOriTreeList()->Information.size(), 1);
+    EXPECT_TRUE(kept->MyOriTreeList()->Information[0].contains(QStringLiteral("No. of Seqs")));
+    EXPECT_EQ(kept->MyOriTreeList()->OTUNames.first(), QStringLiteral("<script>a</script>"));
+    EXPECT_TRUE(shown.shown.isEmpty()) << shown.shown.join(u'\n').toStdString();
+    CloseExplorers();
+}
+
+TEST(TreeResultWindowsTest, BadResultsOpenNoWindow)
+{
+    ScopedConfigFolder config;
+    CloseExplorers();
+    struct TCase {
+        const char *Name;
+        std::function<void()> Show;
+        const char *Message;
+    };
+    const std::vector<TCase> cases = {
+        {"no record", [] { ShowDistanceTreesInExplorer(TAnalysisRecordPtr()); }, "There is no result to show."},
+        {"no tree",
+         [] {
+             auto info = DistanceRecord(false);
+             info->SetMyOriTreeList(std::make_unique<TTreeList>());
+             ShowDistanceTreesInExplorer(std::move(info));
+         },
+         "The analysis did not produce a tree to show."},
+        {"all replicates failed",
+         [] {
+             auto info = DistanceRecord(true);
+             info->ValidReps = 0;
+             ShowDistBootstrapTreesInExplorer(std::move(info));
+         },
+         "The calculation has been aborted because all bootstrap replicates failed."},
+        {"ML without a likelihood tree",
+         [] {
+             auto info = DistanceRecord(false);
+             info->MyTreePack->AddType(ttInferTree);
+             ShowMLTreesInExplorer(std::move(info));
+         },
+         "Oh no! An error occurred when displaying the tree: The analysis produced no maximum likelihood result to "
+         "show."},
+        {"ML that asks for no tree", [] { ShowMLTreesInExplorer(DistanceRecord(false)); }, ""},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        RecordingMessageSink shown;
+        c.Show();
+        EXPECT_TRUE(OpenExplorers().empty());
+        EXPECT_EQ(shown.shown.join(u'\n'), QString::fromUtf8(c.Message));
+    }
+    auto aborted = DistanceRecord(true);
+    aborted->ValidReps = 3;
+    RecordingMessageSink shown;
+    EXPECT_FALSE(ShowMLBootstrapTreesInExplorer(std::move(aborted)));
+    EXPECT_TRUE(OpenExplorers().empty());
+}
+
+TEST(TreeResultWindowsTest, MLTreeWithItsModelInformation)
+{
+    ScopedConfigFolder config;
+    CloseExplorers();
+    const TTestAlignment a = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto tree = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), a.Names);
+    auto model = std::make_unique<THKYModel>(0.0, false, 1);
+    model->SetParamsFromSeqs(a.Seqs);
+    auto info = LikelihoodRecord(a, *tree, std::move(model), false, false, false);
+    info->MyTreePack->AddType(ttInferTree);
+    info->MyTreePack->SetSearchLevel(3);
+    RecordingMessageSink shown;
+    ShowMLTreesInExplorer(std::move(info));
+    const auto forms = OpenExplorers();
+    ASSERT_EQ(forms.size(), 1u) << shown.shown.join(u'\n').toStdString();
+    const TAnalysisInfo *kept = forms[0]->Model().AnalysisInfo();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->MyOriTreeList()->ValueName, QStringLiteral("LogL"));
+    EXPECT_EQ(kept->MyTreePack->SearchLevel(), 2);
+    ASSERT_TRUE(forms[0]->Model().MLAnalyzer());
+    EXPECT_EQ(forms[0]->Model().MLAnalyzer()->ModelInfoList.Count(), 1);
+    const QString shot = qEnvironmentVariable("VEXA_SCREENSHOT_DIR");
+    if (!shot.isEmpty()) {
+        QApplication::processEvents();
+        forms[0]->grab().save(shot + QStringLiteral("/ml_tree_explorer.png"));
+    }
+    CloseExplorers();
+}
