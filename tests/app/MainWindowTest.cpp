@@ -402,7 +402,7 @@ TEST_F(MainWindow, ClosingTheNoticeStoresTheChoiceInTheSettingsFile)
     ASSERT_NE(close, nullptr);
     Questions.Answers = {TQuestionAnswer::No};
     QTest::mouseClick(close, Qt::LeftButton);
-    EXPECT_EQ(Questions.Asked.last(), "Would you like to see the Protoyper mode notification again?");
+    EXPECT_EQ(Questions.Asked.last(), "Would you like to see the Prototyper mode notification again?");
     EXPECT_FALSE(Window->NoticeWindow()->isVisible());
     EXPECT_TRUE(IsPrototyperNoticeSuppressed());
     const QString settings = GetPrivateFile("Private/Ini/Settings.ini", false);

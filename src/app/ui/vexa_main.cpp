@@ -958,7 +958,7 @@ void TVexaForm::HideNotice()
 void TVexaForm::NoticeClosedByUser()
 {
     HideNotice();
-    const bool again = AskYesNo(QStringLiteral("Would you like to see the Protoyper mode notification again?"));
+    const bool again = AskYesNo(QStringLiteral("Would you like to see the Prototyper mode notification again?"));
     const bool suppress = !again;
     SetYesNoSetting(TYesNoSettings::PrototyperNoticeText, suppress,
                     suppress ? QStringLiteral("True") : QStringLiteral("False"));
