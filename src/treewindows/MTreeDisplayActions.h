@@ -1,0 +1,67 @@
+#pragma once
+
+#include "foundation/VexaConsts.h"
+#include "treecontrol/MNodeAttrib.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class TTreeBox;
+class TTreeViewModel;
+
+// The rules of the tree explorer's display actions, apart from any window:
+// which boxes follow the shown one, which switches exclude each other, and
+// how a new font or line width reaches the subtree and group attributes that
+// still carry the old one. Each function changes the model only; the window
+// redraws and updates its actions afterwards.
+
+// The three boxes in the order the actions visit them: OriTree, then
+// BootTree and TimedTree when they hold trees.
+void ForEachShownBox(TTreeViewModel &M, const std::function<void(TTreeBox &)> &AVisit);
+
+// ---- Styles ------------------------------------------------------------------------------
+// Sets the shown tree's style (and branch style for the traditional styles);
+// the other of OriTree and BootTree follows when there is a bootstrap tree.
+// False, changing nothing, for Radiation on a tree without branch lengths.
+bool ApplyTreeStyleAction(TTreeViewModel &M, TTreeStyle AStyle, std::optional<TBranchStyle> ABranchStyle);
+
+// ---- Show/hide switches --------------------------------------------------------------------
+// Each flips one switch of the shown tree and returns its new state.
+bool ToggleBranchLengthDisplay(TTreeViewModel &M);
+bool ToggleBranchInfoDisplay(TTreeViewModel &M);
+bool ToggleDataCoverageDisplay(TTreeViewModel &M);
+bool ToggleNodeIdsDisplay(TTreeViewModel &M);
+bool ToggleGeneDupMarkers(TTreeViewModel &M);
+bool ToggleSpeciationMarkers(TTreeViewModel &M);
+bool ToggleSpeciesNames(TTreeViewModel &M);
+bool ToggleTaxaNames(TTreeViewModel &M);
+bool ToggleTaxonMarkers(TTreeViewModel &M);
+// Only for the dated tree; false, changing nothing, for another box.
+bool ToggleDivergenceTimes(TTreeViewModel &M);
+bool ToggleErrorBars(TTreeViewModel &M);
+void SetHideOverlappingTaxa(TTreeViewModel &M, bool AValue);
+// Topology only on or off, then the chosen taxon order again.
+bool ToggleTopologyOnly(TTreeViewModel &M);
+// The chosen taxon order after a topology change: balanced, input order or none.
+void ResortTree(TTreeViewModel &M);
+
+// ---- Fonts -----------------------------------------------------------------------------------
+enum class TTreeFontKind { Taxon, BranchInfo, BranchLength, Times, ScaleBar, AncState };
+// The font of that kind the shown tree draws with.
+TTreeFont ShownTreeFont(const TTreeViewModel &M, TTreeFontKind AKind);
+// OriTree takes the font and the boxes that follow it for that kind take it too.
+void ApplyFontAction(TTreeViewModel &M, TTreeFontKind AKind, const TTreeFont &AFont);
+// Fonts compared as the attributes keep them: name, size, colour and style.
+bool SameTreeFont(const TTreeFont &A, const TTreeFont &B);
+// ATree's taxon font becomes AFont, and so does the font of every subtree and
+// group attribute that still draws with the old taxon font.
+void ReplaceTaxonFont(TTreeBox &ATree, const TTreeFont &AFont);
+// The same for the branch line width.
+void ReplaceBranchLineWidth(TTreeBox &ATree, int AWidth);
+
+// ---- Texts the caption templates read -------------------------------------------------------
+QString BLenCaptionText(const TTreeBox *ATree);
+QString StatPosCaptionText(const TTreeBox *ATree);
+// AMode: "all", "most", "unambiguous" or "" (none).
+QString AncStateCaptionText(const TTreeBox *ATree, const QString &AMode, bool AExtended);
