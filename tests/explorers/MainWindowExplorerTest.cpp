@@ -7,6 +7,7 @@
 #include "datamodel/MD_InputSeqData.h"
 #include "explorers/SeqGridModel.h"
 #include "explorers/ui/MSeqGridView.h"
+#include "explorers/ui/MV_DistDataExplorer.h"
 #include "explorers/ui/MV_SeqDataExplorer.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "foundation/MUserQuestions.h"
@@ -81,6 +82,24 @@ void AnswerModals(int ACount)
     timer->start();
 }
 
+// The main window shown, without its start-up timers, threads and
+// examples, and switched to the analysis mode; nullptr when it did not show.
+std::unique_ptr<TVexaForm> ShowMainWindowForAnalysis()
+{
+    IsPrototyper = false;
+    IsDeveloper = false;
+    TVexaForm::TOptions options;
+    options.StartUpdateTimer = false;
+    options.StartUnpackThreads = false;
+    options.CopyExampleFiles = false;
+    auto window = std::make_unique<TVexaForm>(options);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    QTest::mouseClick(window->AnalyzeBtn(), Qt::LeftButton);
+    return window;
+}
+
 } // namespace
 
 TEST(MainWindowExplorer, OpeningAFastaFileShowsTheExplorer)
@@ -91,16 +110,8 @@ TEST(MainWindowExplorer, OpeningAFastaFileShowsTheExplorer)
     TNoToEverything questions;
     TSeqDataExplorerWindows explorers;
     explorers.Install();
-    IsPrototyper = false;
-    IsDeveloper = false;
-    TVexaForm::TOptions options;
-    options.StartUpdateTimer = false;
-    options.StartUnpackThreads = false;
-    options.CopyExampleFiles = false;
-    auto window = std::make_unique<TVexaForm>(options);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QTest::mouseClick(window->AnalyzeBtn(), Qt::LeftButton);
+    auto window = ShowMainWindowForAnalysis();
+    ASSERT_TRUE(window);
     ASSERT_FALSE(IsPrototyper);
     EXPECT_EQ(explorers.SeqDataExplorer(), nullptr) << "the prototyper's template makes no explorer";
 
@@ -126,6 +137,33 @@ TEST(MainWindowExplorer, OpeningAFastaFileShowsTheExplorer)
     // Closing the data frees the explorer.
     window->State().FreeActiveData();
     EXPECT_EQ(explorers.SeqDataExplorer(), nullptr);
+    window.reset();
+    IsPrototyper = false;
+}
+
+// A distance file opened from the main window shows the distance data
+// explorer, which "Explore Active Data" brings back after it was closed.
+TEST(MainWindowExplorer, OpeningADistanceFileShowsTheDistanceExplorer)
+{
+    ScopedConfigFolder config;
+    config.Set("HOME", config.Path("home"));
+    RecordingMessageSink sink;
+    TNoToEverything questions;
+    TSeqDataExplorerWindows explorers;
+    explorers.Install();
+    auto window = ShowMainWindowForAnalysis();
+    ASSERT_TRUE(window);
+    window->State().OpenFileByExtension(QStringLiteral(VEXA_TEST_DATA_DIR "/distexplorer/woodmouse_k80.vex"), ".vex", 2);
+    TV_DistDataExplorer *explorer = explorers.DistDataExplorer();
+    ASSERT_NE(explorer, nullptr) << sink.shown.join('\n').toStdString();
+    EXPECT_TRUE(explorer->isVisible());
+    EXPECT_TRUE(explorer->windowTitle().endsWith("Distance Data Explorer (woodmouse_k80.vex)"));
+    explorer->close();
+    window->Action("ExploreDataAction")->trigger();
+    EXPECT_TRUE(explorer->isVisible());
+    EXPECT_TRUE(sink.shown.isEmpty()) << sink.shown.join('\n').toStdString();
+    window->State().FreeActiveData();
+    EXPECT_EQ(explorers.DistDataExplorer(), nullptr);
     window.reset();
     IsPrototyper = false;
 }

@@ -3,18 +3,22 @@
 #include "app/MVexaMainState.h"
 #include "app/mhelpfiles.h"
 #include "app/ui/MMenuStyle.h"
+#include "datafiles/DataFileReading.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/MSeqDataExport.h"
 #include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MDomainInfo.h"
 #include "datamodel/MOtuInfo.h"
+#include "datamodel/SeqDataReports.h"
 #include "datamodel/SeqExportOptions.h"
 #include "datamodel/MColList.h"
+#include "explorers/SeqExplorerFiles.h"
 #include "explorers/SeqGridModel.h"
 #include "explorers/SiteHighlight.h"
 #include "explorers/ui/MBirdsEyeStrip.h"
 #include "explorers/ui/MSeqGridView.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ExcelWrite.h"
 #include "foundation/MUserQuestions.h"
 #include "foundation/MVexaWindowInfo.h"
 #include "foundation/ProgramFlags.h"
@@ -39,6 +43,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -157,6 +162,17 @@ TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplor
         AFormat = std::max(int(filters.indexOf(filter)), 0);
         return !AFileName.isEmpty();
     };
+    AskSaveFileName = [this](QString &AFileName, const QString &AFilter) {
+        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), AFileName, AFilter);
+        if (chosen.isEmpty())
+            return false;
+        AFileName = chosen;
+        return true;
+    };
+    OpenStringsInTextEditor = [](const QStringList &ALines, const QString &ATitle) {
+        ShowStringsInTextEditor(ALines, ATitle);
+    };
+    OpenDocument = [](const QString &AFile) { OpenDocumentFile(AFile); };
     // The program's own help window, at the topic.
     OpenHelpTopic = [](const QString &ATopic) {
         if (!ShowContextHelp(ATopic))
@@ -169,7 +185,8 @@ TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplor
     CreateStatusBar();
     ConnectGrid();
     if (!IsDeveloper)
-        for (const char *name : {"ActionDispPopulationNames", "ActionExportSearchResults", "ActionMismatchDistribution"})
+        for (const char *name : {"ActionDispPopulationNames", "ActionExportSearchResults", "ActionMismatchDistribution",
+                                 "ActionHomology"})
             Action(QLatin1String(name))->setVisible(false);
     if (!IsPrototyper) {
         NotifyWindowOpened(this);
@@ -303,13 +320,32 @@ void TV_SeqDataExplorer::CreateActions()
         on(action, [this, &kind] { RunHighlightAction(kind); });
     }
     // Statistics
-    for (const auto &[name, caption] : {std::pair{"ActionNucComposition", "&Nucleotide Composition"},
-                                        std::pair{"ActionDirectionalPairs", "&Directional (16 Pairs)..."},
-                                        std::pair{"ActionUnidirectionalPairs", "&Unidirectional (10 pairs)..."},
-                                        std::pair{"ActionCodonUsage", "&Codon Usage"},
-                                        std::pair{"ActionAminoAcidComposition", "&Amino Acid Composition"},
-                                        std::pair{"ActionMismatchDistribution", "&Mismatch Distribution"}})
-        later(AddAction(name, caption));
+    int statsCount = 0;
+    const SeqExplorerFiles::TStatsAction *stats = SeqExplorerFiles::StatsActions(statsCount);
+    for (int k = 0; k < statsCount; ++k) {
+        const QString name = QLatin1String(stats[k].Name);
+        on(AddAction(stats[k].Name, stats[k].Caption, "", false, stats[k].Hint),
+           [this, name] { RunStatisticsAction(name); });
+    }
+    for (const auto &[name, caption, hint] :
+         {std::tuple{"ActionHomology", "Percent &Homology", "Calculate percentage of homology"},
+          std::tuple{"ActionMismatchDistribution", "&Mismatch Distribution", "Calculate mismatch distribution"}})
+        on(AddAction(name, caption, "", false, hint), [this] { ShowMessage(QStringLiteral("not yet implemented")); });
+    for (const auto &[name, caption, hint] :
+         {std::tuple{"ActionStatDispInXls", "Display Results in Spreadsheet (.&xlsx 2007+)",
+                     "Display exported results in the MS Excel (2007+) format"},
+          std::tuple{"ActionStatDispInXl", "Display Results in Spreadsheet (.x&ls all versions)",
+                     "Display calculated statistics in the default spreadsheet application"},
+          std::tuple{"ActionStatDispInOds", "Display Results in Spreadsheet (.ods Libre/Open Office)",
+                     "Display results in the Open Document format"},
+          std::tuple{"ActionStatDispInCsv", "Display Results as &CSV (comma separated values)",
+                     "Display calculated statistics as a CSV file"},
+          std::tuple{"ActionStatDispInText", "Display Results in &Text Editor",
+                     "Display calculated statistics in the text editor"}}) {
+        const QString action = QLatin1String(name);
+        on(AddAction(name, caption, "", true, hint), [this, action] { SetStatsOutputForm(action); });
+    }
+    SetStatsOutputForm(QStringLiteral("ActionStatDispInText"));
     on(AddAction("ActionAllSelectedSites", "&Use All Selected Sites", "", true), [this] {
         Action(QStringLiteral("ActionAllSelectedSites"))->setChecked(true);
         Action(QStringLiteral("ActionHighlightedSites"))->setChecked(false);
@@ -372,15 +408,17 @@ void TV_SeqDataExplorer::CreateMenus()
          {"ActionHighlightConserved", "ActionHighlightVariableSites", "ActionHighlightParsimInfoSites",
           "ActionHighlightSingletonSites", "", "ActionHighlight0FoldDegenSites", "ActionHighlight2FoldDegenSites",
           "ActionHighlight4FoldDegenSites", "", "ActionCoverage", "ActionCpG"});
-    QMenu *statistics = menu("StatisticsMenu", "St&atistics", {"ActionNucComposition"});
+    QMenu *statistics = menu("StatisticsMenu", "St&atistics", {"ActionHomology", "ActionNucComposition"});
     QMenu *pairs = statistics->addMenu(QStringLiteral("Nucleotide &Pair Frequencies"));
     pairs->setObjectName(QStringLiteral("StatNucPairFreqSubmenu"));
     pairs->installEventFilter(this);
     FMenus.insert(pairs->objectName(), pairs);
     pairs->addAction(Action(QStringLiteral("ActionDirectionalPairs")));
     pairs->addAction(Action(QStringLiteral("ActionUnidirectionalPairs")));
-    for (const char *item : {"ActionCodonUsage", "ActionAminoAcidComposition", "ActionMismatchDistribution", "",
-                             "ActionAllSelectedSites", "ActionHighlightedSites"}) {
+    for (const char *item : {"ActionCodonUsage", "", "ActionAminoAcidComposition", "ActionMismatchDistribution", "",
+                             "ActionAllSelectedSites", "ActionHighlightedSites", "", "ActionStatDispInXls",
+                             "ActionStatDispInXl", "ActionStatDispInOds", "ActionStatDispInCsv",
+                             "ActionStatDispInText"}) {
         if (*item)
             statistics->addAction(Action(QLatin1String(item)));
         else
@@ -790,6 +828,84 @@ void TV_SeqDataExplorer::ActionExportDataExecute()
     else
         ShowMessage(QStringLiteral("The sequence data were saved in %1 format to %2")
                         .arg(QLatin1String(choice.Name), QDir::toNativeSeparators(file)));
+}
+
+// ---- Statistics --------------------------------------------------------------------------
+
+void TV_SeqDataExplorer::SetStatsOutputForm(const QString &AActionName)
+{
+    const struct {
+        const char *Action;
+        bool TVS_SeqDataExplorer::*Field;
+    } forms[] = {{"ActionStatDispInXls", &TVS_SeqDataExplorer::StatsInXlsx},
+                 {"ActionStatDispInXl", &TVS_SeqDataExplorer::StatsInXls},
+                 {"ActionStatDispInOds", &TVS_SeqDataExplorer::StatsInOds},
+                 {"ActionStatDispInCsv", &TVS_SeqDataExplorer::StatsInCsv},
+                 {"ActionStatDispInText", &TVS_SeqDataExplorer::StatsInText}};
+    for (const auto &form : forms) {
+        const bool chosen = AActionName == QLatin1String(form.Action);
+        Action(QLatin1String(form.Action))->setChecked(chosen);
+        FState.*form.Field = chosen;
+    }
+}
+
+int TV_SeqDataExplorer::GetStatsOutputFormat() const
+{
+    using namespace SeqExplorerFiles;
+    const std::pair<const char *, int> forms[] = {{"ActionStatDispInXls", ExportXlsx},
+                                                  {"ActionStatDispInXl", ExportXls},
+                                                  {"ActionStatDispInOds", ExportOds},
+                                                  {"ActionStatDispInCsv", ExportCsv},
+                                                  {"ActionStatDispInText", ExportText}};
+    for (const auto &[name, code] : forms)
+        if (Action(QLatin1String(name))->isChecked())
+            return code;
+    throw EVexaError(QStringLiteral("Invalid export type"));
+}
+
+bool TV_SeqDataExplorer::AskExportFileName(int AExportType, QString &AFileName)
+{
+    QString name = SeqExplorerFiles::WithExportExtension(QFileInfo(AFileName).fileName(), AExportType);
+    name = QDir::current().filePath(name);
+    if (!AskSaveFileName || !AskSaveFileName(name, SeqExplorerFiles::ExportFileFilter(AExportType)) || name.isEmpty())
+        return false;
+    AFileName = SeqExplorerFiles::WithExportExtension(name, AExportType);
+    return true;
+}
+
+void TV_SeqDataExplorer::RunStatisticsAction(const QString &AActionName)
+{
+    const SeqExplorerFiles::TStatsAction *action = SeqExplorerFiles::FindStatsAction(AActionName);
+    if (!action)
+        return;
+    QString fileName = QFileInfo(GetActiveDataFileName()).completeBaseName() + QLatin1String(action->FileSuffix);
+    try {
+        const int type = GetStatsOutputFormat();
+        if (!AskExportFileName(type, fileName))
+            return;
+        QStringList results;
+        const QString highlight = FState.StatusTexts().value(1);
+        const QString name = QLatin1String(action->Name);
+        if (name == QLatin1String("ActionNucComposition"))
+            NucCompositionReport(FData, results, fileName, highlight);
+        else if (name == QLatin1String("ActionDirectionalPairs"))
+            NucPairFrequencyReport(FData, results, fileName, true, highlight);
+        else if (name == QLatin1String("ActionUnidirectionalPairs"))
+            NucPairFrequencyReport(FData, results, fileName, false, highlight);
+        else if (name == QLatin1String("ActionCodonUsage"))
+            CodonUsageReport(FData, results, fileName, highlight);
+        else
+            AminoAcidCompositionReport(FData, results, fileName, highlight);
+        // Opened only where the system has a program for the file's own kind.
+        if (SeqExplorerFiles::IsSpreadsheetExport(type)) {
+            if (OpenDocument && HasAssociatedProgram(SeqExplorerFiles::ExportFileExtension(type)))
+                OpenDocument(fileName);
+        } else if (OpenStringsInTextEditor) {
+            OpenStringsInTextEditor(results, QLatin1String(action->EditorTitle));
+        }
+    } catch (const EVexaError &E) {
+        ShowMessage(QStringLiteral("Oh no! Unable to perform statistical analysis Error: ") + E.message());
+    }
 }
 
 void TV_SeqDataExplorer::ActionTranslateExecute()

@@ -46,6 +46,15 @@ public:
     void ActionSaveSessionExecute();
     void ActionExportDataExecute();
 
+    // Statistics: the export type code of the chosen output form (5 XLS,
+    // 6 XLSX, 7 ODS, 8 CSV, 9 text); raises "Invalid export type" without one.
+    int GetStatsOutputFormat() const;
+    // The save dialog for a result of AExportType; AFileName comes back with
+    // that type's extension. False, AFileName unchanged, when cancelled.
+    bool AskExportFileName(int AExportType, QString &AFileName);
+    // One of the statistics commands, by action name ("ActionCodonUsage", ...).
+    void RunStatisticsAction(const QString &AActionName);
+
     // ISeqDataExplorer
     bool IsActionChecked(TSeqExplorerAction AAction) const override;
     void ExecuteAction(TSeqExplorerAction AAction) override;
@@ -76,6 +85,12 @@ public:
     static QStringList ExportFormats();
     // Opens a help topic; the help window by default.
     std::function<void(const QString &ATopic)> OpenHelpTopic;
+    // The save dialog of AskExportFileName: initial name and filter in, the
+    // chosen path out; false when cancelled.
+    std::function<bool(QString &AFileName, const QString &AFilter)> AskSaveFileName;
+    // Where results go: a text editor page, a file opened in its program.
+    std::function<void(const QStringList &ALines, const QString &ATitle)> OpenStringsInTextEditor;
+    std::function<void(const QString &AFileName)> OpenDocument;
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -105,6 +120,7 @@ private:
     void UpdateHighlightButtons();
     void ReorderRows();
     void NotBuiltYet(const QString &ACaption);
+    void SetStatsOutputForm(const QString &AActionName);
     void FormHelp(int AHelpContext);
     void ShowHelpFor(QWidget *AWidget);
     void ShowMessage(const QString &AText);

@@ -1,5 +1,6 @@
 #include "explorers/ui/SeqDataExplorerWindows.h"
 
+#include "explorers/ui/MV_DistDataExplorer.h"
 #include "explorers/ui/MV_SeqDataExplorer.h"
 
 #include <QCoreApplication>
@@ -10,13 +11,15 @@ TSeqDataExplorerWindows::~TSeqDataExplorerWindows()
 {
     Uninstall();
     // Windows cannot be freed once the application object is gone.
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
         (void)FSeq.release();
+        (void)FDist.release();
+    }
 }
 
 ISeqDataExplorer *TSeqDataExplorerWindows::CreateSeqDataExplorer(const TSeqExplorerSetup &ASetup)
 {
-    FSeq.reset();
+    CloseDataExplorers();
     if (!ASetup.Data || !ASetup.ViewState)
         return nullptr;
     FSeq = std::make_unique<TV_SeqDataExplorer>(*ASetup.Data, *ASetup.ViewState, ASetup.Caption);
@@ -25,26 +28,41 @@ ISeqDataExplorer *TSeqDataExplorerWindows::CreateSeqDataExplorer(const TSeqExplo
     return FSeq.get();
 }
 
-IDistDataExplorer *TSeqDataExplorerWindows::CreateDistDataExplorer(const TDistExplorerSetup &)
+IDistDataExplorer *TSeqDataExplorerWindows::CreateDistDataExplorer(const TDistExplorerSetup &ASetup)
 {
-    return nullptr;
+    CloseDataExplorers();
+    if (!ASetup.Data || !ASetup.ViewState)
+        return nullptr;
+    FDist = std::make_unique<TV_DistDataExplorer>(*ASetup.Data, *ASetup.ViewState, ASetup.Caption);
+    FDist->Initialize();
+    FDist->show();
+    return FDist.get();
 }
 
 void TSeqDataExplorerWindows::CloseDataExplorers()
 {
     FSeq.reset();
+    FDist.reset();
+}
+
+QWidget *TSeqDataExplorerWindows::OpenExplorer() const
+{
+    if (FSeq)
+        return FSeq.get();
+    return FDist.get();
 }
 
 bool TSeqDataExplorerWindows::ShowDataExplorer()
 {
-    if (!FSeq)
+    QWidget *explorer = OpenExplorer();
+    if (!explorer)
         return false;
-    if (FSeq->isMinimized())
-        FSeq->showNormal();
+    if (explorer->isMinimized())
+        explorer->showNormal();
     else
-        FSeq->show();
-    FSeq->raise();
-    FSeq->activateWindow();
+        explorer->show();
+    explorer->raise();
+    explorer->activateWindow();
     return true;
 }
 
@@ -52,15 +70,21 @@ bool TSeqDataExplorerWindows::ExportExplorerData()
 {
     if (!ShowDataExplorer())
         return false;
-    FSeq->ActionExportDataExecute();
+    if (FSeq)
+        FSeq->ActionExportDataExecute();
+    else
+        FDist->FileSaveToFileItemClick();
     return true;
 }
 
 bool TSeqDataExplorerWindows::SaveExplorerSession()
 {
-    if (!FSeq)
+    if (FSeq)
+        FSeq->ActionSaveSessionExecute();
+    else if (FDist)
+        FDist->SaveSessionClick();
+    else
         return false;
-    FSeq->ActionSaveSessionExecute();
     return true;
 }
 

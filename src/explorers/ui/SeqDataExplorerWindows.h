@@ -4,11 +4,13 @@
 
 #include <memory>
 
+class QWidget;
+
+class TV_DistDataExplorer;
 class TV_SeqDataExplorer;
 
-// The explorer windows that opening data makes: the sequence data explorer.
-// The distance data explorer is not part of this version, so distance data
-// opens without one.
+// The explorer windows that opening data makes: the sequence data explorer
+// for sequence data, the distance data explorer for distance data.
 class TSeqDataExplorerWindows final : public IDataExplorerWindows
 {
 public:
@@ -23,11 +25,15 @@ public:
     bool SaveExplorerSession() override;
 
     TV_SeqDataExplorer *SeqDataExplorer() const { return FSeq.get(); }
+    TV_DistDataExplorer *DistDataExplorer() const { return FDist.get(); }
 
     // Registers these windows with the data openers, and withdraws them.
     void Install();
     void Uninstall();
 
 private:
+    QWidget *OpenExplorer() const;
+
     std::unique_ptr<TV_SeqDataExplorer> FSeq;
+    std::unique_ptr<TV_DistDataExplorer> FDist;
 };

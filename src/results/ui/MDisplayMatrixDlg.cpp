@@ -14,6 +14,7 @@
 #include "results/MD_DisplayMatrix.h"
 #include "results/MLegendGenerator.h"
 #include "results/ui/MDistExportOptionsDlg.h"
+#include "results/ui/MatrixWindowHelpers.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -159,20 +160,6 @@ QIcon TriangleIcon(bool ALowerLeft)
     return QIcon(pixmap);
 }
 
-QIcon TextIcon(const QString &AText, const QColor &AColor)
-{
-    QPixmap pixmap(28, 20);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(AText.size() > 2 ? 10 : 12);
-    painter.setFont(font);
-    painter.setPen(AColor);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, AText);
-    return QIcon(pixmap);
-}
-
 } // namespace
 
 // ---- Creation -------------------------------------------------------------------
@@ -234,17 +221,7 @@ TDisplayMatrixDlg::TDisplayMatrixDlg(QWidget *AParent) : QMainWindow(AParent)
         DefaultOpenStrings(ALines, ATitle);
     };
     OpenDocument = [](const QString &AFile) { OpenDocumentFile(AFile); };
-    ChooseWorkbookFile = [this](std::uint8_t AKind) {
-        const QString ext = OutputFileKindExtension(AKind);
-        QString name;
-        if (HasAssociatedProgram(ext)) {
-            ResultFileNameForOutputType(name, TOutputFileKind(AKind));
-            return name;
-        }
-        // The dialog asks before it replaces a file.
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Export Distance Data"), QString(),
-                                            QStringLiteral("Workbook (*%1)").arg(ext));
-    };
+    ChooseWorkbookFile = [this](std::uint8_t AKind) { return ChooseWorkbookExportFile(this, AKind); };
     ShowCaptionHtml = [](const QString &AHtml) {
         auto *browser = new QTextBrowser;
         browser->setAttribute(Qt::WA_DeleteOnClose);
@@ -315,14 +292,14 @@ void TDisplayMatrixDlg::BuildActions()
 
     lowerLeft->setIcon(TriangleIcon(true));
     upperRight->setIcon(TriangleIcon(false));
-    pairNames->setIcon(TextIcon(QStringLiteral("A-B"), Navy));
-    dec->setIcon(TextIcon(QStringLiteral(".0\u2212"), Qt::black));
-    inc->setIcon(TextIcon(QStringLiteral(".00+"), Qt::black));
+    pairNames->setIcon(ToolbarTextIcon(QStringLiteral("A-B"), Navy));
+    dec->setIcon(ToolbarTextIcon(QStringLiteral(".0\u2212"), Qt::black));
+    inc->setIcon(ToolbarTextIcon(QStringLiteral(".00+"), Qt::black));
     exportData->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    Action(QStringLiteral("ExportExcelAction"))->setIcon(TextIcon(QStringLiteral("XLS"), QColor(0x1D, 0x6F, 0x42)));
-    Action(QStringLiteral("ExportToCsvAction"))->setIcon(TextIcon(QStringLiteral("CSV"), QColor(0x40, 0x40, 0x40)));
-    Action(QStringLiteral("ExportToVexaAction"))->setIcon(TextIcon(QStringLiteral("VX"), Navy));
-    Action(QStringLiteral("ExportTextAction"))->setIcon(TextIcon(QStringLiteral("TXT"), QColor(0x40, 0x40, 0x40)));
+    Action(QStringLiteral("ExportExcelAction"))->setIcon(ToolbarTextIcon(QStringLiteral("XLS"), QColor(0x1D, 0x6F, 0x42)));
+    Action(QStringLiteral("ExportToCsvAction"))->setIcon(ToolbarTextIcon(QStringLiteral("CSV"), QColor(0x40, 0x40, 0x40)));
+    Action(QStringLiteral("ExportToVexaAction"))->setIcon(ToolbarTextIcon(QStringLiteral("VX"), Navy));
+    Action(QStringLiteral("ExportTextAction"))->setIcon(ToolbarTextIcon(QStringLiteral("TXT"), QColor(0x40, 0x40, 0x40)));
     caption->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
 
     MainToolBar = addToolBar(QStringLiteral("Main"));
