@@ -141,6 +141,8 @@ TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplor
     layout->addWidget(FGrid, 1);
     layout->addWidget(FStrip);
     setCentralWidget(central);
+    CreateSearchPanel();
+    layout->insertWidget(0, FSearchPanel);
 
     AskPercent = [this](int &APercent) {
         while (true) {
@@ -301,15 +303,17 @@ void TV_SeqDataExplorer::CreateActions()
        [this] { ActionDispBirdsEyeViewExecute(); });
     on(AddAction("ActionChangeFont", "&Change Font"), [this] { ActionChangeFontExecute(); });
     // Search
-    later(AddAction("ActionFindSeqName", "Find &Sequence Name", "", false, "Find sequence by name"));
-    later(AddAction("ActionFindNextSeq", "Find &Next Name", "", false, "Find the next sequence"));
-    later(AddAction("ActionFindPrevSeq", "Find &Previous Name", "", false, "Find previous sequence"));
-    later(AddAction("ActionFindMotif", "Find &Motif", "", false, "Search for a motif"));
-    later(AddAction("ActionFindNextMotif", "Find Next M&otif", "", false, "Find next motif"));
-    later(AddAction("ActionFindPrevMotif", "Find Previous Mo&tif", "", false, "Find the next motif"));
-    later(AddAction("ActionHideMotifSearchResults", "&Hide Motif Search Results", "", false,
-                    "Hide the motif search results"));
-    later(AddAction("ActionShowFind", "Find", "Ctrl+F"));
+    AddAction("ActionFindSeqName", "Find &Sequence Name", "", false, "Find sequence by name");
+    AddAction("ActionFindNextSeq", "Find &Next Name", "", false, "Find the next sequence");
+    AddAction("ActionFindPrevSeq", "Find &Previous Name", "", false, "Find previous sequence");
+    AddAction("ActionFindMotif", "Find &Motif", "", false, "Search for a motif");
+    AddAction("ActionFindNextMotif", "Find Next M&otif", "", false, "Find next motif");
+    AddAction("ActionFindPrevMotif", "Find Previous Mo&tif", "", false, "Find the next motif");
+    AddAction("ActionHideMotifSearchResults", "&Hide Motif Search Results", "", false, "Hide the motif search results");
+    AddAction("ActionShowFind", "Find", "Ctrl+F");
+    AddAction("ActionFindNext", "Find &Next");
+    AddAction("ActionFindPrevious", "Find &Previous");
+    ConnectSearchActions();
     // Groups
     later(AddAction("ActionAddEditGroup", "Add/Edit Group Name"));
     later(AddAction("ActionDeleteGroup", "&Delete Group Name"));

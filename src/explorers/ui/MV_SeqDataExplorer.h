@@ -8,7 +8,9 @@
 #include <memory>
 
 class QAction;
+class QComboBox;
 class QLabel;
+class QPushButton;
 class QMenu;
 class QToolBar;
 class QToolButton;
@@ -54,6 +56,23 @@ public:
     bool AskExportFileName(int AExportType, QString &AFileName);
     // One of the statistics commands, by action name ("ActionCodonUsage", ...).
     void RunStatisticsAction(const QString &AActionName);
+
+    // Search: the bar (ACtrlF: opened by its shortcut, in motif mode), the
+    // bar's Search button, and the name, group and motif searches. ADirection
+    // 0 searches from the current row (asking to go to the top), 1 from the
+    // row after it, -1 from the row before it.
+    void ActionShowFind(bool ACtrlF);
+    void ActionHideFind();
+    void SearchBtnClick();
+    void FindNameOrGroup(bool AGroup, int ADirection);
+    void StartMotifSearch();
+    // Forward from display row AFromRow at site AFromSite; moves the current cell.
+    bool SearchNextSingleMotif(const QString &AMotif, int AFromRow, int AFromSite);
+    bool SearchPrevSingleMotif(const QString &AMotif);
+    QWidget *SearchPanel() const { return FSearchPanel; }
+    QComboBox *SearchTypeBox() const { return FSearchType; }
+    QComboBox *SearchBox() const { return FSearchBox; }
+    QPushButton *SearchButton() const { return FSearchBtn; }
 
     // ISeqDataExplorer
     bool IsActionChecked(TSeqExplorerAction AAction) const override;
@@ -121,6 +140,14 @@ private:
     void ReorderRows();
     void NotBuiltYet(const QString &ACaption);
     void SetStatsOutputForm(const QString &AActionName);
+    void CreateSearchPanel();
+    void ConnectSearchActions();
+    void ResetSearchButtons(bool AFound);
+    void SetSearchType(int AIndex);
+    void ShowMotifHit(int ARow, int ASite, int AMotifLength);
+    // The current cell as a display row and a site (both from 0).
+    int CurrentDisplayRow() const;
+    int CurrentSite() const;
     void FormHelp(int AHelpContext);
     void ShowHelpFor(QWidget *AWidget);
     void ShowMessage(const QString &AText);
@@ -135,6 +162,12 @@ private:
     QToolButton *FSpecialButton = nullptr;
     QMenu *FSpecialMenu = nullptr;
     QLabel *FStatusPanels[3] = {};
+    QWidget *FSearchPanel = nullptr;
+    QComboBox *FSearchType = nullptr;
+    QComboBox *FSearchBox = nullptr;
+    QPushButton *FSearchBtn = nullptr;
+    QPushButton *FFindPrevBtn = nullptr;
+    QPushButton *FFindNextBtn = nullptr;
     QHash<QString, QAction *> FActions;
     QHash<QString, QMenu *> FMenus;
     // The last highlight command, applied again after the taxa change.

@@ -1,0 +1,188 @@
+// The sequence data explorer's motif, name and group searches and its search bar.
+#include "ExplorerTestSupport.h"
+
+#include "explorers/SeqExplorerSearch.h"
+#include "foundation/MUserQuestions.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using SeqExplorerSearch::TMotifPosition;
+
+class TAnswer : public IUserQuestions
+{
+public:
+    explicit TAnswer(TQuestionAnswer AAnswer) : FAnswer(AAnswer), FPrevious(SetUserQuestions(this)) {}
+    ~TAnswer() override { SetUserQuestions(FPrevious); }
+    TQuestionAnswer AskYesNo(const QString &AText) override
+    {
+        Asked << AText;
+        return FAnswer;
+    }
+    TQuestionAnswer AskYesNoCancel(const QString &) override { return FAnswer; }
+    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
+    {
+        return FAnswer;
+    }
+    QStringList Asked;
+
+private:
+    TQuestionAnswer FAnswer;
+    IUserQuestions *FPrevious;
+};
+
+} // namespace
+
+// The motif cases, forwards and backwards, as a table: each names the
+// sequences, the motif, where the search starts and the hit (-1: none).
+TEST(SeqExplorerSearch, MotifCases)
+{
+    const struct {
+        const char *Case;
+        std::vector<std::pair<const char *, bool>> Taxa; // sequence, used
+        const char *Motif;
+        bool Forward;
+        int FromRow, FromSite, Row, Site;
+    } cases[] = {
+        {"gaps inside the sequence are skipped", {{"TTA-CG-TT", true}}, "ACGT", true, 0, 0, 0, 2},
+        {"AG is found where the sequence reads RG", {{"TTRGTT", true}}, "AG", true, 0, 0, 0, 2},
+        {"RG is not found where the sequence reads AG", {{"TTAGTT", true}}, "RG", true, 0, 0, -1, -1},
+        {"a motif at the very first site", {{"ACGTTT", true}}, "ACG", true, 0, 0, 0, 0},
+        {"a motif running past the end is not reported", {{"TTTTAC", true}}, "ACG", true, 0, 0, -1, -1},
+        {"the last possible start, forwards", {{"TTTACG", true}}, "ACG", true, 0, 0, 0, 3},
+        {"the last possible start, backwards", {{"TTTACG", true}}, "ACG", false, 0, 5, 0, 3},
+        {"unused taxa are never reported", {{"ACGTTT", false}, {"TTACGT", true}}, "ACG", true, 0, 0, 1, 2},
+        {"next after a match moves on in the row", {{"ACGACG", true}}, "ACG", true, 0, 1, 0, 3},
+        {"next after a match at the last start goes to the next row",
+         {{"TTTACG", true}, {"ACGTTT", true}}, "ACG", true, 0, 4, 1, 0},
+        {"previous looks back into earlier rows", {{"ACGTTT", true}, {"TTTTTT", true}}, "ACG", false, 1, 5, 0, 0},
+        {"previous before the first match finds none", {{"TTACGT", true}}, "ACG", false, 0, 1, -1, -1},
+        {"letter case does not matter", {{"ttacgt", true}}, "AcG", true, 0, 0, 0, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
+        int k = 0;
+        for (const auto &[seq, used] : c.Taxa)
+            builder.Taxon(QStringLiteral("t%1").arg(++k), seq, QString(), used);
+        TExplorerWindowFixture f(builder, false);
+        TMotifPosition hit;
+        const bool found = c.Forward ? SeqExplorerSearch::FindNextMotif(*f.Data, c.Motif, c.FromRow, c.FromSite, hit)
+                                     : SeqExplorerSearch::FindPrevMotif(*f.Data, c.Motif, c.FromRow, c.FromSite, hit);
+        EXPECT_EQ(found, c.Row >= 0);
+        if (found) {
+            EXPECT_EQ(hit.Row, c.Row);
+            EXPECT_EQ(hit.Site, c.Site);
+        }
+    }
+}
+
+TEST(SeqExplorerSearch, MotifsAndRowRangesThatAreNotValid)
+{
+    using SeqExplorerSearch::InvalidMotifMessage;
+    EXPECT_TRUE(InvalidMotifMessage("ACGTRYN", true).isEmpty());
+    EXPECT_EQ(InvalidMotifMessage("AC1T", true), "The motif may hold only nucleotide letters; \"1\" is not one.");
+    EXPECT_EQ(InvalidMotifMessage("MKL?", false), "The motif may hold only amino acid letters; \"?\" is not one.");
+    EXPECT_FALSE(InvalidMotifMessage("LE", true).isEmpty()) << "L is no nucleotide";
+    int first = 0, last = 0;
+    EXPECT_TRUE(SeqExplorerSearch::ParseRowRange(" 3-5 ", 6, first, last));
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(last, 5);
+    EXPECT_TRUE(SeqExplorerSearch::ParseRowRange("6", 6, first, last));
+    for (const char *bad : {"0", "5-3", "2-x", "7", "", "x"})
+        EXPECT_FALSE(SeqExplorerSearch::ParseRowRange(bad, 6, first, last)) << bad;
+}
+
+TEST(SeqExplorerSearch, BarSearchesMovesTheCellAndKeepsTheMotifHistory)
+{
+    TExplorerWindowFixture f(TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                                 .Taxon(QStringLiteral("Homo sapiens"), "TTACGTTT")
+                                 .Taxon(QStringLiteral("Pan"), "ACGTTTTT")
+                                 .Taxon(QStringLiteral("Homo"), "TTTTTACG"));
+    TV_SeqDataExplorer &w = *f.Window;
+    // Ctrl+F opens the bar in motif mode and takes the single-key shortcuts away.
+    f.Action("ActionShowFind")->trigger();
+    EXPECT_TRUE(w.SearchPanel()->isVisible());
+    EXPECT_EQ(w.SearchTypeBox()->currentText(), "Motif");
+    EXPECT_TRUE(f.Action("ActionHighlightConserved")->shortcut().isEmpty());
+    w.SearchBox()->setEditText("ACG");
+    w.SearchBtnClick();
+    const int names = w.Model().VisibleNameColumns();
+    EXPECT_EQ(f.Grid().CurrentRow(), 1);
+    EXPECT_EQ(f.Grid().CurrentCol(), names + 2);
+    EXPECT_FALSE(w.SearchButton()->isVisible());
+    EXPECT_EQ(w.SearchBox()->itemText(0), "ACG");
+    f.Action("ActionFindNext")->trigger();
+    EXPECT_EQ(f.Grid().CurrentRow(), 2);
+    EXPECT_EQ(f.Grid().CurrentCol(), names);
+    f.Action("ActionFindNext")->trigger();
+    EXPECT_EQ(f.Grid().CurrentRow(), 3);
+    EXPECT_EQ(f.Grid().CurrentCol(), names + 5);
+    f.Action("ActionFindNext")->trigger();
+    ASSERT_FALSE(f.Sink.shown.isEmpty());
+    EXPECT_EQ(f.Sink.shown.last(), "There are no more matches to the motif.");
+    EXPECT_EQ(f.Grid().CurrentRow(), 3) << "a failed search leaves the cell where it was";
+    f.Action("ActionFindPrevious")->trigger();
+    EXPECT_EQ(f.Grid().CurrentRow(), 2);
+    const QString folder = QDir::current().absoluteFilePath("test-output/explorers");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w.grab().save(folder + "/seq_search_bar.png"));
+    // Editing the query brings the Search button back; bad letters are refused.
+    w.SearchBox()->setEditText("AC!");
+    EXPECT_TRUE(w.SearchButton()->isVisibleTo(w.SearchPanel()));
+    w.SearchBtnClick();
+    EXPECT_EQ(f.Sink.shown.last(), "The motif may hold only nucleotide letters; \"!\" is not one.");
+    w.SearchBox()->setEditText("");
+    w.SearchBtnClick();
+    EXPECT_EQ(f.Sink.shown.last(), "Please specify a motif to search for.");
+    // Closing the bar gives the keys back.
+    w.ActionHideFind();
+    EXPECT_FALSE(w.SearchPanel()->isVisible());
+    EXPECT_EQ(f.Action("ActionHighlightConserved")->shortcut().toString(), "C");
+    EXPECT_EQ(f.Action("ActionTranslate")->shortcut().toString(), "T");
+}
+
+TEST(SeqExplorerSearch, NameSearchPrefersAnExactMatchAndAsksToGoToTheTop)
+{
+    TExplorerWindowFixture f(TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                                 .Taxon(QStringLiteral("Homo sapiens"), "ACGT", QStringLiteral("apes"))
+                                 .Taxon(QStringLiteral("Pan"), "ACGT", QStringLiteral("apes"))
+                                 .Taxon(QStringLiteral("homo"), "ACGT")
+                                 .Taxon(QStringLiteral("Mus"), "ACGT", QStringLiteral("mice")));
+    TV_SeqDataExplorer &w = *f.Window;
+    f.Action("ActionFindSeqName")->trigger();
+    EXPECT_EQ(w.SearchTypeBox()->currentText(), "Name");
+    w.SearchBox()->setEditText("HOMO");
+    w.SearchBtnClick();
+    EXPECT_EQ(f.Grid().CurrentRow(), 3) << "the whole name farther down beats the beginning nearer by";
+    EXPECT_EQ(w.Model().FoundTaxonName, "homo");
+    f.Action("ActionFindPrevSeq")->trigger();
+    EXPECT_EQ(f.Grid().CurrentRow(), 1);
+    f.Action("ActionFindPrevSeq")->trigger();
+    EXPECT_EQ(f.Sink.shown.last(), "No more instances of the query name were found.");
+    // Group search from below the last group: asked to go to the top.
+    w.SearchTypeBox()->setCurrentIndex(1);
+    w.SearchBox()->setEditText("apes");
+    f.Grid().SetCurrentCell(f.Grid().CurrentCol(), 4);
+    {
+        TAnswer yes(TQuestionAnswer::Yes);
+        w.SearchBtnClick();
+        EXPECT_EQ(yes.Asked, QStringList{"Query name not found. Do you want to go to the top and search again?"});
+    }
+    EXPECT_EQ(f.Grid().CurrentRow(), 1);
+    f.Action("ActionFindNext")->trigger();
+    EXPECT_EQ(f.Grid().CurrentRow(), 2);
+    f.Action("ActionFindNext")->trigger();
+    EXPECT_EQ(f.Sink.shown.last(), "No more instances of the group name were found.");
+    w.SearchBox()->setEditText("nowhere");
+    {
+        TAnswer no(TQuestionAnswer::No);
+        w.SearchBtnClick();
+    }
+    EXPECT_EQ(f.Sink.shown.last(), "Query name not found.");
+}
