@@ -123,6 +123,8 @@ public:
     double InvGammaPara() const { return FInvGammaPara; }
     int NoOfSeqs() const { return FSequences ? static_cast<int>(FSequences->size()) : 0; }
     int NoOfSites() const { return FNoOfSites; }
+    // k1, k2, piA, piT, piC, piG of the last all-pairs estimation.
+    std::array<double, 6> CompositeEstimates() const { return {Fk1, Fk2, FPiA, FPiT, FPiC, FPiG}; }
     // Mean and variance over the replicates of k1, k2, piA, piT, piC, piG.
     const std::array<double, 6> &ParamMeans() const { return FParamMeans; }
     const std::array<double, 6> &ParamVars() const { return FParamVars; }

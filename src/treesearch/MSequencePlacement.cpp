@@ -88,6 +88,12 @@ std::vector<double> ComputeNeighbourDistances(const TSequenceList &APairs, const
         int sites = 0;
         const auto codes =
             MakePairSequences(*APairs.Items(2 * k), *APairs.Items(2 * k + 1), AOptionFlags, sites, amino);
+        // A query aligned nowhere with a reference leaves nothing to compare.
+        if (sites < 1)
+            throw EVexaError(QStringLiteral("No common sites found between the placed sequence %1 and the reference "
+                                            "sequence %2: they do not align.")
+                                 .arg(APairs.Items(2 * k)->SeqName, APairs.Items(2 * k + 1)->SeqName),
+                             ErrorCodeNoCommonSites);
         engine->SetSequences(&codes);
         engine->SetNoOfSites(sites);
         if (composite)

@@ -11,9 +11,9 @@ void TAnalysisRecordRelease::operator()(TAnalysisInfo *AInfo) const
     delete AInfo;
 }
 
-TAnalysisRecordPtr NewAnalysisRecord()
+TAnalysisRecordPtr NewAnalysisRecord(std::unique_ptr<TAnalysisInfo> AInfo)
 {
-    TAnalysisRecordPtr info(new TAnalysisInfo);
+    TAnalysisRecordPtr info(AInfo ? AInfo.release() : new TAnalysisInfo);
     auto progress = std::make_unique<TRuntimeProgress>(nullptr);
     progress->SetAnalysisInfo(info.get());
     info->MyProgress = progress.release();

@@ -14,8 +14,9 @@ struct TAnalysisRecordRelease {
 };
 using TAnalysisRecordPtr = std::unique_ptr<TAnalysisInfo, TAnalysisRecordRelease>;
 
-// A new record with a new progress object (no owner), linked both ways.
-TAnalysisRecordPtr NewAnalysisRecord();
+// A new record with a new progress object (no owner), linked both ways;
+// AInfo, when given, is the record (a kind of its own).
+TAnalysisRecordPtr NewAnalysisRecord(std::unique_ptr<TAnalysisInfo> AInfo = {});
 // Releases the record's progress object now and clears the link (a presenter
 // does this once a window has taken the record over).
 void ReleaseRecordProgress(TAnalysisInfo &AInfo);

@@ -205,15 +205,7 @@ std::vector<std::vector<std::uint8_t>> CodeRows(const std::vector<QByteArray> &A
     return rows;
 }
 
-namespace {
-
-bool UsesGroups(TDistTreeDlgOption AKind)
-{
-    return IsGroupKind(AKind) || AKind == dtdoAvgDiversityWithinSubPops || AKind == dtdoInterPopDiversity
-        || AKind == dtdoPropOfInterPopDiversity;
-}
-
-std::unique_ptr<TSeqDistBase> NewEngine(const TDistPack &APack, const QString &ACodeTable)
+std::unique_ptr<TSeqDistBase> NewDistanceEngine(const TDistPack &APack, const QString &ACodeTable)
 {
     const TDistType basic = APack.BasicAnalysisType();
     if (basic == gdOneNuc)
@@ -226,6 +218,14 @@ std::unique_ptr<TSeqDistBase> NewEngine(const TDistPack &APack, const QString &A
     if (basic == gdAmino)
         return std::make_unique<TAminoDist>();
     throw EVexaError(QStringLiteral("The distance options name no nucleotide, codon or amino-acid method."));
+}
+
+namespace {
+
+bool UsesGroups(TDistTreeDlgOption AKind)
+{
+    return IsGroupKind(AKind) || AKind == dtdoAvgDiversityWithinSubPops || AKind == dtdoInterPopDiversity
+        || AKind == dtdoPropOfInterPopDiversity;
 }
 
 TDistType ZTestHypothesis(const TDistPack &APack)
@@ -270,7 +270,7 @@ TDistanceCallResult ComputeDistanceCall(TDistTreeDlgOption AKind, bool AIsSelect
         throw EVexaError(QStringLiteral("The distance analysis cannot compute this kind of result."));
     }
 
-    std::unique_ptr<TSeqDistBase> engine = NewEngine(APack, AInput.CodeTable);
+    std::unique_ptr<TSeqDistBase> engine = NewDistanceEngine(APack, AInput.CodeTable);
     engine->SetRuntimeProgress(AProgress);
     engine->SetStopButton(AStop);
     engine->SetDistPack(&APack);
@@ -395,6 +395,13 @@ IDistanceMatrixWindows *SetDistanceMatrixWindows(IDistanceMatrixWindows *AWindow
     return previous;
 }
 
+void ShowInMatrixExplorer(std::unique_ptr<TD_DisplayMatrix> AData, int AExportFormats, const QString &ACaption)
+{
+    if (!GMatrixWindows)
+        throw EVexaError(QStringLiteral("The matrix explorer is not available to show the result."));
+    GMatrixWindows->ShowDistanceMatrix(std::move(AData), AExportFormats, ACaption);
+}
+
 QString NoCommonSitesWereFoundText()
 {
     return QStringLiteral(
@@ -504,7 +511,7 @@ void ProcessDistanceCommands(TDistTreeDlgOption AOperation, const TProcessPack &
         if (!GMatrixWindows)
             throw EVexaError(QStringLiteral("The matrix explorer is not available to show the result."));
         progress.Hide();
-        GMatrixWindows->ShowDistanceMatrix(std::move(data), formats, caption);
+        ShowInMatrixExplorer(std::move(data), formats, caption);
     } catch (const EVexaError &e) {
         progress.Hide();
         ShowExceptionMessage(e);

@@ -130,6 +130,11 @@ TDistanceCallResult ComputeDistanceCall(TDistTreeDlgOption AKind, bool AIsSelect
 // The codes of prepared sequence rows, the first ANoOfSites of each.
 std::vector<std::vector<std::uint8_t>> CodeRows(const std::vector<QByteArray> &ARows, int ANoOfSites);
 
+class TSeqDistBase;
+// The engine of the options' kind: nucleotide, synonymous/nonsynonymous
+// (with the 64-letter ACodeTable) or amino acid; raises for any other.
+std::unique_ptr<TSeqDistBase> NewDistanceEngine(const TDistPack &APack, const QString &ACodeTable);
+
 class TAnalysisInfo;
 class TD_DisplayMatrix;
 
@@ -146,6 +151,8 @@ public:
 };
 // Installs AWindows (not owned) and returns the previous ones.
 IDistanceMatrixWindows *SetDistanceMatrixWindows(IDistanceMatrixWindows *AWindows);
+// Shows AData in the installed explorer; raises when none is installed.
+void ShowInMatrixExplorer(std::unique_ptr<TD_DisplayMatrix> AData, int AExportFormats, const QString &ACaption);
 
 // The explorer's data object of a call: values and second values, names,
 // captions, the run's option lines, and the caption template with the

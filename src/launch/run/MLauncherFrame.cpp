@@ -43,6 +43,14 @@ void ShowPreparingData(TAnalysisInfo &AInfo)
     progress.Refresh();
 }
 
+void ShowRunStatus(TAnalysisInfo &AInfo, const QString &AValue)
+{
+    if (TRuntimeProgress *progress = AInfo.MyProgress) {
+        progress->UpdateRunStatusInfo(QStringLiteral("Status"), AValue);
+        progress->Refresh();
+    }
+}
+
 TD_InputSeqData &OpenSequenceData()
 {
     if (!D_InputSeqData)

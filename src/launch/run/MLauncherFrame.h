@@ -46,6 +46,8 @@ TAnalysisRecordPtr CreateLaunchRecord(TDistTreeDlgOption AOperation, const TProc
 bool TakeAnalysisOptions(TAnalysisInfo &AInfo, TDistTreeDlgOption AOperation);
 // Step 4.
 void ShowPreparingData(TAnalysisInfo &AInfo);
+// The run's "Status" row (when it has a progress window), shown at once.
+void ShowRunStatus(TAnalysisInfo &AInfo, const QString &AValue);
 // Step 5 on the open sequence data set: MyMLSeqs (one text line per used
 // taxon) or MySeqs (state codes), NoOfSeqs and NoOfSites. Raises "This
 // analysis needs sequence data; no sequence data are open." without one.

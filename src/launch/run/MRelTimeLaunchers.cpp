@@ -9,9 +9,6 @@
 #include "datamodel/mdistpack.h"
 #include "datamodel/mgroupinfo.h"
 #include "datamodel/mtreepack.h"
-#include "distance/MAminoDist.h"
-#include "distance/MNucDist.h"
-#include "distance/MSynNonsynDist.h"
 #include "divtime/fpnode/MFpNodeTreeDataAdapter.h"
 #include "divtime/threads/MReltimeThreads.h"
 #include "foundation/ErrorMessages.h"
@@ -19,6 +16,7 @@
 #include "foundation/MVexaWindowInfo.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaStrings.h"
+#include "launch/run/MDistTreeLaunchers.h"
 #include "launch/run/MLauncherFrame.h"
 #include "launch/run/MResolveUserTree.h"
 #include "launch/run/MRunMarkers.h"
@@ -76,28 +74,6 @@ void CheckSeqData(TAnalysisInfo &AInfo, const QString &AWhat)
         RaiseErrorMessage(ErrorCodeTooFewTaxa, QStringLiteral("At least four taxa are needed for bootstrapping."), true);
 }
 
-// A calibration file loaded for the record and tied to its first tree.
-std::unique_ptr<TCalibrations> LoadCalibrations(TAnalysisInfo &AInfo, const QString &AFileName,
-                                                const QString &AFailure, bool AResolveOnlyWhenAny)
-{
-    auto calibrations = std::make_unique<TCalibrations>();
-    calibrations->SetInfo(&AInfo);
-    bool loaded = false;
-    try {
-        loaded = calibrations->LoadFromFile(AFileName);
-    } catch (const EVexaError &e) {
-        throw EVexaError(AFailure + QStringLiteral(": ") + e.message());
-    }
-    if (!loaded)
-        throw EVexaError(AFailure);
-    TTreeList &list = *AInfo.MyOriTreeList();
-    if (!AResolveOnlyWhenAny || calibrations->Count() > 0) {
-        list.ResolveCalibrations(*calibrations);
-        list.Items(0)->FindCalibrationNodes(*calibrations);
-    }
-    return calibrations;
-}
-
 // The ML starters' common part: terminator, secondary bar, marker, start.
 void StartRelTimeMLThread(TRelTimeMLThread *AThread, TAnalysisRecordPtr &AInfo,
                           TRelTimeTerminator::THandler AHandler)
@@ -146,6 +122,27 @@ void RequireRootedOrOutgroup(TAnalysisInfo &AInfo, const QString &AMessage)
 }
 
 } // namespace
+
+std::unique_ptr<TCalibrations> LoadCalibrations(TAnalysisInfo &AInfo, const QString &AFileName,
+                                                const QString &AFailure, bool AResolveOnlyWhenAny)
+{
+    auto calibrations = std::make_unique<TCalibrations>();
+    calibrations->SetInfo(&AInfo);
+    bool loaded = false;
+    try {
+        loaded = calibrations->LoadFromFile(AFileName);
+    } catch (const EVexaError &e) {
+        throw EVexaError(AFailure + QStringLiteral(": ") + e.message());
+    }
+    if (!loaded)
+        throw EVexaError(AFailure);
+    TTreeList &list = *AInfo.MyOriTreeList();
+    if (!AResolveOnlyWhenAny || calibrations->Count() > 0) {
+        list.ResolveCalibrations(*calibrations);
+        list.Items(0)->FindCalibrationNodes(*calibrations);
+    }
+    return calibrations;
+}
 
 void SetRateRatioInput(std::function<bool(QString &)> AInput) { RateRatioInput() = std::move(AInput); }
 
@@ -290,54 +287,11 @@ void ComputeDistancesForRelTimeLS(TAnalysisRecordPtr AInfo)
                                         "analysis. Try running the analysis without bootstrap"));
     const int n = info.NoOfSeqs;
     TDoubleMatrix matrix = NewDistMatrix(n, true);
-    std::unique_ptr<TSeqDistBase> engine;
     const TDistPack &pack = *info.MyDistPack;
-    if (pack.DoesContain(gdSynNonSyn)) {
-        auto syn = std::make_unique<TSynNonsynDist>();
-        if (D_InputSeqData)
-            syn->SetCodeTable(D_InputSeqData->GetCodeTable());
-        engine = std::move(syn);
-    } else if (pack.DoesContain(gdAmino)) {
-        engine = std::make_unique<TAminoDist>();
-    } else {
-        engine = std::make_unique<TNucDist>();
-    }
-    std::vector<TSeqDistBase::TCodeSequence> seqs;
-    seqs.reserve(info.MySeqs.size());
-    for (const QByteArray &row : info.MySeqs)
-        seqs.emplace_back(row.begin(), row.begin() + std::min<qsizetype>(row.size(), info.NoOfSites));
-    engine->SetDistPack(&pack);
-    engine->SetSequences(&seqs);
-    engine->SetNoOfSites(info.NoOfSites);
-    engine->SetDistMatrix(&matrix);
-    engine->SetAbortOnFailure(true);
-    if (info.MyProgress)
-        engine->SetStopButton(&info.MyProgress->GetStopFlag());
+    TLaunchDistances distances = NewLaunchDistances(info, D_InputSeqData ? D_InputSeqData->GetCodeTable() : QString());
     Status(info, QStringLiteral("Computing distances"));
-    try {
-        if (pack.DoesContain(gdOneNuc) && pack.DoesContain(gdMCL))
-            engine->ComputeDistancesSE();
-        else
-            engine->ComputeDistances();
-    } catch (const std::bad_alloc &) {
-        AInfo.reset();
-        ShowWarningMessage(QStringLiteral("Oops! VEXA cannot allocate enough memory for this analysis and is unable "
-                                          "to complete the calculation. This is probably due to a very \r\nlarge "
-                                          "number of taxa in the input data file."));
-        throw EVexaError(QString());
-    } catch (const EVexaError &e) {
-        if (e.helpContext() == ErrorCodeUserStopped || e.message().isEmpty())
-            throw;
-        AInfo.reset();
-        ShowWarningMessage(QStringLiteral("Oops! VEXA has encountered an error and cannot continue with this analysis:")
-                           + e.message());
-        throw EVexaError(QString());
-    }
-    for (int i = 0; i < n; ++i) {
-        matrix[size_t(i)][size_t(i)] = 0.0;
-        for (int j = 0; j < i; ++j)
-            matrix[size_t(j)][size_t(i)] = matrix[size_t(i)][size_t(j)];
-    }
+    ComputeLaunchDistances(*distances.Engine, pack, info.MyProgress, matrix, [&AInfo] { AInfo.reset(); });
+    MakeSymmetric(matrix);
     info.MyOriD = matrix;
     Status(info, QStringLiteral("Computing LS tree"));
     info.MyD = std::move(matrix);

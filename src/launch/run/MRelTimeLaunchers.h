@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TAnalysisInfo;
@@ -22,6 +23,12 @@ void ProcessRelTimeBLensCommands(TDistTreeDlgOption AOperation, const TProcessPa
 // "Please provide a number between 5 and 100" with AText prefilled; false
 // when cancelled. Registered by the windows; without it the ratio stays 20.
 void SetRateRatioInput(std::function<bool(QString &AText)> AInput);
+
+// The calibration file AFileName loaded for the record and resolved on its
+// first tree (with AResolveOnlyWhenAny only when it holds any); a file that
+// cannot be read raises AFailure (with the reader's reason when it gives one).
+std::unique_ptr<TCalibrations> LoadCalibrations(TAnalysisInfo &AInfo, const QString &AFileName,
+                                                const QString &AFailure, bool AResolveOnlyWhenAny);
 
 // Re-roots the first tree of the record's tree list on its outgroup.
 void RootTreeOnOutgroup(TAnalysisInfo &AInfo);

@@ -351,3 +351,326 @@ TTextPairs NeutralitySummaryValues(const TNeutralityResult &AResult)
     values.emplace_back(QStringLiteral("D"), r.DComputable ? three(r.D) : QStringLiteral("n/c"));
     return values;
 }
+
+// ---- The launchers ------------------------------------------------------------------
+
+#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MD_InputSeqData.h"
+#include "datamodel/MD_InputSeqDataPrepare.h"
+#include "datamodel/MOtuInfo.h"
+#include "distance/MAminoDist.h"
+#include "distance/MNucDist.h"
+#include "foundation/MRuntimeProgress.h"
+#include "foundation/MVexaWindowInfo.h"
+#include "foundation/VexaVersion.h"
+#include "launch/run/MAnalysisLaunchers.h"
+#include "launch/run/MDistanceLauncher.h"
+#include "launch/run/MLauncherFrame.h"
+#include "results/MAnalysisSummary.h"
+#include "results/MD_DisplayMatrix.h"
+#include "results/MLegendGenerator.h"
+
+namespace {
+
+TTestResultPageViewer &PageViewer()
+{
+    static TTestResultPageViewer viewer;
+    return viewer;
+}
+
+// Frame steps 1 to 3: the record of this call with its progress window,
+// which shows the data title as file name and title. False: cancelled.
+TAnalysisRecordPtr NewTestRecord(TDistTreeDlgOption AOperation, const TProcessPack &ARequest, const QString &ACaption)
+{
+    TAnalysisRecordPtr record = CreateLaunchRecord(AOperation, ARequest, false);
+    record->DataFilename = GetActiveDataFileName();
+    TRuntimeProgress &progress = *record->MyProgress;
+    if (!ACaption.isEmpty())
+        progress.SetCaption(WindowCaptionPrefix() + ACaption);
+    progress.SetDataFileName(GetActiveDataTitle());
+    progress.SetDataTitle(GetActiveDataTitle());
+    return record;
+}
+
+TSitePercent PercentTo(TAnalysisInfo &AInfo)
+{
+    TRuntimeProgress *progress = AInfo.MyProgress;
+    return [progress](int APercent) { return progress->ProgressCheckCancel(APercent); };
+}
+
+// Frame steps 3 to 7 of the tests on the used taxa, which need ten sites;
+// false when the user cancelled the options.
+bool PrepareTenSiteRun(TAnalysisInfo &AInfo, TDistTreeDlgOption AOperation)
+{
+    if (!TakeAnalysisOptions(AInfo, AOperation))
+        return false;
+    ShowPreparingData(AInfo);
+    PrepareDistData(AInfo);
+    if (AInfo.NoOfSites < 10)
+        RaiseErrorMessage(ErrorCodeNoCommonSites, FewerThanTenSitesText(), true);
+    AInfo.MyProgress->AddAnalysisOptions(QStringLiteral("No. of Sites"), QString::number(AInfo.NoOfSites));
+    return true;
+}
+
+void AddSummary(const TAnalysisInfo &AInfo, const TTextPairs &AValues)
+{
+    TAnalysisSummary *summary = AnalysisSummaryOf(AInfo);
+    if (!summary)
+        return;
+    summary->AddAnalysisInfo(AInfo);
+    for (const auto &[name, value] : AValues)
+        summary->AddCalculatedValue(name, value);
+}
+
+// The page of ATemplate with AVariables, the distance options (when
+// ABindOptions) and the record bound, in a new page window titled ATitle.
+void ShowTestPage(const TAnalysisInfo &AInfo, const QString &ATemplate, const TTextPairs &AVariables, bool ABindOptions,
+                  const QString &ATitle)
+{
+    if (!PageViewer())
+        throw EVexaError(QStringLiteral("The result page of the test cannot be shown: no page window is available."));
+    TLegendGenerator generator;
+    // A missing template has told the user already.
+    if (!generator.LoadTemplate(ATemplate))
+        throw EVexaError(QString());
+    for (const auto &[name, value] : AVariables)
+        generator.AssignData(name, value);
+    if (ABindOptions && AInfo.MyDistPack)
+        generator.BindData(*AInfo.MyDistPack);
+    generator.BindData(AInfo);
+    QString html;
+    if (!generator.GenerateLegend(html) || html.trimmed().isEmpty())
+        throw EVexaError(QStringLiteral("The result page could not be made: ") + generator.LastError());
+    AInfo.MyProgress->Hide();
+    PageViewer()(ATitle, html);
+}
+
+TTestPageData PageDataOf(const TAnalysisInfo &AInfo)
+{
+    TTestPageData data;
+    data.IsAmino = AInfo.isAminoAcid();
+    data.IncludedPositions = AInfo.CodonPositions();
+    return data;
+}
+
+// The three taxa chosen in the options, A, B and the outgroup; a problem
+// with them is told in an information box and ends the call.
+std::vector<TOtuInfo *> RelativeRateTaxa(TAnalysisInfo &AInfo)
+{
+    std::vector<TOtuInfo *> taxa;
+    try {
+        std::vector<const TOtuInfo *> chosen;
+        AInfo.GetRelativeRateTaxa(chosen);
+        if (chosen.size() != 3 || chosen[0] == chosen[1] || chosen[0] == chosen[2] || chosen[1] == chosen[2])
+            throw EVexaError(QStringLiteral(
+                "The three selected taxa (A, B, and Outgroup) are not unique. Please ensure they are unique."));
+        for (const TOtuInfo *taxon : chosen)
+            taxa.push_back(&AInfo.MyUsedOtuInfos[std::size_t(taxon - AInfo.MyUsedOtuInfos.data())]);
+    } catch (const EVexaError &e) {
+        MessageSink().ShowInformation(QStringLiteral("Information"),
+                                      QStringLiteral("VEXA Encountered a problem in the Tajima Clock Test Details: ")
+                                          + e.message());
+        throw EVexaError(QString());
+    }
+    return taxa;
+}
+
+// The lower-triangular matrices of an engine run: the values, and the
+// second one when a variance method is chosen.
+struct TTestMatrices {
+    TDoubleMatrix Values, Second;
+};
+
+TTestMatrices NewTestMatrices(const TAnalysisInfo &AInfo)
+{
+    TTestMatrices m;
+    m.Values = NewDistMatrix(AInfo.NoOfSeqs, false);
+    if (AInfo.MyDistPack->VarType() != gdNone)
+        m.Second = NewDistMatrix(AInfo.NoOfSeqs, false);
+    return m;
+}
+
+// Runs AEngine over the record's prepared sequences into AMatrices (the
+// second one only when ASecondToEngine).
+void RunTestEngine(TSeqDistBase &AEngine, TAnalysisInfo &AInfo, TTestMatrices &AMatrices, bool ASecondToEngine,
+                   bool AWithSE)
+{
+    const std::vector<std::vector<std::uint8_t>> codes = CodeRows(AInfo.MySeqs, AInfo.NoOfSites);
+    const TDistRunProgress reporter(*AInfo.MyProgress);
+    AEngine.SetRuntimeProgress(reporter.Reporter());
+    AEngine.SetStopButton(reporter.StopFlag());
+    AEngine.SetDistPack(AInfo.MyDistPack.get());
+    AEngine.SetSequences(&codes);
+    AEngine.SetDistMatrix(&AMatrices.Values);
+    AEngine.SetVarMatrix(ASecondToEngine && !AMatrices.Second.empty() ? &AMatrices.Second : nullptr);
+    ShowRunStatus(AInfo, QStringLiteral("Computing"));
+    AEngine.SetNoOfSites(AInfo.NoOfSites);
+    if (AWithSE)
+        AEngine.ComputeDistancesSE();
+    else
+        AEngine.ComputeDistances();
+    AEngine.SetRuntimeProgress(nullptr);
+    AEngine.SetStopButton(nullptr);
+}
+
+} // namespace
+
+TTestResultPageViewer SetTestResultPageViewer(TTestResultPageViewer AViewer)
+{
+    TTestResultPageViewer previous = std::move(PageViewer());
+    PageViewer() = std::move(AViewer);
+    return previous;
+}
+
+QString FewerThanTenSitesText()
+{
+    return QStringLiteral(
+        "Less than 10 common sites found!  If you selected the complete deletion option then you might achieve "
+        "better results using the pairwise deletion option, as complete deletion removes all sites containing a gap "
+        "in any part of the alignment. If you selected the pairwise deletion option then VEXA was unable to "
+        "calculate the distance between one and several of the sequence pairs in the alignment. To identify such "
+        "pairs compute a pairwise distance matrix using the p-distance method and look for the word \"n/c\" in "
+        "place of the pairwise distance value.");
+}
+
+void ProcessTajimaClockTestCommands(const TProcessPack &ARequest)
+{
+    const TDistTreeDlgOption operation = dtdoTajimaClockTest;
+    TAnalysisRecordPtr record = NewTestRecord(operation, ARequest, QStringLiteral(": Tajima's relative rate test"));
+    RunLaunch(record, [&] {
+        TAnalysisInfo &info = *record;
+        if (!TakeAnalysisOptions(info, operation))
+            return;
+        const std::vector<TOtuInfo *> taxa = RelativeRateTaxa(info);
+        ShowPreparingData(info);
+        TPreparedSites sites = PrepareDataForDistAnalysis(OpenSequenceData(), taxa, PrepRequest(info));
+        info.MySeqs = std::move(sites.Rows);
+        info.NoOfSeqs = sites.NoOfSeqs;
+        info.NoOfSites = sites.NoOfSites;
+        if (info.NoOfSites < 1)
+            RaiseErrorMessage(ErrorCodeNoCommonSites, NoCommonSitesWereFoundText(), true);
+        if (info.MySeqs.size() != 3)
+            throw EVexaError(QStringLiteral("The relative rate test needs the sites of exactly three sequences."));
+
+        ShowRunStatus(info, QStringLiteral("Performing Tajima's test"));
+        const bool amino = info.isAminoAcid();
+        const TDistType component = info.MyDistPack->DistComponent();
+        const TRelativeRateCounts counts =
+            CountRelativeRateSites(info.MySeqs[0], info.MySeqs[1], info.MySeqs[2], info.NoOfSites,
+                                   IsSplitRateCounting(component, amino), PercentTo(info));
+        const TRelativeRateResult result = TajimaRelativeRateTest(counts, component, amino);
+        const QStringList names = {taxa[0]->Name, taxa[1]->Name, taxa[2]->Name};
+
+        ShowRunStatus(info, QStringLiteral("Preparing result display"));
+        ShowTestPage(info, QStringLiteral("Tajima_Rate_Test_Template.htm"),
+                     RelativeRatePageVariables(result, component, names, info.NoOfSites, PageDataOf(info)), false,
+                     QStringLiteral("Tajima's relative rate test"));
+        AddSummary(info, RelativeRateSummaryValues(result, component, names));
+        info.MyProgress->UpdatePercentProgress(100);
+    });
+}
+
+void ProcessTajimaNeutralityCommands(const TProcessPack &ARequest)
+{
+    const TDistTreeDlgOption operation = dtdoTajimaNeutralityTest;
+    TAnalysisRecordPtr record = NewTestRecord(operation, ARequest, QStringLiteral(": Tajima's Test of Neutrality"));
+    RunLaunch(record, [&] {
+        TAnalysisInfo &info = *record;
+        if (!PrepareTenSiteRun(info, operation))
+            return;
+        const TNeutralityResult result =
+            TajimaNeutralityTest(info.MySeqs, info.NoOfSites, info.isAminoAcid(), PercentTo(info));
+        ShowRunStatus(info, QStringLiteral("Preparing result display"));
+        ShowTestPage(info, QStringLiteral("Tajima_neutrality_test.htm"), NeutralityPageVariables(result, PageDataOf(info)),
+                     false, QStringLiteral("Tajima's Test of Neutrality"));
+        AddSummary(info, NeutralitySummaryValues(result));
+    });
+}
+
+void ProcessPatternHomogeneityCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest)
+{
+    TAnalysisRecordPtr record = NewTestRecord(AOperation, ARequest, QString());
+    RunLaunch(record, [&] {
+        TAnalysisInfo &info = *record;
+        if (!PrepareTenSiteRun(info, AOperation))
+            return;
+
+        const TDistPack &pack = *info.MyDistPack;
+        std::unique_ptr<TSeqDistBase> engine;
+        if (pack.BasicAnalysisType() == gdOneNuc)
+            engine = std::make_unique<TNucDist>();
+        else if (pack.BasicAnalysisType() == gdAmino)
+            engine = std::make_unique<TAminoDist>();
+        else {
+            info.MyProgress->Hide();
+            ShowWarningMessage(QStringLiteral("The composition and disparity analyses need nucleotide (gdOneNuc) or "
+                                              "amino acid (gdAmino) data; these data hold neither."));
+            return;
+        }
+        TTestMatrices m = NewTestMatrices(info);
+        RunTestEngine(*engine, info, m, pack.VarType() == gdMonteCarloTest, false);
+
+        ShowRunStatus(info, QStringLiteral("Preparing display of results"));
+        const bool withVar = pack.VarType() != gdNone;
+        TDistanceCallResult r;
+        r.Kind = dtdoPairwiseDist;
+        if (withVar) {
+            r.ValueCaption = QStringLiteral("Prob");
+            r.StdErrCaption = QStringLiteral("ID");
+            info.MyProgress->AddAnalysisOptions(
+                QStringLiteral("Prob (black)"),
+                QStringLiteral("Probability computed (must be <0.05 for hypothesis rejection at 5% level [yellow "
+                               "background])"));
+            info.MyProgress->AddAnalysisOptions(QStringLiteral("Stat (blue)"), QStringLiteral("Disparity Index."));
+        } else {
+            r.ValueCaption = pack.Acronym();
+            info.MyProgress->AddAnalysisOptions(pack.Acronym(), QStringLiteral("Estimate"));
+        }
+        r.MethodName = pack.Name();
+        r.DisplayKind = pack.ComputationType();
+        r.NoStdErr = !withVar;
+        r.NegativeAllowed = false;
+        r.IsTest = withVar;
+        r.TemplateName = QStringLiteral("Homogeneity_Test.htm");
+        for (const TOtuInfo &otu : info.MyUsedOtuInfos) {
+            r.TaxonNames << otu.Name;
+            if (info.NoOfGps > 0)
+                r.TaxonGroups << otu.GroupName;
+        }
+        // The test's second values are disparity indices: shown as they are.
+        r.Values = std::move(m.Values);
+        r.Errors = std::move(m.Second);
+        const QString caption = WindowCaptionPrefix() + QStringLiteral(": ") + info.DisparityInfoCaption();
+        std::unique_ptr<TD_DisplayMatrix> data =
+            DisplayMatrixOf(std::move(r), pack, info, info.MyProgress->AnalysisOptions(), GetActiveDataTitle());
+        info.MyProgress->Hide();
+        ShowInMatrixExplorer(std::move(data), 0, caption);
+    });
+}
+
+void ProcessMCLCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest)
+{
+    TAnalysisRecordPtr record = NewTestRecord(AOperation, ARequest, QString());
+    RunLaunch(record, [&] {
+        TAnalysisInfo &info = *record;
+        if (!PrepareTenSiteRun(info, AOperation))
+            return;
+        const TDistPack &pack = *info.MyDistPack;
+        if (pack.BasicAnalysisType() != gdOneNuc) {
+            info.MyProgress->Hide();
+            ShowWarningMessage(QStringLiteral("Current MCL implementation is not available for Amino Acid sequences"));
+            return;
+        }
+        TNucDist engine;
+        TTestMatrices m = NewTestMatrices(info);
+        RunTestEngine(engine, info, m, pack.VarType() == gdBootstrapVar, true);
+
+        ShowRunStatus(info, QStringLiteral("Preparing display of results"));
+        const std::array<double, 6> e = engine.CompositeEstimates();
+        const TMCLEstimates estimates{e[0], e[1], e[2], e[3], e[4], e[5]};
+        const TTextPairs vars = MCLPatternVariables(estimates, AOperation);
+        ShowTestPage(info, QStringLiteral("MCL_substitution_pattern.htm"), vars, true,
+                     AOperation == dtdoMCLTsTvBias ? QStringLiteral("MCL Transition/Transversion Bias")
+                                                   : QStringLiteral("MCL Substitution Matrix"));
+    });
+}

@@ -109,3 +109,18 @@ TTextPairs RelativeRateSummaryValues(const TRelativeRateResult &AResult, TDistTy
 // Tajima's test of neutrality.
 TTextPairs NeutralityPageVariables(const TNeutralityResult &AResult, const TTestPageData &AData);
 TTextPairs NeutralitySummaryValues(const TNeutralityResult &AResult);
+
+// Where the test launchers' result pages go: a new page window showing
+// AHtml under ATitle. The result-page layer registers it at start-up;
+// without one a finished test says that its page cannot be shown.
+using TTestResultPageViewer = std::function<void(const QString &ATitle, const QString &AHtml)>;
+TTestResultPageViewer SetTestResultPageViewer(TTestResultPageViewer AViewer);
+
+// The text of check 4511 of the neutrality, disparity and MCL analyses.
+QString FewerThanTenSitesText();
+
+// ProcessTajimaClockTestCommands, ProcessTajimaNeutralityCommands,
+// ProcessPatternHomogeneityCommands and ProcessMCLCommands
+// (MAnalysisLaunchers.h) run in the main thread: the Tajima tests and the
+// MCL estimates end in a result page, the composition and disparity
+// analyses in the matrix explorer. Each reports its failures itself.

@@ -1,7 +1,10 @@
 #include "results/present/MPresenterRegistration.h"
 
 #include "divtime/MCorrelationTest.h"
+#include "launch/run/MTestLaunchers.h"
 #include "results/present/MHtmlResultPages.h"
+#include "results/MMatrixExport.h"
+#include "results/present/MResultPageViewer.h"
 #include "results/present/MSiteRatesResult.h"
 
 void TResultPagePresenters::ShowDistanceTreesInExplorer(TAnalysisRecordPtr AInfo)
@@ -49,4 +52,8 @@ void InstallResultPagePresenters()
 {
     static TResultPagePresenters presenters(ResultPresenters());
     SetResultPresenters(&presenters);
+    // The test launchers' pages open in the page windows too.
+    SetTestResultPageViewer([](const QString &ATitle, const QString &AHtml) {
+        ResultPageViewer().ShowResultPage(ATitle, AHtml, IResultPageViewer::PlainPageMode, nullptr, 0);
+    });
 }

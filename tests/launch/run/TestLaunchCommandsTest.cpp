@@ -1,0 +1,184 @@
+#include "launch/run/MTestLaunchers.h"
+
+#include "LaunchTestSupport.h"
+#include "ReferenceTable.h"
+
+#include "datamodel/MProcessPack.h"
+#include "launch/run/MAnalysisLaunchers.h"
+#include "launch/run/MDistanceLauncher.h"
+#include "results/MD_DisplayMatrix.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Keeps the pages and matrices the launchers show.
+class TRecordingResults : public IDistanceMatrixWindows
+{
+public:
+    TRecordingResults()
+    {
+        FPreviousWindows = SetDistanceMatrixWindows(this);
+        FPreviousViewer = SetTestResultPageViewer([this](const QString &ATitle, const QString &AHtml) {
+            Titles << ATitle;
+            Pages << AHtml;
+        });
+    }
+    ~TRecordingResults() override
+    {
+        SetDistanceMatrixWindows(FPreviousWindows);
+        SetTestResultPageViewer(FPreviousViewer);
+    }
+    void ShowDistanceMatrix(std::unique_ptr<TD_DisplayMatrix> AData, int, const QString &ACaption) override
+    {
+        Matrices.push_back(std::move(AData));
+        Titles << ACaption;
+    }
+    QStringList Titles, Pages;
+    std::vector<std::unique_ptr<TD_DisplayMatrix>> Matrices;
+
+private:
+    IDistanceMatrixWindows *FPreviousWindows;
+    TTestResultPageViewer FPreviousViewer;
+};
+
+class TestLaunch : public ::testing::Test
+{
+protected:
+    void Open(const char *AFile, int ATaxa = -1)
+    {
+        // The data open before are closed first: each scope puts back what it found.
+        Data.reset();
+        Data = std::make_unique<TOpenSeqData>(NucleotideDataOf(QString::fromLatin1(AFile), ATaxa));
+    }
+    void OpenSequences(const std::vector<std::pair<QString, QByteArray>> &ATaxa, bool AAmino = false)
+    {
+        TSeqDataBuilder builder(AAmino ? TSeqDataBuilder::Protein : TSeqDataBuilder::Nucleotide);
+        for (const auto &[name, seq] : ATaxa)
+            builder.Taxon(name, seq);
+        // The data open before are closed first: each scope puts back what it found.
+        Data.reset();
+        Data = std::make_unique<TOpenSeqData>(builder.Build());
+    }
+    void Dist(std::initializer_list<TDistType> ATypes)
+    {
+        Prefs.Dist = TDistPack();
+        for (TDistType t : ATypes)
+            Prefs.Dist.AddType(t);
+    }
+    QString Shown() const { return Messages.Shown.join('\n'); }
+
+    TLaunchTestPrefs Prefs;
+    TLaunchMessages Messages;
+    TRecordingResults Results;
+    TProgressWindows Windows;
+    std::unique_ptr<TOpenSeqData> Data;
+};
+
+} // namespace
+
+TEST_F(TestLaunch, NeutralityPageShowsDendroPysStatistics)
+{
+    Dist({gdOneNuc, gdNoOfDiff});
+    Open("launch/population.fasta");
+    ProcessTajimaNeutralityCommands(TProcessPack());
+    ASSERT_TRUE(Messages.Shown.isEmpty()) << Shown().toStdString();
+    ASSERT_EQ(Results.Pages.size(), 1);
+    EXPECT_EQ(Results.Titles[0], "Tajima's Test of Neutrality");
+    // DendroPy: 16 sequences, 600 sites, S = 289, D = -0.1568837692976495.
+    for (const QStringList &row : ReadReferenceTable("launch/tajima_references.tsv", 6)) {
+        if (row[0] != "population.fasta")
+            continue;
+        EXPECT_TRUE(Results.Pages[0].contains(row[3])) << "S";
+        EXPECT_TRUE(Results.Pages[0].contains(QString::number(row[5].toDouble(), 'f', 6))) << "D";
+    }
+    EXPECT_TRUE(Windows.Alive.empty());
+}
+
+TEST_F(TestLaunch, RelativeRatePageNamesTheThreeTaxa)
+{
+    Dist({gdOneNuc, gdAll});
+    Open("launch/population.fasta");
+    Prefs.RelativeRate[0] = 3;
+    Prefs.RelativeRate[1] = 5;
+    Prefs.RelativeRate[2] = 0;
+    ProcessTajimaClockTestCommands(TProcessPack());
+    ASSERT_TRUE(Messages.Shown.isEmpty()) << Shown().toStdString();
+    ASSERT_EQ(Results.Pages.size(), 1);
+    const QString &page = Results.Pages[0];
+    const auto records = ReadTestFasta("launch/population.fasta");
+    for (int i : {3, 5, 0})
+        EXPECT_TRUE(page.contains(records[size_t(i)].first)) << i;
+    EXPECT_TRUE(Windows.Alive.empty());
+}
+
+TEST_F(TestLaunch, MCLPageAndDisparityMatrixAreShown)
+{
+    Open("launch/nj_k80.fasta");
+    Dist({gdOneNuc, gdMCL, gdPairwise});
+    ProcessMCLCommands(dtdoMCLTsTvBias, TProcessPack());
+    ASSERT_TRUE(Messages.Shown.isEmpty()) << Shown().toStdString();
+    ASSERT_EQ(Results.Pages.size(), 1);
+    EXPECT_EQ(Results.Titles[0], "MCL Transition/Transversion Bias");
+
+    // The disparity test: probabilities with the disparity indices as they are.
+    Dist({gdOneNuc, gdNoOfDiff, gdDisparityIndexTest, gdPairwise, gdMonteCarloTest});
+    Prefs.Dist.SetBootReps(50);
+    ProcessPatternHomogeneityCommands(dtdoDisparityIndexTest, TProcessPack());
+    ASSERT_TRUE(Messages.Shown.isEmpty()) << Shown().toStdString();
+    ASSERT_EQ(Results.Matrices.size(), 1u);
+    const TD_DisplayMatrix &m = *Results.Matrices[0];
+    EXPECT_EQ(m.NoOfTaxa(), 14);
+    EXPECT_EQ(m.FValueCaption, "Prob");
+    EXPECT_EQ(m.FStdErrCaption, "ID");
+    EXPECT_TRUE(m.FIsTest);
+    EXPECT_TRUE(Results.Titles.last().endsWith(": Disparity Index Test")) << Results.Titles.last().toStdString();
+    for (int i = 1; i < 14; ++i)
+        for (int j = 0; j < i; ++j) {
+            EXPECT_GE(m.FDistMatrix[i][j], 0.0);
+            EXPECT_LE(m.FDistMatrix[i][j], 1.0);
+        }
+    EXPECT_TRUE(Windows.Alive.empty());
+}
+
+TEST_F(TestLaunch, BadInputIsToldAndShowsNothing)
+{
+    const std::vector<std::pair<QString, QByteArray>> short9 = {
+        {"a", "ACGTACGTA"}, {"b", "ACGTACGTC"}, {"c", "ACGAACGTG"}, {"d", "TCGAACGTG"}};
+    const std::vector<std::pair<QString, QByteArray>> amino = {
+        {"a", "MKVLAAGIVALLLAAGCS"}, {"b", "MKVLSAGIVALLLAVGCS"}, {"c", "MRVLAAGIVGLLLAAGCT"}};
+    struct TCase {
+        const char *Name;
+        std::function<void()> Setup, Launch;
+        QString Message;
+    };
+    const TCase cases[] = {
+        {"neutrality on nine sites", [&] { OpenSequences(short9); Dist({gdOneNuc, gdNoOfDiff}); },
+         [] { ProcessTajimaNeutralityCommands(TProcessPack()); }, FewerThanTenSitesText()},
+        {"MCL on nine sites", [&] { OpenSequences(short9); Dist({gdOneNuc, gdMCL, gdPairwise}); },
+         [] { ProcessMCLCommands(dtdoMCLComputePattern, TProcessPack()); }, FewerThanTenSitesText()},
+        {"disparity on nine sites", [&] { OpenSequences(short9); Dist({gdOneNuc, gdNoOfDiff, gdDisparityIndex, gdPairwise}); },
+         [] { ProcessPatternHomogeneityCommands(dtdoDisparityIndex, TProcessPack()); }, FewerThanTenSitesText()},
+        {"MCL of amino acids", [&] { OpenSequences(amino, true); Dist({gdAmino, gdPoisson, gdPairwise}); },
+         [] { ProcessMCLCommands(dtdoMCLComputePattern, TProcessPack()); },
+         "Current MCL implementation is not available for Amino Acid sequences"},
+        {"the same taxon twice",
+         [&] {
+             OpenSequences(short9);
+             Dist({gdOneNuc, gdAll});
+             Prefs.RelativeRate[1] = 0;
+         },
+         [] { ProcessTajimaClockTestCommands(TProcessPack()); },
+         "VEXA Encountered a problem in the Tajima Clock Test Details: The three selected taxa (A, B, and Outgroup) "
+         "are not unique. Please ensure they are unique."},
+    };
+    for (const TCase &c : cases) {
+        Messages.Shown.clear();
+        Prefs.RelativeRate[1] = 1;
+        c.Setup();
+        c.Launch();
+        EXPECT_EQ(Messages.Shown, QStringList{c.Message}) << c.Name;
+        EXPECT_TRUE(Results.Pages.isEmpty() && Results.Matrices.empty()) << c.Name;
+        EXPECT_TRUE(Windows.Alive.empty()) << c.Name;
+    }
+}
