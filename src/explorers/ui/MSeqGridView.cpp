@@ -457,9 +457,13 @@ void TSeqGridView::mouseReleaseEvent(QMouseEvent *AEvent)
             if (col >= FModel.VisibleNameColumns()) {
                 if (OnSiteCellMenu)
                     OnSiteCellMenu(viewport()->mapToGlobal(pos + QPoint(FColWidth / 3, 0)), col, row);
-            } else if (!FModel.IsRowSelected(row)) {
-                FModel.SelFirst = FModel.SelLast = row;
-                viewport()->update();
+            } else {
+                if (!FModel.IsRowSelected(row)) {
+                    FModel.SelFirst = FModel.SelLast = row;
+                    viewport()->update();
+                }
+                if (OnNameCellMenu)
+                    OnNameCellMenu(viewport()->mapToGlobal(pos), col, row);
             }
         }
     } catch (const std::exception &e) {

@@ -60,6 +60,8 @@ public:
     // A name column dragged to 15 pixels or less: the window asks and hides it.
     std::function<void(int ACol)> OnHideColumn;
     std::function<void(const QPoint &AGlobal, int ACol, int ARow)> OnSiteCellMenu;
+    // A right click on a name cell, after its row became the selection.
+    std::function<void(const QPoint &AGlobal, int ACol, int ARow)> OnNameCellMenu;
     std::function<void()> OnLayoutChanged;
     // Messages for the user ("Sorry, you cannot unselect all sequences").
     std::function<void(const QString &)> OnMessage;

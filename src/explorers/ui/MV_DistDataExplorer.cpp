@@ -1,5 +1,6 @@
 #include "explorers/ui/MV_DistDataExplorer.h"
 
+#include "app/MVexaMainState.h"
 #include "app/mhelpfiles.h"
 #include "app/ui/MMenuStyle.h"
 #include "datafiles/DataFileReading.h"
@@ -462,6 +463,7 @@ void TV_DistDataExplorer::Relayout()
     UpdateNameColumnWidth();
     UpdateValueColumnWidth(false);
     UpdateStatus();
+    PublishChangeFlags();
 }
 
 void TV_DistDataExplorer::Redraw()
@@ -469,6 +471,16 @@ void TV_DistDataExplorer::Redraw()
     FGridModel->Changed();
     DataGrid->viewport()->update();
     UpdateStatus();
+    PublishChangeFlags();
+}
+
+void TV_DistDataExplorer::PublishChangeFlags()
+{
+    // The main window offers a data session for these when the data closes.
+    if (!FModel->DataSubsetChanged && !FModel->ViewChanged)
+        return;
+    if (auto *main = dynamic_cast<TVexaMainState *>(DataOpenHooks().MainWindow))
+        main->SetExplorerChangeFlags(FModel->DataSubsetChanged, FModel->ViewChanged);
 }
 
 void TV_DistDataExplorer::UpdateNameColumnWidth()
@@ -733,6 +745,7 @@ bool TV_DistDataExplorer::eventFilter(QObject *AWatched, QEvent *AEvent)
         if (FState.IsDragging) {
             FState.IsDragging = false;
             FModel->ViewChanged = true;
+            PublishChangeFlags();
             return true;
         }
         auto *mouse = static_cast<QMouseEvent *>(AEvent);

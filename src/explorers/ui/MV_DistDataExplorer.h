@@ -85,6 +85,7 @@ private:
     void UpdateValueColumnWidth(bool AReset);
     void UpdatePrecisionButtons();
     void UpdateStatus();
+    void PublishChangeFlags();
     void RowMoved(int AFrom, int ATo);
     void RunCommand(const std::function<void()> &ACommand);
     void FormHelp(int AHelpContext);

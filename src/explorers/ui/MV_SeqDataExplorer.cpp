@@ -175,6 +175,11 @@ TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplor
         ShowStringsInTextEditor(ALines, ATitle);
     };
     OpenDocument = [](const QString &AFile) { OpenDocumentFile(AFile); };
+    AskText = [this](const QString &ATitle, const QString &APrompt, QString &AText) {
+        bool ok = false;
+        AText = QInputDialog::getText(this, ATitle, APrompt, QLineEdit::Normal, QString(), &ok);
+        return ok;
+    };
     // The program's own help window, at the topic.
     OpenHelpTopic = [](const QString &ATopic) {
         if (!ShowContextHelp(ATopic))
@@ -315,8 +320,11 @@ void TV_SeqDataExplorer::CreateActions()
     AddAction("ActionFindPrevious", "Find &Previous");
     ConnectSearchActions();
     // Groups
-    later(AddAction("ActionAddEditGroup", "Add/Edit Group Name"));
-    later(AddAction("ActionDeleteGroup", "&Delete Group Name"));
+    on(AddAction("ActionAddEditGroup", "Add/Edit Group Name", "", false, "Add a new group name"),
+       [this] { ActionAddGroupExecute(); });
+    later(AddAction("ActionDeleteGroup", "&Delete Group Name", "", false, "Delete the selected group"));
+    on(AddAction("ActionAddSpecies", "Add New Species"), [this] { ActionAddSpeciesOrPopulation(1); });
+    on(AddAction("ActionAddPopulation", "Add New Population"), [this] { ActionAddSpeciesOrPopulation(2); });
     // Highlight
     for (int i = 0; i < HighlightKindCount; ++i) {
         const THighlightKind &kind = HighlightKindAt(i);
@@ -548,6 +556,10 @@ void TV_SeqDataExplorer::ConnectGrid()
         }
     };
     FGrid->OnSiteCellMenu = [this](const QPoint &, int, int) {};
+    FGrid->OnNameCellMenu = [this](const QPoint &AGlobal, int ACol, int ARow) {
+        if (QMenu *popup = NamePopup(ACol, ARow))
+            popup->popup(AGlobal);
+    };
     FState.OnStatusTextsChange = [this] { RefreshStatusBar(); };
 }
 

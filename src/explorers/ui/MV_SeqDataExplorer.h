@@ -70,6 +70,16 @@ public:
     bool SearchNextSingleMotif(const QString &AMotif, int AFromRow, int AFromSite);
     bool SearchPrevSingleMotif(const QString &AMotif);
     QWidget *SearchPanel() const { return FSearchPanel; }
+
+    // Groups, species and populations. The popup of name column ACol for grid
+    // row ARow (none for the name column itself); choosing an item names the
+    // selected rows' taxa (species and population: the clicked row's taxon).
+    QMenu *NamePopup(int ACol, int ARow);
+    void ActionAddGroupExecute();
+    // AField: 1 species, 2 population.
+    void ActionAddSpeciesOrPopulation(int AField);
+    // Asks for a text; false when cancelled.
+    std::function<bool(const QString &ATitle, const QString &APrompt, QString &AText)> AskText;
     QComboBox *SearchTypeBox() const { return FSearchType; }
     QComboBox *SearchBox() const { return FSearchBox; }
     QPushButton *SearchButton() const { return FSearchBtn; }
@@ -141,6 +151,7 @@ private:
     void NotBuiltYet(const QString &ACaption);
     void SetStatsOutputForm(const QString &AActionName);
     void CreateSearchPanel();
+    void NameChanged(bool ALayout);
     void ConnectSearchActions();
     void ResetSearchButtons(bool AFound);
     void SetSearchType(int AIndex);
@@ -162,6 +173,7 @@ private:
     QToolButton *FSpecialButton = nullptr;
     QMenu *FSpecialMenu = nullptr;
     QLabel *FStatusPanels[3] = {};
+    std::unique_ptr<QMenu> FNamePopup;
     QWidget *FSearchPanel = nullptr;
     QComboBox *FSearchType = nullptr;
     QComboBox *FSearchBox = nullptr;
