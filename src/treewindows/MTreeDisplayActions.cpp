@@ -3,6 +3,7 @@
 #include "treecontrol/MTreeBoxTrees.h"
 #include "treewindows/MTreeViewModel.h"
 
+#include <QFont>
 #include <vector>
 
 void ForEachShownBox(TTreeViewModel &M, const std::function<void(TTreeBox &)> &AVisit)
@@ -336,4 +337,25 @@ QString AncStateCaptionText(const TTreeBox *T, const QString &AMode, bool AExten
     if (AExtended)
         text += QStringLiteral("  Ambiguous states are shown using extended IUPAC codes.");
     return text;
+}
+
+QFont TreeFontAsPointFont(const TTreeFont &F)
+{
+    QFont q(F.Name);
+    q.setPointSize(std::max(1, F.SizeInPoints()));
+    q.setBold(F.Style & fsBold);
+    q.setItalic(F.Style & fsItalic);
+    q.setUnderline(F.Style & fsUnderline);
+    q.setStrikeOut(F.Style & fsStrikeOut);
+    return q;
+}
+
+TTreeFont TreeFontFromPointFont(const QFont &q, const TTreeFont &ABase)
+{
+    TTreeFont f = ABase;
+    f.Name = q.family();
+    f.SetSizeInPoints(q.pointSize() > 0 ? q.pointSize() : ABase.SizeInPoints());
+    f.Style = quint8((q.bold() ? fsBold : 0) | (q.italic() ? fsItalic : 0) | (q.underline() ? fsUnderline : 0) |
+                     (q.strikeOut() ? fsStrikeOut : 0));
+    return f;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QFont;
 class TTreeBox;
 class TTreeViewModel;
 
@@ -59,6 +60,11 @@ bool SameTreeFont(const TTreeFont &A, const TTreeFont &B);
 void ReplaceTaxonFont(TTreeBox &ATree, const TTreeFont &AFont);
 // The same for the branch line width.
 void ReplaceBranchLineWidth(TTreeBox &ATree, int AWidth);
+
+// A tree font as a font of its size in points, for font choosers and CSS;
+// and the tree font AChosen gives to ABase (name, size, style; the colour stays).
+QFont TreeFontAsPointFont(const TTreeFont &AFont);
+TTreeFont TreeFontFromPointFont(const QFont &AChosen, const TTreeFont &ABase);
 
 // ---- Texts the caption templates read -------------------------------------------------------
 QString BLenCaptionText(const TTreeBox *ATree);

@@ -83,17 +83,6 @@ QColor BgrToColor(qint32 AColor)
     return QColor(AColor & 0xFF, (AColor >> 8) & 0xFF, (AColor >> 16) & 0xFF);
 }
 
-QFont PageFont(const TTreeFont &F)
-{
-    QFont q(F.Name);
-    q.setPointSize(std::max(1, F.SizeInPoints()));
-    q.setBold(F.Style & fsBold);
-    q.setItalic(F.Style & fsItalic);
-    q.setUnderline(F.Style & fsUnderline);
-    q.setStrikeOut(F.Style & fsStrikeOut);
-    return q;
-}
-
 QString HtmlEscaped(const QString &AText)
 {
     QString s = AText.toHtmlEscaped();
@@ -178,7 +167,7 @@ void TPresetScript::Accordion(int ASection)
 
 void TPresetScript::Font(const QString &AId, const TTreeFont &AFont)
 {
-    Value(AId, FontToCss(PageFont(AFont)));
+    Value(AId, FontToCss(TreeFontAsPointFont(AFont)));
     Raw(FontPickerScript(AId));
 }
 
@@ -837,7 +826,7 @@ private:
 // failure message noted) when the CSS cannot be read.
 std::optional<TTreeFont> ReadFont(const QString &ACss, const TTreeFont &ACurrent, TPageReplyResult &R)
 {
-    QFont q = PageFont(ACurrent);
+    QFont q = TreeFontAsPointFont(ACurrent);
     bool ok = false;
     try {
         ok = CssToFont(q, ACss);
@@ -848,12 +837,7 @@ std::optional<TTreeFont> ReadFont(const QString &ACss, const TTreeFont &ACurrent
         R.Messages << FontFailure;
         return std::nullopt;
     }
-    TTreeFont f = ACurrent;
-    f.Name = q.family();
-    f.SetSizeInPoints(q.pointSize() > 0 ? q.pointSize() : ACurrent.SizeInPoints());
-    f.Style = quint8((q.bold() ? fsBold : 0) | (q.italic() ? fsItalic : 0) | (q.underline() ? fsUnderline : 0) |
-                     (q.strikeOut() ? fsStrikeOut : 0));
-    return f;
+    return TreeFontFromPointFont(q, ACurrent);
 }
 
 QString TrueFalse(bool AValue)

@@ -18,14 +18,6 @@ using namespace twtest;
 
 namespace {
 
-// Where the tests leave pictures for a person to look at.
-QString TestOutputDir()
-{
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/treewindows");
-    QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
-}
-
 class TTrayRecorder : public IWindowTrayHandler
 {
 public:

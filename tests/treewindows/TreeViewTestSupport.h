@@ -17,6 +17,8 @@
 #include "treewindows/MTreeViewModel.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <gtest/gtest.h>
@@ -83,7 +85,7 @@ inline std::unique_ptr<TPartitionList> BootPartitions(const QString &ATrees)
 }
 
 // A distance result: the NJ tree of the six taxa with its matrix and packs.
-inline void TakeDistanceResult(TTreeViewModel &M, bool ABootstrap)
+inline std::unique_ptr<TAnalysisInfo> DistanceRecord(bool ABootstrap)
 {
     auto info = Record(dtdoNJTree, ABootstrap ? std::initializer_list<TTreeType>{ttNJ, ttInferTree, ttBootstrap}
                                               : std::initializer_list<TTreeType>{ttNJ, ttInferTree});
@@ -93,7 +95,20 @@ inline void TakeDistanceResult(TTreeViewModel &M, bool ABootstrap)
     info->SetMyOriTreeList(ListOf(QLatin1String(SixTaxa)));
     if (ABootstrap)
         info->MyBootPartitions = BootPartitions(QLatin1String(SixTaxaTrees));
-    M.SetAnalysisInfo(std::move(info), true);
+    return info;
+}
+
+inline void TakeDistanceResult(TTreeViewModel &M, bool ABootstrap)
+{
+    M.SetAnalysisInfo(DistanceRecord(ABootstrap), true);
+}
+
+// Where the window tests leave pictures for a person to look at.
+inline QString TestOutputDir()
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/treewindows");
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
 }
 
 // The bit-coded sites of an alignment, one row per taxon of ANames.

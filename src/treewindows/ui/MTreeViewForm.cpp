@@ -116,66 +116,7 @@ void TTreeViewForm::CreateActions()
             UpdateNodeInfo();
         }
     });
-    const struct {
-        const char *Name;
-        const char *Text;
-        int Style, Branch;
-    } styles[] = {{"ActionRectangular", "Rectangular", 0, 0}, {"ActionSlanted", "Straight", 0, 2},
-                  {"ActionCurved", "Curved", 0, 1},           {"ActionRadial", "Radiation", 1, 0},
-                  {"ActionCircular", "Circle", 2, 0}};
-    auto *styleGroup = new QActionGroup(this);
-    for (const auto &s : styles) {
-        QAction *a = label(s.Name, QString::fromLatin1(s.Text));
-        a->setCheckable(true);
-        styleGroup->addAction(a);
-        const int style = s.Style, branch = s.Branch;
-        connect(a, &QAction::triggered, this, [this, style, branch] { ApplyTreeStyle(style, branch); });
-    }
-    auto toggle = [this](const char *AName, const QString &AText, const std::function<void(TTreeBox &, bool)> &ASet) {
-        QAction *a = Action(QLatin1String(AName));
-        a->setText(AText);
-        a->setCheckable(true);
-        connect(a, &QAction::triggered, this, [this, ASet](bool AOn) {
-            if (TTreeBox *t = FModel->Tree()) {
-                ASet(*t, AOn);
-                RefreshCurrentTree();
-                UpdateStatusBar();
-            }
-        });
-    };
-    toggle("ActionTopology", QStringLiteral("Show Topology Only"), [](TTreeBox &T, bool on) { T.SetShowTopologyOnly(on); });
-    toggle("ActionBranchLengthDisplay", QStringLiteral("Show Branch Lengths"), [](TTreeBox &T, bool on) { T.SetShowBLen(on); });
-    toggle("ActionBranchInfoDisplay", QStringLiteral("Show Statistics/Frequency"), [](TTreeBox &T, bool on) { T.ShowStats = on; });
-    toggle("ActionNodeIdsDisplay", QStringLiteral("Show Node Ids"), [](TTreeBox &T, bool on) { T.ShowNodeIds = on; });
-    toggle("ActionScaleBarDisplay", QStringLiteral("Show Scale Bar"), [](TTreeBox &T, bool on) { T.ShowScale = on; });
-    toggle("DisplayTaxaNamesAction", QStringLiteral("Show Taxon Names"), [](TTreeBox &T, bool on) { T.SetShowOTUName(on); });
-    connect(label("ActionAutoSize", QStringLiteral("Auto Size")), &QAction::triggered, this, [this] {
-        if (TTreeBox *t = FModel->Tree())
-            AutoSizeTree(*t, true);
-    });
-    connect(label("ActionRootOnMidpoint", QStringLiteral("Root on Midpoint")), &QAction::triggered, this, [this] {
-        if (TTreeBox *t = FModel->Tree()) {
-            t->MakeRootOnMidPoint();
-            FModel->RootOnMidpointChecked = true;
-            RefreshCurrentTree();
-        }
-    });
-    connect(label("ActionBalancedTree", QStringLiteral("Balanced Shape")), &QAction::triggered, this, [this] {
-        if (TTreeBox *t = FModel->Tree()) {
-            t->SortNodesBalanced();
-            FModel->BalancedTreeChecked = true;
-            FModel->InputOrderTreeChecked = false;
-            RefreshCurrentTree();
-        }
-    });
-    connect(label("ActionInputOrderTree", QStringLiteral("Input Order")), &QAction::triggered, this, [this] {
-        if (TTreeBox *t = FModel->Tree()) {
-            t->SortNodesInInputOrder();
-            FModel->InputOrderTreeChecked = true;
-            FModel->BalancedTreeChecked = false;
-            RefreshCurrentTree();
-        }
-    });
+    CreateDisplayActions();
     connect(label("ActionSubtreeOption", QStringLiteral("Show Subtree in New Window")), &QAction::triggered, this,
             [this] { ShowSubtreeWindow(); });
 }
@@ -187,19 +128,7 @@ void TTreeViewForm::CreateMenus()
     file->addSeparator();
     QAction *close = file->addAction(QStringLiteral("Close Tree Explorer"));
     connect(close, &QAction::triggered, this, &QWidget::close);
-    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
-    for (const char *name : {"ActionRectangular", "ActionSlanted", "ActionCurved", "ActionRadial", "ActionCircular"})
-        view->addAction(Action(QLatin1String(name)));
-    view->addSeparator();
-    for (const char *name : {"ActionTopology", "ActionBranchLengthDisplay", "ActionBranchInfoDisplay",
-                             "ActionNodeIdsDisplay", "ActionScaleBarDisplay", "DisplayTaxaNamesAction"})
-        view->addAction(Action(QLatin1String(name)));
-    view->addSeparator();
-    view->addAction(Action(QStringLiteral("ActionAutoSize")));
-    view->addAction(Action(QStringLiteral("ActionInfo")));
-    QMenu *subtree = menuBar()->addMenu(QStringLiteral("&Subtree"));
-    for (const char *name : {"ActionRootOnMidpoint", "ActionBalancedTree", "ActionInputOrderTree", "ActionSubtreeOption"})
-        subtree->addAction(Action(QLatin1String(name)));
+    CreateDisplayMenus();
 }
 
 void TTreeViewForm::CreateToolPanels()
@@ -873,38 +802,6 @@ bool TTreeViewForm::CaptionVisible() const
     return FCaption->isVisible();
 }
 
-void TTreeViewForm::UpdateCaption()
-{
-    TAnalysisInfo *info = FModel->AnalysisInfo();
-    if (FModel->RootingMode || !info) {
-        FCaptionHtml.clear();
-        return;
-    }
-    TLegendGenerator legend;
-    try {
-        if (!legend.LoadTemplate(CaptionTemplateFor(*info)))
-            return;
-        TTreeBox *T = FModel->Tree();
-        legend.AssignData(QStringLiteral("HasBranchLengths"),
-                          T && T->GetIsBranchLength() ? QStringLiteral("True") : QStringLiteral("False"));
-        legend.BindData(*info);
-        if (info->MyTreePack && info->InitialUsrOperation != dtdoRelTimeBLens)
-            legend.BindData(*info->MyTreePack);
-        if (info->MyDistPack && !(info->MyTreePack && info->MyTreePack->DoesContain(ttMP)))
-            legend.BindData(*info->MyDistPack);
-        QString html;
-        if (!legend.GenerateLegend(html))
-            return;
-        FCaptionHtml = html;
-        FCaption->setHtml(html);
-        FCaption->setVisible(true);
-    } catch (const EVexaError &e) {
-        FCaptionHtml.clear();
-        FCaption->setVisible(false);
-        statusBar()->showMessage(e.message(), 5000);
-    }
-}
-
 // ---- Status and panes -----------------------------------------------------------------------------------
 
 void TTreeViewForm::UpdateStatusBar()
@@ -996,22 +893,6 @@ void TTreeViewForm::TreeActionListUpdate(bool AForce)
             a->setChecked(*s.Checked);
         }
     }
-}
-
-void TTreeViewForm::ApplyTreeStyle(int AStyle, int ABranchStyle)
-{
-    TTreeBox *T = FModel->Tree();
-    if (!T)
-        return;
-    try {
-        T->SetTreeStyle(TTreeStyle(AStyle));
-        if (AStyle == 0)
-            T->SetBranchStyle(TBranchStyle(ABranchStyle));
-    } catch (const EVexaError &e) {
-        ShowError(e.message());
-    }
-    RefreshCurrentTree();
-    TreeActionListUpdate(true);
 }
 
 void TTreeViewForm::BeginRedrawHook()

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "treecontrol/MTreeRebuildProgress.h"
+#include "treewindows/MTreeEditTools.h"
+#include "treewindows/MTreeOptionPages.h"
 #include "treewindows/MTreeViewModel.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <optional>
 #include <memory>
 
 class QAction;
@@ -25,6 +28,8 @@ class QTimer;
 class QToolBar;
 class TAnalysisInfo;
 class TGeneDupsInfo;
+class TLegendGenerator;
+class TTreeOptionsDialog;
 class TComputeParsimInfo;
 class TPartitionList;
 class TTreeControlView;
@@ -120,6 +125,40 @@ public:
     void RedrawProgressHook(TTreeControlView &AView, int APercent);
     void RedrawStageHook(TTreeControlView &AView, int AStage);
     bool IsBusy() const { return FIsBusy; }
+
+    // ---- Display, option pages, tools (MTreeViewFormDisplay.cpp) -----------------------
+    // Opens an option page for the shown tree and applies its answer.
+    void OpenOptionPage(TTreeOptionPage APage);
+    // True while an option page is open: the explorer is dimmed and disabled.
+    bool WaitsForOptionsPage() const;
+    void ActionFormattingToolsExecute();
+    void ActionCondensedExecute();
+    void ActionConsensusExecute();
+    // The tool pattern of the mouse tools, and what a tool does on its target.
+    void ChooseTool(TTreeTool ATool);
+    void PerformTool(TTreeTool ATool);
+    const TTreeToolState &ToolState() const { return FTools; }
+    TTreeToolState &ToolState() { return FTools; }
+    void ActionRootByOutgroupExecute();
+    void ActionRootOnMidpointExecute();
+    // Roots the shown tree on the branch above node ANodeIndex; a choice that
+    // is no branch is refused with a message and the tree stays as it was.
+    void RootOnNode(int ANodeIndex);
+    // Caption actions.
+    void CaptionCopyToClipboardActionExecute();
+    void CaptionSaveToTextActionExecute();
+    void CaptionPrintActionExecute();
+    void CaptionShowInNewWindowActionExecute();
+    void CaptionDockInTEActionExecute();
+    void CaptionHideActionExecute();
+    void CaptionZoom(bool AIn);
+    QTextBrowser *CaptionWindow() const;
+    int CaptionBaseFontSize() const;
+    // How an option page is run: by default the dialog is shown modally;
+    // tests answer it themselves. An empty answer is a cancel.
+    std::function<std::optional<QStringList>(TTreeOptionsDialog &)> RunOptionsDialog;
+    // Opens lines in the text editor (the main window sets it).
+    std::function<void(const QStringList &, const QString &)> OpenStringsInTextEditor;
     // Closing a window with results asks whether to save them first (off for
     // the program's self-tests and the window tests).
     bool AskToSaveOnClose = true;
@@ -140,7 +179,17 @@ private:
     void AdoptModel(std::unique_ptr<TTreeViewModel> AModel);
     void ShowError(const QString &AMessage);
     void ShowInfoRows(QTableWidget &ATable, const TInfoRows &ARows);
-    void ApplyTreeStyle(int AStyle, int ABranchStyle);
+    void CreateDisplayActions();
+    void CreateDisplayMenus();
+    void ConnectViewTools(TTreeControlView &AView);
+    void ApplyStyleAction(TTreeStyle AStyle, std::optional<TBranchStyle> ABranchStyle);
+    void ApplyFont(int AKind);
+    void AfterDisplayChange(bool AInfoToo = true);
+    void ApplyPageReply(TTreeOptionPage APage, const QStringList &AReply);
+    void RenameTab(const QString &AOld, const QString &ANew);
+    void UpdateTreeNumberControls();
+    void PrepareOptionsDialog();
+    void RestoreAfterOptionsDialog();
     void SetTitle(const QString &AText);
     bool ReportsRedrawProgress(const TTreeControlView &AView) const;
     void EditGeneDupsInfo(const std::function<void(TGeneDupsInfo &)> &AEdit);
@@ -171,4 +220,9 @@ private:
     TRebuildTreeProgress FRebuildProgress;
     bool FRegistered = false;
     bool FTabsChanging = false;
+    std::unique_ptr<TLegendGenerator> FLegend;
+    TTreeToolState FTools;
+    QPointer<QTextBrowser> FCaptionWindows[3];
+    int CaptionPanelHeight = 160;
+    bool FCaptionHidden = false, FCaptionInWindow = false;
 };

@@ -1,0 +1,198 @@
+// The explorer window's display actions, option dialogs, tools and caption
+// on a real result; pictures for a person to look at go to
+// build/test-output/treewindows.
+#include "RecordingMessageSink.h"
+#include "TreeViewTestSupport.h"
+
+#include "treecontrol/ui/MTreeControlView.h"
+#include "treewindows/ui/MTreeOptionsDialog.h"
+#include "treewindows/ui/MTreeViewForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSpinBox>
+#include <QTextBrowser>
+
+using namespace twtest;
+
+namespace {
+
+std::unique_ptr<TTreeViewForm> OpenSix(bool ABootstrap = false)
+{
+    auto form = std::make_unique<TTreeViewForm>();
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->AskToSaveOnClose = false;
+    form->SetAnalysisInfo(DistanceRecord(ABootstrap));
+    form->resize(760, 620);
+    QCoreApplication::processEvents();
+    return form;
+}
+
+void Shot(TTreeViewForm &AForm, const QString &AName)
+{
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(AForm.grab().toImage().save(TestOutputDir() + QStringLiteral("/display_") + AName + QStringLiteral(".png")));
+}
+
+} // namespace
+
+TEST(TreeViewDisplay, ActionsChangeTheDrawnTree)
+{
+    auto form = OpenSix(true);
+    TTreeBox &T = *form->Model().Tree();
+    ASSERT_TRUE(form->CaptionVisible());
+    Shot(*form, "0_start");
+    const int traditionalWidth = form->CurrentView()->CanvasWidth();
+
+    // Each action as the menu runs it; the canvas follows the display.
+    form->Action(QStringLiteral("ActionCircular"))->trigger();
+    EXPECT_EQ(T.TreeStyle(), tsCircle);
+    EXPECT_EQ(form->Model().BootTree().TreeStyle(), tsCircle);
+    Shot(*form, "1_circle");
+    form->Action(QStringLiteral("ActionRadial"))->trigger();
+    EXPECT_EQ(T.TreeStyle(), tsRadiation);
+    Shot(*form, "2_radiation");
+    form->Action(QStringLiteral("ActionCurved"))->trigger();
+    EXPECT_EQ(T.TreeStyle(), tsTraditional);
+    EXPECT_EQ(T.BranchStyle(), bsCurved);
+    form->Action(QStringLiteral("ActionRectangular"))->trigger();
+    form->Action(QStringLiteral("ActionBranchLengthDisplay"))->trigger();
+    EXPECT_EQ(T.ShowBLen(), form->Action(QStringLiteral("ActionBranchLengthDisplay"))->isChecked());
+    Shot(*form, "3_branch_lengths");
+    form->Action(QStringLiteral("ActionTopology"))->trigger();
+    EXPECT_TRUE(T.ShowTopologyOnly());
+    Shot(*form, "4_topology");
+    form->Action(QStringLiteral("ActionTopology"))->trigger();
+    form->Action(QStringLiteral("DisplayTaxaNamesAction"))->trigger();
+    EXPECT_FALSE(T.ShowOTUName());
+    EXPECT_LT(form->CurrentView()->CanvasWidth(), traditionalWidth) << "no names, no room for them";
+    form->Action(QStringLiteral("DisplayTaxaNamesAction"))->trigger();
+    EXPECT_TRUE(T.ShowOTUName());
+}
+
+TEST(TreeViewDisplay, OptionDialogsAnswerAsTheirPages)
+{
+    auto form = OpenSix();
+    TTreeBox &T = *form->Model().Tree();
+    // The dialog opened on the tree page answers with the page's list; the
+    // separation edited in the dialog reaches the tree.
+    QStringList seen;
+    form->RunOptionsDialog = [&](TTreeOptionsDialog &D) -> std::optional<QStringList> {
+        EXPECT_TRUE(form->WaitsForOptionsPage()) << "the explorer waits while a page is open";
+        EXPECT_TRUE(D.isEnabled());
+        auto *separation = qobject_cast<QSpinBox *>(D.Editor(QStringLiteral("tree_options_rect_taxon_separation")));
+        EXPECT_TRUE(separation);
+        if (separation)
+            separation->setValue(40);
+        D.grab().toImage().save(TestOutputDir() + QStringLiteral("/dialog_tree.png"));
+        seen = D.Reply();
+        return seen;
+    };
+    form->Action(QStringLiteral("TreeStyleOptionsItem"))->trigger();
+    EXPECT_FALSE(form->WaitsForOptionsPage());
+    ASSERT_EQ(seen.size(), int(PageFields(TTreeOptionPage::Tree).size()));
+    EXPECT_EQ(seen[0], QStringLiteral("40"));
+    EXPECT_EQ(T.PixelsPerOTU(), 40);
+    Shot(*form, "5_separation_40");
+
+    // The labels dialog hides the names.
+    form->RunOptionsDialog = [&](TTreeOptionsDialog &D) -> std::optional<QStringList> {
+        auto *names = qobject_cast<QCheckBox *>(D.Editor(QStringLiteral("tree_options_labels_display_taxon_names")));
+        EXPECT_TRUE(names && names->isChecked());
+        if (names)
+            names->setChecked(false);
+        D.grab().toImage().save(TestOutputDir() + QStringLiteral("/dialog_labels.png"));
+        return D.Reply();
+    };
+    form->Action(QStringLiteral("FormatLabelsItem"))->trigger();
+    EXPECT_FALSE(T.ShowOTUName());
+
+    // A cancelled page changes nothing; a bad answer is refused with a message.
+    const QByteArray before = SessionOf(form->Model());
+    form->RunOptionsDialog = [](TTreeOptionsDialog &) { return std::optional<QStringList>(); };
+    form->Action(QStringLiteral("FormatBranchesItem"))->trigger();
+    EXPECT_EQ(SessionOf(form->Model()), before);
+    RecordingMessageSink sink;
+    form->RunOptionsDialog = [](TTreeOptionsDialog &D) -> std::optional<QStringList> {
+        QStringList reply = D.Reply();
+        reply[0] = QStringLiteral("99999");
+        return reply;
+    };
+    form->Action(QStringLiteral("TreeStyleOptionsItem"))->trigger();
+    ASSERT_EQ(sink.shown.size(), 1);
+    EXPECT_TRUE(sink.shown[0].startsWith(QStringLiteral("Oh no! An error has occurred: 99999 is outside the range")))
+        << sink.shown[0].toStdString();
+    EXPECT_EQ(SessionOf(form->Model()), before);
+    EXPECT_FALSE(form->WaitsForOptionsPage());
+}
+
+TEST(TreeViewDisplay, ToolsAndRootingFromTheWindow)
+{
+    auto form = OpenSix();
+    TTreeBox &T = *form->Model().Tree();
+    // Flip with nothing focused arms the tool; again returns to the pointer.
+    T.ClearFocus();
+    form->Action(QStringLiteral("ActionFlip"))->trigger();
+    EXPECT_EQ(form->ToolState().CurTool, TTreeTool::Flip);
+    EXPECT_EQ(form->ToolState().Cursor, 3);
+    form->Action(QStringLiteral("ActionFlip"))->trigger();
+    EXPECT_EQ(form->ToolState().CurTool, TTreeTool::Point);
+
+    // A tree whose root may move can be rooted at its midpoint.
+    T.SetIsRooted(false);
+    QCoreApplication::processEvents();
+    form->TreeActionListUpdate(true);
+    ASSERT_TRUE(form->Action(QStringLiteral("ActionRootOnMidpoint"))->isEnabled())
+        << form->IsBusy() << T.isRooted << T.isLinearized << form->Action(QStringLiteral("ActionRootOnBranch"))->isEnabled();
+    form->Action(QStringLiteral("ActionRootOnMidpoint"))->trigger();
+    EXPECT_TRUE(form->Model().RootOnMidpointChecked);
+    EXPECT_TRUE(form->Action(QStringLiteral("ActionRootOnMidpoint"))->isChecked());
+
+    // Root on the branch of taxon F; a choice that is no branch is refused.
+    const int f = T.FindOTUByName(QStringLiteral("F"));
+    form->RootOnNode(f);
+    EXPECT_TRUE(T.Root->Des1 == T.Node[f] || T.Root->Des2 == T.Node[f]);
+    Shot(*form, "6_rooted_on_F");
+    const QByteArray before = SessionOf(form->Model());
+    RecordingMessageSink sink;
+    form->RootOnNode(T.GetNoOfNodes() + 5);
+    ASSERT_EQ(sink.shown.size(), 1);
+    EXPECT_TRUE(sink.shown[0].startsWith(QStringLiteral("There is no branch 16 in this tree")));
+    EXPECT_EQ(SessionOf(form->Model()), before);
+    EXPECT_FALSE(form->Model().RootOnMidpointChecked);
+}
+
+TEST(TreeViewDisplay, CaptionPanelActions)
+{
+    auto form = OpenSix();
+    ASSERT_TRUE(form->CaptionVisible());
+    const int size = form->CaptionBaseFontSize();
+    for (int i = 0; i < 30; ++i)
+        form->Action(QStringLiteral("CaptionZoomInAction"))->trigger();
+    EXPECT_EQ(form->CaptionBaseFontSize(), 28);
+    for (int i = 0; i < 30; ++i)
+        form->Action(QStringLiteral("CaptionZoomOutAction"))->trigger();
+    EXPECT_EQ(form->CaptionBaseFontSize(), 6);
+    EXPECT_NE(size, 6);
+
+    form->Action(QStringLiteral("CaptionCopyToClipboardAction"))->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QLatin1String("Neighbor-Joining")));
+
+    form->Action(QStringLiteral("CaptionShowInNewWindowAction"))->trigger();
+    EXPECT_FALSE(form->CaptionVisible());
+    ASSERT_TRUE(form->CaptionWindow());
+    EXPECT_TRUE(form->CaptionWindow()->isVisible());
+    EXPECT_TRUE(form->CaptionWindow()->toHtml().contains(QLatin1String("Neighbor")));
+    form->Action(QStringLiteral("CaptionDockInTEAction"))->trigger();
+    EXPECT_TRUE(form->CaptionVisible());
+    EXPECT_FALSE(form->CaptionWindow()->isVisible());
+    form->Action(QStringLiteral("CaptionHideAction"))->trigger();
+    EXPECT_FALSE(form->CaptionVisible());
+    // Display changes keep a hidden caption hidden.
+    form->Action(QStringLiteral("ActionBranchLengthDisplay"))->trigger();
+    EXPECT_FALSE(form->CaptionVisible());
+}
