@@ -1,6 +1,7 @@
 #include "RunTestSupport.h"
 
 #include "datamodel/MProcessPack.h"
+#include "launch/run/MAnalysisLaunchers.h"
 #include "launch/run/MMLLauncher.h"
 #include "launch/run/MRelTimeLaunchers.h"
 
@@ -40,6 +41,12 @@ TEST(StopAtRandomMoments, EveryRunEndsCleanly)
     blens.TreeFileName = RunTestData(QStringLiteral("divtime/varied1.nwk"));
     blens.GroupFileName = RunTestData(QStringLiteral("launch/reltime_groups.txt"));
     TProcessPack corr = blens;
+    TProcessPack nj;
+    nj.AddProcessType(ppInfer);
+    nj.AddProcessType(ppNJ);
+    TProcessPack me;
+    me.AddProcessType(ppInfer);
+    me.AddProcessType(ppME);
 
     const std::function<void()> launches[] = {
         [&] {
@@ -64,11 +71,23 @@ TEST(StopAtRandomMoments, EveryRunEndsCleanly)
             ProcessRelTimeLSCommands(dtdoRelTimeLS, relTimeLS);
         },
         [&] { ProcessRelTimeBLensCommands(dtdoCorrTestBlens, corr); },
+        [&] {
+            prefs.Choices = {{QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")},
+                             {QStringLiteral("No. of Bootstrap Replications"), QStringLiteral("500")},
+                             {QStringLiteral("Number of Threads"), QStringLiteral("2")}};
+            ProcessSeqDistTreeCommands(dtdoNJTree, nj);
+        },
+        [&] {
+            prefs.Choices = {};
+            ProcessSeqDistTreeCommands(dtdoMETree, me);
+        },
     };
     int stopped = 0;
     for (int round = 0; round < 4; ++round) {
         for (const auto &launch : launches) {
+            prefs.AcceptMessage.clear();
             launch();
+            EXPECT_TRUE(prefs.AcceptMessage.isEmpty()) << prefs.AcceptMessage.toStdString();
             TRuntimeProgress *progress = windows.Last;
             const int wait = waitMs(random);
             QElapsedTimer clock;
