@@ -15,6 +15,7 @@
 
 #include "RecordingMessageSink.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -332,7 +333,7 @@ TEST(DistDataExplorer, Screenshot)
     open.Explorer->Grid()->setCurrentIndex(open.Explorer->Grid()->model()->index(5, 2));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(open.Explorer));
     QTest::qWait(50);
-    const QString folder = QDir::current().absoluteFilePath("test-output/explorers");
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/explorers");
     QDir().mkpath(folder);
     EXPECT_TRUE(open.Explorer->grab().save(folder + "/dist_data_explorer.png"));
     TDisplayMatrixDlg *averages = open.Explorer->ShowInputDistanceAverages(gdBetweenGroupMean);

@@ -4,6 +4,7 @@
 #include "explorers/SeqExplorerSearch.h"
 #include "foundation/MUserQuestions.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
@@ -129,7 +130,7 @@ TEST(SeqExplorerSearch, BarSearchesMovesTheCellAndKeepsTheMotifHistory)
     EXPECT_EQ(f.Grid().CurrentRow(), 3) << "a failed search leaves the cell where it was";
     f.Action("ActionFindPrevious")->trigger();
     EXPECT_EQ(f.Grid().CurrentRow(), 2);
-    const QString folder = QDir::current().absoluteFilePath("test-output/explorers");
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/explorers");
     QDir().mkpath(folder);
     EXPECT_TRUE(w.grab().save(folder + "/seq_search_bar.png"));
     // Editing the query brings the Search button back; bad letters are refused.
