@@ -262,6 +262,30 @@ void ResortTree(TTreeViewModel &M)
         T->SortNodesInInputOrder();
 }
 
+bool ApplyAncStateMode(TTreeViewModel &M, const QString &AMode, bool AExtended)
+{
+    TTreeBox::TAncStateProc proc;
+    if (AMode == QLatin1String("all"))
+        proc = AExtended && M.AncStateAllExtProc ? M.AncStateAllExtProc : M.AncStateAllProc;
+    else if (AMode == QLatin1String("most"))
+        proc = M.AncStateMostProbProc;
+    else if (AMode == QLatin1String("unambiguous"))
+        proc = M.AncStateUnambiguousProc;
+    if (!AMode.isEmpty() && !proc)
+        return false;
+    std::vector<TTreeBox *> boxes{&M.OriTree()};
+    if (M.HasBootTree && !M.MLAnalyzer())
+        boxes.push_back(&M.BootTree());
+    if (M.HasTimedTree)
+        boxes.push_back(&M.TimedTree());
+    for (TTreeBox *B : boxes) {
+        if (proc)
+            B->SetAncStateProc(proc);
+        B->SetShowCharState(bool(proc));
+    }
+    return true;
+}
+
 TTreeFont ShownTreeFont(const TTreeViewModel &M, TTreeFontKind AKind)
 {
     const TTreeBox *T = M.Tree() ? M.Tree() : &M.OriTree();
@@ -342,7 +366,8 @@ QString AncStateCaptionText(const TTreeBox *T, const QString &AMode, bool AExten
 QFont TreeFontAsPointFont(const TTreeFont &F)
 {
     QFont q(F.Name);
-    q.setPointSize(std::max(1, F.SizeInPoints()));
+    // A font without a height draws at the control's default, about 10 points.
+    q.setPointSize(F.SizeInPoints() > 0 ? F.SizeInPoints() : 10);
     q.setBold(F.Style & fsBold);
     q.setItalic(F.Style & fsItalic);
     q.setUnderline(F.Style & fsUnderline);
@@ -352,6 +377,11 @@ QFont TreeFontAsPointFont(const TTreeFont &F)
 
 TTreeFont TreeFontFromPointFont(const QFont &q, const TTreeFont &ABase)
 {
+    // A font given back as it was offered stays as it was stored.
+    const QFont offered = TreeFontAsPointFont(ABase);
+    if (q.family() == offered.family() && q.pointSize() == offered.pointSize() && q.bold() == offered.bold() &&
+        q.italic() == offered.italic() && q.underline() == offered.underline() && q.strikeOut() == offered.strikeOut())
+        return ABase;
     TTreeFont f = ABase;
     f.Name = q.family();
     f.SetSizeInPoints(q.pointSize() > 0 ? q.pointSize() : ABase.SizeInPoints());

@@ -47,6 +47,14 @@ bool ToggleTopologyOnly(TTreeViewModel &M);
 // The chosen taxon order after a topology change: balanced, input order or none.
 void ResortTree(TTreeViewModel &M);
 
+// ---- Ancestral states ------------------------------------------------------------------------
+// Installs the state procedure of a display mode ("all", "most",
+// "unambiguous"; "" switches the states off) on OriTree and the boxes that
+// follow it: BootTree for a parsimony result, TimedTree when it holds a tree.
+// AExtended picks the extended letters for "all". False, changing nothing,
+// when the result has no procedure for the mode.
+bool ApplyAncStateMode(TTreeViewModel &M, const QString &AMode, bool AExtended);
+
 // ---- Fonts -----------------------------------------------------------------------------------
 enum class TTreeFontKind { Taxon, BranchInfo, BranchLength, Times, ScaleBar, AncState };
 // The font of that kind the shown tree draws with.

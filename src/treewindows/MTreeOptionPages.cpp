@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QFont>
 #include <QLocale>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -446,6 +447,21 @@ TPageField F(const char *AId, TFieldKind AKind, const char *ALabel, double AMin 
     return {QLatin1String(AId), AKind, QLatin1String(ALabel), AMin, AMax, std::move(AChoices), QLatin1String(ASection)};
 }
 
+QStringList ShapeNames()
+{
+    QStringList names;
+    for (int i = msNone; i <= msFilledDiamond; ++i)
+        names << MarkerShapeToString(i);
+    return names;
+}
+QStringList NamesOf(QString (*AName)(int), int ACount)
+{
+    QStringList names;
+    for (int i = 0; i < ACount; ++i)
+        names << AName(i);
+    return names;
+}
+
 const QStringList Positions{QStringLiteral("Automatic"), QStringLiteral("Above Branch"), QStringLiteral("Below Branch")};
 
 } // namespace
@@ -512,6 +528,38 @@ const std::vector<TPageField> &PageFields(TTreeOptionPage APage)
         F("tree_options_cutoff_condensed", K::Integer, "Cut-off value for condensed tree (%)", 0, 100),
         F("tree_options_cutoff_consensus", K::Integer, "Cut-off value for consensus tree (%)", 0, 100),
     };
+    static const std::vector<TPageField> subtree{
+        F("subtree_options_display_font", K::Font, "Taxon name font", 0, 0, {}, "Taxon names"),
+        F("subtree_options_caption_font", K::Font, "Caption font", 0, 0, {}, "Caption"),
+        F("subtree_options_name_caption", K::Text, "Name/Caption", 0, 0, {}, "Caption"),
+        F("subtree_options_node_shape", K::Names, "Node marker", 0, 0, ShapeNames(), "Node and markers"),
+        F("subtree_color", K::Color, "Marker colour", 0, 0, {}, "Node and markers"),
+        F("subtree_options_apply_to_taxon_markers", K::Check, "Apply to taxon markers", 0, 0, {}, "Node and markers"),
+        F("subtree_options_branch_lines", K::Names, "Branch lines", 0, 0, NamesOf(BranchOptionToString, 4), "Branch lines"),
+        F("subtree_color2", K::Color, "Line colour", 0, 0, {}, "Branch lines"),
+        F("subtree_options_branch_width", K::Integer, "Line width", 1, 20, {}, "Branch lines"),
+        F("subtree_options_branch_style", K::Names, "Line style", 0, 0, NamesOf(PenStyleToString, 8), "Branch lines"),
+        F("subtree_options_display_caption", K::Check, "Display caption", 0, 0, {}, "Caption"),
+        F("subtree_options_align_vertically", K::Check, "Align captions vertically", 0, 0, {}, "Caption"),
+        F("subtree_options_display_bracket", K::Check, "Display bracket", 0, 0, {}, "Bracket"),
+        F("subtree_options_bracket_style", K::Names, "Bracket style", 0, 0, NamesOf(BracketStyleToString, 3), "Bracket"),
+        F("subtree_color3", K::Color, "Bracket colour", 0, 0, {}, "Bracket"),
+        F("subtree_options_display_line_width", K::Integer, "Bracket line width", 1, 20, {}, "Bracket"),
+        F("subtree_options_display_taxon_name", K::Check, "Display taxon names", 0, 0, {}, "Taxon names"),
+        F("subtree_options_display_node", K::Check, "Display node marker", 0, 0, {}, "Node and markers"),
+        F("subtree_options_display_taxon_marker", K::Check, "Display taxon markers", 0, 0, {}, "Node and markers"),
+        F("subtree_options_compress", K::Check, "Compress subtree", 0, 0, {}, "Compression"),
+        F("subtree_drawing_options_vertical_unit", K::Integer, "Vertical space per taxon", 0, 8191, {}, "Compression"),
+        F("subtree_options_fill_pattern", K::Names, "Fill pattern", 0, 0, NamesOf(BrushStyleToString, 8), "Compression"),
+        F("subtree_options_display_image", K::Check, "Display picture", 0, 0, {}, "Picture"),
+        F("subtree_options_image_options", K::Names, "Picture position", 0, 0, NamesOf(GraphicAlignToString, 4), "Picture"),
+        F("subtree_options_overwrite", K::Check, "Overwrite settings of inner clusters", 0, 0, {}, "Branch lines"),
+        F("", K::Unused, ""),
+        F("subtree_options_image_path", K::Picture, "Picture file", 0, 0, {}, "Picture"),
+        F("subtree_options_clear_image_button", K::Check, "Clear the picture", 0, 0, {}, "Picture"),
+        F("subtree_options_export_image_button", K::Check, "Export the picture", 0, 0, {}, "Picture"),
+        F("subtree_color4", K::Color, "Taxon name colour", 0, 0, {}, "Taxon names"),
+    };
     static const std::vector<TPageField> none;
     switch (APage) {
     case TTreeOptionPage::Tree: return tree;
@@ -519,6 +567,7 @@ const std::vector<TPageField> &PageFields(TTreeOptionPage APage)
     case TTreeOptionPage::Labels: return labels;
     case TTreeOptionPage::Scale: return scale;
     case TTreeOptionPage::Cutoff: return cutoff;
+    case TTreeOptionPage::Subtree: return subtree;
     default: return none;
     }
 }
@@ -542,6 +591,7 @@ QStringList FormReply(TTreeOptionPage APage, const TOptionPageForm &AForm)
             reply << lines.join(QLatin1Char('\n'));
             break;
         }
+        case TFieldKind::Picture: reply << e->Data; break;
         default: reply << e->Value; break;
         }
     }
@@ -728,6 +778,78 @@ QString ScalePagePreset(const TTreeBox &T, const TPageFacts &AFacts)
         s.Check(id("tree_options_scale_time_scale"), T.ShowTimeScale);
     }
     return s.Text();
+}
+
+QString SubtreePagePreset(const TTreeBox &T, const QString &ATempFolder)
+{
+    TPresetScript s;
+    auto id = [](const char *AId) { return QLatin1String(AId); };
+    const int node = T.FocusedIndex;
+    TNodeAttrib A;
+    const bool own = T.GetSubtreeAttrib(A, node);
+    if (!own && A.NodeIndex == 0)
+        A.ClearImage();
+    // An attribute inherited from an enclosing cluster shows without its caption.
+    if (!own)
+        A.Caption.clear();
+    s.Font(id("subtree_options_caption_font"), A.CaptionFont);
+    s.Font(id("subtree_options_display_font"), A.Font);
+    s.Value(id("subtree_options_name_caption"), A.Caption);
+    s.Value(id("subtree_options_node_shape"), MarkerShapeToString(A.Marker.Shape));
+    s.Value(id("subtree_color"), ColorToHtmlHex(BgrToColor(A.Marker.Color)));
+    s.Check(id("subtree_options_apply_to_taxon_markers"), A.ApplyToTaxonMarkers);
+    s.Value(id("subtree_options_branch_lines"), BranchOptionToString(A.BranchOption), true);
+    s.Value(id("subtree_color2"), ColorToHtmlHex(BgrToColor(A.LineColor())));
+    s.Value(id("subtree_options_branch_width"), A.LineWidth(), true);
+    s.Value(id("subtree_options_branch_style"), PenStyleToString(A.LineStyle()));
+    s.Check(id("subtree_options_display_caption"), A.ShowCaption);
+    s.Check(id("subtree_options_align_vertically"), T.AlignCaption);
+    s.Check(id("subtree_options_display_bracket"), A.ShowBracket);
+    s.Value(id("subtree_options_bracket_style"), BracketStyleToString(A.BracketStyle));
+    s.Value(id("subtree_color3"), ColorToHtmlHex(BgrToColor(A.BracketLineColor())));
+    s.Value(id("subtree_options_display_line_width"), A.BracketLineWidth());
+    s.Check(id("subtree_options_display_taxon_name"), A.ShowTaxonName);
+    s.Check(id("subtree_options_display_node"), A.ShowNodeMarker);
+    s.Check(id("subtree_options_display_taxon_marker"), A.ShowTaxonMarker);
+    s.Value(id("subtree_color4"), ColorToHtmlHex(BgrToColor(A.Font.Color)));
+    if (A.Compressed) {
+        s.Check(id("subtree_options_compress"), true, true);
+        s.Enable(id("subtree_options_fill_pattern"));
+    }
+    s.SpinnerValue(id("subtree_drawing_options_vertical_unit"), T.PixelsPerGroupMember());
+    s.Value(id("subtree_options_fill_pattern"), BrushStyleToString(A.FillStyle()), true);
+    s.Attribute(id("subtree_options_display_image"), QStringLiteral("ischecked"), BoolToLowerStr(A.ShowImage));
+    if (A.HasImage())
+        s.Property(id("subtree_options_display_image"), QStringLiteral("checked"), A.ShowImage);
+    s.Value(id("subtree_options_image_options"), GraphicAlignToString(A.ImagePosition));
+    s.Check(id("subtree_options_overwrite"), A.OverwriteDownstream, true);
+    const QString picture = ATempFolder + QStringLiteral("/temp_image.bmp");
+    if (A.HasImage() && QFileInfo::exists(picture))
+        s.Attribute(id("subtree_options_image"), QStringLiteral("src"), picture);
+    s.Value(id("subtree_options_image_path"), QString(ATempFolder).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    for (const char *button : {"subtree_options_clear_image_button", "subtree_options_export_image_button"}) {
+        s.Attribute(id(button), QStringLiteral("ischecked"), QStringLiteral("false"));
+        s.Property(id(button), QStringLiteral("checked"), false);
+    }
+    return s.Text();
+}
+
+QImage DecodeBase64Image(const QString &AText)
+{
+    const QString text = AText.trimmed();
+    if (text.isEmpty())
+        return QImage();
+    QByteArray clean;
+    for (QChar c : text)
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            clean += char(c.unicode());
+        else if (c == QLatin1Char('+') || c == QLatin1Char('/') || c == QLatin1Char('='))
+            clean += char(c.unicode());
+    const auto decoded = QByteArray::fromBase64Encoding(clean);
+    QImage image;
+    if (!decoded || !image.loadFromData(*decoded))
+        throw EVexaError(QStringLiteral("The picture sent by the subtree page could not be read."));
+    return image;
 }
 
 // ---- Replies -----------------------------------------------------------------------------------------------
@@ -1119,5 +1241,83 @@ TPageReplyResult CutoffOptionsReply(TTreeViewModel &M, const QStringList &AArgs,
             T.SetTreeIndex(remembered > 0 ? remembered : 1);
         R.TreeNumberChanged = true;
     }
+    return R;
+}
+
+TPageReplyResult SubtreeOptionsReply(TTreeViewModel &M, const QStringList &AArgs, const QString &ATempFolder)
+{
+    TPageReplyResult R;
+    TTreeBox &T = ShownTree(M);
+    const TReplyReader a(TTreeOptionPage::Subtree, AArgs, true);
+    if (!T.NodeFocused && !T.BranchFocused)
+        throw EVexaError(QStringLiteral("Please select a node or a branch of the subtree first."));
+    const int node = T.FocusedIndex;
+    TNodeAttrib A;
+    T.GetSubtreeAttrib(A, node);
+    // Every value is read first, so a bad one leaves the cluster as it was.
+    TNodeAttrib B;
+    B.Assign(A);
+    B.Name = A.Name;
+    auto font = [&](int i, TTreeFont &AFont) {
+        QFont q = TreeFontAsPointFont(AFont);
+        try {
+            if (CssToFont(q, a.Text(i)))
+                AFont = TreeFontFromPointFont(q, AFont);
+        } catch (const EVexaError &) {
+            // An unreadable font keeps the old one without a word.
+        }
+    };
+    font(1, B.CaptionFont);
+    font(0, B.Font);
+    B.Caption = a.Text(2);
+    B.Marker.Shape = StringToMarkerShape(a.Text(3));
+    B.Marker.Color = ReadColor(a.Text(4));
+    B.ApplyToTaxonMarkers = a.Bool(5);
+    B.BranchOption = StringToBranchOption(a.Text(6));
+    B.SetLineColor(ReadColor(a.Text(7)));
+    B.SetLineWidth(a.Int(8));
+    B.SetLineStyle(StringToPenStyle(a.Text(9)));
+    B.ShowCaption = a.Bool(10);
+    const bool align = a.Bool(11);
+    B.ShowBracket = a.Bool(12);
+    B.BracketStyle = StringToBracketStyle(a.Text(13));
+    B.SetBracketLineColor(ReadColor(a.Text(14)));
+    B.SetBracketLineWidth(a.Int(15));
+    B.ShowTaxonName = a.Bool(16);
+    B.ShowNodeMarker = a.Bool(17);
+    B.ShowTaxonMarker = a.Bool(18);
+    B.Compressed = a.Bool(19);
+    const int perMember = a.Int(20);
+    B.SetFillStyle(StringToBrushStyle(a.Text(21)));
+    B.ShowImage = a.Bool(22);
+    B.ImagePosition = StringToGraphicAlign(a.Text(23));
+    B.OverwriteDownstream = a.Bool(24);
+    const QString picture = a.Text(26);
+    const bool clear = a.Bool(27);
+    const bool exportPicture = a.Bool(28);
+    B.Font.Color = ReadColor(a.Text(29));
+    const QImage image = DecodeBase64Image(picture);
+
+    T.AlignCaption = align;
+    T.SetPixelsPerGroupMember(perMember);
+    B.NodeIndex = node;
+    if (node > T.NoOfOTUs())
+        T.Node[node]->Name = B.Caption;
+    T.SetSubtreeAttrib(B, node);
+    if (B.OverwriteDownstream)
+        T.OverwriteAttribDownstream(node);
+    if (B.ApplyToTaxonMarkers)
+        T.SetTaxonMarkerOfSubtree(node, B.Marker);
+    if (!image.isNull()) {
+        image.save(ATempFolder + QStringLiteral("/temp_image.bmp"), "BMP");
+        B.ShowImage = true;
+        B.Image = image;
+        B.ImageIsJpeg = false;
+        if (exportPicture)
+            R.ExportPicture = image;
+    }
+    if (clear)
+        B.ClearImage();
+    T.SetSubtreeAttrib(B, node);
     return R;
 }

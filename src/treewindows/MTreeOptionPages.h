@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -85,6 +86,8 @@ struct TFormElement {
     QString Source;
     std::vector<TMarkerRow> Rows;
     bool FontPicker = false;
+    // A picture the user chose, as Base64 text.
+    QString Data;
 };
 
 class TOptionPageForm
@@ -107,7 +110,9 @@ private:
     QStringList FOrder;
 };
 
-enum class TFieldKind { Check, Integer, Real, Text, Choice, Font, Color, Markers, Unused };
+// Choice answers the index of the chosen entry, Names the chosen name itself;
+// Picture answers a picture file as Base64 text (empty when none was chosen).
+enum class TFieldKind { Check, Integer, Real, Text, Choice, Names, Font, Color, Markers, Picture, Unused };
 
 // One element of a page's answer, in answer order.
 struct TPageField {
@@ -139,6 +144,9 @@ QString CutoffPagePreset(const TTreeBox &ATree, const TPageFacts &AFacts);
 QString BranchesPagePreset(const TTreeBox &ATree);
 QString LabelsPagePreset(const TTreeBox &ATree);
 QString ScalePagePreset(const TTreeBox &ATree, const TPageFacts &AFacts);
+// The page for the cluster under the focused node; ATempFolder holds the
+// picture file "temp_image.bmp" the page shows.
+QString SubtreePagePreset(const TTreeBox &ATree, const QString &ATempFolder);
 // The factor that gives the tree page's branch-length field three digits
 // before the point: 10^(2 - floor(log10(u))) for u layout units per unit.
 double BranchLengthFieldFactor(double ABLenScale);
@@ -155,6 +163,8 @@ struct TPageReplyResult {
     // Tab renames of the cut-off reply: old text to new text.
     std::vector<std::pair<QString, QString>> TabRenames;
     bool TreeNumberChanged = false;
+    // The subtree page's new picture, when the user asked to export it.
+    QImage ExportPicture;
 };
 
 // Each reply reads every value it uses first: a page error
@@ -165,6 +175,12 @@ TPageReplyResult TreeOptionsReply(TTreeViewModel &M, const QStringList &AArgs);
 TPageReplyResult BranchOptionsReply(TTreeViewModel &M, const QStringList &AArgs);
 TPageReplyResult LabelOptionsReply(TTreeViewModel &M, const QStringList &AArgs);
 TPageReplyResult ScaleOptionsReply(TTreeViewModel &M, const QStringList &AArgs);
+// The subtree page stores its settings on the focused node; a picture the
+// page sends is kept in ATempFolder's "temp_image.bmp" as well.
+TPageReplyResult SubtreeOptionsReply(TTreeViewModel &M, const QStringList &AArgs, const QString &ATempFolder);
+// The picture in Base64 text (characters outside the alphabet skipped); a
+// null image for an empty text; raises EVexaError for a text that is no picture.
+QImage DecodeBase64Image(const QString &AText);
 // The cut-off page also switches between list trees and the consensus tree
 // as the two window actions say.
 struct TCutoffFacts {

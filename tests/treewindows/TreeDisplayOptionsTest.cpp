@@ -12,7 +12,9 @@
 #include "treewindows/MTreeEditTools.h"
 #include "treewindows/MTreeOptionPages.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <cmath>
 #include <map>
 
@@ -749,4 +751,129 @@ TEST(TreeEditTools, ToolPatternAndRootingModeMarks)
     RootOnFocusedBranch(M, S);
     T.GetSubtreeAttrib(mark, T.Root->Des2->Index);
     EXPECT_NE(mark.LineColor(), 0x0000FF);
+}
+
+// ---- Subtree page and ancestral states ----------------------------------------------------------------------
+
+namespace {
+
+// An interior node below another interior node (not the root's children).
+int InnerNodeBelow(const TTreeBox &T, int &AAncestor)
+{
+    for (int i = T.NoOfOTUs() + 1; i <= T.GetNoOfNodes(); ++i) {
+        const TNode *p = T.Node[i];
+        if (p != T.Root && p->Anc != T.Root && !p->IsOTU) {
+            AAncestor = p->Anc->Index;
+            return i;
+        }
+    }
+    return 0;
+}
+
+QString TinyPngBase64()
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    // Line breaks as a mail encoder writes them are skipped.
+    QString text = QString::fromLatin1(bytes.toBase64());
+    text.insert(8, QStringLiteral("\r\n"));
+    return text;
+}
+
+} // namespace
+
+TEST(TreeSubtreePage, InheritedSettingsCaptionAndPicture)
+{
+    QTemporaryDir temp;
+    TTreeViewModel M;
+    ShowSix(M);
+    TTreeBox &T = *M.Tree();
+    int ancestor = 0;
+    const int inner = InnerNodeBelow(T, ancestor);
+    ASSERT_GT(inner, 0);
+    TNodeAttrib outer;
+    T.GetSubtreeAttrib(outer, ancestor);
+    outer.Caption = QStringLiteral("outer");
+    outer.SetLineWidth(4);
+    T.SetSubtreeAttrib(outer, ancestor);
+
+    // The inner node shows the enclosing cluster's settings without its caption.
+    T.FocusOnNode(inner);
+    const QString preset = SubtreePagePreset(T, temp.path());
+    TOptionPageForm form;
+    ASSERT_TRUE(form.Run(preset)) << form.LastError.toStdString();
+    EXPECT_EQ(form.Element(QStringLiteral("subtree_options_name_caption")).Value, QString());
+    EXPECT_EQ(form.Element(QStringLiteral("subtree_options_branch_width")).Value, QStringLiteral("4"));
+
+    const QString evil = QStringLiteral("clade \"x\" </script>\n'y'");
+    const TPageReplyResult r = SubtreeOptionsReply(
+        M, PageAnswer(TTreeOptionPage::Subtree, preset, {{2, evil}, {8, "2"}, {19, "true"}, {26, TinyPngBase64()}, {28, "true"}}),
+        temp.path());
+    TNodeAttrib own;
+    EXPECT_TRUE(T.GetSubtreeAttrib(own, inner)) << "OK gives the node its own attribute";
+    EXPECT_EQ(own.Caption, evil);
+    EXPECT_EQ(T.Node[inner]->Name, evil) << "an interior node takes the caption as its name";
+    EXPECT_EQ(own.LineWidth(), 2);
+    EXPECT_TRUE(own.Compressed);
+    EXPECT_TRUE(own.HasImage());
+    EXPECT_EQ(own.Image.size(), QSize(3, 2));
+    EXPECT_FALSE(r.ExportPicture.isNull());
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("temp_image.bmp"))));
+    T.GetSubtreeAttrib(outer, ancestor);
+    EXPECT_EQ(outer.LineWidth(), 4);
+
+    // The caption comes back through the page unchanged.
+    TOptionPageForm again;
+    ASSERT_TRUE(again.Run(SubtreePagePreset(T, temp.path())));
+    EXPECT_EQ(again.Element(QStringLiteral("subtree_options_name_caption")).Value, evil);
+
+    // Clear pressed with a new picture leaves none; export without a picture saves nothing.
+    const TPageReplyResult cleared = SubtreeOptionsReply(
+        M, PageAnswer(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path()), {{26, TinyPngBase64()}, {27, "true"}}),
+        temp.path());
+    T.GetSubtreeAttrib(own, inner);
+    EXPECT_FALSE(own.HasImage());
+    const TPageReplyResult none = SubtreeOptionsReply(
+        M, PageAnswer(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path()), {{28, "true"}}), temp.path());
+    EXPECT_TRUE(none.ExportPicture.isNull());
+    Q_UNUSED(cleared);
+}
+
+TEST(TreeSubtreePage, BadAnswersLeaveTheClusterAsItWas)
+{
+    QTemporaryDir temp;
+    TTreeViewModel M;
+    ShowSix(M);
+    TTreeBox &T = *M.Tree();
+    int ancestor = 0;
+    T.FocusOnNode(InnerNodeBelow(T, ancestor));
+    const QString preset = SubtreePagePreset(T, temp.path());
+    const QByteArray before = SessionOf(M);
+    for (const std::map<int, QString> &answer :
+         {std::map<int, QString>{{6, "boSomewhere"}}, std::map<int, QString>{{8, "0"}},
+          std::map<int, QString>{{26, "@@@ not a picture @@@"}}, std::map<int, QString>{{0, "RENDER_PROCESS_ERROR x"}}}) {
+        EXPECT_THROW(SubtreeOptionsReply(M, PageAnswer(TTreeOptionPage::Subtree, preset, answer), temp.path()),
+                     EVexaError);
+        EXPECT_EQ(SessionOf(M), before);
+    }
+}
+
+TEST(TreeDisplayActions, AncestralStateModesInstallTheirProcedures)
+{
+    TTreeViewModel M;
+    TakeParsimonyResult(M);
+    TTreeBox &T = M.OriTree();
+    ASSERT_TRUE(ApplyAncStateMode(M, QStringLiteral("all"), false));
+    EXPECT_TRUE(T.isAncState());
+    EXPECT_TRUE(T.StoredShowCharState());
+    EXPECT_EQ(AncStateCaptionText(&T, QStringLiteral("all"), false).left(23), QStringLiteral("The set of states at ea"));
+    ASSERT_TRUE(ApplyAncStateMode(M, QString(), false));
+    EXPECT_FALSE(T.StoredShowCharState());
+    // A mode the result has no procedure for changes nothing.
+    if (!M.AncStateMostProbProc)
+        EXPECT_FALSE(ApplyAncStateMode(M, QStringLiteral("most"), false));
 }

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTextBrowser>
 
@@ -195,4 +196,34 @@ TEST(TreeViewDisplay, CaptionPanelActions)
     // Display changes keep a hidden caption hidden.
     form->Action(QStringLiteral("ActionBranchLengthDisplay"))->trigger();
     EXPECT_FALSE(form->CaptionVisible());
+}
+
+TEST(TreeViewDisplay, SubtreeDialogNamesACluster)
+{
+    auto form = OpenSix();
+    TTreeBox &T = *form->Model().Tree();
+    int inner = 0;
+    for (int i = T.NoOfOTUs() + 1; i <= T.GetNoOfNodes(); ++i)
+        if (T.Node[i] != T.Root && !T.Node[i]->IsOTU)
+            inner = i;
+    ASSERT_GT(inner, 0);
+    T.FocusOnNode(inner);
+    TNodeAttrib before;
+    T.GetSubtreeAttrib(before, inner);
+    form->RunOptionsDialog = [&](TTreeOptionsDialog &D) -> std::optional<QStringList> {
+        auto *caption = qobject_cast<QLineEdit *>(D.Editor(QStringLiteral("subtree_options_name_caption")));
+        EXPECT_TRUE(caption);
+        if (caption)
+            caption->setText(QStringLiteral("Clade X"));
+        D.grab().toImage().save(TestOutputDir() + QStringLiteral("/dialog_subtree.png"));
+        return D.Reply();
+    };
+    form->Action(QStringLiteral("SubtreeDrawingOptionsItem"))->trigger();
+    TNodeAttrib A;
+    EXPECT_TRUE(T.GetSubtreeAttrib(A, inner));
+    EXPECT_EQ(A.Caption, QStringLiteral("Clade X"));
+    // Fonts the user left alone keep their stored size (a default size stays default).
+    EXPECT_EQ(A.CaptionFont, before.CaptionFont);
+    EXPECT_EQ(A.Font.Height, before.Font.Height);
+    Shot(*form, "7_named_cluster");
 }

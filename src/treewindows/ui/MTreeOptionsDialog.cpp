@@ -8,7 +8,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
+#include <memory>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -138,6 +142,33 @@ QWidget *TTreeOptionsDialog::MakeEditor(const TPageField &F, TFormElement &E, QW
         w->setCurrentIndex(std::clamp(E.Value.toInt(), 0, int(F.Choices.size()) - 1));
         editor.Widget = w;
         editor.Store = [w](TFormElement &X) { X.Value = QString::number(w->currentIndex()); };
+        break;
+    }
+    case TFieldKind::Names: {
+        auto *w = new QComboBox(AParent);
+        w->addItems(F.Choices);
+        const int at = int(F.Choices.indexOf(E.Value));
+        if (at >= 0)
+            w->setCurrentIndex(at);
+        editor.Widget = w;
+        editor.Store = [w](TFormElement &X) { X.Value = w->currentText(); };
+        break;
+    }
+    case TFieldKind::Picture: {
+        auto *w = new QPushButton(QStringLiteral("Load Picture..."), AParent);
+        w->setAutoDefault(false);
+        auto data = std::make_shared<QString>();
+        connect(w, &QPushButton::clicked, this, [this, w, data] {
+            const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Picture for the subtree"), QString(),
+                                                              QStringLiteral("Pictures (*.png *.bmp *.jpg *.jpeg *.gif)"));
+            QFile f(file);
+            if (file.isEmpty() || !f.open(QIODevice::ReadOnly))
+                return;
+            *data = QString::fromLatin1(f.readAll().toBase64());
+            w->setText(QFileInfo(file).fileName());
+        });
+        editor.Widget = w;
+        editor.Store = [data](TFormElement &X) { X.Data = *data; };
         break;
     }
     case TFieldKind::Font: {

@@ -874,6 +874,7 @@ void TTreeViewForm::TreeActionListUpdate(bool AForce)
     facts.SelectedTab = SelectedTabText();
     facts.HasTabs = FTabs->count() > 0;
     facts.CaptionPanelVisible = FCaption->isVisible();
+    facts.ShownAncStateProc = FAncStateMode;
     for (auto it = FActions.cbegin(); it != FActions.cend(); ++it) {
         facts.Enabled[it.key()] = it.value()->isEnabled();
         facts.Checked[it.key()] = it.value()->isChecked();

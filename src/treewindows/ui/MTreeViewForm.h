@@ -140,6 +140,8 @@ public:
     const TTreeToolState &ToolState() const { return FTools; }
     TTreeToolState &ToolState() { return FTools; }
     void ActionRootByOutgroupExecute();
+    // The ancestral-state display modes ("all", "most", "unambiguous", "" none).
+    void ActionAncStateMode(const QString &AMode, bool AFromExtendedItem = false);
     void ActionRootOnMidpointExecute();
     // Roots the shown tree on the branch above node ANodeIndex; a choice that
     // is no branch is refused with a message and the tree stays as it was.
@@ -225,4 +227,6 @@ private:
     QPointer<QTextBrowser> FCaptionWindows[3];
     int CaptionPanelHeight = 160;
     bool FCaptionHidden = false, FCaptionInWindow = false;
+    // The ancestral-state display in force: "all", "most", "unambiguous", "" none.
+    QString FAncStateMode;
 };

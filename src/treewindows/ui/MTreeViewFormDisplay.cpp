@@ -16,6 +16,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -57,7 +60,7 @@ Qt::CursorShape ToolCursor(int ANumber)
 void TTreeViewForm::CreateDisplayActions()
 {
     FLegend = std::make_unique<TLegendGenerator>();
-    for (const char *extra : {"ActionBLenFont", "ActionTimesFont", "CaptionPrintAction", "ActionCutoffOptions",
+    for (const char *extra : {"ActionBLenFont", "ActionTimesFont", "CaptionPrintAction", "ActionCutoffOptions", "SubtreeDrawingOptionsItem",
                               "FormatBranchesItem", "FormatLabelsItem", "FormatScaleItem", "TreeStyleOptionsItem"})
         if (!FActions.contains(QLatin1String(extra))) {
             auto *a = new QAction(this);
@@ -177,6 +180,8 @@ void TTreeViewForm::CreateDisplayActions()
     on("FormatLabelsItem", QStringLiteral("&Labels..."), [this] { OpenOptionPage(TTreeOptionPage::Labels); });
     on("FormatScaleItem", QStringLiteral("&Scale..."), [this] { OpenOptionPage(TTreeOptionPage::Scale); });
     on("FormatCuttoffItem", QStringLiteral("&Cutoff..."), [this] { OpenOptionPage(TTreeOptionPage::Cutoff); });
+    on("SubtreeDrawingOptionsItem", QStringLiteral("Subtree &Drawing Options..."),
+       [this] { OpenOptionPage(TTreeOptionPage::Subtree); });
 
     const struct {
         const char *Name, *Text;
@@ -195,6 +200,23 @@ void TTreeViewForm::CreateDisplayActions()
     Named(FActions, "ActionPoint")->setChecked(true);
     on("ActionRootByOutgroup", QStringLiteral("Root on &Outgroup"), [this] { ActionRootByOutgroupExecute(); });
     on("ActionRootOnMidpoint", QStringLiteral("Root on &Midpoint"), [this] { ActionRootOnMidpointExecute(); }, true);
+
+    const struct {
+        const char *Name, *Text, *Mode;
+    } anc[] = {{"ActionAncStateShowAll", "Show &All", "all"},
+               {"ActionAncStateShowMost", "Show &Most Probable", "most"},
+               {"ActionAncStateHideAmbiguous", "&Hide Ambiguous", "unambiguous"},
+               {"ActionAncStateShowNone", "&None", ""}};
+    auto *ancGroup = new QActionGroup(this);
+    for (const auto &a : anc) {
+        const QString mode = QLatin1String(a.Mode);
+        ancGroup->addAction(on(a.Name, QString::fromLatin1(a.Text), [this, mode] { ActionAncStateMode(mode); }, true));
+    }
+    on("ActionAncStateExtended", QStringLiteral("Extended Characters"), [this] {
+        MessageSink().ShowInformation(QStringLiteral("Information"), QStringLiteral("Not yet implemented"));
+        const QSignalBlocker block(Action(QStringLiteral("ActionAncStateExtended")));
+        Action(QStringLiteral("ActionAncStateExtended"))->setChecked(false);
+    }, true);
 
     on("CaptionCopyToClipboardAction", QStringLiteral("&Copy Caption"), [this] { CaptionCopyToClipboardActionExecute(); });
     on("CaptionSaveToTextAction", QStringLiteral("Caption to &Text Editor"), [this] { CaptionSaveToTextActionExecute(); });
@@ -232,10 +254,14 @@ void TTreeViewForm::CreateDisplayMenus()
     QMenu *format = view->addMenu(QStringLiteral("F&ormat"));
     add(format, {"TreeStyleOptionsItem", "FormatBranchesItem", "FormatLabelsItem", "FormatScaleItem",
                  "FormatCuttoffItem"});
+    QMenu *states = view->addMenu(QStringLiteral("Ancestral &States"));
+    add(states, {"ActionAncStateShowAll", "ActionAncStateShowMost", "ActionAncStateHideAmbiguous",
+                 "ActionAncStateShowNone", nullptr, "ActionAncStateExtended"});
     QMenu *subtree = menuBar()->addMenu(QStringLiteral("&Subtree"));
     add(subtree, {"ActionPoint", "ActionFlip", "ActionSwap", "ActionCompress", "ActionRootOnBranch",
                   "ActionDisplaySeparately", nullptr, "ActionRootByOutgroup", "ActionRootOnMidpoint", nullptr,
-                  "ActionBalancedTree", "ActionInputOrderTree", nullptr, "ActionSubtreeOption"});
+                  "ActionBalancedTree", "ActionInputOrderTree", nullptr, "SubtreeDrawingOptionsItem",
+                  "ActionSubtreeOption"});
     QMenu *caption = menuBar()->addMenu(QStringLiteral("&Caption"));
     add(caption, {"CaptionCopyToClipboardAction", "CaptionSaveToTextAction", "CaptionPrintAction", nullptr,
                   "CaptionShowInNewWindowAction", "CaptionDockInTEAction", "CaptionHideAction", nullptr,
@@ -360,6 +386,11 @@ void TTreeViewForm::OpenOptionPage(TTreeOptionPage APage)
     case TTreeOptionPage::Labels: preset = LabelsPagePreset(*T); break;
     case TTreeOptionPage::Scale: preset = ScalePagePreset(*T, facts); break;
     case TTreeOptionPage::Cutoff: preset = CutoffPagePreset(*T, facts); break;
+    case TTreeOptionPage::Subtree:
+        if (!T->NodeFocused && !T->BranchFocused)
+            return;
+        preset = SubtreePagePreset(*T, QDir::tempPath());
+        break;
     default: return;
     }
     std::optional<QStringList> answer;
@@ -399,11 +430,20 @@ void TTreeViewForm::ApplyPageReply(TTreeOptionPage APage, const QStringList &ARe
                                    {Action(QStringLiteral("ActionConsensus"))->isChecked(),
                                     Action(QStringLiteral("ActionCondensed"))->isChecked()});
             break;
+        case TTreeOptionPage::Subtree: r = SubtreeOptionsReply(*FModel, AReply, QDir::tempPath()); break;
         default: return;
         }
     } catch (const EVexaError &e) {
         ShowError(ErrorPrefix + e.message());
         return;
+    }
+    if (!r.ExportPicture.isNull()) {
+        QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), QString(),
+                                                    QStringLiteral("Bitmap Files (*.bmp)"));
+        if (!file.isEmpty())
+            r.ExportPicture.save(QFileInfo(file).path() + QLatin1Char('/') + QFileInfo(file).completeBaseName() +
+                                     QStringLiteral(".bmp"),
+                                 "BMP");
     }
     for (const QString &m : r.Messages)
         ShowError(m);
@@ -494,7 +534,13 @@ void TTreeViewForm::PerformTool(TTreeTool ATool)
         switch (ATool) {
         case TTreeTool::Flip: FlipFocusedCluster(*FModel, FTools); break;
         case TTreeTool::Swap: SwapFocusedCluster(*FModel); break;
-        case TTreeTool::Compress: CompressFocusedCluster(*FModel); break;
+        case TTreeTool::Compress:
+            // A new cluster without a name: the subtree page lets the user give one.
+            if (CompressFocusedCluster(*FModel)) {
+                RefreshCurrentTree();
+                OpenOptionPage(TTreeOptionPage::Subtree);
+            }
+            break;
         case TTreeTool::RootOnBranch: RootOnFocusedBranch(*FModel, FTools); break;
         case TTreeTool::DisplaySeparately: ShowSubtreeWindow(); break;
         default: return;
@@ -526,6 +572,19 @@ void TTreeViewForm::ActionRootByOutgroupExecute()
         AfterDisplayChange();
 }
 
+void TTreeViewForm::ActionAncStateMode(const QString &AMode, bool AFromExtendedItem)
+{
+    // Choosing the mode in force again does nothing, except Show All from
+    // the extended-letters item.
+    if (AMode == FAncStateMode && !(AMode == QLatin1String("all") && AFromExtendedItem))
+        return;
+    if (!ApplyAncStateMode(*FModel, AMode, Action(QStringLiteral("ActionAncStateExtended"))->isChecked()))
+        return;
+    FAncStateMode = AMode;
+    AfterDisplayChange(false);
+    UpdateAncStateInfo();
+}
+
 void TTreeViewForm::ActionRootOnMidpointExecute()
 {
     // The action's check (flipped by the click) is what the user saw.
@@ -546,12 +605,7 @@ void TTreeViewForm::UpdateCaption()
     }
     TTreeCaptionFacts facts;
     facts.ActiveTabName = SelectedTabText();
-    if (Action(QStringLiteral("ActionAncStateShowAll"))->isChecked())
-        facts.AncStateMode = QStringLiteral("all");
-    else if (Action(QStringLiteral("ActionAncStateShowMost"))->isChecked())
-        facts.AncStateMode = QStringLiteral("most");
-    else if (Action(QStringLiteral("ActionAncStateHideAmbiguous"))->isChecked())
-        facts.AncStateMode = QStringLiteral("unambiguous");
+    facts.AncStateMode = FAncStateMode;
     facts.AncStateExtended = Action(QStringLiteral("ActionAncStateExtended"))->isChecked();
     QString html;
     try {
