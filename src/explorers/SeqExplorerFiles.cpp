@@ -71,6 +71,11 @@ bool IsSpreadsheetExport(int AExportType)
     return AExportType >= ExportXls && AExportType <= ExportCsv;
 }
 
+QString WithSessionExtension(const QString &AFileName)
+{
+    return QFileInfo(AFileName).suffix() == QLatin1String("vdsx") ? AFileName : AFileName + QStringLiteral(".vdsx");
+}
+
 const TStatsAction *StatsActions(int &ACount)
 {
     ACount = int(std::size(Actions));

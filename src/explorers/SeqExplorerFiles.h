@@ -23,6 +23,9 @@ QString ExportFileFilter(int AExportType);
 QString WithExportExtension(const QString &AFileName, int AExportType);
 // Codes 5 to 8: the statistics forms delivered as a file for another program.
 bool IsSpreadsheetExport(int AExportType);
+// A data session file name as chosen, with ".vdsx" appended unless it ends
+// in exactly that (so "data.txt" and "data.VDSX" get it too).
+QString WithSessionExtension(const QString &AFileName);
 
 // One statistics command of the explorer.
 struct TStatsAction {

@@ -9,6 +9,8 @@
 #include "datamodel/MOtuInfo.h"
 #include "datamodel/mdistpack.h"
 #include "explorers/DistDataExplorerModel.h"
+#include "explorers/SeqExplorerFiles.h"
+#include "explorers/ui/ExplorerDialogs.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
@@ -198,14 +200,7 @@ TV_DistDataExplorer::TV_DistDataExplorer(TD_InputDistdata &AData, TVS_DistDataEx
     AskExportOptions = [this](const QString &AEntry, int APrecision, QStringList &AReply) {
         return TDistExportOptionsDlg::Ask(this, AEntry, false, APrecision, AReply);
     };
-    AskSessionFileName = [this] {
-        QFileDialog dialog(this, QStringLiteral("Please Choose a name for your Vexa Data Session file"), FSessionFolder,
-                           DataSessionFileFilter());
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.selectFile(QStringLiteral("*.vdsx"));
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                       : QString();
-    };
+    AskSessionFileName = [this] { return AskDataSessionFileName(this, FSessionFolder, QString()); };
     ChooseWorkbookFile = [this](std::uint8_t AKind) { return ChooseWorkbookExportFile(this, AKind); };
     OpenDocument = [](const QString &AFile) { OpenDocumentFile(AFile); };
     OpenStringsInTextEditor = [](const QStringList &ALines, const QString &ATitle) {
@@ -648,8 +643,7 @@ void TV_DistDataExplorer::SaveSessionClick()
     QString name = AskSessionFileName ? AskSessionFileName() : QString();
     if (name.isEmpty())
         return;
-    if (QFileInfo(name).suffix() != QStringLiteral("vdsx") || !name.endsWith(QStringLiteral(".vdsx")))
-        name += QStringLiteral(".vdsx");
+    name = SeqExplorerFiles::WithSessionExtension(name);
     FSessionFolder = QFileInfo(name).absolutePath();
     TPleaseWait wait(this);
     wait.SetCaption(QStringLiteral("Saving Distance Data Session File"));

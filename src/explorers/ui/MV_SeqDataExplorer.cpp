@@ -15,10 +15,12 @@
 #include "explorers/SeqExplorerFiles.h"
 #include "explorers/SeqGridModel.h"
 #include "explorers/SiteHighlight.h"
+#include "explorers/ui/ExplorerDialogs.h"
 #include "explorers/ui/MBirdsEyeStrip.h"
 #include "explorers/ui/MSeqGridView.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
+#include "foundation/MPleaseWait.h"
 #include "foundation/MUserQuestions.h"
 #include "foundation/MVexaWindowInfo.h"
 #include "foundation/ProgramFlags.h"
@@ -175,6 +177,9 @@ TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplor
         ShowStringsInTextEditor(ALines, ATitle);
     };
     OpenDocument = [](const QString &AFile) { OpenDocumentFile(AFile); };
+    AskSessionFileName = [this](const QString &AOffered) {
+        return AskDataSessionFileName(this, FSessionFolder, AOffered);
+    };
     AskText = [this](const QString &ATitle, const QString &APrompt, QString &AText) {
         bool ok = false;
         AText = QInputDialog::getText(this, ATitle, APrompt, QLineEdit::Normal, QString(), &ok);
@@ -754,14 +759,21 @@ void TV_SeqDataExplorer::ApplyGridFont(const QString &AFontDescription)
 
 void TV_SeqDataExplorer::ActionSaveSessionExecute()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Save Data Session"), QString(),
-                                                      QStringLiteral("Data session (*.vdsx)"));
+    const QString dataFile = QFileInfo(GetActiveDataFileName()).fileName();
+    const QString offered = dataFile.trimmed().isEmpty() ? QString()
+                                                         : QFileInfo(dataFile).completeBaseName() + QStringLiteral(".vdsx");
+    QString file = AskSessionFileName ? AskSessionFileName(offered) : QString();
     if (file.isEmpty())
         return;
-    const QString target = file.endsWith(QStringLiteral(".vdsx"), Qt::CaseInsensitive) ? file : file + QStringLiteral(".vdsx");
+    file = SeqExplorerFiles::WithSessionExtension(file);
+    FSessionFolder = QFileInfo(file).absolutePath();
     FState.CurCol = FGrid->CurrentCol();
     FState.CurRow = FGrid->CurrentRow();
-    FData.SaveSession(target, GetActiveDataTitle(), QString());
+    TPleaseWait wait(this);
+    wait.SetCaption(QStringLiteral("Saving Sequence Data Session File"));
+    wait.SetAction(QStringLiteral("Please Wait .... "));
+    wait.Show();
+    FData.SaveSession(file, GetActiveDataTitle(), QString());
 }
 
 namespace {

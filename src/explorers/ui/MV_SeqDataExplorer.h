@@ -78,6 +78,8 @@ public:
     void ActionAddGroupExecute();
     // AField: 1 species, 2 population.
     void ActionAddSpeciesOrPopulation(int AField);
+    // The session file's name, AOffered (empty: none) offered; empty when cancelled.
+    std::function<QString(const QString &AOffered)> AskSessionFileName;
     // Asks for a text; false when cancelled.
     std::function<bool(const QString &ATitle, const QString &APrompt, QString &AText)> AskText;
     QComboBox *SearchTypeBox() const { return FSearchType; }
@@ -174,6 +176,7 @@ private:
     QMenu *FSpecialMenu = nullptr;
     QLabel *FStatusPanels[3] = {};
     std::unique_ptr<QMenu> FNamePopup;
+    QString FSessionFolder;
     QWidget *FSearchPanel = nullptr;
     QComboBox *FSearchType = nullptr;
     QComboBox *FSearchBox = nullptr;

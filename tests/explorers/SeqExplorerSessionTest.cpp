@@ -1,0 +1,48 @@
+// Saving a data session from the sequence data explorer: the offered name,
+// the extension rule and the file written.
+#include "ExplorerTestSupport.h"
+
+#include "explorers/SeqExplorerFiles.h"
+#include "foundation/MVexaWindowInfo.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(SeqExplorerSession, NamesGetTheExtensionUnlessItIsExactlyVdsx)
+{
+    const std::pair<const char *, const char *> cases[] = {{"mydata", "mydata.vdsx"},
+                                                          {"mydata.VDSX", "mydata.VDSX.vdsx"},
+                                                          {"data.txt", "data.txt.vdsx"},
+                                                          {"/a/b.vdsx", "/a/b.vdsx"}};
+    for (const auto &[typed, written] : cases)
+        EXPECT_EQ(SeqExplorerFiles::WithSessionExtension(typed), written) << typed;
+}
+
+TEST(SeqExplorerSession, SaveOffersTheDataFileNameAndWritesTheFile)
+{
+    TExplorerWindowFixture f(TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                                 .Taxon(QStringLiteral("alpha"), "ACGT")
+                                 .Taxon(QStringLiteral("beta"), "ACGA"),
+                             false);
+    QTemporaryDir dir;
+    QStringList offered;
+    f.Window->AskSessionFileName = [&](const QString &AOffered) {
+        offered << AOffered;
+        return dir.filePath("mydata.VDSX");
+    };
+    SetActiveDataFileName(QStringLiteral("/data/primates.fas"));
+    f.Action("ActionSaveSession")->trigger();
+    EXPECT_EQ(offered, QStringList{"primates.vdsx"});
+    EXPECT_TRUE(QFileInfo(dir.filePath("mydata.VDSX.vdsx")).size() > 0) << f.Sink.shown.join('\n').toStdString();
+    // Data opened from memory: no name is offered; a cancel writes nothing.
+    SetActiveDataFileName(QString());
+    f.Window->AskSessionFileName = [&](const QString &AOffered) {
+        offered << AOffered;
+        return QString();
+    };
+    f.Action("ActionSaveSession")->trigger();
+    EXPECT_EQ(offered.last(), "");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
