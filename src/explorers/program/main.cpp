@@ -1,5 +1,6 @@
 #include "app/ui/MVexaProgram.h"
 #include "browser/ui/MBrowserSetup.h"
+#include "explorers/editors/ui/MEditorForm.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "launch/run/MAnalysisLaunchers.h"
 #include "launch/run/ui/MDistanceMatrixWindows.h"
@@ -19,5 +20,6 @@ int main(int argc, char **argv)
     InstallAnalysisLaunchers();
     InstallLaunchDialogs();
     InstallDistanceMatrixWindows();
+    InstallTextEditor();
     return RunVexaProgram(argc, argv, &browser);
 }
