@@ -5,6 +5,7 @@
 #include "launch/run/MAnalysisLaunchers.h"
 #include "launch/run/ui/MDistanceMatrixWindows.h"
 #include "launch/run/ui/MLaunchDialogs.h"
+#include "results/present/ui/MResultPageWindow.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 
 int main(int argc, char **argv)
@@ -15,6 +16,8 @@ int main(int argc, char **argv)
     // Tree sessions and Newick files open in tree explorers.
     TTreeExplorerWindows trees;
     trees.Install();
+    // Finished analyses open in tree explorers and result pages.
+    InstallResultPresenterWindows();
     TEmbeddedBrowser browser;
     // What the dispatcher starts for each analysis family.
     InstallAnalysisLaunchers();

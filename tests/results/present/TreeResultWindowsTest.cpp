@@ -1,15 +1,20 @@
 // The tree presenters: a result goes into a tree explorer that owns it, the
 // progress object goes once the window has the record, and an empty or
-// aborted result opens no window.
+// aborted result opens no window; divergence times and gene trees; the
+// session-test mode.
 #include "PresentTestSupport.h"
 
 #include "datamodel/MPartitionList.h"
+#include "divtime/MCorrelationTest.h"
 #include "datamodel/MTreeList.h"
 #include "foundation/MRuntimeProgress.h"
+#include "foundation/PrivateFolder.h"
+#include "foundation/ProgramFlags.h"
 #include "results/present/ui/MTreeResultWindows.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
 #include <QApplication>
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -148,4 +153,119 @@ TEST(TreeResultWindowsTest, MLTreeWithItsModelInformation)
         forms[0]->grab().save(shot + QStringLiteral("/ml_tree_explorer.png"));
     }
     CloseExplorers();
+}
+
+TEST(TreeResultWindowsTest, GeneTreeWithItsDuplicationsMarked)
+{
+    ScopedConfigFolder config;
+    CloseExplorers();
+    // One duplication (the root: species x on both sides) and two speciations.
+    const auto geneTree = [](int ARootAt) {
+        TAnalysisRecordPtr info = NewAnalysisRecord();
+        info->InitialUsrOperation = dtdoGeneDupInference;
+        info->MyTaxaNames = std::make_unique<QStringList>(
+            QStringList{QStringLiteral("x1"), QStringLiteral("y1"), QStringLiteral("x2"), QStringLiteral("y2")});
+        info->NoOfSeqs = 4;
+        info->MyTreePack = std::make_unique<TTreePack>();
+        auto list = std::make_unique<TTreeList>();
+        EXPECT_TRUE(list->ImportFromNewick(QStringLiteral("((x1:1,y1:1):1,(x2:1,y2:1):1);"), nullptr, false));
+        TTreeData &tree = *list->Items(0);
+        for (int v = 4; v < 7; ++v) {
+            tree.SetIsGeneDupEvent(v, v == 6);
+            tree.SetIsSpeciationEvent(v, v != 6);
+        }
+        info->SetMyOriTreeList(std::move(list));
+        info->EnsureGeneDupsInfo().GeneDupsRootIndex = ARootAt;
+        return info;
+    };
+    {
+        RecordingMessageSink shown;
+        ShowGeneDupTreesInExplorer(geneTree(-1));
+        const auto forms = OpenExplorers();
+        ASSERT_EQ(forms.size(), 1u) << shown.shown.join(u'\n').toStdString();
+        const TAnalysisInfo *kept = forms[0]->Model().AnalysisInfo();
+        ASSERT_TRUE(kept && kept->GeneDupsInfo());
+        EXPECT_EQ(kept->GeneDupsInfo()->NumGeneDups, 1);
+        EXPECT_EQ(kept->GeneDupsInfo()->NumSpeciations, 2);
+        const TTreeBox &box = forms[0]->Model().OriTree();
+        EXPECT_TRUE(box.IsGeneDups);
+        EXPECT_TRUE(box.ShowGeneDupMarkers);
+        EXPECT_TRUE(box.HasGeneDups);
+        EXPECT_TRUE(box.HasSpeciations);
+        EXPECT_TRUE(box.ShowSpeciationMarkers);
+        // Gene trees are never timed on request.
+        EXPECT_FALSE(forms[0]->Model().CanComputeTimes());
+        EXPECT_TRUE(shown.shown.isEmpty()) << shown.shown.join(u'\n').toStdString();
+        CloseExplorers();
+    }
+    {
+        // A root index that names no branch: the message, and no window.
+        RecordingMessageSink shown;
+        ShowGeneDupTreesInExplorer(geneTree(40));
+        EXPECT_TRUE(OpenExplorers().empty());
+        ASSERT_EQ(shown.shown.size(), 1);
+        EXPECT_TRUE(shown.shown[0].startsWith(QStringLiteral("Oh no! An error occurred when displaying the tree: There is "
+                                                             "no branch 41")))
+            << shown.shown[0].toStdString();
+    }
+}
+
+TEST(TreeResultWindowsTest, DivergenceTimeResultsWithoutATimetreeOpenNoWindow)
+{
+    ScopedConfigFolder config;
+    CloseExplorers();
+    const struct {
+        const char *Name;
+        std::function<void(TAnalysisRecordPtr)> Show;
+    } cases[] = {
+        {"branch lengths", [](TAnalysisRecordPtr A) { ShowRelTimeBLensResult(std::move(A)); }},
+        {"least squares", [](TAnalysisRecordPtr A) { ShowRelTimeLSResult(std::move(A)); }},
+        {"ML", [](TAnalysisRecordPtr A) { ShowRelTimeMLResult(std::move(A), nullptr); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const bool withTree : {false, true}) {
+            auto info = DistanceRecord(false);
+            info->InitialUsrOperation = dtdoRelTimeBLens;
+            if (!withTree)
+                info->SetMyOriTreeList(std::make_unique<TTreeList>());
+            RecordingMessageSink shown;
+            c.Show(std::move(info));
+            EXPECT_TRUE(OpenExplorers().empty());
+            ASSERT_EQ(shown.shown.size(), 1);
+            EXPECT_EQ(shown.shown[0], withTree ? QStringLiteral("The divergence time analysis did not produce a "
+                                                                "timetree to show.")
+                                               : QStringLiteral("The analysis did not produce a tree to show."));
+        }
+    }
+}
+
+TEST(TreeResultWindowsTest, SessionTestModeWritesAndReadsTheTreeSessionBack)
+{
+    ScopedConfigFolder config;
+    CloseExplorers();
+    const TTestAlignment a = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto tree = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), a.Names);
+    auto model = std::make_unique<THKYModel>(0.0, false, 1);
+    model->SetParamsFromSeqs(a.Seqs);
+    auto info = LikelihoodRecord(a, *tree, std::move(model), false, false, false);
+    info->MyTreePack->AddType(ttInferTree);
+    const QStringList before = QDir(GetTempFolder()).entryList({QStringLiteral("*.vtsx")});
+    RecordingMessageSink shown;
+    IsSessionTest = true;
+    EXPECT_NO_THROW(ShowMLTreesInExplorer(std::move(info)));
+    IsSessionTest = false;
+    // (The caption's citation warnings are shown in this mode.)
+    for (const auto &box : shown.boxes)
+        EXPECT_EQ(box.kind, QStringLiteral("warning")) << box.text.toStdString();
+    // The window closed and its session file is gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(OpenExplorers().empty());
+    EXPECT_EQ(QDir(GetTempFolder()).entryList({QStringLiteral("*.vtsx")}), before);
+    // A failure in that mode reaches the caller.
+    IsSessionTest = true;
+    auto noTree = DistanceRecord(false);
+    noTree->MyTreePack->AddType(ttInferTree);
+    EXPECT_THROW(ShowMLTreesInExplorer(std::move(noTree)), EVexaError);
+    IsSessionTest = false;
 }

@@ -4,6 +4,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaFormat.h"
+#include "launch/run/MTestLaunchers.h"
 #include "results/MMatrixExport.h"
 #include "results/present/ui/MTreeResultWindows.h"
 #include "results/ui/MWriteOutputDlg.h"
@@ -103,4 +104,8 @@ void InstallResultPresenterWindows()
     SetTableResultOutput(&windows);
     static TResultPresenterSet presenters(ResultPresenters());
     SetResultPresenters(&presenters);
+    // The test launchers' pages open in the page windows too.
+    SetTestResultPageViewer([](const QString &ATitle, const QString &AHtml) {
+        ResultPageViewer().ShowResultPage(ATitle, AHtml, IResultPageViewer::PlainPageMode, nullptr, 0);
+    });
 }

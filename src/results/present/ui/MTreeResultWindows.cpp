@@ -5,16 +5,24 @@
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "datamodel/mtreepack.h"
+#include "divtime/MCorrelationTest.h"
 #include "divtime/MSiteCoverageComputer.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/MRuntimeProgress.h"
+#include "foundation/PrivateFolder.h"
+#include "foundation/ProgramFlags.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"
 #include "results/MAnalysisSummary.h"
 #include "results/present/MResultRecord.h"
 #include "results/present/MTreeResultPresenters.h"
 #include "treesearch/MComputeParsimInfo.h"
+#include "treewindows/MTreeEditTools.h"
 #include "treewindows/ui/MTreeViewForm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -28,6 +36,16 @@ TTreeList &RequireTrees(TAnalysisInfo &AInfo)
     if (!AInfo.MyOriTreeList() || AInfo.MyOriTreeList()->NoOfTrees() == 0)
         throw EVexaError(QStringLiteral("The analysis did not produce a tree to show."));
     return *AInfo.MyOriTreeList();
+}
+
+// A divergence-time result: the dated tree first, then the tree it was
+// computed on.
+TTreeList &RequireDatedTrees(TAnalysisInfo &AInfo)
+{
+    TTreeList &list = RequireTrees(AInfo);
+    if (!AInfo.MyRelTimeComputer)
+        throw EVexaError(QStringLiteral("The divergence time analysis did not produce a timetree to show."));
+    return list;
 }
 
 TPartitionList &RequirePartitions(TAnalysisInfo &AInfo)
@@ -100,7 +118,12 @@ void AddModelInformation(TAnalysisInfo &AInfo, TMLTreeAnalyzer &AAnalyzer)
 // Hands the record to a new explorer window, which shows it; the progress
 // object goes once the window has the record. A window that refuses the
 // record is released with it.
-void HandOver(TAnalysisRecordPtr &AInfo, std::unique_ptr<TComputeParsimInfo> AParsim = {})
+using TWindowSteps = std::function<void(TTreeViewForm &)>;
+
+// AAfter runs on the window once it has the record; a failure there
+// releases the window with the record.
+void HandOver(TAnalysisRecordPtr &AInfo, std::unique_ptr<TComputeParsimInfo> AParsim = {},
+              const TWindowSteps &AAfter = {})
 {
     TRuntimeProgress *progress = AInfo->MyProgress;
     auto window = std::make_unique<TTreeViewForm>();
@@ -110,8 +133,12 @@ void HandOver(TAnalysisRecordPtr &AInfo, std::unique_ptr<TComputeParsimInfo> APa
     record->MyProgress = nullptr;
     try {
         window->SetAnalysisInfo(std::move(record));
+        if (AAfter)
+            AAfter(*window);
     } catch (...) {
         delete progress;
+        // Nothing of the result is worth saving now.
+        window->AskToSaveOnClose = false;
         throw;
     }
     delete progress;
@@ -122,21 +149,32 @@ using TPreparation = std::function<std::unique_ptr<TComputeParsimInfo>(TAnalysis
 
 // Runs one presenter; a failure shows APrefix (empty: the error box) and
 // the message, and releases what the presenter still holds.
-bool Present(TAnalysisRecordPtr &AInfo, const TPreparation &APrepare, const QString &APrefix)
+// With ARaise the failure goes on to the caller instead, once the record is
+// released.
+bool Present(TAnalysisRecordPtr &AInfo, const TPreparation &APrepare, const QString &APrefix,
+             const TWindowSteps &AAfter = {}, bool ARaise = false)
 {
+    const auto raise = [&] {
+        if (ARaise) {
+            AInfo.reset();
+            throw;
+        }
+    };
     try {
         TAnalysisInfo &info = RequireResult(AInfo);
         std::unique_ptr<TComputeParsimInfo> parsim = APrepare(info);
         if (!AInfo)
             return false; // the preparation ended the display
-        HandOver(AInfo, std::move(parsim));
+        HandOver(AInfo, std::move(parsim), AAfter);
         return true;
     } catch (const EVexaError &E) {
+        raise();
         if (APrefix.isEmpty())
             ShowExceptionMessage(E);
         else if (!E.message().isEmpty())
             MessageSink().ShowInformation(QStringLiteral("Information"), APrefix + E.message());
     } catch (const std::exception &E) {
+        raise();
         MessageSink().ShowInformation(QStringLiteral("Information"),
                                       (APrefix.isEmpty() ? QStringLiteral("Oh no! An error has occurred: ") : APrefix) +
                                           QString::fromUtf8(E.what()));
@@ -168,7 +206,35 @@ std::unique_ptr<TComputeParsimInfo> ParsimonyIndices(TAnalysisInfo &AInfo, bool 
     return parsim;
 }
 
+// A result with ancestral states opens showing all of them.
+void ShowAncestralStates(TTreeViewForm &AWindow)
+{
+    if (const TAnalysisInfo *info = AWindow.Model().AnalysisInfo(); info && Has(*info, ttAncState))
+        AWindow.ActionAncStateMode(QStringLiteral("all"));
+}
+
 } // namespace
+
+bool TestTreeSessionRoundTrip(TTreeViewForm &AWindow)
+{
+    struct TEnd {
+        QString File;
+        TTreeViewForm &Window;
+        ~TEnd()
+        {
+            QFile::remove(File);
+            Window.AskToSaveOnClose = false;
+            Window.close();
+            QCoreApplication::exit(0);
+        }
+    } end{NextAvailableFileName(QDir(GetTempFolder()).filePath(QStringLiteral("vexa_tree_session_test.vtsx"))),
+          AWindow};
+    if (!AWindow.SaveSession(end.File))
+        throw EVexaError(QStringLiteral("tree session (SAVE) file test failed"));
+    if (!AWindow.RetrieveSession(end.File))
+        throw EVexaError(QStringLiteral("tree session (LOAD) file test failed"));
+    return true;
+}
 
 void ShowDistanceTreesInExplorer(TAnalysisRecordPtr AInfo)
 {
@@ -224,7 +290,7 @@ void ShowMPTreesInExplorer(TAnalysisRecordPtr AInfo)
             AddToSummary(AI);
             return parsim;
         },
-        QString());
+        QString(), ShowAncestralStates);
 }
 
 void ShowMPBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo)
@@ -268,7 +334,13 @@ void ShowMLTreesInExplorer(TAnalysisRecordPtr AInfo)
             AddModelInformation(AI, analyzer);
             return std::unique_ptr<TComputeParsimInfo>();
         },
-        TreeError);
+        TreeError,
+        [](TTreeViewForm &AWindow) {
+            ShowAncestralStates(AWindow);
+            if (IsSessionTest && !TestTreeSessionRoundTrip(AWindow))
+                throw EVexaError(QStringLiteral("tree session file testing failed"));
+        },
+        IsSessionTest);
 }
 
 bool ShowMLBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo)
@@ -298,6 +370,78 @@ bool ShowMLBootstrapTreesInExplorer(TAnalysisRecordPtr AInfo)
     return shown;
 }
 
+void ShowRelTimeBLensResult(TAnalysisRecordPtr AInfo)
+{
+    Present(
+        AInfo,
+        [](TAnalysisInfo &AI) {
+            RequireDatedTrees(AI);
+            return std::unique_ptr<TComputeParsimInfo>();
+        },
+        QString());
+}
+
+void ShowRelTimeMLResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AExtra)
+{
+    // The developer-mode rate-correlation result is not shown here.
+    AExtra.reset();
+    Present(
+        AInfo,
+        [](TAnalysisInfo &AI) {
+            RequireDatedTrees(AI).isRooted = true;
+            TMLTreeAnalyzer &analyzer = ResultAnalyzer(AI);
+            const TModelInfo model = analyzer.ModelInfoList.Count() > 0 ? *analyzer.ModelInfoList.GetItems(0)
+                                                                        : ResultModelInfo(analyzer);
+            if (TAnalysisSummary *summary = AnalysisSummaryOf(AI))
+                summary->ModelInfoList = std::make_unique<QStringList>(ModelInfoToStrings(model));
+            return std::unique_ptr<TComputeParsimInfo>();
+        },
+        QString());
+}
+
+void ShowRelTimeLSResult(TAnalysisRecordPtr AInfo)
+{
+    Present(
+        AInfo,
+        [](TAnalysisInfo &AI) {
+            RequireDatedTrees(AI).isRooted = true;
+            return std::unique_ptr<TComputeParsimInfo>();
+        },
+        QString());
+}
+
+void ShowGeneDupTreesInExplorer(TAnalysisRecordPtr AInfo)
+{
+    int rootAt = -1;
+    Present(
+        AInfo,
+        [&rootAt](TAnalysisInfo &AI) {
+            TTreeList &list = RequireTrees(AI);
+            TGeneDupsInfo &counts = AI.EnsureGeneDupsInfo();
+            counts.NumGeneDups = list.Items(0)->NoOfGeneDupEvents();
+            counts.NumSpeciations = list.Items(0)->NoOfSpeciationEvents();
+            rootAt = counts.GeneDupsRootIndex;
+            list.Information = AI.MyProgress ? AI.MyProgress->AnalysisOptions() : QStringList();
+            return std::unique_ptr<TComputeParsimInfo>();
+        },
+        TreeError,
+        [&rootAt](TTreeViewForm &AWindow) {
+            const TGeneDupsInfo &counts = *AWindow.Model().AnalysisInfo()->GeneDupsInfo();
+            TTreeBox &box = AWindow.Model().OriTree();
+            box.ShowGeneDupMarkers = true;
+            if (counts.NumGeneDups > 0)
+                box.HasGeneDups = true;
+            if (counts.NumSpeciations > 0) {
+                box.HasSpeciations = true;
+                box.ShowSpeciationMarkers = true;
+            }
+            // The record counts nodes from 0, the tree box from 1.
+            if (rootAt >= 0)
+                ::RootOnNode(AWindow.Model(), AWindow.ToolState(), rootAt + 1);
+            AWindow.RefreshCurrentTree();
+        });
+}
+
 void TResultPresenterSet::ShowDistanceTreesInExplorer(TAnalysisRecordPtr AInfo)
 {
     ::ShowDistanceTreesInExplorer(std::move(AInfo));
@@ -316,3 +460,9 @@ bool TResultPresenterSet::ShowMLBootstrapTreesInExplorer(TAnalysisRecordPtr AInf
 {
     return ::ShowMLBootstrapTreesInExplorer(std::move(AInfo));
 }
+void TResultPresenterSet::ShowRelTimeBLensResult(TAnalysisRecordPtr AInfo) { ::ShowRelTimeBLensResult(std::move(AInfo)); }
+void TResultPresenterSet::ShowRelTimeMLResult(TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> AExtra)
+{
+    ::ShowRelTimeMLResult(std::move(AInfo), std::move(AExtra));
+}
+void TResultPresenterSet::ShowRelTimeLSResult(TAnalysisRecordPtr AInfo) { ::ShowRelTimeLSResult(std::move(AInfo)); }

@@ -1,0 +1,117 @@
+// What the program installs at start-up carries a launched analysis all the
+// way to the window it is shown in, as when the analysis dialog starts it.
+#include "../../launch/run/LaunchTestSupport.h"
+
+#include "../../foundation/ScopedConfigFolder.h"
+
+#include "datafiles/ActiveDataSets.h"
+#include "datamodel/ActiveDataInfo.h"
+#include "datamodel/MProcessPack.h"
+#include "datamodel/MTreeList.h"
+#include "launch/run/MAnalysisLaunchers.h"
+#include "launch/run/MRelTimeLaunchers.h"
+#include "results/present/ui/MResultPageWindow.h"
+#include "treewindows/ui/MTreeViewForm.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+TTreeViewForm *ShownExplorer()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<TTreeViewForm *>(w); form && form->isVisible())
+            return form;
+    return nullptr;
+}
+
+// With VEXA_SCREENSHOT_DIR set, the window as a picture there.
+void SaveScreenshot(QWidget &AWindow, const QString &AName)
+{
+    const QString folder = qEnvironmentVariable("VEXA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QApplication::processEvents();
+    AWindow.grab().save(folder + QLatin1Char('/') + AName + QStringLiteral(".png"));
+}
+
+// The presenters and windows of the program for the test's life.
+class ProgramResults : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FPreviousData = InstallOpenDataInfo();
+        InstallAnalysisLaunchers();
+        InstallResultPresenterWindows();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(WaitForRuns());
+        if (TTreeViewForm *explorer = ShownExplorer()) {
+            explorer->AskToSaveOnClose = false;
+            delete explorer;
+        }
+        SetResultPresenters(nullptr);
+        SetResultPageViewer(nullptr);
+        SetTableResultOutput(nullptr);
+        SetActiveDataInfo(FPreviousData);
+    }
+    // Waits until an explorer shows a result or a message arrives.
+    TTreeViewForm *AwaitExplorer()
+    {
+        EXPECT_TRUE(ProcessEventsUntil([&] { return ShownExplorer() || !User.Shown.isEmpty(); }, 120000));
+        EXPECT_TRUE(WaitForRuns());
+        EXPECT_TRUE(User.Shown.isEmpty()) << User.Shown.join('\n').toStdString();
+        TTreeViewForm *explorer = ShownExplorer();
+        // The window owns the record now; the run's progress window is gone.
+        EXPECT_TRUE(Progress.Alive.empty());
+        return explorer;
+    }
+    IActiveDataInfo *FPreviousData = nullptr;
+    ScopedConfigFolder Config;
+    TProgressWindows Progress;
+    TRecordingUser User;
+};
+
+} // namespace
+
+TEST_F(ProgramResults, NeighborJoiningRunOpensATreeExplorer)
+{
+    TLaunchTestPrefs prefs;
+    prefs.Dist.AddType(gdOneNuc);
+    prefs.Dist.AddType(gdPairwise);
+    prefs.Dist.AddType(gdKimura2para);
+    prefs.Tree.AddType(ttNJ);
+    TOpenSeqData data(NucleotideDataOf(QStringLiteral("launch/nj_k80.fasta")));
+    ASSERT_GT(data.Set().NoOfTaxa, 0);
+
+    TProcessPack request;
+    request.AddProcessType(ppInfer);
+    request.AddProcessType(ppNJ);
+    request.PerformAnalysis();
+    TTreeViewForm *explorer = AwaitExplorer();
+    ASSERT_TRUE(explorer);
+    ASSERT_TRUE(explorer->Model().AnalysisInfo());
+    EXPECT_EQ(explorer->Model().OriTree().NoOfOTUs(), 14);
+    SaveScreenshot(*explorer, QStringLiteral("nj_explorer"));
+}
+
+TEST_F(ProgramResults, RelTimeRunOpensItsTimetree)
+{
+    TProcessPack request;
+    request.AddProcessType(ppRelTimeBLens);
+    request.TreeFileName = RunTestData(QStringLiteral("divtime/varied1.nwk"));
+    request.GroupFileName = RunTestData(QStringLiteral("launch/reltime_groups.txt"));
+    ProcessRelTimeBLensCommands(dtdoRelTimeBLens, request);
+    TTreeViewForm *explorer = AwaitExplorer();
+    ASSERT_TRUE(explorer);
+    const TAnalysisInfo *kept = explorer->Model().AnalysisInfo();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->InitialUsrOperation, dtdoRelTimeBLens);
+    EXPECT_EQ(kept->MyOriTreeList()->NoOfTrees(), 2);
+    // Times are never recomputed on request for a RelTime result.
+    EXPECT_FALSE(explorer->Model().CanComputeTimes());
+    SaveScreenshot(*explorer, QStringLiteral("reltime_explorer"));
+}
