@@ -242,23 +242,39 @@ protected:
 
 TEST_F(DistanceLauncher, PairwiseDistancesReachTheExplorerAsApeComputesThem)
 {
+    const struct {
+        const char *Ape;
+        TDistType Model;
+    } models[] = {{"raw", gdPropDist}, {"JC69", gdJukesCantor}, {"K80", gdKimura2para}, {"TN93", gdTamuraNei}};
     const TOpenSeqData data(SeqData("distance/simulated_gapped.fasta"));
-    Prefs.Dist = NucPack(gdTamuraNei);
-    ProcessDistanceCommands(dtdoPairwiseDist, TProcessPack());
-    ASSERT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join('\n').toStdString();
-    ASSERT_EQ(Windows.Data.size(), 1u);
-    const TD_DisplayMatrix &m = *Windows.Data[0];
-    EXPECT_EQ(m.NoOfTaxa(), 12);
-    EXPECT_FALSE(m.NoStdErr());
-    EXPECT_EQ(m.FValueCaption, Prefs.Dist.Acronym());
-    EXPECT_EQ(m.FStdErrCaption, "S.E.");
-    EXPECT_EQ(Windows.Formats[0], 0);
-    EXPECT_TRUE(Windows.Captions[0].endsWith(": Pairwise Distances ()")) << Windows.Captions[0].toStdString();
-    EXPECT_TRUE(m.AnalysisOptions().join('\n').contains("No. of Sites"));
-    for (const auto &[pair, value] : ApePairs("simulated_gapped", "TN93")) {
-        const auto [i, j] = pair;
-        EXPECT_NEAR(m.FDistMatrix[i][j], value.first, 1e-9) << i << "," << j;
-        EXPECT_NEAR(m.FStdErrMatrix[i][j], std::sqrt(value.second), 1e-6 * std::sqrt(value.second)) << i << "," << j;
+    for (const auto &model : models) {
+        SCOPED_TRACE(model.Ape);
+        Windows.Data.clear();
+        Windows.Formats.clear();
+        Windows.Captions.clear();
+        Prefs.Dist = NucPack(model.Model);
+        ProcessDistanceCommands(dtdoPairwiseDist, TProcessPack());
+        ASSERT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join('\n').toStdString();
+        ASSERT_EQ(Windows.Data.size(), 1u);
+        const TD_DisplayMatrix &m = *Windows.Data[0];
+        EXPECT_EQ(m.NoOfTaxa(), 12);
+        EXPECT_FALSE(m.NoStdErr());
+        EXPECT_FALSE(m.HasInvalidData());
+        EXPECT_EQ(m.FValueCaption, Prefs.Dist.Acronym());
+        EXPECT_EQ(m.FStdErrCaption, "S.E.");
+        EXPECT_EQ(Windows.Formats[0], 0);
+        EXPECT_TRUE(Windows.Captions[0].endsWith(": Pairwise Distances ()")) << Windows.Captions[0].toStdString();
+        EXPECT_TRUE(m.AnalysisOptions().join('\n').contains("No. of Sites"));
+        const auto ape = ApePairs("simulated_gapped", model.Ape);
+        ASSERT_EQ(ape.size(), 66u);
+        for (const auto &[pair, value] : ape) {
+            const auto [i, j] = pair;
+            EXPECT_NEAR(m.FDistMatrix[i][j], value.first, 1e-9) << i << "," << j;
+            if (std::isfinite(value.second)) {
+                EXPECT_NEAR(m.FStdErrMatrix[i][j], std::sqrt(value.second), 1e-6 * std::sqrt(value.second))
+                    << i << "," << j;
+            }
+        }
     }
 }
 

@@ -125,6 +125,91 @@ TEST_F(ParsimLaunch, BranchAndBoundFindsTheTreeLengthAndCIOfPhangorn)
     EXPECT_NEAR(r, ri, 1e-9);
 }
 
+// Any tree of the optimal length has phangorn's CI and RI: both depend on the
+// tree only through its length.
+TEST_F(ParsimLaunch, EverySearchReachesPhangornsOptimumAndItsIndices)
+{
+    double ci = 0, ri = 0;
+    for (const QStringList &row : ReadReferenceTable("parsimony/lengths.tsv", 8))
+        if (row[0] == "dna12" && row[2] == "533") {
+            ci = row[3].toDouble();
+            ri = row[4].toDouble();
+        }
+    ASSERT_GT(ci, 0.0);
+    const struct {
+        const char *Name;
+        std::initializer_list<TTreeType> Types;
+    } cases[] = {
+        {"SPR", {ttMP, ttInferTree, ttDtSearch, ttSPR}},
+        {"TBR", {ttMP, ttInferTree, ttDtSearch, ttTBR}},
+        {"min-mini with CNI", {ttMP, ttInferTree, ttDtSearch, ttMPMinMini}},
+        {"CNI on random additions", {ttMP, ttInferTree, ttDtSearch, ttCNI}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Prefs.Tree = TTreePack();
+        for (TTreeType t : c.Types)
+            Prefs.Tree.AddType(t);
+        Prefs.Tree.SetMaxTrees(100);
+        Prefs.Gaps = 0;
+        Presenters.Calls.clear();
+        Messages.Shown.clear();
+        Data.reset(); // the data of the last case are closed before the next are opened
+        Launch("parsimony/dna12.fasta");
+        ASSERT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join('\n').toStdString();
+        ASSERT_EQ(Presenters.Names(), QStringList{"ShowMPTreesInExplorer"});
+        const TAnalysisInfo &info = *Presenters.Calls[0].Info;
+        ASSERT_GE(info.MyOriTreeList()->NoOfTrees(), 1);
+        for (int t = 0; t < info.MyOriTreeList()->NoOfTrees(); ++t) {
+            const TTreeData &tree = *info.MyOriTreeList()->Items(t);
+            TComputeParsimInfo parsim;
+            parsim.NoOfSites = info.NoOfSites;
+            parsim.SetIsNuc(true);
+            parsim.SetSeqs(&info.MyParsimSeqs);
+            parsim.SetTreeData(tree);
+            EXPECT_EQ(parsim.ComputeTreeLength(), 533) << "tree " << t;
+            EXPECT_EQ(tree.Value, 533) << "tree " << t;
+            double c2, r, rc, ic, ir, irc;
+            parsim.ComputeTreeIndices(c2, r, rc, ic, ir, irc);
+            EXPECT_NEAR(c2, ci, 1e-9) << "tree " << t;
+            EXPECT_NEAR(r, ri, 1e-9) << "tree " << t;
+        }
+        ASSERT_TRUE(WaitForRuns());
+    }
+}
+
+TEST_F(ParsimLaunch, ABootstrapReachesItsExplorerWithEveryReplicate)
+{
+    for (TTreeType t : {ttMP, ttInferTree, ttDtSearch, ttSPR, ttBootstrap})
+        Prefs.Tree.AddType(t);
+    Prefs.Tree.SetMaxTrees(10);
+    Prefs.Tree.SetBootReps(20);
+    Prefs.Gaps = 0;
+    Launch("parsimony/dna8.fasta");
+    ASSERT_TRUE(Messages.Shown.isEmpty()) << Messages.Shown.join('\n').toStdString();
+    ASSERT_EQ(Presenters.Names(), QStringList{"ShowMPBootstrapTreesInExplorer"});
+    const TAnalysisInfo &info = *Presenters.Calls[0].Info;
+    EXPECT_EQ(info.BootReps, 20);
+    EXPECT_EQ(info.ValidReps, 20);
+    ASSERT_TRUE(WaitForRuns());
+    EXPECT_FALSE(RunMarkers().MultithreadedCalcIsRunning());
+}
+
+TEST_F(ParsimLaunch, DataWithoutInformativeSitesIsRefused)
+{
+    for (TTreeType t : {ttMP, ttInferTree, ttDtSearch, ttSPR})
+        Prefs.Tree.AddType(t);
+    // Every column has at most one taxon that differs.
+    TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
+    builder.Taxon("a", "ACGTACGTAA").Taxon("b", "CCGTACGTAA").Taxon("c", "AGGTACGTAA").Taxon("d", "ACCTACGTAA");
+    Data = std::make_unique<TOpenSeqData>(builder.Build());
+    ProcessParsimTreeCommands(dtdoMPTree, TProcessPack());
+    ASSERT_EQ(Messages.Shown.size(), 1);
+    EXPECT_TRUE(Messages.Shown[0].contains("There are no parsimony informative sites")) << Messages.Shown[0].toStdString();
+    EXPECT_TRUE(Presenters.Calls.empty());
+    EXPECT_EQ(TThreadTerminator::LiveCount(), 0);
+}
+
 TEST_F(ParsimLaunch, TooFewTaxaAreRefusedAfterTheSiteChecks)
 {
     for (TTreeType t : {ttMP, ttInferTree, ttBranchBound})

@@ -47,6 +47,9 @@ TEST(StopAtRandomMoments, EveryRunEndsCleanly)
     TProcessPack me;
     me.AddProcessType(ppInfer);
     me.AddProcessType(ppME);
+    TProcessPack mp;
+    mp.AddProcessType(ppInfer);
+    mp.AddProcessType(ppMP);
 
     const std::function<void()> launches[] = {
         [&] {
@@ -80,6 +83,15 @@ TEST(StopAtRandomMoments, EveryRunEndsCleanly)
         [&] {
             prefs.Choices = {};
             ProcessSeqDistTreeCommands(dtdoMETree, me);
+        },
+        [&] {
+            prefs.Choices = {};
+            ProcessParsimTreeCommands(dtdoMPTree, mp);
+        },
+        [&] {
+            prefs.Choices = {{QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")},
+                             {QStringLiteral("No. of Bootstrap Replications"), QStringLiteral("500")}};
+            ProcessParsimTreeCommands(dtdoMPTree, mp);
         },
     };
     int stopped = 0;
