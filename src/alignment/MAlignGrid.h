@@ -299,6 +299,8 @@ public:
     void RemoveSequenceAt(int AIndex);
     int IndexOfName(const QString &AName) const;
     static int FindForbiddenChar(const QString &AName);
+    // True for a letter that nucleotide (ADna) or protein data accept.
+    static bool IsGridLetter(QChar C, bool ADna);
     void CheckSequenceName(TSequence &ASeq) const;
     // The checks of the in-place editor on its text for sequence AIndex; on
     // refusal the error box is shown, ASelStart/ASelLength say what the

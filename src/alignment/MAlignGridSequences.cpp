@@ -35,6 +35,8 @@ bool IsLaterNameChar(QChar C)
 
 } // namespace
 
+bool TAlignGrid::IsGridLetter(QChar C, bool ADna) { return InLetters(ADna ? DNALetters : ProteinLetters, C); }
+
 QString &TAlignGrid::FirstFurtherText(TSequence &ASeq) { return ASeq.Comment; }
 QString &TAlignGrid::SecondFurtherText(TSequence &ASeq) { return ASeq.UIDs; }
 

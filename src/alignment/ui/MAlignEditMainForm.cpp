@@ -1,0 +1,1045 @@
+#include "alignment/ui/MAlignEditMainForm.h"
+
+#include "alignment/MAlignGrid.h"
+#include "alignment/ui/MAlignGridImport.h"
+#include "alignment/ui/MAlignGridView.h"
+#include "app/MRecentlyUsedFiles.h"
+#include "datafiles/MFormatConvertToVexa.h"
+#include "datafiles/MGeneticCodeChoice.h"
+#include "datafiles/MVexaAlignmentFileLoader.h"
+#include "datafiles/ui/MSelectGeneticCodeDlg.h"
+#include "datamodel/MColList.h"
+#include "datamodel/MD_Sequences.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/MPleaseWait.h"
+#include "foundation/MUserQuestions.h"
+#include "foundation/MYesNoSettings.h"
+#include "foundation/PrivateFolder.h"
+#include "foundation/VexaFormat.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QKeyEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstring>
+
+namespace {
+
+QPointer<TAlignEditMainForm> TheForm;
+
+const QString GeneticCodeSetting =
+    QStringLiteral("Alignment Explorer: Do not prompt to use currently selected genetic code.");
+const char *const ProteinEditDisabled = "Edit disabled for translated protein data.";
+
+void Tell(const QString &AMessage) { MessageSink().ShowInformation(VexaCaption(QStringLiteral("Alignment Explorer")), AMessage); }
+void TellError(const QString &AMessage) { MessageSink().ShowError(AMessage, 0); }
+
+QString WithSessionExtension(const QString &AFileName)
+{
+    const QFileInfo info(AFileName);
+    const QString base = info.suffix().isEmpty() ? AFileName : AFileName.left(AFileName.size() - info.suffix().size() - 1);
+    return base + QStringLiteral(".vas");
+}
+
+QString ExtensionOf(const QString &AFileName)
+{
+    const QString suffix = QFileInfo(AFileName).suffix().toLower();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+}
+
+// The extensions of a filter entry's pattern list ("*.abi;*.ab1").
+bool ExtensionIn(const QString &AExtension, const char *APatterns)
+{
+    if (AExtension.isEmpty())
+        return false;
+    for (const QString &pattern : QString::fromLatin1(APatterns).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (pattern.mid(1).compare(AExtension, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+const char *const ImportFilterEntries[] = {
+    "FASTA (*.fas;*.fst;*.fta;*.fsa;*.fasta;*.fsta;*.faa)",
+    "PAUP/MacClade (*.nexus;*.nex;*.nexorg)",
+    "VEXA (*.vex;*.vdsx;*.vexa)",
+    "CLUSTAL (*.aln)",
+    "Phylip (*.phylip;*.phylip2)",
+    "GCG (*.gcg)",
+    "PIR (*.pir)",
+    "NBRF (*.nbrf;*.nbr)",
+    "MSF (*.msf)",
+    "IG (*.ig)",
+    "All (*)",
+};
+
+} // namespace
+
+// ---- entry points ----
+
+TAlignEditMainForm *ExistingAlignEditMainForm() { return TheForm.data(); }
+
+TAlignEditMainForm *GetAlignEditMainForm(bool AShow)
+{
+    if (!TheForm) {
+        TheForm = new TAlignEditMainForm();
+        TheForm->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (AShow)
+        TheForm->show();
+    TheForm->setWindowState(TheForm->windowState() & ~Qt::WindowMinimized);
+    return TheForm.data();
+}
+
+TAlignEditMainForm *OpenAlignmentFile(const QString &AFileName)
+{
+    TAlignEditMainForm *form = GetAlignEditMainForm(false);
+    return form->OpenAlignmentFile(AFileName) ? form : nullptr;
+}
+
+TAlignEditMainForm *NewAlignment()
+{
+    TAlignEditMainForm *form = GetAlignEditMainForm(true);
+    form->ActionNewFileExecute();
+    return TheForm ? TheForm.data() : nullptr;
+}
+
+bool IsAlignmentSessionFile(const QString &AFileName)
+{
+    const QString ext = ExtensionOf(AFileName);
+    return ext == QLatin1String(".vas") || ext == QLatin1String(".vasx");
+}
+
+bool IsNucleotideByComposition(const TSequenceList &AList)
+{
+    // N, '?' and gaps say nothing about the data type: DNA with a few per
+    // cent of N must not be taken for protein.
+    static const char Nucleotides[] = "ABCDGHKMRSTUVWY";
+    static const char AminoAcids[] = "ACDEFGHIKLMPQRSTVWY";
+    qint64 n = 0, a = 0;
+    for (int i = 0; i < AList.Count(); ++i)
+        for (const QChar c : AList.Items(i)->SeqData()) {
+            const char u = c.toUpper().toLatin1();
+            if (u == 0)
+                continue;
+            if (std::strchr(Nucleotides, u))
+                ++n;
+            else if (std::strchr(AminoAcids, u))
+                ++a;
+        }
+    return a == 0 || n > 27 * a;
+}
+
+QString TAlignEditMainForm::ImportFilter()
+{
+    QStringList entries;
+    for (const char *entry : ImportFilterEntries)
+        entries << QString::fromLatin1(entry);
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString TAlignEditMainForm::SessionFilter() { return QStringLiteral("Aln Session (*.vas *.vasx)"); }
+
+QString TAlignEditMainForm::InsertFilter()
+{
+    return QStringLiteral("ABI (*.abi *.ab1);;Staden (*.scf);;Text (*.txt *.seq);;XML (*.xml);;") + ImportFilter();
+}
+
+// ---- the window ----
+
+TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
+{
+    setObjectName(QStringLiteral("AlignEditMainForm"));
+    setAcceptDrops(true);
+    PageControl1 = new QTabWidget(this);
+    DataTabSheet = new QWidget;
+    ProteinTabSheet = new QWidget;
+    DnaGridView = new TAlignGridView(DataTabSheet);
+    ProteinGridView = new TAlignGridView(ProteinTabSheet);
+    for (QWidget *page : {DataTabSheet, ProteinTabSheet}) {
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page == DataTabSheet ? DnaGridView : ProteinGridView);
+    }
+    PageControl1->addTab(DataTabSheet, QStringLiteral("DNA Sequences"));
+    PageControl1->addTab(ProteinTabSheet, QStringLiteral("Translated Protein Sequences"));
+    setCentralWidget(PageControl1);
+
+    for (TAlignGridView *view : {DnaGridView, ProteinGridView}) {
+        TAlignGrid &grid = view->Grid();
+        grid.Columns().AddColumn(QStringLiteral("Species/Abbrv"), true);
+        grid.Columns().AddColumn(QStringLiteral("Group Name"), true)->SetVisible(false);
+        grid.ShowColor = true;
+        grid.ShowBGColor = true;
+        view->Refresh();
+        connect(view, &TAlignGridView::GridChanged, this, [this] {
+            UpdateStatus();
+            UpdateActions();
+        });
+        connect(view, &TAlignGridView::EditRefused, this, [this](const QString &AMessage) {
+            StatusBarLabel->setText(&CurrentGrid() == &ProteinGrid() ? QString::fromLatin1(ProteinEditDisabled) : AMessage);
+        });
+    }
+    DnaGrid().AlignEnabled = true;
+    DnaGrid().EditEnabled = true;
+    DnaGrid().ForceAlignment = true;
+    DnaGrid().HighlightSearchBox = true;
+    ProteinGrid().RowOrderLocked = true;
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TAlignEditMainForm::ChangePage);
+
+    CreateActions();
+    CreateStatusBar();
+    LoadRecentFiles();
+    setWindowTitle(VexaCaption(QStringLiteral("Alignment Explorer")));
+    resize(1000, 640);
+    ChooseGeneticCode = [this](QString &AName, QString &ATable) {
+        TGeneticCodeChoice choice;
+        if (!DnaGrid().CodeTableName.isEmpty())
+            try {
+                choice.SetCodeTableName(DnaGrid().CodeTableName);
+            } catch (const EVexaError &) {
+            }
+        TSelectGeneticCodeDlg dialog(choice, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        AName = choice.GetCodeTableName();
+        ATable = choice.GetCodeTable();
+        return true;
+    };
+    ChooseDataType = [this] {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Data Type for Alignment"),
+                        QStringLiteral("Are you building a DNA or protein sequence alignment?"), QMessageBox::NoButton,
+                        this);
+        QPushButton *dna = box.addButton(QStringLiteral("&DNA"), QMessageBox::YesRole);
+        QPushButton *protein = box.addButton(QStringLiteral("&Protein"), QMessageBox::NoRole);
+        box.addButton(QStringLiteral("&Cancel"), QMessageBox::RejectRole);
+        box.exec();
+        return box.clickedButton() == dna ? 0 : box.clickedButton() == protein ? 1 : -1;
+    };
+    ChooseOpenFile = [this](const QString &AFilter) {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open a File"), QDir::currentPath(), AFilter);
+    };
+    ChooseInsertFiles = [this](const QString &AFilter) {
+        return QFileDialog::getOpenFileNames(this, QString(), QString(), AFilter);
+    };
+    // The default code from the start, so that a translation before the
+    // first activation does not have to ask for one.
+    FormActivate();
+    UpdateActions();
+}
+
+TAlignEditMainForm::~TAlignEditMainForm()
+{
+    if (TheForm == this)
+        TheForm = nullptr;
+}
+
+TAlignGrid &TAlignEditMainForm::DnaGrid() const { return DnaGridView->Grid(); }
+TAlignGrid &TAlignEditMainForm::ProteinGrid() const { return ProteinGridView->Grid(); }
+TAlignGrid &TAlignEditMainForm::CurrentGrid() const { return CurrentGridView()->Grid(); }
+TAlignGridView *TAlignEditMainForm::CurrentGridView() const { return FActivePage == 1 ? ProteinGridView : DnaGridView; }
+
+void TAlignEditMainForm::CreateActions()
+{
+    auto action = [this](QMenu *AMenu, const QString &AText, const QKeySequence &AKey, auto AHandler) {
+        auto *a = new QAction(AText, this);
+        if (!AKey.isEmpty())
+            a->setShortcut(AKey);
+        connect(a, &QAction::triggered, this, AHandler);
+        AMenu->addAction(a);
+        return a;
+    };
+    DataMenu = menuBar()->addMenu(QStringLiteral("&Data"));
+    ActionNewFile = action(DataMenu, QStringLiteral("&Create New"), QKeySequence(QStringLiteral("Ctrl+Alt+N")),
+                           [this] { ActionNewFileExecute(); });
+    QMenu *open = DataMenu->addMenu(QStringLiteral("&Open"));
+    ActionOpenFile = action(open, QStringLiteral("&Open"), QKeySequence::Open, [this] { ActionOpenFileExecute(); });
+    OpenAlignmentSessionItem = action(open, QStringLiteral("&Saved Alignment Session"), {},
+                                      [this] { ActionOpenFileExecute(OpenAlignmentSessionItem); });
+    ImportFromFileItem = action(open, QStringLiteral("&Retrieve Sequences From File"), {},
+                                [this] { ActionOpenFileExecute(ImportFromFileItem); });
+    DataRecentlyUsedFilesSessionsItem = DataMenu->addMenu(QStringLiteral("Open a Recently Used File"));
+    ActionAddFromFile = action(DataMenu, QStringLiteral("&Insert Sequence From File"), QKeySequence(QStringLiteral("Ctrl+I")),
+                               [this] { ActionAddFromFileExecute(); });
+    DataMenu->addSeparator();
+    QMenu *type = DataMenu->addMenu(QStringLiteral("Data Type"));
+    DNAMenuItem = action(type, QStringLiteral("&DNA"), {}, [this] { DNAMenuItemClick(); });
+    ProteinMenuItem = action(type, QStringLiteral("&Protein"), {}, [this] { ProteinMenuItemClick(); });
+    ActionGeneticCode = action(DataMenu, QStringLiteral("Select Genetic Code Table"), {}, [this] { ActionGeneticCodeExecute(); });
+    DataMenu->addSeparator();
+    ActionClose = action(DataMenu, QStringLiteral("&Close Data"), {}, [this] { ActionCloseExecute(); });
+    ActionQuit = action(DataMenu, QStringLiteral("E&xit Aln Explorer"), {}, [this] { close(); });
+
+    EditMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
+    ActionUndo = action(EditMenu, QStringLiteral("&Undo"), QKeySequence::Undo, [this] {
+        CurrentGrid().Undo();
+        CurrentGridView()->Refresh();
+        UpdateActions();
+    });
+    EditMenu->addSeparator();
+    ActionCopy = action(EditMenu, QStringLiteral("&Copy"), QKeySequence::Copy, [this] {
+        CurrentGrid().CopyToClipboard();
+        UpdateActions();
+    });
+    ActionCut = action(EditMenu, QStringLiteral("C&ut"), QKeySequence::Cut, [this] {
+        CurrentGrid().CutToClipboard();
+        CurrentGridView()->Refresh();
+        UpdateActions();
+    });
+    ActionPaste = action(EditMenu, QStringLiteral("&Paste"), QKeySequence::Paste, [this] {
+        if (DnaGrid().IsEmpty())
+            DnaGrid().AddFromClipboard();
+        else
+            CurrentGrid().PasteFromClipboard();
+        if (!DnaGrid().IsEmpty())
+            ShowDataPages();
+        CurrentGridView()->Refresh();
+        UpdateActions();
+    });
+    ActionDelete = action(EditMenu, QStringLiteral("&Delete"), {}, [this] {
+        CurrentGrid().DeleteSelection();
+        CurrentGridView()->Refresh();
+        UpdateActions();
+    });
+    EditMenu->addSeparator();
+    ActionSelectAll = action(EditMenu, QStringLiteral("Select &All"), QKeySequence::SelectAll, [this] {
+        CurrentGrid().SelectAll();
+        CurrentGridView()->Refresh();
+    });
+    ActionAddSeq = action(EditMenu, QStringLiteral("Insert Blank &Sequence"), QKeySequence(QStringLiteral("Ctrl+N")),
+                          [this] { ActionAddSeqExecute(); });
+    SearchMenu = menuBar()->addMenu(QStringLiteral("&Search"));
+    AlignmentMenu = menuBar()->addMenu(QStringLiteral("&Alignment"));
+    DisplayMenu = menuBar()->addMenu(QStringLiteral("D&isplay"));
+}
+
+void TAlignEditMainForm::CreateStatusBar()
+{
+    auto *panel = new QWidget;
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(4, 0, 4, 0);
+    SiteIndexLabel = new QLabel(QStringLiteral("Site #"));
+    SiteIndexNSEdit = new QSpinBox;
+    SiteIndexNSEdit->setRange(0, 0);
+    SiteIndexNSEdit->setMinimumWidth(90);
+    WGapRBtn = new QRadioButton(QStringLiteral("with"));
+    WOGapRBtn = new QRadioButton(QStringLiteral("w/o gaps"));
+    WGapRBtn->setChecked(true);
+    StatusBarLabel = new QLabel;
+    layout->addWidget(SiteIndexLabel);
+    layout->addWidget(SiteIndexNSEdit);
+    layout->addWidget(WGapRBtn);
+    layout->addWidget(WOGapRBtn);
+    layout->addSpacing(20);
+    layout->addWidget(StatusBarLabel, 1);
+    statusBar()->addWidget(panel, 1);
+    connect(WGapRBtn, &QRadioButton::toggled, this, [this] { UpdateStatus(); });
+    connect(SiteIndexNSEdit, &QSpinBox::editingFinished, this, [this] {
+        CurrentGrid().GoToSite(SiteIndexNSEdit->value(), WGapRBtn->isChecked());
+        CurrentGridView()->Refresh();
+    });
+}
+
+void TAlignEditMainForm::UpdateStatus()
+{
+    const QSignalBlocker block(SiteIndexNSEdit);
+    const TAlignGrid &grid = CurrentGrid();
+    SiteIndexNSEdit->setRange(0, std::max(0, grid.MaxSeqLength()));
+    SiteIndexNSEdit->setValue(grid.GetSiteIndex(WGapRBtn->isChecked()));
+}
+
+void TAlignEditMainForm::UpdateActions()
+{
+    const TAlignGrid &grid = CurrentGrid();
+    const bool translated = FActivePage == 1;
+    ActionUndo->setEnabled(!AlignmentRunning && grid.CanUndo());
+    ActionCopy->setEnabled(grid.CanCopy());
+    ActionCut->setEnabled(!translated && grid.CanCut());
+    ActionDelete->setEnabled(!translated && !grid.IsEmpty() && grid.EditEnabled);
+    ActionPaste->setEnabled(!translated);
+    ActionAddSeq->setEnabled(!translated && !AlignmentRunning);
+    ActionSelectAll->setEnabled(!grid.IsEmpty());
+    ActionNewFile->setEnabled(!AlignmentRunning);
+    ActionOpenFile->setEnabled(!AlignmentRunning);
+    ActionAddFromFile->setEnabled(!AlignmentRunning && !translated);
+}
+
+void TAlignEditMainForm::SetCaption(const QString &AFileName)
+{
+    setWindowTitle(AFileName.isEmpty()
+                       ? VexaCaption(QStringLiteral("Alignment Explorer"))
+                       : VexaCaption(QStringLiteral("Alignment Explorer (") + QFileInfo(AFileName).fileName() + QLatin1Char(')')));
+}
+
+void TAlignEditMainForm::LoadRecentFiles()
+{
+    try {
+        const QString listFile = GetPrivateFile(QString::fromLatin1(AlignmentExplorerRecentFilesName), false);
+        RecentFiles = std::make_unique<TRecentlyUsedFilesList>(
+            [this](const TRecentlyUsedFile &AFile) -> QObject * {
+                QAction *item = DataRecentlyUsedFilesSessionsItem->addAction(AFile.FileName);
+                item->setToolTip(AFile.FullPath);
+                item->setData(AFile.FullPath);
+                connect(item, &QAction::triggered, this, [this, item] { RecentlyUsedFilesItemClick(item); });
+                return item;
+            },
+            listFile);
+    } catch (const EVexaError &) {
+        RecentFiles.reset();
+    }
+}
+
+void TAlignEditMainForm::AddRecentFile(const QString &AFileName)
+{
+    if (RecentFiles && !RecentFiles->HasFile(AFileName))
+        RecentFiles->Add(AFileName);
+}
+
+void TAlignEditMainForm::RecentlyUsedFilesItemClick(QAction *AItem)
+{
+    const QString name = AItem->data().toString();
+    if (QFileInfo::exists(name)) {
+        OpenAlignmentFile(name);
+        return;
+    }
+    TellError(QStringLiteral("Uh oh! Cannot find the file specified: ") + name);
+    if (RecentFiles)
+        RecentFiles->RemoveByMenuItem(AItem);
+    DataRecentlyUsedFilesSessionsItem->removeAction(AItem);
+    AItem->deleteLater();
+}
+
+bool TAlignEditMainForm::event(QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(AEvent);
+}
+
+void TAlignEditMainForm::FormActivate()
+{
+    if (DnaGrid().CodeTableName.isEmpty()) {
+        try {
+            TGeneticCodeChoice choice;
+            DnaGrid().CodeTableName = choice.GetCodeTableName();
+            DnaGrid().CodeTable = choice.GetCodeTable();
+        } catch (const EVexaError &) {
+            // The built-in standard code stays.
+        }
+    }
+    ProteinGrid().CodeTableName = DnaGrid().CodeTableName;
+    ProteinGrid().CodeTable = DnaGrid().CodeTable;
+}
+
+QString TAlignEditMainForm::GetCodeTableName() const { return CurrentGrid().CodeTableName; }
+
+void TAlignEditMainForm::showEvent(QShowEvent *AEvent)
+{
+    if (!OpenedFromOutside && DnaGrid().IsEmpty())
+        PageControl1->setVisible(false);
+    QMainWindow::showEvent(AEvent);
+}
+
+void TAlignEditMainForm::ShowDataPages()
+{
+    PageControl1->setTabText(0, DnaGrid().IsDNA() ? QStringLiteral("DNA Sequences") : QStringLiteral("Protein Sequences"));
+    show();
+    PageControl1->setTabVisible(1, DnaGrid().IsProteinCoding());
+    DnaGrid().FitLayout();
+    ProteinGrid().FitLayout();
+    PageControl1->setCurrentIndex(0);
+    PageControl1->show();
+    DnaGridView->Refresh();
+    ProteinGridView->Refresh();
+    UpdateActions();
+    UpdateStatus();
+}
+
+void TAlignEditMainForm::ShowDnaPageAfterAlignment()
+{
+    setEnabled(true);
+    show();
+    PageControl1->setCurrentIndex(0);
+    if (DnaGrid().EditEnabled)
+        StatusBarLabel->clear();
+    DataTabSheetShow();
+}
+
+void TAlignEditMainForm::ClampNameColumn(int APercent)
+{
+    TAlignGrid &grid = DnaGrid();
+    const int cap = width() * APercent / 100;
+    if (grid.ColWidth0 > cap) {
+        grid.ColWidth0 = cap;
+        if (grid.Columns().Count() > 0)
+            grid.Columns().GetItem(0)->SetWidth(cap);
+    }
+    DnaGridView->Refresh();
+}
+
+// ---- pages ----
+
+void TAlignEditMainForm::CopyColumns(TAlignGrid &ATo, const TAlignGrid &AFrom)
+{
+    ATo.Columns().Assign(AFrom.Columns());
+    for (int i = 0; i < ATo.Columns().Count() && i < AFrom.Columns().Count(); ++i)
+        ATo.Columns().GetItem(i)->SetWidth(AFrom.Columns().GetItem(i)->Width);
+    ATo.ColWidth0 = AFrom.ColWidth0;
+}
+
+void TAlignEditMainForm::ChangePage(int ATo)
+{
+    if (FChangingPage || ATo == FActivePage)
+        return;
+    FChangingPage = true;
+    const int from = FActivePage;
+    if (isVisible()) {
+        if (from == 0) {
+            bool onlySelected = false;
+            if (DnaGrid().SequencesSelected() || DnaGrid().SitesSelected())
+                onlySelected = UserQuestions().AskYesNo(QStringLiteral("Translate only the selected segment?")) ==
+                               TQuestionAnswer::Yes;
+            bool remembered = false;
+            QString value;
+            GetYesNoSetting(GeneticCodeSetting, remembered, value);
+            if (remembered)
+                SetYesNoSetting(GeneticCodeSetting, true, QStringLiteral("-1"));
+            else {
+                bool checked = false;
+                const TQuestionAnswer answer = UserQuestions().AskWithCheckBox(
+                    QStringLiteral("The current Genetic Code is: ") + GetCodeTableName() + QStringLiteral(". Is this correct?"),
+                    QStringLiteral("Use the selected genetic code for rest of the Alignment Session."),
+                    QStringLiteral("Use the selected genetic code for rest of the Alignment Session."), checked, false);
+                SetYesNoSetting(GeneticCodeSetting, checked, answer == TQuestionAnswer::Yes ? QStringLiteral("-1")
+                                                                                            : QStringLiteral("0"));
+                if (answer != TQuestionAnswer::Yes)
+                    ActionGeneticCodeExecute();
+            }
+            TranslateToProteinPage(onlySelected, false);
+        } else
+            CopyColumns(DnaGrid(), ProteinGrid());
+    }
+    FActivePage = ATo;
+    if (ATo == 0) {
+        DataTabSheetShow();
+        DnaGrid().HighlightFrequent = ProteinGrid().HighlightFrequent;
+        DnaGrid().FrequencyThreshold = ProteinGrid().FrequencyThreshold;
+    } else {
+        CopyColumns(ProteinGrid(), DnaGrid());
+        ProteinGrid().HighlightFrequent = DnaGrid().HighlightFrequent;
+        ProteinGrid().FrequencyThreshold = DnaGrid().FrequencyThreshold;
+        ProteinGridView->Refresh();
+    }
+    FChangingPage = false;
+    CurrentGridView()->setFocus();
+    UpdateActions();
+    UpdateStatus();
+}
+
+bool TAlignEditMainForm::TranslateToProteinPage(bool AOnlySelected, bool AKeepSelection)
+{
+    TAlignGrid &dna = DnaGrid();
+    TAlignGrid &protein = ProteinGrid();
+    if (dna.IsEmpty())
+        return false;
+    if (dna.CodeTableName.isEmpty())
+        ActionGeneticCodeExecute();
+    TPleaseWait wait(this);
+    wait.SetAction(QStringLiteral("Translating DNA sequences..."));
+    wait.Show();
+    int fromSite, fromSeq, toSite, toSeq;
+    dna.GetSelection(fromSite, fromSeq, toSite, toSeq);
+    if (!AOnlySelected)
+        dna.SelectRange(1, 0, dna.MaxSeqLength(), dna.NoOfSeqs() - 1);
+    TSequenceList list;
+    dna.GetSelectedSequences(list);
+    list.IsNuc = true;
+    list.IsCoding = true;
+    if (!AOnlySelected)
+        dna.CollapseSelection();
+    protein.CodeTableName = dna.CodeTableName;
+    protein.CodeTable = dna.CodeTable;
+    protein.Clear();
+    protein.AssignSequences(list);
+    protein.Translate();
+    protein.UpdateRowCount();
+    if (AOnlySelected && !AKeepSelection)
+        protein.SelectRange(1, 0, 1, 0);
+    else {
+        protein.SelectRange((fromSite + 2) / 3, fromSeq, std::max((fromSite + 2) / 3, toSite / 3), toSeq);
+        dna.CollapseSelection();
+    }
+    ProteinGridView->setFont(DnaGridView->font());
+    protein.EditEnabled = false;
+    StatusBarLabel->setText(QString::fromLatin1(ProteinEditDisabled));
+    ProteinGridView->Refresh();
+    DnaGridView->Refresh();
+    return true;
+}
+
+void TAlignEditMainForm::DataTabSheetShow()
+{
+    TAlignGrid &dna = DnaGrid();
+    TAlignGrid &protein = ProteinGrid();
+    if (protein.IsEmpty())
+        return;
+    TPleaseWait wait(this);
+    wait.SetAction(QStringLiteral("Untranslating amino acid sequences..."));
+    wait.Show();
+    int pFromSite, pFromSeq, pToSite, pToSeq;
+    protein.GetSelection(pFromSite, pFromSeq, pToSite, pToSeq);
+    const bool singleCell = protein.Selection().Left == protein.Selection().Right &&
+                            protein.Selection().Top == protein.Selection().Bottom;
+    protein.Untranslate();
+    // The texts as the grid holds them, trailing gaps included, so that a
+    // round trip gives the DNA back unchanged.
+    QStringList texts;
+    for (int i = 0; i < protein.NoOfSeqs(); ++i)
+        texts << protein.SeqText(i);
+    protein.Clear();
+    const bool all = !dna.SequencesSelected() && !dna.SitesSelected();
+    if (all)
+        dna.SelectRange(1, 0, dna.MaxSeqLength(), dna.NoOfSeqs() - 1);
+    dna.ReplaceBlock(texts);
+    if (all) {
+        const int from = 3 * pFromSite - 2;
+        dna.SelectRange(from, pFromSeq, singleCell ? from : 3 * pToSite, pToSeq);
+    }
+    DnaGridView->Refresh();
+    StatusBarLabel->setText(dna.EditEnabled ? QString() : QStringLiteral("Edit disabled."));
+}
+
+void TAlignEditMainForm::DNAMenuItemClick()
+{
+    DnaGrid().SetIsDNA(true);
+    PageControl1->setTabText(0, QStringLiteral("DNA Sequences"));
+    PageControl1->setTabVisible(1, true);
+    DnaGridView->Refresh();
+}
+
+void TAlignEditMainForm::ProteinMenuItemClick()
+{
+    DnaGrid().SetIsDNA(false);
+    PageControl1->setTabText(0, QStringLiteral("Protein Sequences"));
+    PageControl1->setTabVisible(1, false);
+    DnaGridView->Refresh();
+}
+
+void TAlignEditMainForm::ActionGeneticCodeExecute()
+{
+    QString name, table;
+    if (!ChooseGeneticCode || !ChooseGeneticCode(name, table))
+        return;
+    DnaGrid().CodeTableName = name;
+    DnaGrid().CodeTable = table;
+    ProteinGrid().CodeTableName = name;
+    ProteinGrid().CodeTable = table;
+}
+
+void TAlignEditMainForm::ActionAddSeqExecute()
+{
+    DnaGrid().AddEmptySequence();
+    DnaGridView->Refresh();
+    UpdateActions();
+}
+
+void TAlignEditMainForm::keyPressEvent(QKeyEvent *AEvent)
+{
+    const QString text = AEvent->text();
+    if (DnaGrid().IsEmpty() && FActivePage == 0 && text.size() == 1 && text.at(0).isLetter() &&
+        !(AEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        ActionAddSeqExecute();
+        if (TSequence *seq = DnaGrid().GetSequence(0)) {
+            seq->SetSeqData(text);
+            DnaGrid().UpdateColCount();
+            DnaGrid().SetCurrentCell(DnaGrid().ColumnOfSite(2), DnaGrid().FixedRows());
+        }
+        OpenedFromOutside = true;
+        ShowDataPages();
+        DnaGridView->setFocus();
+        return;
+    }
+    QMainWindow::keyPressEvent(AEvent);
+}
+
+// ---- closing ----
+
+bool TAlignEditMainForm::ActionCloseExecute()
+{
+    if (DnaGrid().IsModified) {
+        const TQuestionAnswer answer =
+            UserQuestions().AskYesNoCancel(QStringLiteral("Save the current alignment session to file?"));
+        if (answer == TQuestionAnswer::Cancel)
+            return false;
+        if (answer == TQuestionAnswer::Yes && !(SessionSaver && SessionSaver(*this) && !DnaGrid().IsModified))
+            return false;
+    }
+    FChangingPage = true;
+    PageControl1->setCurrentIndex(0);
+    FActivePage = 0;
+    FChangingPage = false;
+    DnaGrid().Clear();
+    ProteinGrid().Clear();
+    DnaGridView->Refresh();
+    ProteinGridView->Refresh();
+    PageControl1->hide();
+    SetCaption(QString());
+    SetYesNoSetting(GeneticCodeSetting, false, QStringLiteral("0"));
+    UpdateActions();
+    return true;
+}
+
+void TAlignEditMainForm::closeEvent(QCloseEvent *AEvent)
+{
+    LoadingData = true;
+    if (!DnaGrid().IsEmpty() && DnaGrid().IsModified) {
+        const TQuestionAnswer answer = UserQuestions().AskYesNoCancel(
+            QStringLiteral("Closing Alignment Explorer. Would you like to save the current alignment session to file?"));
+        // A cancelled or failed save keeps the window, so the alignment is not lost.
+        if (answer == TQuestionAnswer::Cancel ||
+            (answer == TQuestionAnswer::Yes && !(SessionSaver && SessionSaver(*this) && !DnaGrid().IsModified))) {
+            LoadingData = false;
+            AEvent->ignore();
+            return;
+        }
+    }
+    if (!DnaGrid().IsEmpty())
+        SetYesNoSetting(GeneticCodeSetting, false, QStringLiteral("0"));
+    AEvent->accept();
+    if (TheForm == this)
+        TheForm = nullptr;
+}
+
+// ---- opening ----
+
+bool TAlignEditMainForm::OpenAlignmentFile(const QString &AFileName)
+{
+    if (AlignmentRunning) {
+        Tell(QStringLiteral("A sequence alignment is currently in progress. You must cancel that alignment or wait for "
+                            "it to complete before opening another alignment file"));
+        return false;
+    }
+    OpenedFromOutside = true;
+    ActionCloseExecute();
+    if (!DnaGrid().IsEmpty())
+        return true;
+    const QString ext = ExtensionOf(AFileName);
+    if (IsAlignmentSessionFile(AFileName))
+        LoadSession(AFileName);
+    else if (ext == QLatin1String(".vex")) {
+        if (!LoadNativeDataFile(AFileName, true))
+            return false;
+    } else if (ext == QLatin1String(".vdsx")) {
+        if (!LoadDataSessionFile(AFileName))
+            return false;
+    } else if (!LoadSequenceFile(AFileName, true))
+        TellError(QStringLiteral("Oh no! Failed to load sequence data file. Please check that the file format is correct"));
+    CurrentFile = WithSessionExtension(AFileName);
+    AddRecentFile(AFileName);
+    ShowDataPages();
+    ClampNameColumn(65);
+    DnaGridView->setFocus();
+    SetCaption(AFileName);
+    return true;
+}
+
+bool TAlignEditMainForm::LoadSession(const QString &AFileName)
+{
+    if (SessionReader)
+        return SessionReader(*this, AFileName);
+    Tell(QStringLiteral("Not yet implemented"));
+    return false;
+}
+
+bool TAlignEditMainForm::LoadDataSessionFile(const QString &)
+{
+    // A data session holds the data of the main window, not an alignment.
+    TellError(QStringLiteral("Data session files cannot be opened in the Alignment Explorer. Please open the data "
+                             "file from which the session was made."));
+    return false;
+}
+
+bool TAlignEditMainForm::InsertSessionFile(const QString &)
+{
+    Tell(QStringLiteral("Not yet implemented"));
+    return false;
+}
+
+void TAlignEditMainForm::ActionNewFileExecute()
+{
+    if (AlignmentRunning) {
+        Tell(QStringLiteral("A sequence alignment is currently in progress. You must cancel that alignment before "
+                            "creating a new file"));
+        return;
+    }
+    if (!DnaGrid().IsEmpty() &&
+        UserQuestions().AskYesNo(QStringLiteral("Are you creating a new data set?")) != TQuestionAnswer::Yes)
+        return;
+    if (DnaGrid().IsModified) {
+        const TQuestionAnswer answer =
+            UserQuestions().AskYesNoCancel(QStringLiteral("Save the current alignment session to file (recommended)?"));
+        if (answer == TQuestionAnswer::Cancel)
+            return;
+        if (answer == TQuestionAnswer::Yes && SessionSaver)
+            SessionSaver(*this);
+    }
+    const int type = ChooseDataType ? ChooseDataType() : -1;
+    if (type < 0) {
+        close();
+        return;
+    }
+    FChangingPage = true;
+    PageControl1->setCurrentIndex(0);
+    FActivePage = 0;
+    FChangingPage = false;
+    DnaGrid().Clear();
+    ProteinGrid().Clear();
+    DnaGrid().SetIsDNA(type == 0);
+    DnaGrid().SetIsProteinCoding(true);
+    OpenedFromOutside = true;
+    DnaGrid().AddEmptySequence();
+    ShowDataPages();
+    SetCaption(QString());
+    CurrentFile.clear();
+    LastNativeFile.clear();
+}
+
+void TAlignEditMainForm::ActionOpenFileExecute(QObject *ASender)
+{
+    if (AlignmentRunning) {
+        Tell(QStringLiteral("A sequence alignment is currently in progress. To open another file, you must cancel that "
+                            "alignment or wait for it to finish"));
+        return;
+    }
+    if (!DnaGrid().IsEmpty() && DnaGrid().IsModified) {
+        const TQuestionAnswer answer = UserQuestions().AskYesNoCancel(QStringLiteral("Save the current alignment session to file?"));
+        if (answer == TQuestionAnswer::Cancel)
+            return;
+        if (answer == TQuestionAnswer::Yes && !(SessionSaver && SessionSaver(*this) && !DnaGrid().IsModified))
+            return;
+        // The answer was given: the open below must not ask again.
+        DnaGrid().IsModified = false;
+    }
+    const QString filter = ASender == OpenAlignmentSessionItem ? SessionFilter()
+                           : ASender == ImportFromFileItem     ? ImportFilter()
+                                                               : ImportFilter() + QStringLiteral(";;") + SessionFilter();
+    const QString name = ChooseOpenFile ? ChooseOpenFile(filter) : QString();
+    if (name.isEmpty())
+        return;
+    CurrentFile = WithSessionExtension(name);
+    AddRecentFile(name);
+    OpenAlignmentFile(name);
+}
+
+void TAlignEditMainForm::ActionAddFromFileExecute()
+{
+    const QStringList names = ChooseInsertFiles ? ChooseInsertFiles(InsertFilter()) : QStringList();
+    if (!names.isEmpty())
+        InsertFiles(names);
+}
+
+void TAlignEditMainForm::InsertFiles(const QStringList &AFileNames)
+{
+    TAlignGrid &grid = DnaGrid();
+    const int start = grid.NoOfSeqs();
+    LoadingData = true;
+    {
+        TPleaseWait wait(this);
+        wait.SetCaption(VexaCaption(QStringLiteral("Alignment Explorer file reader")));
+        wait.SetAction(QStringLiteral("Reading data file into Alignment Explorer..."));
+        wait.Show();
+        try {
+            for (const QString &name : AFileNames) {
+                const QString ext = ExtensionOf(name);
+                if (ExtensionIn(ext, "*.vex;*.vdsx;*.vexa"))
+                    LoadNativeDataFile(name, false);
+                else if (ExtensionIn(ext, "*.abi;*.ab1") || ExtensionIn(ext, "*.scf;") || ExtensionIn(ext, "*.txt;*.seq"))
+                    ImportFromFile(grid, name);
+                else if (ext == QLatin1String(".vas"))
+                    InsertSessionFile(name);
+                else
+                    LoadSequenceFile(name, false);
+                if (grid.NoOfSeqs() > start) {
+                    const int added = grid.NoOfSeqs() - start;
+                    const int last = grid.Row() - grid.FixedRows();
+                    const int first = std::max(0, last - added + 1);
+                    grid.SelectRange(1, first, grid.MaxSeqLength(), first + added - 1);
+                    grid.SelectSequences();
+                }
+            }
+        } catch (const EVexaError &E) {
+            TellError(E.message());
+        }
+    }
+    LoadingData = false;
+    if (!grid.IsEmpty() && !PageControl1->isVisible()) {
+        OpenedFromOutside = true;
+        ShowDataPages();
+    }
+    DnaGridView->Refresh();
+    UpdateActions();
+}
+
+void TAlignEditMainForm::AddLoadedSequences(TSequenceList &AList, bool AReplace)
+{
+    TAlignGrid &grid = DnaGrid();
+    if (AReplace) {
+        grid.AssignSequences(AList);
+    } else if (grid.IsEmpty() || grid.IsDNA() == AList.IsNuc ||
+               (grid.Dialogs && grid.Dialogs->WarnCancelIgnore(
+                                    QStringLiteral("Incompatible data type. Grid expects %1 data but file has %2 data")
+                                        .arg(grid.DataTypeName(), AList.GetDataTypeString())))) {
+        if (grid.IsEmpty()) {
+            grid.SetIsDNA(AList.IsNuc);
+            grid.SetIsProteinCoding(AList.IsCoding);
+        }
+        grid.AddSequences(AList);
+    }
+    grid.Columns().GetItem(1)->SetVisible(AList.HasGroupNames() || grid.HasGroupNames());
+    DnaGridView->Refresh();
+}
+
+bool TAlignEditMainForm::LoadNativeDataFile(const QString &AFileName, bool AReplace)
+{
+    ReplaceOnLoad = AReplace;
+    FileLoader.reset();
+    try {
+        FileLoader = std::make_unique<TVexaAlignmentFileLoader>(AFileName, true);
+        FileLoader->OnLoadComplete = [this](TVexaAlignmentFileLoader &ALoader) { LoaderDone(ALoader); };
+        if (FileLoader->LoadFile()) {
+            std::unique_ptr<TSequenceList> list = FileLoader->GetSequenceListCopy();
+            FileLoader.reset();
+            if (!list || list->Count() == 0)
+                return false;
+            AddLoadedSequences(*list, AReplace);
+            return true;
+        }
+        CurrentFile = WithSessionExtension(AFileName);
+        SetCaption(AFileName);
+        return false;
+    } catch (const EVexaError &E) {
+        FileLoader.reset();
+        TellError(QStringLiteral("Oh no! An error has occurred: ") + E.message());
+        return false;
+    }
+}
+
+void TAlignEditMainForm::LoaderDone(TVexaAlignmentFileLoader &ALoader)
+{
+    try {
+        std::unique_ptr<TSequenceList> list = ALoader.GetSequenceListCopy();
+        if (list && list->Count() > 0) {
+            list->IsCoding = true;
+            if (list->IsNuc)
+                list->IsCoding = UserQuestions().AskYesNo(QStringLiteral("Protein-coding nucleotide sequence data?")) ==
+                                 TQuestionAnswer::Yes;
+            AddLoadedSequences(*list, ReplaceOnLoad);
+            OpenedFromOutside = true;
+            ShowDataPages();
+            ClampNameColumn(65);
+            DnaGridView->setFocus();
+            raise();
+            activateWindow();
+        }
+    } catch (const EVexaError &E) {
+        TellError(QStringLiteral("Oh no! An error has occurred: ") + E.message());
+    }
+    // The loader called us; it goes once it has returned.
+    if (FileLoader.get() == &ALoader)
+        QMetaObject::invokeMethod(this, [this] { FileLoader.reset(); }, Qt::QueuedConnection);
+}
+
+bool TAlignEditMainForm::LoadSequenceFile(const QString &AFileName, bool AReplace)
+{
+    TAlignGrid &grid = DnaGrid();
+    try {
+        TFormatConvertToVexa converter(AFileName);
+        converter.SetQuiet(true);
+        converter.LoadInput();
+        // Nothing goes into the grid unless the whole file was converted.
+        if (!converter.Convert()) {
+            if (!converter.ErrorMessage().isEmpty())
+                throw EVexaError(converter.ErrorMessage());
+            return false;
+        }
+        const TNamedSequences &named = converter.Sequences();
+        TSequenceList list;
+        for (int i = 0; i < named.Count(); ++i) {
+            auto seq = std::make_unique<TSequence>();
+            seq->SeqName = named.Name(i);
+            QString text = named.Sequence(i);
+            text.remove(QLatin1Char(' '));
+            seq->SetSeqData(text);
+            list.Add(std::move(seq));
+        }
+        if (list.Count() == 0)
+            return false;
+        const bool nuc = IsNucleotideByComposition(list);
+        list.IsNuc = nuc;
+        list.IsCoding = true;
+        DnaGridView->setEnabled(false);
+        if (AReplace) {
+            grid.AssignSequences(list);
+            grid.SetIsDNA(nuc);
+        } else {
+            if (!grid.IsEmpty() && grid.IsDNA() != nuc &&
+                !(grid.Dialogs && grid.Dialogs->WarnCancelIgnore(
+                                      grid.IsDNA() ? QStringLiteral("You may insert protein sequences in DNA data. Continue?")
+                                                   : QStringLiteral("You may insert DNA sequences in protein data. Continue?")))) {
+                DnaGridView->setEnabled(true);
+                return false;
+            }
+            if (grid.IsEmpty())
+                grid.SetIsDNA(nuc);
+            grid.AddSequences(list);
+        }
+        DnaGridView->setEnabled(true);
+        CurrentGrid().Columns().GetItem(1)->SetVisible(false);
+        DnaGridView->Refresh();
+        return true;
+    } catch (const EVexaError &E) {
+        DnaGridView->setEnabled(true);
+        TellError(QStringLiteral("Oh no! An error occurred when loading the sequence data file: ") + E.message());
+        return false;
+    }
+}
+
+// ---- dropped files ----
+
+void TAlignEditMainForm::dragEnterEvent(QDragEnterEvent *AEvent)
+{
+    if (AEvent->mimeData()->hasUrls())
+        AEvent->acceptProposedAction();
+}
+
+void TAlignEditMainForm::dropEvent(QDropEvent *AEvent)
+{
+    for (const QUrl &url : AEvent->mimeData()->urls()) {
+        const QString name = url.toLocalFile();
+        if (!QFileInfo::exists(name)) {
+            TellError(QStringLiteral("file not found"));
+            return;
+        }
+        if (!OpenAlignmentFile(name)) {
+            TellError(QStringLiteral("The file could not be retrieved in Alignment Explorer."));
+            return;
+        }
+    }
+}

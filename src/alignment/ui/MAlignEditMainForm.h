@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QWidget;
+class TAlignGrid;
+class TAlignGridView;
+class TRecentlyUsedFilesList;
+class TSequenceList;
+class TVexaAlignmentFileLoader;
+
+// The alignment explorer: one window per run in which sequences are loaded,
+// edited and aligned. The first page holds the DNA or protein sequences, the
+// second the translation of protein-coding DNA (read only there). Files come
+// in whole or not at all: a loader failure leaves the grid as it was.
+class TAlignEditMainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TAlignEditMainForm(QWidget *AParent = nullptr);
+    ~TAlignEditMainForm() override;
+
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *DataTabSheet = nullptr;
+    QWidget *ProteinTabSheet = nullptr;
+    TAlignGridView *DnaGridView = nullptr;
+    TAlignGridView *ProteinGridView = nullptr;
+    TAlignGrid &DnaGrid() const;
+    TAlignGrid &ProteinGrid() const;
+    TAlignGrid &CurrentGrid() const;
+    TAlignGridView *CurrentGridView() const;
+    QLabel *SiteIndexLabel = nullptr;
+    QSpinBox *SiteIndexNSEdit = nullptr;
+    QRadioButton *WGapRBtn = nullptr;
+    QRadioButton *WOGapRBtn = nullptr;
+    QLabel *StatusBarLabel = nullptr;
+
+    QMenu *DataMenu = nullptr;
+    QMenu *EditMenu = nullptr;
+    QMenu *SearchMenu = nullptr;
+    QMenu *AlignmentMenu = nullptr;
+    QMenu *DisplayMenu = nullptr;
+    QMenu *DataRecentlyUsedFilesSessionsItem = nullptr;
+    QAction *ActionNewFile = nullptr;
+    QAction *ActionOpenFile = nullptr;
+    QAction *OpenAlignmentSessionItem = nullptr;
+    QAction *ImportFromFileItem = nullptr;
+    QAction *ActionAddFromFile = nullptr;
+    QAction *ActionClose = nullptr;
+    QAction *ActionQuit = nullptr;
+    QAction *DNAMenuItem = nullptr;
+    QAction *ProteinMenuItem = nullptr;
+    QAction *ActionUndo = nullptr;
+    QAction *ActionCopy = nullptr;
+    QAction *ActionCut = nullptr;
+    QAction *ActionPaste = nullptr;
+    QAction *ActionDelete = nullptr;
+    QAction *ActionSelectAll = nullptr;
+    QAction *ActionAddSeq = nullptr;
+    QAction *ActionGeneticCode = nullptr;
+
+    QString CurrentFile;
+    QString LastNativeFile;
+    bool ReplaceOnLoad = false;
+    bool AlignmentRunning = false;
+    bool LoadingData = false;
+    bool AnalysisHandOff = false;
+    bool OpenedFromOutside = false;
+    std::unique_ptr<TVexaAlignmentFileLoader> FileLoader;
+
+    // Questions the window asks that are not plain boxes; tests answer them.
+    // The data type of a new alignment: 0 DNA, 1 protein, -1 cancelled.
+    std::function<int()> ChooseDataType;
+    // The open dialogs: the file chosen ("" when cancelled), the files chosen.
+    std::function<QString(const QString &AFilter)> ChooseOpenFile;
+    std::function<QStringList(const QString &AFilter)> ChooseInsertFiles;
+    // The genetic-code dialog: true on OK, with the name and table chosen.
+    std::function<bool(QString &AName, QString &ATable)> ChooseGeneticCode;
+    // The session reader and writer of the window; without them sessions
+    // are refused and a modified alignment counts as saved only by No.
+    std::function<bool(TAlignEditMainForm &, const QString &)> SessionReader;
+    std::function<bool(TAlignEditMainForm &)> SessionSaver;
+
+    // ---- entry points ----
+    bool OpenAlignmentFile(const QString &AFileName);
+    void ShowDataPages();
+    void ShowDnaPageAfterAlignment();
+    bool TranslateToProteinPage(bool AOnlySelected, bool AKeepSelection);
+    void ClampNameColumn(int APercent);
+    QString GetCodeTableName() const;
+    void AddRecentFile(const QString &AFileName);
+
+    // ---- loading ----
+    void ActionNewFileExecute();
+    void ActionOpenFileExecute(QObject *ASender = nullptr);
+    void ActionAddFromFileExecute();
+    void InsertFiles(const QStringList &AFileNames);
+    bool LoadNativeDataFile(const QString &AFileName, bool AReplace);
+    void LoaderDone(TVexaAlignmentFileLoader &ALoader);
+    bool LoadSequenceFile(const QString &AFileName, bool AReplace);
+    bool LoadDataSessionFile(const QString &AFileName);
+    bool InsertSessionFile(const QString &AFileName);
+    bool LoadSession(const QString &AFileName);
+
+    // ---- commands the window needs itself ----
+    // False when the user cancelled or a save left the alignment modified.
+    bool ActionCloseExecute();
+    void ActionGeneticCodeExecute();
+    void ActionAddSeqExecute();
+    void DNAMenuItemClick();
+    void ProteinMenuItemClick();
+    // The pages: leaving AFrom for ATo (translation or untranslation first).
+    void ChangePage(int ATo);
+    void DataTabSheetShow();
+    void UpdateActions();
+    void UpdateStatus();
+
+    static QString ImportFilter();
+    static QString SessionFilter();
+    static QString InsertFilter();
+
+protected:
+    void closeEvent(QCloseEvent *AEvent) override;
+    void showEvent(QShowEvent *AEvent) override;
+    void keyPressEvent(QKeyEvent *AEvent) override;
+    void dragEnterEvent(QDragEnterEvent *AEvent) override;
+    void dropEvent(QDropEvent *AEvent) override;
+    bool event(QEvent *AEvent) override;
+
+private:
+    int FActivePage = 0;
+    bool FChangingPage = false;
+    std::unique_ptr<TRecentlyUsedFilesList> RecentFiles;
+
+    void CreateActions();
+    void CreateStatusBar();
+    void LoadRecentFiles();
+    void RecentlyUsedFilesItemClick(QAction *AItem);
+    void FormActivate();
+    bool SaveIfModified(const QString &AQuestion);
+    void SetCaption(const QString &AFileName);
+    void AddLoadedSequences(TSequenceList &AList, bool AReplace);
+    void CopyColumns(TAlignGrid &ATo, const TAlignGrid &AFrom);
+};
+
+// The one explorer of the run, made when missing; shown when AShow.
+TAlignEditMainForm *GetAlignEditMainForm(bool AShow);
+// The explorer if it exists, without making one.
+TAlignEditMainForm *ExistingAlignEditMainForm();
+// Opens a file in the explorer; nullptr when the file could not be opened.
+TAlignEditMainForm *OpenAlignmentFile(const QString &AFileName);
+// Shows the explorer with a new empty alignment (asking for its data type);
+// nullptr when the user cancelled.
+TAlignEditMainForm *NewAlignment();
+// ".vas" or ".vasx", any case.
+bool IsAlignmentSessionFile(const QString &AFileName);
+// Data type of a converted file's sequences: nucleotide unless amino-acid
+// letters are more than a 27th of the nucleotide letters.
+bool IsNucleotideByComposition(const TSequenceList &AList);

@@ -1,0 +1,283 @@
+// The alignment explorer window: opening and inserting files, the data type
+// of converted files, the translated page against Biopython, and the
+// questions on closing.
+#include "AlignGridTestSupport.h"
+
+#include "../common/RecordingMessageSink.h"
+#include "../foundation/ScopedConfigFolder.h"
+#include "alignment/ui/MAlignEditMainForm.h"
+#include "alignment/ui/MAlignGridView.h"
+#include "datafiles/MGeneticCodeChoice.h"
+#include "foundation/MUserQuestions.h"
+
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+QString DataPath(const QString &AName) { return QStringLiteral(VEXA_TEST_DATA_DIR "/") + AName; }
+
+QStringList ReferenceLines(const QString &AName)
+{
+    QFile file(DataPath(AName));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << AName.toStdString();
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
+        if (!line.startsWith('#'))
+            lines << line;
+    return lines;
+}
+
+// Answers Yes to every question unless told otherwise, and records them.
+class TTestQuestions : public IUserQuestions
+{
+public:
+    TTestQuestions() : FPrevious(SetUserQuestions(this)) {}
+    ~TTestQuestions() override { SetUserQuestions(FPrevious); }
+    TQuestionAnswer Answer = TQuestionAnswer::Yes;
+    QStringList Asked;
+    TQuestionAnswer AskYesNo(const QString &AMessage) override { return Record(AMessage); }
+    TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return Record(AMessage); }
+    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &, bool &, bool) override
+    {
+        return Record(AMessage);
+    }
+
+private:
+    TQuestionAnswer Record(const QString &AMessage)
+    {
+        Asked << AMessage;
+        return Answer;
+    }
+    IUserQuestions *FPrevious;
+};
+
+QString WriteFile(const QTemporaryDir &ADir, const QString &AName, const QByteArray &ABytes)
+{
+    const QString path = ADir.filePath(AName);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ABytes);
+    return path;
+}
+
+QStringList Texts(const TAlignGrid &AGrid)
+{
+    QStringList texts;
+    for (int i = 0; i < AGrid.NoOfSeqs(); ++i)
+        texts << AGrid.SeqText(i);
+    return texts;
+}
+
+// A window of its own for each test, with boxes and dialogs answered here.
+struct TWindowFixture
+{
+    ScopedConfigFolder Folders;
+    RecordingMessageSink Messages;
+    TTestQuestions Questions;
+    TTestDialogs Dialogs;
+    TAlignEditMainForm *Form = nullptr;
+    TWindowFixture()
+    {
+        Form = GetAlignEditMainForm(false);
+        Form->DnaGrid().Dialogs = &Dialogs;
+        Form->ProteinGrid().Dialogs = &Dialogs;
+        Form->ChooseDataType = [] { return 0; };
+        Form->ChooseGeneticCode = [](QString &, QString &) { return false; };
+    }
+    ~TWindowFixture()
+    {
+        Form->DnaGrid().IsModified = false;
+        delete Form;
+    }
+};
+
+} // namespace
+
+TEST(AlignEditMainForm, OpensFilesByTheirKindAndNamesTheSessionAfterThem)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    const QString fasta = WriteFile(dir, QStringLiteral("primates.fas"), ">human\nACGTACGT\n>chimp\nACGTACGA\n");
+    ASSERT_EQ(OpenAlignmentFile(fasta), w.Form);
+    EXPECT_EQ(Texts(w.Form->DnaGrid()), (QStringList{QStringLiteral("ACGTACGT"), QStringLiteral("ACGTACGA")}));
+    EXPECT_TRUE(w.Form->DnaGrid().IsDNA());
+    EXPECT_EQ(w.Form->CurrentFile, dir.filePath(QStringLiteral("primates.vas")));
+    EXPECT_TRUE(w.Form->windowTitle().endsWith(QStringLiteral("Alignment Explorer (primates.fas)")));
+    EXPECT_TRUE(w.Form->PageControl1->isVisible());
+
+    // Sessions go to the session reader, whatever the case of the extension.
+    QStringList read;
+    w.Form->SessionReader = [&](TAlignEditMainForm &, const QString &AName) {
+        read << AName;
+        return true;
+    };
+    const QString session = WriteFile(dir, QStringLiteral("x.VASX"), "#VAS");
+    EXPECT_EQ(OpenAlignmentFile(session), w.Form);
+    EXPECT_EQ(read, QStringList{session});
+    EXPECT_EQ(w.Form->CurrentFile, dir.filePath(QStringLiteral("x.vas")));
+}
+
+TEST(AlignEditMainForm, FilesThatAreNoAlignmentLeaveTheGridAsItWas)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    const QString junk = WriteFile(dir, QStringLiteral("notes.xyz"), "Dear colleague,\nplease find attached.\n");
+    EXPECT_EQ(OpenAlignmentFile(junk), w.Form);
+    EXPECT_TRUE(w.Form->DnaGrid().IsEmpty());
+    EXPECT_TRUE(w.Messages.shown.contains(
+        QStringLiteral("Oh no! Failed to load sequence data file. Please check that the file format is correct")));
+    EXPECT_TRUE(w.Form->windowTitle().endsWith(QStringLiteral("(notes.xyz)")));
+
+    // Inserting bad files into an alignment changes nothing in it.
+    const QString fasta = WriteFile(dir, QStringLiteral("a.fas"), ">a\nACGT\n>b\nAC-T\n");
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(fasta));
+    const QString before = Snapshot(w.Form->DnaGrid());
+    const QString badFasta = WriteFile(dir, QStringLiteral("bad.fas"), "no records here\n");
+    const QString session = WriteFile(dir, QStringLiteral("old.vas"), "#VAS");
+    w.Messages.shown.clear();
+    w.Form->InsertFiles({junk, badFasta, session, dir.filePath(QStringLiteral("missing.txt"))});
+    EXPECT_EQ(Snapshot(w.Form->DnaGrid()), before);
+    EXPECT_FALSE(w.Form->DnaGrid().CanUndo());
+    EXPECT_TRUE(w.Messages.shown.contains(QStringLiteral("Not yet implemented")));
+    EXPECT_GE(w.Messages.shown.size(), 3) << w.Messages.shown.join('\n').toStdString();
+}
+
+TEST(AlignEditMainForm, ConvertedFilesAreNucleotideUnlessAminoAcidLettersSayOtherwise)
+{
+    struct TCase {
+        QString Text;
+        bool Nucleotide;
+    };
+    // N says nothing about the data type: DNA with 4 % N stays DNA.
+    const std::vector<TCase> cases = {
+        {QString(100, QLatin1Char('A')) + QStringLiteral("NNNN"), true},
+        {QString(120, QLatin1Char('C')) + QStringLiteral("NNNN"), true},
+        {QStringLiteral("MKVLAAGIVGLLLAQPE"), false},
+        {QString(54, QLatin1Char('G')) + QStringLiteral("EF"), false},
+        {QString(56, QLatin1Char('G')) + QStringLiteral("EF"), true},
+        {QStringLiteral("----???"), true},
+    };
+    for (const TCase &c : cases) {
+        TSequenceList list;
+        auto seq = std::make_unique<TSequence>();
+        seq->SetSeqData(c.Text);
+        list.Add(std::move(seq));
+        EXPECT_EQ(IsNucleotideByComposition(list), c.Nucleotide) << c.Text.toStdString();
+    }
+}
+
+TEST(AlignEditMainForm, InsertedFilesAreSelectedAndMismatchedDataTypesAsked)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("a.fas"), ">a\nACGT\n>b\nACGA\n")));
+    w.Form->InsertFiles({WriteFile(dir, QStringLiteral("b.fas"), ">c\nAAAA\n>d\nCCCC\n"),
+                         WriteFile(dir, QStringLiteral("c.txt"), "GGGG\n"),
+                         WriteFile(dir, QStringLiteral("d.fasta"), ">e\nTTTT\n")});
+    TAlignGrid &g = w.Form->DnaGrid();
+    ASSERT_EQ(g.NoOfSeqs(), 6);
+    EXPECT_TRUE(g.SequencesSelected());
+    int from, to;
+    g.SelectedSeqRange(from, to);
+    EXPECT_EQ(to - from + 1, 4);
+
+    // Protein into DNA: asked, and Cancel leaves the grid as it was.
+    const QString before = Snapshot(g);
+    w.Form->InsertFiles({WriteFile(dir, QStringLiteral("p.fas"), ">p\nMKVLEEFFQQPLLI\n")});
+    EXPECT_EQ(w.Dialogs.Asked, QStringList{QStringLiteral("You may insert protein sequences in DNA data. Continue?")});
+    EXPECT_EQ(Snapshot(g), before);
+}
+
+TEST(AlignEditMainForm, TranslatedPageAgreesWithBiopythonForEveryCode)
+{
+    TWindowFixture w;
+    std::map<QString, std::map<QString, QString>> biopython;
+    for (const QString &line : ReferenceLines(QStringLiteral("aligngrid/translation_biopython.txt"))) {
+        const QStringList parts = line.split(' ');
+        if (parts.size() == 3)
+            biopython[parts[0]][parts[1]] = parts[2];
+    }
+    const QStringList codes = ReferenceLines(QStringLiteral("geneticcodes/codetables_expected.txt"));
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(DataPath(QStringLiteral("aligngrid/translation_input.fasta"))));
+    TAlignGrid &dna = w.Form->DnaGrid();
+    ASSERT_GE(dna.NoOfSeqs(), 6);
+    const QString original = Snapshot(dna);
+    TGeneticCodeChoice choice;
+    for (const QString &code : codes) {
+        const QStringList fields = code.split('=');
+        SCOPED_TRACE(code.toStdString());
+        choice.SetCodeTableName(fields.at(0));
+        dna.CodeTableName = choice.GetCodeTableName();
+        dna.CodeTable = choice.GetCodeTable();
+        w.Form->PageControl1->setCurrentIndex(1);
+        const TAlignGrid &protein = w.Form->ProteinGrid();
+        ASSERT_EQ(protein.NoOfSeqs(), dna.NoOfSeqs());
+        EXPECT_FALSE(protein.EditEnabled);
+        for (int s = 0; s < protein.NoOfSeqs(); ++s) {
+            const QString name = protein.GetSequence(s)->SeqName;
+            EXPECT_EQ(protein.SeqText(s), biopython.at(fields.at(1)).at(name)) << name.toStdString();
+        }
+        w.Form->PageControl1->setCurrentIndex(0);
+        EXPECT_EQ(Snapshot(dna), original);
+    }
+    // Every page change asked whether the genetic code was right.
+    EXPECT_EQ(w.Questions.Asked.size(), codes.size());
+    while (dna.CanUndo())
+        dna.Undo();
+    EXPECT_EQ(Snapshot(dna), original);
+}
+
+TEST(AlignEditMainForm, ProteinSelectionMapsBackToCodons)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(
+        WriteFile(dir, QStringLiteral("c.fas"), ">a\nATGAAACCCGGGTTTAAA\n>b\nATGAAACCCGGGTTTAAA\n")));
+    w.Form->PageControl1->setCurrentIndex(1);
+    TAlignGrid &protein = w.Form->ProteinGrid();
+    EXPECT_EQ(protein.SeqText(0), QStringLiteral("MKPGFK"));
+    protein.SelectRange(2, 0, 5, 1);
+    w.Form->PageControl1->setCurrentIndex(0);
+    int fromSite, fromSeq, toSite, toSeq;
+    w.Form->DnaGrid().GetSelection(fromSite, fromSeq, toSite, toSeq);
+    EXPECT_EQ(fromSite, 4);
+    EXPECT_EQ(toSite, 15);
+    EXPECT_EQ(fromSeq, 0);
+    EXPECT_EQ(toSeq, 1);
+}
+
+TEST(AlignEditMainForm, TypingIntoAnEmptyWindowMakesOneSequence)
+{
+    TWindowFixture w;
+    w.Form->show();
+    QTest::keyClick(w.Form, Qt::Key_A, {});
+    ASSERT_EQ(w.Form->DnaGrid().NoOfSeqs(), 1);
+    EXPECT_EQ(w.Form->DnaGrid().SeqText(0), QStringLiteral("a"));
+    EXPECT_TRUE(w.Form->DnaGrid().GetSequence(0)->SeqName.startsWith(QStringLiteral("Sequence")));
+}
+
+TEST(AlignEditMainForm, CancellingTheCloseQuestionKeepsTheWindowAndItsData)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("a.fas"), ">a\nACGT\n>b\nACGA\n")));
+    w.Form->DnaGrid().InsertText(0, 1, QStringLiteral("-"));
+    w.Questions.Answer = TQuestionAnswer::Cancel;
+    EXPECT_FALSE(w.Form->close());
+    EXPECT_EQ(GetAlignEditMainForm(false), w.Form);
+    EXPECT_EQ(w.Form->DnaGrid().SeqText(0), QStringLiteral("-ACGT"));
+    // Yes without a way to save keeps it too: nothing is lost.
+    w.Questions.Answer = TQuestionAnswer::Yes;
+    EXPECT_FALSE(w.Form->close());
+    EXPECT_FALSE(w.Form->ActionCloseExecute());
+    EXPECT_EQ(w.Form->DnaGrid().NoOfSeqs(), 2);
+    // Cancelling the save question of an open keeps the old alignment.
+    w.Questions.Answer = TQuestionAnswer::Cancel;
+    EXPECT_EQ(OpenAlignmentFile(WriteFile(dir, QStringLiteral("b.fas"), ">z\nTTTT\n")), w.Form);
+    EXPECT_EQ(w.Form->DnaGrid().SeqText(0), QStringLiteral("-ACGT"));
+}
