@@ -1,5 +1,8 @@
 #include "explorers/ui/SeqDataExplorerWindows.h"
 
+#include "datamodel/MD_InputDistData.h"
+#include "datamodel/MD_InputSeqData.h"
+#include "explorers/editors/ui/MTaxaGpsDlg.h"
 #include "explorers/ui/MV_DistDataExplorer.h"
 #include "explorers/ui/MV_SeqDataExplorer.h"
 
@@ -14,6 +17,7 @@ TSeqDataExplorerWindows::~TSeqDataExplorerWindows()
     if (!QCoreApplication::instance()) {
         (void)FSeq.release();
         (void)FDist.release();
+        (void)FTaxaGps.release();
     }
 }
 
@@ -22,6 +26,8 @@ ISeqDataExplorer *TSeqDataExplorerWindows::CreateSeqDataExplorer(const TSeqExplo
     CloseDataExplorers();
     if (!ASetup.Data || !ASetup.ViewState)
         return nullptr;
+    FTaxaGps = std::make_unique<TTaxaGpsDlg>(ASetup.Data->OtuInfos.get());
+    FTaxaGps->Initialize();
     FSeq = std::make_unique<TV_SeqDataExplorer>(*ASetup.Data, *ASetup.ViewState, ASetup.Caption);
     FSeq->Initialize(ASetup.FromSession);
     FSeq->show();
@@ -33,7 +39,10 @@ IDistDataExplorer *TSeqDataExplorerWindows::CreateDistDataExplorer(const TDistEx
     CloseDataExplorers();
     if (!ASetup.Data || !ASetup.ViewState)
         return nullptr;
+    FTaxaGps = std::make_unique<TTaxaGpsDlg>(ASetup.Data->OtuInfos.get());
+    FTaxaGps->Initialize();
     FDist = std::make_unique<TV_DistDataExplorer>(*ASetup.Data, *ASetup.ViewState, ASetup.Caption);
+    FDist->EditTaxaGroups = [this] { return EditTaxaGroups(); };
     FDist->Initialize();
     FDist->show();
     return FDist.get();
@@ -43,6 +52,16 @@ void TSeqDataExplorerWindows::CloseDataExplorers()
 {
     FSeq.reset();
     FDist.reset();
+    FTaxaGps.reset();
+}
+
+bool TSeqDataExplorerWindows::EditTaxaGroups()
+{
+    if (!FTaxaGps)
+        return false;
+    FTaxaGps->ShowTaxaGroupsTab();
+    FTaxaGps->exec();
+    return true;
 }
 
 QWidget *TSeqDataExplorerWindows::OpenExplorer() const

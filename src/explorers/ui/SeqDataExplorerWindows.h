@@ -6,6 +6,7 @@
 
 class QWidget;
 
+class TTaxaGpsDlg;
 class TV_DistDataExplorer;
 class TV_SeqDataExplorer;
 
@@ -26,6 +27,11 @@ public:
 
     TV_SeqDataExplorer *SeqDataExplorer() const { return FSeq.get(); }
     TV_DistDataExplorer *DistDataExplorer() const { return FDist.get(); }
+    // The open data set's taxa/groups editor, made with its explorer.
+    TTaxaGpsDlg *TaxaGpsDlg() const { return FTaxaGps.get(); }
+    // Shows it modally on its groups sheet; false without open data. The
+    // caller refreshes its windows when the taxa were changed.
+    bool EditTaxaGroups();
 
     // Registers these windows with the data openers, and withdraws them.
     void Install();
@@ -36,4 +42,5 @@ private:
 
     std::unique_ptr<TV_SeqDataExplorer> FSeq;
     std::unique_ptr<TV_DistDataExplorer> FDist;
+    std::unique_ptr<TTaxaGpsDlg> FTaxaGps;
 };

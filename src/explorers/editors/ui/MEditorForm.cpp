@@ -405,6 +405,11 @@ void TEditorForm::UpdateStatusBar()
     page->SynMemo1->getCursorPosition(&line, &column);
     FStatus[0]->setText(QString::number(line + 1) + QStringLiteral(" : ") + QString::number(column + 1));
     FStatus[1]->setText(page->IsModified() ? QStringLiteral("modified") : QString());
+    // A search's message stays until the caret moves.
+    const long caret = page->SynMemo1->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    if (FSearchMessageAt >= 0 && caret == FSearchMessageAt)
+        return;
+    FSearchMessageAt = -1;
     FStatus[2]->setText(page->SynMemo1->overwriteMode() ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
 }
 
@@ -818,12 +823,14 @@ void TEditorForm::RunSearch(bool AReplace, bool ABackwards)
         }
         if (!found) {
             QApplication::beep();
-            FStatus[2]->setText(QStringLiteral("Text not found"));
             const long at = ABackwards ? selStart : selEnd;
             memo->SendScintilla(S::SCI_SETSEL, at, at);
+            FStatus[2]->setText(QStringLiteral("Text not found"));
+            FSearchMessageAt = memo->SendScintilla(S::SCI_GETCURRENTPOS);
         }
     } catch (...) {
         FStatus[2]->setText(QStringLiteral("Search failed with unknown error."));
+        FSearchMessageAt = memo->SendScintilla(S::SCI_GETCURRENTPOS);
     }
 }
 

@@ -97,6 +97,7 @@ private:
     QTimer *FIdleTimer = nullptr;
     QString FOpenFolder;
     bool SearchFromCaret = false;
+    long FSearchMessageAt = -1;
     bool Closing = false;
     QDateTime LastActionUpdate;
 };

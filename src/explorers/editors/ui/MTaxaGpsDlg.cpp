@@ -680,8 +680,10 @@ void TTaxaGpsDlg::AddGroupActionExecute()
     QTreeWidgetItem *node = AddNode(FRoot, name, GpChecked, nullptr);
     if (selected != FRoot && selected->parent() == FRoot) {
         // The selected group or ungrouped taxon and the new group end up last, in that order.
-        if (FRoot->indexOfChild(node) != FRoot->indexOfChild(selected) + 1)
-            MoveNode(selected, FRoot, FRoot->indexOfChild(node));
+        if (FRoot->indexOfChild(node) != FRoot->indexOfChild(selected) + 1) {
+            FRoot->takeChild(FRoot->indexOfChild(selected));
+            FRoot->insertChild(FRoot->indexOfChild(node), selected);
+        }
     }
     if (!node)
         RaiseErrorMessage(0, QStringLiteral("Unexpected error"), false);
