@@ -15,10 +15,13 @@
 #include "treesearch/MComputeParsimInfo.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 
 namespace {
@@ -228,7 +231,41 @@ TEST(AncestralStatesExportTest, WorkbookInBlocksOfSixtySites)
         EXPECT_NE(text(header + 5, 2), QStringLiteral("-"));
         EXPECT_EQ(text(header + 1, 4), exporter->StateText(0, firstSites[b] - 1));
     }
-    EXPECT_TRUE(QFileInfo::exists(file));
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    // The saved file as openpyxl reads it: the same blocks, merges and colours.
+    bool skipped = false;
+    const QJsonObject book = ReadWorkbookBack(file, skipped);
+    if (skipped) {
+        std::cout << "openpyxl not available; the workbook is not read back\n";
+        return;
+    }
+    const QJsonArray sheets = book[QStringLiteral("sheets")].toArray();
+    ASSERT_EQ(sheets.size(), 1);
+    const QJsonObject saved = sheets[0].toObject();
+    EXPECT_EQ(saved[QStringLiteral("name")].toString(), QStringLiteral("Ancestral States"));
+    const QJsonObject cells = saved[QStringLiteral("cells")].toObject();
+    const auto cell = [&](int ARow, int ACol) { return cells[QStringLiteral("%1,%2").arg(ARow).arg(ACol)]; };
+    EXPECT_EQ(cell(0, 0).toString(), QStringLiteral("Inferred Ancestral States"));
+    EXPECT_EQ(cell(1, 4).toString(), QStringLiteral("Site No."));
+    for (int b = 0; b < 3; ++b) {
+        const int header = 2 + b * blockRows;
+        EXPECT_EQ(cell(header, 0).toString(), QStringLiteral("Index"));
+        EXPECT_EQ(cell(header, 4).toDouble(), firstSites[b]);
+        EXPECT_EQ(cell(header, 4 + lastSites[b] - firstSites[b]).toDouble(), lastSites[b]);
+        EXPECT_EQ(cell(header + 1, 1).toString(), QStringLiteral("t one"));
+        EXPECT_EQ(cell(header + 1, 0).toDouble(), 1.0);
+        EXPECT_EQ(cell(header + 1, 4).toString(), exporter->StateText(0, firstSites[b] - 1));
+        // Light cyan site numbers.
+        EXPECT_EQ(saved[QStringLiteral("fills")].toObject()[QStringLiteral("%1,4").arg(header)].toString(),
+                  QStringLiteral("99FFFF"));
+    }
+    const QJsonArray merges = saved[QStringLiteral("merges")].toArray();
+    const auto merged = [&](int ATop, int ALeft, int ABottom, int ARight) {
+        return merges.contains(QJsonArray{ATop, ALeft, ABottom, ARight});
+    };
+    EXPECT_TRUE(merged(0, 0, 0, 59));
+    EXPECT_TRUE(merged(1, 4, 1, 63));
 }
 
 TEST(AncestralStatesExportTest, BadTypesAndUnwritableFiles)

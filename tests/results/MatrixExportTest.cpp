@@ -50,22 +50,6 @@ QString Cell(const TWorkbook &ABook, int ASheet, int ARow, int ACol)
     return cell.Kind == wckNumber ? QString::number(cell.Number, 'g', 15) : sheet.TextOf(cell);
 }
 
-QJsonObject ReadBack(const QString &APath, bool &ASkipped)
-{
-    ASkipped = false;
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), APath});
-    if (!p.waitForFinished(120000)) {
-        ADD_FAILURE() << "reader did not finish";
-        return {};
-    }
-    ASkipped = p.exitCode() == 3;
-    if (!ASkipped) {
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    }
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
 } // namespace
 
 TEST(MatrixExportTest, NucleotidePatternTable)
@@ -140,7 +124,7 @@ TEST(MatrixExportTest, PatternExportsReadBackByIndependentReaders)
         exporter.Export(TMatrixExport::PatternKind, type, base);
         const QString path = TExcelWrite::FileNameForKind(base, ExportTypeToOutputFileType(type));
         bool skipped = false;
-        const QJsonObject got = ReadBack(path, skipped);
+        const QJsonObject got = ReadWorkbookBack(path, skipped);
         if (skipped)
             continue;
         ++read;
