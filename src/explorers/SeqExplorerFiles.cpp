@@ -1,5 +1,8 @@
 #include "explorers/SeqExplorerFiles.h"
 
+#include "datafiles/MSeqDataExport.h"
+#include "foundation/ErrorMessages.h"
+
 #include <QFileInfo>
 
 namespace SeqExplorerFiles {
@@ -88,6 +91,61 @@ const TStatsAction *FindStatsAction(const QString &AName)
         if (AName == QLatin1String(a.Name))
             return &a;
     return nullptr;
+}
+
+namespace {
+
+bool ReplyBoolean(const QString &AText)
+{
+    if (AText.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (AText.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    throw EVexaError(QStringLiteral("'%1' is not a valid boolean value").arg(AText));
+}
+
+} // namespace
+
+std::unique_ptr<TSeqExportOptions> SeqExportOptionsFromReply(const QStringList &AReply, bool AIsNucData,
+                                                             bool AChooseBases)
+{
+    if (AReply.value(0).contains(QLatin1String("RENDER_PROCESS_ERROR")))
+        throw EVexaError(AReply.value(0));
+    if (AReply.size() < SeqExportReplyCount)
+        throw EVexaError(QStringLiteral("The export options page gave an incomplete answer"));
+    auto options = std::make_unique<TSeqExportOptions>();
+    TSeqExportOptions &o = *options;
+    o.Title = AReply[0];
+    o.Description = AReply[1];
+    SetExportFormat(o, SeqExportFormatFromName(AReply[2]));
+    bool ok = false;
+    o.SitesPerLine = AReply[3].trimmed().toInt(&ok);
+    // The writers need at least one site on a line.
+    if (!ok || o.SitesPerLine < 1)
+        throw EVexaError(QStringLiteral("'%1' is not a valid integer value").arg(AReply[3]));
+    o.Interleaved = ReplyBoolean(AReply[4]) && o.Format != TSeqExportOptions::Fasta;
+    if (o.Format == TSeqExportOptions::Xls || o.Format == TSeqExportOptions::Xlsx)
+        o.Interleaved = true;
+    o.SiteNumbersAboveSites = AReply[5] == QLatin1String("for Each Site");
+    o.SiteNumbersAtLineEnd = AReply[5] == QLatin1String("At The End Of Line");
+    o.IncludeFirstPos = ReplyBoolean(AReply[6]);
+    o.IncludeSecondPos = ReplyBoolean(AReply[7]);
+    o.IncludeThirdPos = ReplyBoolean(AReply[8]);
+    o.IncludeNonCoding = ReplyBoolean(AReply[9]);
+    const auto same = [](const QString &A, const char *B) { return A.compare(QLatin1String(B), Qt::CaseInsensitive) == 0; };
+    if (same(AReply[10], "Exclude Sites With Missing/Ambiguous Data And Gaps")) {
+        o.ExcludeMissingAndAmbiguous = true;
+        o.ExcludeGaps = true;
+    } else if (same(AReply[10], "Exclude Sites With Missing/Ambiguous Data Only")) {
+        o.ExcludeMissingAndAmbiguous = true;
+    } else if (same(AReply[10], "Exclude Sites With Alignment Gaps Only")) {
+        o.ExcludeGaps = true;
+    }
+    o.IncludeHighlighted = !same(AReply[11], "Only Un-highlighted Sites");
+    o.IncludeUnhighlighted = !same(AReply[11], "Only Highlighted Sites");
+    o.IsNucData = AIsNucData;
+    o.IsCodingData = AIsNucData && AChooseBases;
+    return options;
 }
 
 } // namespace SeqExplorerFiles

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "datamodel/SeqExportOptions.h"
+
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // The export type codes that name a result file kind wherever the sequence
 // data explorer writes files (statistics, sequence export, search results):
@@ -38,5 +41,27 @@ struct TStatsAction {
 // The five statistics commands, in menu order.
 const TStatsAction *StatsActions(int &ACount);
 const TStatsAction *FindStatsAction(const QString &AName);
+
+// What the export options page is opened with.
+struct TSeqExportPagePresets {
+    QString Title;
+    QString Description;
+    bool IsNucData = false;   // nucleotides, not shown translated
+    bool ChooseBases = false; // and protein-coding: the codon positions can be chosen
+    bool HasHighlightedSites = false; // otherwise the page hides its site choice
+    QString Format; // the page's name of a preset format; empty for none
+};
+// The page's format names of the explorer's three toolbar presets.
+inline constexpr const char *NativeFormatEntry = "VEXA";
+inline constexpr const char *XlsxFormatEntry = "Excel Workbook (.xlsx 2007+)";
+inline constexpr const char *CsvFormatEntry = "CSV (Comma Separated Values)";
+// The page's reply: title, description, format name, sites per line,
+// interleaved, site numbers, the four codon-position boxes, missing data and
+// gaps, sites to include.
+inline constexpr int SeqExportReplyCount = 12;
+// The options of one export from the reply. A page that failed, a short reply,
+// a format name, number or truth value the page does not give raise EVexaError.
+std::unique_ptr<TSeqExportOptions> SeqExportOptionsFromReply(const QStringList &AReply, bool AIsNucData,
+                                                             bool AChooseBases);
 
 } // namespace SeqExplorerFiles

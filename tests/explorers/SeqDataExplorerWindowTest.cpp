@@ -4,10 +4,12 @@
 #include "datamodel/SiteAttributes.h"
 #include "explorers/SiteHighlight.h"
 #include "explorers/ui/MBirdsEyeStrip.h"
+#include "foundation/MVexaWindowInfo.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QImage>
@@ -347,69 +349,99 @@ TEST(SeqDataExplorerWindow, TheStripFollowsTheGridAndScrollsIt)
     EXPECT_FALSE(strip->isVisible());
 }
 
+namespace {
+
+// The export page's answer for one format, everything else at its defaults.
+QStringList ExportReply(const char *AFormat)
+{
+    return {"t", "", QLatin1String(AFormat), "80", "false", "None", "true", "true", "true", "true",
+            "Include Sites With Missing/Ambiguous Data And Gaps", ""};
+}
+
+bool WaitForExport(TExplorerWindowFixture &AF)
+{
+    return QTest::qWaitFor([&] { return !AF.Window->ExportRunning(); }, 20000);
+}
+
+} // namespace
+
 TEST(SeqDataExplorerWindow, ExportsTheShownDataAndOpensNoFileOnCancel)
 {
     TExplorerWindowFixture f(ThreeTaxa());
     QTemporaryDir dir;
     int asked = 0;
-    f.Window->AskExportFile = [&](QString &AFileName, int &AFormat) {
+    f.Window->AskExportOptions = [&](const SeqExplorerFiles::TSeqExportPagePresets &, QStringList &AReply) {
         ++asked;
-        AFileName = dir.filePath(QStringLiteral("out"));
-        AFormat = 1;
+        AReply = ExportReply("Fasta");
         return asked == 1;
     };
+    f.Window->AskSaveFileName = [&](QString &AFileName, const QString &) {
+        AFileName = dir.filePath(QFileInfo(AFileName).fileName());
+        return true;
+    };
+    f.Window->AskViewExportResult = [] { return false; };
+    SetActiveDataFileName(QStringLiteral("/data/out.fas"));
     // Only used taxa are written: untick delta.
     QTest::mouseClick(f.Grid().viewport(), Qt::LeftButton, {},
                       f.Grid().CellRect(0, 4).topLeft() + QPoint(6, f.Grid().RowHeight() / 2));
     f.Action("ActionExportData")->trigger();
+    ASSERT_TRUE(WaitForExport(f));
     QFile out(dir.filePath(QStringLiteral("out.fas")));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << f.Sink.shown.join('\n').toStdString();
     const QString text = QString::fromLatin1(out.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral(">alpha"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("ACCA"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("delta"))) << text.toStdString();
-    EXPECT_EQ(TV_SeqDataExplorer::ExportFormats().size(), 6);
     f.Action("ActionExportData")->trigger();
     EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(f.Window->ExportRunning());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "a cancelled export writes nothing";
+    EXPECT_TRUE(f.Sink.shown.isEmpty()) << f.Sink.shown.join('\n').toStdString();
 }
 
-TEST(SeqDataExplorerWindow, ExportsPickTheTypedFormatWriteResiduesAndSaySaved)
+TEST(SeqDataExplorerWindow, ExportsTheChosenFormatWithResiduesAndOffersToShowIt)
 {
     TExplorerWindowFixture f(ThreeTaxa());
     f.Action("ActionUseIdenticalSymbol")->trigger(); // dots on screen, never in the files
     QTemporaryDir dir;
+    SetActiveDataFileName(QString()); // data from memory: "sequence_data" is offered
     struct TCase {
-        const char *Typed;
-        int Chosen; // the filter picked in the dialog
-        const char *Written;
         const char *Format;
+        const char *Written;
         QStringList Lines; // the file's first lines
     };
     const TCase cases[] = {
-        {"plain", 3, "plain.phy", "PHYLIP", {"4 4", "alpha      AACA", "beta       ACCA"}},
-        {"named.nex", 3, "named.nex", "NEXUS", {"#NEXUS"}},
-        {"named.fasta", 0, "named.fasta", "FASTA", {">alpha ", "AACA"}},
-        {"table.csv", 3, "table.csv", "CSV", {"alpha,A,A,C,A", "beta,A,C,C,A"}},
-        {"notes.txt", 3, "notes.txt", "PHYLIP", {"4 4"}},
+        {"Phylip 3.0", "sequence_data.phy", {"4 4", "alpha      AACA", "beta       ACCA"}},
+        {"Nexus (PAUP 4.0)", "sequence_data.nex", {"#NEXUS"}},
+        {"fasta", "sequence_data.fas", {">alpha ", "AACA"}},
+        {"CSV (Comma Separated Values)", "sequence_data.csv", {"alpha,A,A,C,A", "beta,A,C,C,A"}},
+    };
+    QStringList shown, opened;
+    f.Window->OpenFileInTextEditor = [&](const QString &AFile) { shown << AFile; };
+    f.Window->OpenDocument = [&](const QString &AFile) { opened << AFile; };
+    f.Window->AskSaveFileName = [&](QString &AFileName, const QString &) {
+        AFileName = dir.filePath(QFileInfo(AFileName).fileName());
+        return true;
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Typed);
-        f.Window->AskExportFile = [&](QString &AFileName, int &AFormat) {
-            AFileName = dir.filePath(QLatin1String(c.Typed));
-            AFormat = c.Chosen;
+        SCOPED_TRACE(c.Format);
+        f.Window->AskExportOptions = [&](const SeqExplorerFiles::TSeqExportPagePresets &, QStringList &AReply) {
+            AReply = ExportReply(c.Format);
             return true;
         };
+        f.Window->AskViewExportResult = [] { return true; };
         f.Sink.shown.clear();
         f.Action("ActionExportData")->trigger();
+        ASSERT_TRUE(WaitForExport(f));
         const QString written = dir.filePath(QLatin1String(c.Written));
         QFile out(written);
         ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << f.Sink.shown.join('\n').toStdString();
         const QStringList lines = QString::fromLatin1(out.readAll()).split('\n');
         EXPECT_EQ(lines.mid(0, c.Lines.size()), c.Lines);
-        EXPECT_EQ(f.Sink.shown, QStringList{QStringLiteral("The sequence data were saved in %1 format to %2")
-                                                .arg(QLatin1String(c.Format), QDir::toNativeSeparators(written))});
+        EXPECT_TRUE(f.Sink.shown.isEmpty()) << f.Sink.shown.join('\n').toStdString();
+        EXPECT_EQ(shown.value(shown.size() - 1), written) << "text forms open in the editor";
     }
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST(SeqDataExplorerWindow, OpensNoTallerThanAThirdOfTheScreen)

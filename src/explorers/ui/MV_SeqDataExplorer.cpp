@@ -18,9 +18,12 @@
 #include "explorers/ui/ExplorerDialogs.h"
 #include "explorers/ui/MBirdsEyeStrip.h"
 #include "explorers/ui/MSeqGridView.h"
+#include "explorers/ui/MSeqExportOptionsDlg.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/MPleaseWait.h"
+#include "foundation/MRuntimeProgress.h"
+#include "foundation/MThreadProgressRelay.h"
 #include "foundation/MUserQuestions.h"
 #include "foundation/MVexaWindowInfo.h"
 #include "foundation/ProgramFlags.h"
@@ -34,6 +37,7 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -158,13 +162,17 @@ TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplor
                 return true;
         }
     };
-    AskExportFile = [this](QString &AFileName, int &AFormat) {
-        const QStringList filters = ExportFormats();
-        QString filter = filters.value(AFormat);
-        AFileName = QFileDialog::getSaveFileName(this, QStringLiteral("Export Data"), AFileName,
-                                                 filters.join(QStringLiteral(";;")), &filter);
-        AFormat = std::max(int(filters.indexOf(filter)), 0);
-        return !AFileName.isEmpty();
+    AskExportOptions = [this](const SeqExplorerFiles::TSeqExportPagePresets &APresets, QStringList &AReply) {
+        return TSeqExportOptionsDlg::Ask(this, APresets, AReply);
+    };
+    AskViewExportResult = [this] {
+        return QMessageBox::information(this, QStringLiteral("Data Exported Successfully"),
+                                        QStringLiteral("Do you want to view the result?"),
+                                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    OpenFileInTextEditor = [](const QString &AFile) {
+        if (DataOpenHooks().TextEditor)
+            DataOpenHooks().TextEditor->OpenFileInTextEditor(AFile, 0, 0);
     };
     AskSaveFileName = [this](QString &AFileName, const QString &AFilter) {
         const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), AFileName, AFilter);
@@ -212,6 +220,9 @@ TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplor
 TV_SeqDataExplorer::~TV_SeqDataExplorer()
 {
     FIsDestroying = true;
+    // A running export uses the data set and the lines: it ends first.
+    delete FExportThread;
+    FExportThread = nullptr;
     if (FState.OnStatusTextsChange)
         FState.OnStatusTextsChange = nullptr;
     // The tray learns of the closing whatever mode the program is in by now.
@@ -469,11 +480,18 @@ void TV_SeqDataExplorer::CreateToolbar()
     const QColor exportTile(0xC8, 0xDC, 0xF0);
     button("ActionExportData", QStringLiteral("Ex"), exportTile);
     FToolbar->addSeparator();
-    for (const char *format : {"Fa", "Nx", "Ph"}) {
+    const struct {
+        const char *Name, *Text, *Format;
+    } presets[] = {{"ExportVexaTBtn", "Vx", SeqExplorerFiles::NativeFormatEntry},
+                   {"ExportXLTBtn", "Xl", SeqExplorerFiles::XlsxFormatEntry},
+                   {"ExportCSVTBtn", "Cs", SeqExplorerFiles::CsvFormatEntry}};
+    for (const auto &preset : presets) {
         auto *b = new QToolButton(FToolbar);
-        b->setIcon(TileIcon(QLatin1String(format), exportTile));
+        b->setObjectName(QLatin1String(preset.Name));
+        b->setIcon(TileIcon(QLatin1String(preset.Text), exportTile));
         b->setToolTip(QStringLiteral("Export the current data to a preferred format"));
-        connect(b, &QToolButton::clicked, Action(QStringLiteral("ActionExportData")), &QAction::trigger);
+        const QString format = QLatin1String(preset.Format);
+        connect(b, &QToolButton::clicked, this, [this, format] { ActionExportDataExecute(format); });
         FToolbar->addWidget(b);
     }
     FToolbar->addSeparator();
@@ -776,86 +794,109 @@ void TV_SeqDataExplorer::ActionSaveSessionExecute()
     FData.SaveSession(file, GetActiveDataTitle(), QString());
 }
 
-namespace {
-
-struct TExportChoice {
-    const char *Filter;
-    const char *Extension;
-    TSeqExportOptions::TFormat Format;
-    const char *Name;
-    const char *OtherExtensions; // also taken as this format's, blank-separated
-};
-const TExportChoice ExportChoices[] = {
-    {"VEXA format (*.vex)", ".vex", TSeqExportOptions::Native, "VEXA", ""},
-    {"FASTA format (*.fas)", ".fas", TSeqExportOptions::Fasta, "FASTA", ".fasta .fa .fst .fsa"},
-    {"NEXUS format (*.nex)", ".nex", TSeqExportOptions::NexusTaxaAndCharacters, "NEXUS", ".nexus .nxs"},
-    {"PHYLIP format (*.phy)", ".phy", TSeqExportOptions::Phylip, "PHYLIP", ".phylip"},
-    {"Excel workbook (*.xlsx)", ".xlsx", TSeqExportOptions::Xlsx, "Excel workbook", ""},
-    {"Comma-separated values (*.csv)", ".csv", TSeqExportOptions::Csv, "CSV", ""},
-};
-
-// The format whose extension AFileName has typed; nullptr for none of them.
-const TExportChoice *ChoiceOfExtension(const QString &AFileName)
+// The whole data shown (used taxa in display order, the sites of the view)
+// as the export options say; the file is replaced only once it is complete.
+void TV_SeqDataExplorer::ActionExportDataExecute(const QString &APresetFormat)
 {
-    const QString suffix = QFileInfo(AFileName).suffix().toLower();
-    if (suffix.isEmpty())
-        return nullptr;
-    const QString ext = QLatin1Char('.') + suffix;
-    for (const TExportChoice &choice : ExportChoices)
-        if (ext == QLatin1String(choice.Extension) ||
-            QString::fromLatin1(choice.OtherExtensions).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(ext))
-            return &choice;
-    return nullptr;
-}
-
-} // namespace
-
-QStringList TV_SeqDataExplorer::ExportFormats()
-{
-    QStringList filters;
-    for (const TExportChoice &choice : ExportChoices)
-        filters << QLatin1String(choice.Filter);
-    return filters;
-}
-
-// The whole data shown (used taxa in display order, the sites of the view,
-// only the highlighted ones when statistics are set to them) in the chosen
-// format; the file is replaced only once it is complete.
-void TV_SeqDataExplorer::ActionExportDataExecute()
-{
-    QString file = QFileInfo(GetActiveDataFileName()).completeBaseName();
-    int format = 1;
-    if (!AskExportFile || !AskExportFile(file, format) || file.isEmpty())
-        return;
-    const TExportChoice *chosen = &ExportChoices[std::clamp(format, 0, int(std::size(ExportChoices)) - 1)];
-    // A typed extension of another format names the format the user wants.
-    if (const TExportChoice *typed = ChoiceOfExtension(file))
-        chosen = typed;
-    else if (QFileInfo(file).suffix().isEmpty())
-        file += QLatin1String(chosen->Extension);
-    const TExportChoice &choice = *chosen;
-    TSeqExportOptions options;
-    SetExportFormat(options, choice.Format);
-    options.IsNucData = FData.IsNuc;
-    options.IsCodingData = FData.IsNuc && FData.IsCoding;
-    options.Title = GetActiveDataTitle();
-    if (FState.HighlightBit != 0 && Action(QStringLiteral("ActionHighlightedSites"))->isChecked())
-        options.IncludeHighlighted = true;
-    QStringList lines;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool written = false;
+    SeqExplorerFiles::TSeqExportPagePresets presets;
+    QStringList reply;
     try {
-        written = FData.ExportSequenceData(options, file, lines);
+        presets.Title = GetActiveDataTitle();
+        if (auto *main = dynamic_cast<TVexaMainState *>(DataOpenHooks().MainWindow))
+            presets.Description = main->DataDescription();
+        presets.IsNucData = FData.IsNuc && !FData.IsTranslatedView();
+        presets.ChooseBases = presets.IsNucData && FData.IsCoding;
+        presets.HasHighlightedSites = FState.HighlightBit != 0;
+        presets.Format = APresetFormat;
+        if (!AskExportOptions || !AskExportOptions(presets, reply))
+            return;
+    } catch (const std::exception &E) {
+        ShowMessage(QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(E.what()));
+        return;
+    }
+    ProcessExportOptions(reply);
+}
+
+void TV_SeqDataExplorer::ProcessExportOptions(const QStringList &AReply)
+{
+    try {
+        const bool nuc = FData.IsNuc && !FData.IsTranslatedView();
+        std::unique_ptr<TSeqExportOptions> options =
+            SeqExplorerFiles::SeqExportOptionsFromReply(AReply, nuc, nuc && FData.IsCoding);
+        QString fileName = GetActiveDataFileName();
+        if (fileName.trimmed().isEmpty())
+            fileName = QStringLiteral("sequence_data");
+        if (!AskExportFileName(options->Format, fileName))
+            return;
+        FData.UpdateSiteAttributes();
+        StartSeqDataExport(std::move(options), fileName);
+    } catch (const std::exception &E) {
+        ShowMessage(QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(E.what()));
+    }
+}
+
+void TV_SeqDataExplorer::StartSeqDataExport(std::unique_ptr<TSeqExportOptions> AOptions, const QString &AFileName)
+{
+    // One export at a time: the thread uses the data set and the lines.
+    if (FExportThread)
+        throw EVexaError(QStringLiteral("An export of these data is already running."));
+    FExportLines.clear();
+    auto thread = std::make_unique<TExportSeqDataThread>(FData, std::move(AOptions), AFileName, FExportLines);
+    FExportProgress = std::make_unique<TRuntimeProgress>(this);
+    FExportProgress->SetCaption(WindowCaptionPrefix() + QStringLiteral(": Exporting Sequence Data"));
+    auto *relay = new TThreadProgressRelay(FExportProgress.get(), thread.get(), thread.get());
+    thread->SetOnProgress([relay](int APercent) { return relay->ReportPercent(APercent); });
+    connect(thread.get(), &QThread::finished, this, &TV_SeqDataExplorer::OnSeqDataExportDone, Qt::QueuedConnection);
+    FExportProgress->Show();
+    FExportProgress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Exporting Sequence Data..."));
+    FExportThread = thread.release();
+    try {
+        FExportThread->Start();
     } catch (...) {
-        QApplication::restoreOverrideCursor();
+        delete FExportThread;
+        FExportThread = nullptr;
+        FExportProgress.reset();
         throw;
     }
-    QApplication::restoreOverrideCursor();
-    if (!written)
-        ShowWarningMessage(QStringLiteral("The data could not be written to ") + file);
-    else
-        ShowMessage(QStringLiteral("The sequence data were saved in %1 format to %2")
-                        .arg(QLatin1String(choice.Name), QDir::toNativeSeparators(file)));
+}
+
+void TV_SeqDataExplorer::OnSeqDataExportDone()
+{
+    std::unique_ptr<TExportSeqDataThread> thread(FExportThread);
+    FExportThread = nullptr;
+    if (!thread)
+        return;
+    thread->wait();
+    if (FExportProgress) {
+        FExportProgress->Hide();
+        FExportProgress.reset();
+    }
+    const int format = thread->Options().Format;
+    const QString fileName = thread->FileName();
+    try {
+        if (!thread->IsSuccess()) {
+            QStringList messages = thread->Messages();
+            if (messages.isEmpty() && thread->Canceled())
+                messages << QStringLiteral("The export was stopped.");
+            throw EVexaError(messages.join(QLatin1Char('\n')));
+        }
+        if (TExcelWrite *sheet = thread->ExcelWrite()) {
+            const TOutputFileKind kinds[] = {ofkXls, ofkXlsx, ofkOds, ofkCsv};
+            sheet->SaveFile(fileName, kinds[format - TSeqExportOptions::Xls], true);
+        }
+        if (!QFileInfo::exists(fileName))
+            throw EVexaError(QStringLiteral("Failed to generate sequence data export file"));
+        if (!AskViewExportResult || !AskViewExportResult())
+            return;
+        if (format >= TSeqExportOptions::Xls && format <= TSeqExportOptions::Ods) {
+            if (OpenDocument)
+                OpenDocument(fileName);
+        } else if (OpenFileInTextEditor) {
+            OpenFileInTextEditor(fileName);
+        }
+    } catch (const std::exception &E) {
+        ShowMessage(QStringLiteral("Oh no! An error occurred when exporting sequence data: ") + QString::fromUtf8(E.what()));
+    }
 }
 
 // ---- Statistics --------------------------------------------------------------------------

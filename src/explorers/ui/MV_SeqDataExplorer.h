@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datamodel/MVS_SeqDataExplorer.h"
+#include "explorers/SeqExplorerFiles.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -17,6 +18,8 @@ class QToolButton;
 class TBirdsEyeStrip;
 class TColList;
 class TD_InputSeqData;
+class TExportSeqDataThread;
+class TRuntimeProgress;
 class TSeqGridModel;
 class TSeqGridView;
 struct THighlightKind;
@@ -44,9 +47,14 @@ public:
     // The help topic of a help context: the window's own number opens its keyword.
     static QString HelpTopic(int AHelpContext);
 
-    // The save-session and export commands (each asks for its file).
+    // The save-session command.
     void ActionSaveSessionExecute();
-    void ActionExportDataExecute();
+    // The export command: the export options first (APresetFormat: the
+    // format a toolbar button presets, by the page's name; empty for none).
+    void ActionExportDataExecute(const QString &APresetFormat = QString());
+    // The options' answer: asks for the file and starts the export thread.
+    void ProcessExportOptions(const QStringList &AReply);
+    bool ExportRunning() const { return FExportThread != nullptr; }
 
     // Statistics: the export type code of the chosen output form (5 XLS,
     // 6 XLSX, 7 ODS, 8 CSV, 9 text); raises "Invalid export type" without one.
@@ -110,10 +118,11 @@ public:
     bool LayoutChanged = false;
     // Asks for the coverage or conservation percentage; false when cancelled.
     std::function<bool(int &APercent)> AskPercent;
-    // Asks where to export and in which of ExportFormats(); false when cancelled.
-    std::function<bool(QString &AFileName, int &AFormat)> AskExportFile;
-    // The formats the export offers, as file-dialog filters.
-    static QStringList ExportFormats();
+    // The export options, opened with the presets; false when cancelled.
+    std::function<bool(const SeqExplorerFiles::TSeqExportPagePresets &APresets, QStringList &AReply)> AskExportOptions;
+    // "Do you want to view the result?" after an export.
+    std::function<bool()> AskViewExportResult;
+    std::function<void(const QString &AFileName)> OpenFileInTextEditor;
     // Opens a help topic; the help window by default.
     std::function<void(const QString &ATopic)> OpenHelpTopic;
     // The save dialog of AskExportFileName: initial name and filter in, the
@@ -142,6 +151,8 @@ private:
     void SyncColumns();
     void ToggleNameColumn(const char *AAction, bool TVS_SeqDataExplorer::*AField);
     void ActionTranslateExecute();
+    void StartSeqDataExport(std::unique_ptr<TSeqExportOptions> AOptions, const QString &AFileName);
+    void OnSeqDataExportDone();
     void ActionShowOnlySelectedExecute();
     void ActionSortSequencesExecute(QAction *AItem);
     void ActionSelectHighlightColorExecute();
@@ -188,6 +199,9 @@ private:
     // The last highlight command, applied again after the taxa change.
     QAction *FHighlightSender = nullptr;
     bool FIsDestroying = false;
+    TExportSeqDataThread *FExportThread = nullptr;
+    std::unique_ptr<TRuntimeProgress> FExportProgress;
+    QStringList FExportLines;
     bool FInTray = false;
     bool FInLayout = false;
     bool FShownOnce = false;
