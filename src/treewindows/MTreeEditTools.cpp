@@ -199,3 +199,130 @@ void MarkOutgroup(TTreeViewModel &M, int AColor, int ANodeIndex)
     }
     T->MarkOutgroupCluster(AColor, ANodeIndex);
 }
+
+void GetOutgroupNames(const TTreeViewModel &M, QStringList &ANames)
+{
+    const TTreeBox *T = M.Tree();
+    if (!T)
+        return;
+    for (int i = 1; i <= T->NoOfOTUs(); ++i)
+        if (T->GetIsOutgroupMember(i))
+            ANames << T->Node[i]->Name;
+}
+
+namespace {
+
+constexpr int clSilver = 0xC0C0C0;
+
+bool OutgroupUnder(const TNode *ASide)
+{
+    for (const TNode *p : PreOrder(const_cast<TNode *>(ASide)))
+        if (p->IsOTU && p->IsOutgroup)
+            return true;
+    return false;
+}
+
+void MarkOutgroupSide(TTreeViewModel &M, int AColor)
+{
+    TTreeBox *T = M.Tree();
+    if (!T || !T->Root || !T->Root->Des1)
+        return;
+    T->FocusOnRoot();
+    const TNode *side = OutgroupUnder(T->Root->Des1) ? T->Root->Des1 : T->Root->Des2;
+    MarkOutgroup(M, AColor, side->Index);
+}
+
+} // namespace
+
+void MarkOutgroupSilver(TTreeViewModel &M)
+{
+    MarkOutgroupSide(M, clSilver);
+}
+
+void UnmarkOutgroup(TTreeViewModel &M)
+{
+    MarkOutgroupSide(M, 0);
+}
+
+void CompressOutgroup(TTreeViewModel &M, bool AGrey)
+{
+    TTreeBox *T = M.Tree();
+    if (!T || !T->Root || !T->HasOutgroup())
+        return;
+    const int node = T->GetOutgroupRootIndex();
+    if (node <= 0 || node == T->Root->Index)
+        return;
+    T->FocusOnNode(node);
+    TNodeAttrib A;
+    T->GetSubtreeAttrib(A, node);
+    A.Compressed = true;
+    if (AGrey) {
+        A.SetLineColor(clSilver);
+        A.CaptionFont.Color = clSilver;
+        A.Font = T->OTU_Font;
+        A.Font.Color = clSilver;
+        A.SetBracketLineColor(clSilver);
+    }
+    A.NodeIndex = node;
+    T->SetSubtreeAttrib(A, node);
+    if (A.OverwriteDownstream)
+        T->OverwriteAttribDownstream(node);
+    if (A.ApplyToTaxonMarkers)
+        T->SetTaxonMarkerOfSubtree(node, A.Marker);
+}
+
+QString GoToNodePrompt(int ANodeCount)
+{
+    return QStringLiteral("Node or Branch number [1-") + QString::number(ANodeCount) + QStringLiteral("]");
+}
+
+TGoToNodeAnswer ReadGoToNodeText(const QString &AText, int ANodeCount)
+{
+    TGoToNodeAnswer R;
+    const QString text = AText.trimmed();
+    if (text.isEmpty())
+        return R;
+    bool ok = false;
+    const qlonglong n = text.toLongLong(&ok);
+    if (!ok) {
+        R.AskAgain = true;
+        return R;
+    }
+    if (n <= 0)
+        R.Message = QStringLiteral("Node or branch must be a value >= 1");
+    else if (n > ANodeCount)
+        R.Message = QStringLiteral("Node or branch must be a value <= ") + QString::number(ANodeCount);
+    else
+        R.Node = int(n);
+    return R;
+}
+
+QString AddCalibrationRefusal(const TTreeBox &T, int ACalibrationType)
+{
+    const bool focused = T.NodeFocused || T.BranchFocused;
+    const TNode *p = focused && T.FocusedIndex >= 1 && T.FocusedIndex <= T.GetNoOfNodes() ? T.Node[T.FocusedIndex]
+                                                                                         : nullptr;
+    if (ACalibrationType == 0 && (!p || p->IsOTU))
+        return QStringLiteral("Please select an internal node in the tree for adding calibration time constraints");
+    if (ACalibrationType == 1 && (!p || !p->IsOTU))
+        return QStringLiteral("Please select a leaf node in the tree for adding sample times");
+    if (!p)
+        return QStringLiteral("Please select an internal node in the tree for adding calibration time constraints");
+    for (const TNode *q : PreOrder(const_cast<TNode *>(p)))
+        if (q->IsOTU && q->IsOutgroup)
+            return QStringLiteral("Calibrations cannot be applied to outroup nodes");
+    return QString();
+}
+
+const char *const RootingConfirmText = "Please confirm: the tree is correctly rooted with the outgroup displayed (drawn in "
+                                       "red) at the lower part of the Tree Explorer window";
+const char *const RootingHintText = "Click on a branch or node in the tree to set the root at that position.";
+
+int RootingFinishedResult(TRootingAnswer AAnswer)
+{
+    switch (AAnswer) {
+    case TRootingAnswer::Yes: return 1;
+    case TRootingAnswer::Cancel: return 2;
+    default: return 0;
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TTreeBox;
 class TTreeViewModel;
@@ -66,3 +67,33 @@ bool ToggleRootOnMidpoint(TTreeViewModel &M);
 // Marks the cluster under node ANodeIndex (the root's second cluster for
 // 0 or less) in AColor as the outgroup's colour.
 void MarkOutgroup(TTreeViewModel &M, int AColor, int ANodeIndex);
+// The taxa of the shown tree flagged as outgroup, in taxon order, added to ANames.
+void GetOutgroupNames(const TTreeViewModel &M, QStringList &ANames);
+// The outgroup cluster (under the root's first or second child) in silver,
+// or back to no colour.
+void MarkOutgroupSilver(TTreeViewModel &M);
+void UnmarkOutgroup(TTreeViewModel &M);
+// Compresses the outgroup cluster, in silver lines and fonts when AGrey.
+void CompressOutgroup(TTreeViewModel &M, bool AGrey);
+
+// What the go-to-node query makes of the text typed: a node to go to, a
+// message to show, or the query again (text that is no whole number).
+// Empty text asks for nothing.
+struct TGoToNodeAnswer {
+    int Node = 0;
+    QString Message;
+    bool AskAgain = false;
+};
+TGoToNodeAnswer ReadGoToNodeText(const QString &AText, int ANodeCount);
+QString GoToNodePrompt(int ANodeCount);
+
+// The refusal of a new calibration on the focused node of ATree (type 0:
+// internal-node constraints, 1: sample times), or an empty text.
+QString AddCalibrationRefusal(const TTreeBox &ATree, int ACalibrationType);
+
+// What the rooting window does with the answer to "is the tree rooted":
+// its modal result (1 OK, 2 Cancel), or 0 when it stays open.
+enum class TRootingAnswer { Yes, No, Cancel };
+int RootingFinishedResult(TRootingAnswer AAnswer);
+extern const char *const RootingConfirmText;
+extern const char *const RootingHintText;

@@ -31,7 +31,8 @@ const TOptionPageInfo &OptionPageInfo(TTreeOptionPage APage)
          QStringLiteral("visitdomproc-treecutoffoptions")},
         {QStringLiteral("subtree_drawing_options.html"), QStringLiteral("Subtree Drawing Options"), 400, 560, 5513,
          QStringLiteral("visitdomproc-subtreedrawingoptions")},
-        {QStringLiteral("newick_export.html"), QString(), 0, 0, 0, QStringLiteral("visitdomproc-newick-export-options")},
+        {QStringLiteral("newick_export.html"), QStringLiteral("Newick Export Options"), 380, 510, 5500,
+         QStringLiteral("visitdomproc-newick-export-options")},
     };
     return pages[int(APage)];
 }
@@ -403,6 +404,9 @@ bool TOptionPageForm::Run(const QString &AScript)
                 e.IsChecked = args[1].Text;
             else if (args[0].Text == QLatin1String("src"))
                 e.Source = args[1].Text;
+            else if (args[0].Text == QLatin1String("disabled") &&
+                     (args[1].Kind == TJsValue::Bool ? args[1].Flag : args[1].Text == QLatin1String("disabled")))
+                e.Disabled = true;
             else
                 understood = false;
         } else if (method == QLatin1String("prop") && args.size() == 2 && args[1].Kind == TJsValue::Bool) {
@@ -560,6 +564,15 @@ const std::vector<TPageField> &PageFields(TTreeOptionPage APage)
         F("subtree_options_export_image_button", K::Check, "Export the picture", 0, 0, {}, "Picture"),
         F("subtree_color4", K::Color, "Taxon name colour", 0, 0, {}, "Taxon names"),
     };
+    static const std::vector<TPageField> newick = {
+        F("newick_branch_lengths", K::Check, "Branch lengths"),
+        F("newick_bootstrap_values", K::Check, "Bootstrap values"),
+        F("newick_node_labels", K::Check, "Node labels"),
+        F("newick_gene_duplications", K::Check, "Gene duplications"),
+        F("newick_speciations", K::Check, "Speciations"),
+        F("newick_relative_times", K::Check, "Relative times"),
+        F("newick_divergence_times", K::Check, "Divergence times"),
+    };
     static const std::vector<TPageField> none;
     switch (APage) {
     case TTreeOptionPage::Tree: return tree;
@@ -568,6 +581,7 @@ const std::vector<TPageField> &PageFields(TTreeOptionPage APage)
     case TTreeOptionPage::Scale: return scale;
     case TTreeOptionPage::Cutoff: return cutoff;
     case TTreeOptionPage::Subtree: return subtree;
+    case TTreeOptionPage::NewickExport: return newick;
     default: return none;
     }
 }

@@ -2,6 +2,7 @@
 // images, hit tests at the drawn position of every node and branch, keys,
 // name editing and the picture, PDF and printer outputs.
 #include "ErrorMessageOf.h"
+#include "ImageCompare.h"
 #include "TreeControlTestSupport.h"
 #include "foundation/ErrorMessages.h"
 #include "treecontrol/ui/MTreeControlView.h"
@@ -84,23 +85,6 @@ QImage Render(TTreeCustomControl &T)
 QString GoldenPath(const char *AName)
 {
     return DataPath(QStringLiteral("golden/%1.png").arg(QLatin1String(AName)));
-}
-
-// The share of pixels that differ visibly between two pictures of one size.
-double DifferentShare(const QImage &A, const QImage &B)
-{
-    qint64 different = 0;
-    for (int y = 0; y < A.height(); ++y) {
-        const QRgb *a = reinterpret_cast<const QRgb *>(A.constScanLine(y));
-        const QRgb *b = reinterpret_cast<const QRgb *>(B.constScanLine(y));
-        for (int x = 0; x < A.width(); ++x) {
-            const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
-                                    std::abs(qBlue(a[x]) - qBlue(b[x]))});
-            if (d > 48)
-                ++different;
-        }
-    }
-    return double(different) / (qint64(A.width()) * A.height());
 }
 
 // Compares a picture with its golden image, or writes it as the golden

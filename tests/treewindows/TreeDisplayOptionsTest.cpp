@@ -877,3 +877,90 @@ TEST(TreeDisplayActions, AncestralStateModesInstallTheirProcedures)
     if (!M.AncStateMostProbProc)
         EXPECT_FALSE(ApplyAncStateMode(M, QStringLiteral("most"), false));
 }
+
+// ---- Navigation, calibration refusals and the outgroup ------------------------------------------------------
+
+TEST(TreeEditTools, GoToNodeTextAndCalibrationRefusals)
+{
+    // Six taxa: 11 nodes.
+    EXPECT_EQ(GoToNodePrompt(11), QStringLiteral("Node or Branch number [1-11]"));
+    const struct {
+        const char *Text;
+        int Node;
+        bool AskAgain;
+        const char *Message;
+    } texts[] = {{"", 0, false, ""},
+                 {"abc", 0, true, ""},
+                 {"0", 0, false, "Node or branch must be a value >= 1"},
+                 {"-3", 0, false, "Node or branch must be a value >= 1"},
+                 {"12", 0, false, "Node or branch must be a value <= 11"},
+                 {" 7 ", 7, false, ""},
+                 {"11", 11, false, ""}};
+    for (const auto &c : texts) {
+        const TGoToNodeAnswer a = ReadGoToNodeText(QLatin1String(c.Text), 11);
+        EXPECT_EQ(a.Node, c.Node) << c.Text;
+        EXPECT_EQ(a.AskAgain, c.AskAgain) << c.Text;
+        EXPECT_EQ(a.Message, QLatin1String(c.Message)) << c.Text;
+    }
+
+    TTreeViewModel M;
+    ShowSix(M);
+    TTreeBox &T = *M.Tree();
+    const int taxonF = T.FindOTUByName(QStringLiteral("F"));
+    const int taxonA = T.FindOTUByName(QStringLiteral("A"));
+    const int innerAB = T.Node[taxonA]->Anc->Index;
+    T.SetIsOutgroupMember(taxonF, true);
+    const char *internal = "Please select an internal node in the tree for adding calibration time constraints";
+    const char *leaf = "Please select a leaf node in the tree for adding sample times";
+    const char *outgroup = "Calibrations cannot be applied to outroup nodes";
+    const struct {
+        int Focus; // 0: nothing focused; -1: the root
+        int Type;
+        const char *Message;
+    } calibrations[] = {{0, 0, internal}, {taxonA, 0, internal}, {innerAB, 0, ""},     {0, 1, leaf},
+                        {innerAB, 1, leaf}, {taxonA, 1, ""},      {taxonF, 1, outgroup}, {-1, 0, outgroup}};
+    for (const auto &c : calibrations) {
+        T.ClearFocus();
+        if (c.Focus == -1)
+            T.FocusOnRoot();
+        else if (c.Focus > 0)
+            T.FocusOnNode(c.Focus);
+        EXPECT_EQ(AddCalibrationRefusal(T, c.Type), QLatin1String(c.Message)) << c.Focus << " type " << c.Type;
+    }
+
+    EXPECT_EQ(RootingFinishedResult(TRootingAnswer::Yes), 1);
+    EXPECT_EQ(RootingFinishedResult(TRootingAnswer::Cancel), 2);
+    EXPECT_EQ(RootingFinishedResult(TRootingAnswer::No), 0) << "No keeps the rooting window open";
+}
+
+TEST(TreeEditTools, OutgroupNamesColoursAndCompression)
+{
+    TTreeViewModel M;
+    ShowSix(M);
+    TTreeBox &T = *M.Tree();
+    for (const char *name : {"E", "D"})
+        T.SetIsOutgroupMember(T.FindOTUByName(QLatin1String(name)), true);
+    ASSERT_TRUE(RootByOutgroup(M));
+    QStringList names;
+    GetOutgroupNames(M, names);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("D"), QStringLiteral("E")}));
+
+    const int side = Tips(T.Root->Des1) == names ? T.Root->Des1->Index : T.Root->Des2->Index;
+    MarkOutgroupSilver(M);
+    TNodeAttrib a;
+    T.GetSubtreeAttrib(a, side);
+    EXPECT_EQ(a.LineColor(), 0xC0C0C0);
+    UnmarkOutgroup(M);
+    T.GetSubtreeAttrib(a, side);
+    EXPECT_EQ(a.LineColor(), 0);
+
+    CompressOutgroup(M, true);
+    const int top = T.GetOutgroupRootIndex();
+    EXPECT_EQ(Tips(T.Node[top]), names);
+    ASSERT_TRUE(T.GetSubtreeAttrib(a, top));
+    EXPECT_TRUE(a.Compressed);
+    EXPECT_EQ(a.LineColor(), 0xC0C0C0);
+    EXPECT_EQ(a.BracketLineColor(), 0xC0C0C0);
+    EXPECT_EQ(a.Font.Color, 0xC0C0C0);
+    EXPECT_EQ(a.Font.Name, T.OTU_Font.Name);
+}

@@ -227,3 +227,38 @@ TEST(TreeViewDisplay, SubtreeDialogNamesACluster)
     EXPECT_EQ(A.Font.Height, before.Font.Height);
     Shot(*form, "7_named_cluster");
 }
+
+TEST(TreeViewDisplay, GoToNodeAsksAgainForTextAndRefusesNumbersOutOfRange)
+{
+    RecordingMessageSink sink;
+    auto form = OpenSix();
+    sink.shown.clear();
+    TTreeBox &T = *form->Model().Tree();
+    // Each question gets the next answer; the caption, prompt and text shown are kept.
+    QStringList answers, shown;
+    form->AskText = [&](const QString &ACaption, const QString &APrompt, const QString &AText) -> std::optional<QString> {
+        EXPECT_EQ(ACaption, QStringLiteral("Goto a Node or Branch"));
+        EXPECT_EQ(APrompt, QStringLiteral("Node or Branch number [1-11]"));
+        shown << AText;
+        if (answers.isEmpty())
+            return std::nullopt;
+        return answers.takeFirst();
+    };
+    answers = {QStringLiteral("abc"), QStringLiteral("0")};
+    form->Action(QStringLiteral("GoToNodeBranch1"))->trigger();
+    EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("abc")})) << "abc is asked again, showing abc";
+    ASSERT_EQ(sink.shown.size(), 1) << sink.shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(sink.shown[0], QStringLiteral("Node or branch must be a value >= 1"));
+    answers = {QStringLiteral("12")};
+    form->GoToNodeBranch1Click();
+    EXPECT_EQ(sink.shown.last(), QStringLiteral("Node or branch must be a value <= 11"));
+    const QByteArray before = SessionOf(form->Model());
+    answers = {QString()};
+    form->GoToNodeBranch1Click();
+    EXPECT_EQ(SessionOf(form->Model()), before) << "an empty text does nothing";
+    answers = {QStringLiteral("8")};
+    form->GoToNodeBranch1Click();
+    EXPECT_TRUE(T.NodeFocused);
+    EXPECT_EQ(T.FocusedIndex, 8);
+    EXPECT_EQ(sink.shown.filter(QStringLiteral("Node or branch")).size(), 2);
+}

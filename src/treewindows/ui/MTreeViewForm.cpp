@@ -117,6 +117,7 @@ void TTreeViewForm::CreateActions()
         }
     });
     CreateDisplayActions();
+    CreateExportActions();
     connect(label("ActionSubtreeOption", QStringLiteral("Show Subtree in New Window")), &QAction::triggered, this,
             [this] { ShowSubtreeWindow(); });
 }
@@ -125,6 +126,18 @@ void TTreeViewForm::CreateMenus()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(Action(QStringLiteral("ActionSaveSession")));
+    file->addSeparator();
+    for (const char *n : std::initializer_list<const char *>{"ActionExportCurrentTree", "ActionExportAllTrees", "ActionExportTreeTabular",
+                          "ActionExportPartitionList", nullptr, "ActionExportGpNames", "ActionImportGpNames", nullptr,
+                          "ActionExportCurrentTreeClock", "ActionExportDatreeNexus", "ActionExportAnalysisSummary",
+                          nullptr})
+        if (n)
+            file->addAction(Action(QLatin1String(n)));
+        else
+            file->addSeparator();
+    QMenu *image = file->addMenu(QStringLiteral("&Image"));
+    for (const char *n : {"ActionExportImage", "ActionLoadImages"})
+        image->addAction(Action(QLatin1String(n)));
     file->addSeparator();
     QAction *close = file->addAction(QStringLiteral("Close Tree Explorer"));
     connect(close, &QAction::triggered, this, &QWidget::close);

@@ -8,11 +8,14 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <functional>
 #include <optional>
 #include <memory>
 
 class QAction;
+class QDialog;
+class TFindDlg;
 class QDockWidget;
 class QLabel;
 class QMenu;
@@ -146,6 +149,39 @@ public:
     // Roots the shown tree on the branch above node ANodeIndex; a choice that
     // is no branch is refused with a message and the tree stays as it was.
     void RootOnNode(int ANodeIndex);
+    // Asks for a node or branch number and focuses it; out-of-range numbers
+    // are refused with a message.
+    void GoToNodeBranch1Click();
+    // Focuses node ANodeIndex of the shown tree and scrolls it into view.
+    void GoToNode(int ANodeIndex);
+    // ---- Exports and side dialogs (MTreeViewFormExports.cpp) ---------------------------
+    void ActionExportCurrentTreeExecute();
+    void ActionExportAllTreesExecute();
+    void ActionExportTreeTabularExecute();
+    void ActionExportPartitionListExecute();
+    void ActionExportGpNamesExecute();
+    void ActionImportGpNamesExecute();
+    void ActionExportCurrentTreeClockExecute();
+    void ActionExportDatreeNexusExecute();
+    void ActionExportAnalysisSummaryExecute();
+    void ActionExportImageExecute();
+    void ActionLoadImagesExecute();
+    // Pictures for the taxa from a folder; false, with a message, when it does not exist.
+    bool LoadImagesFromFolder(const QString &AFolder);
+    void ActionFindTaxaNameExecute();
+    // Writes the shown tree as an image in a format of the image-export
+    // dialog (0 PNG, 1 BMP, 2 TIFF, 3 JPEG, 4 PDF); false after a message.
+    bool SaveTreeImage(const QString &AFileName, int AFormat);
+    // How the image-export and Newick-options dialogs are run: by default
+    // modally; tests answer them. The result is the dialog's.
+    std::function<int(QDialog &)> RunSideDialog;
+    // Lines of an export: into the text editor when there is one, else into
+    // a file the user names (AskSaveFileName answers for tests: empty cancels).
+    void OpenLines(const QStringList &ALines, const QString &ATitle);
+    std::function<QString(const QString &)> AskSaveFileName;
+    TFindDlg *FindDialog() const { return FFindDlg; }
+    // The data file the main window has open, for export titles.
+    QString DataFileName;
     // Caption actions.
     void CaptionCopyToClipboardActionExecute();
     void CaptionSaveToTextActionExecute();
@@ -159,6 +195,9 @@ public:
     // How an option page is run: by default the dialog is shown modally;
     // tests answer it themselves. An empty answer is a cancel.
     std::function<std::optional<QStringList>(TTreeOptionsDialog &)> RunOptionsDialog;
+    // How a one-line question is asked (caption, prompt, text shown); by
+    // default an input dialog, tests answer it. No value is a cancel.
+    std::function<std::optional<QString>(const QString &, const QString &, const QString &)> AskText;
     // Opens lines in the text editor (the main window sets it).
     std::function<void(const QStringList &, const QString &)> OpenStringsInTextEditor;
     // Closing a window with results asks whether to save them first (off for
@@ -188,6 +227,10 @@ private:
     void ApplyFont(int AKind);
     void AfterDisplayChange(bool AInfoToo = true);
     void ApplyPageReply(TTreeOptionPage APage, const QStringList &AReply);
+    // Shows a page's dialog with the explorer dimmed to AAlpha of 255; no
+    // answer for a cancel, and AFailed after showing why the page could not open.
+    std::optional<QStringList> RunOptionPage(TTreeOptionPage APage, const QString &APreset, int AAlpha,
+                                             const QString &AErrorPrefix, bool &AFailed);
     void RenameTab(const QString &AOld, const QString &ANew);
     void UpdateTreeNumberControls();
     void PrepareOptionsDialog();
@@ -222,6 +265,12 @@ private:
     TRebuildTreeProgress FRebuildProgress;
     bool FRegistered = false;
     bool FTabsChanging = false;
+    TFindDlg *FFindDlg = nullptr;
+    // The subtree page's picture file lives here, away from other programs.
+    std::unique_ptr<QTemporaryDir> FPageTempDir;
+    QString PageTempFolder();
+    void CreateExportActions();
+    int RunDialog(QDialog &ADialog);
     std::unique_ptr<TLegendGenerator> FLegend;
     TTreeToolState FTools;
     QPointer<QTextBrowser> FCaptionWindows[3];

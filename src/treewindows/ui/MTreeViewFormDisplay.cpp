@@ -20,6 +20,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
@@ -60,7 +62,7 @@ Qt::CursorShape ToolCursor(int ANumber)
 void TTreeViewForm::CreateDisplayActions()
 {
     FLegend = std::make_unique<TLegendGenerator>();
-    for (const char *extra : {"ActionBLenFont", "ActionTimesFont", "CaptionPrintAction", "ActionCutoffOptions", "SubtreeDrawingOptionsItem",
+    for (const char *extra : {"GoToNodeBranch1", "ActionBLenFont", "ActionTimesFont", "CaptionPrintAction", "ActionCutoffOptions", "SubtreeDrawingOptionsItem",
                               "FormatBranchesItem", "FormatLabelsItem", "FormatScaleItem", "TreeStyleOptionsItem"})
         if (!FActions.contains(QLatin1String(extra))) {
             auto *a = new QAction(this);
@@ -225,6 +227,7 @@ void TTreeViewForm::CreateDisplayActions()
        [this] { CaptionShowInNewWindowActionExecute(); });
     on("CaptionDockInTEAction", QStringLiteral("&Dock Caption"), [this] { CaptionDockInTEActionExecute(); });
     on("CaptionHideAction", QStringLiteral("&Hide Caption"), [this] { CaptionHideActionExecute(); });
+    on("GoToNodeBranch1", QStringLiteral("&Go to Node/Branch..."), [this] { GoToNodeBranch1Click(); });
     on("CaptionZoomInAction", QStringLiteral("Zoom &In"), [this] { CaptionZoom(true); });
     on("CaptionZoomOutAction", QStringLiteral("Zoom &Out"), [this] { CaptionZoom(false); });
 }
@@ -258,7 +261,7 @@ void TTreeViewForm::CreateDisplayMenus()
     add(states, {"ActionAncStateShowAll", "ActionAncStateShowMost", "ActionAncStateHideAmbiguous",
                  "ActionAncStateShowNone", nullptr, "ActionAncStateExtended"});
     QMenu *subtree = menuBar()->addMenu(QStringLiteral("&Subtree"));
-    add(subtree, {"ActionPoint", "ActionFlip", "ActionSwap", "ActionCompress", "ActionRootOnBranch",
+    add(subtree, {"GoToNodeBranch1", "ActionFindTaxaName", nullptr, "ActionPoint", "ActionFlip", "ActionSwap", "ActionCompress", "ActionRootOnBranch",
                   "ActionDisplaySeparately", nullptr, "ActionRootByOutgroup", "ActionRootOnMidpoint", nullptr,
                   "ActionBalancedTree", "ActionInputOrderTree", nullptr, "SubtreeDrawingOptionsItem",
                   "ActionSubtreeOption"});
@@ -369,6 +372,16 @@ void TTreeViewForm::ActionFormattingToolsExecute()
     menu.exec(QCursor::pos());
 }
 
+QString TTreeViewForm::PageTempFolder()
+{
+    if (!FPageTempDir)
+        FPageTempDir = std::make_unique<QTemporaryDir>();
+    if (!FPageTempDir->isValid())
+        throw EVexaError(QStringLiteral("No temporary folder could be made for the subtree picture: ") +
+                         FPageTempDir->errorString());
+    return FPageTempDir->path();
+}
+
 void TTreeViewForm::OpenOptionPage(TTreeOptionPage APage)
 {
     TTreeBox *T = FModel->Tree();
@@ -389,24 +402,19 @@ void TTreeViewForm::OpenOptionPage(TTreeOptionPage APage)
     case TTreeOptionPage::Subtree:
         if (!T->NodeFocused && !T->BranchFocused)
             return;
-        preset = SubtreePagePreset(*T, QDir::tempPath());
+        try {
+            preset = SubtreePagePreset(*T, PageTempFolder());
+        } catch (const EVexaError &e) {
+            ShowError(ErrorPrefix + e.message());
+            return;
+        }
         break;
     default: return;
     }
-    std::optional<QStringList> answer;
-    try {
-        TTreeOptionsDialog dialog(APage, preset, this);
-        PrepareOptionsDialog();
-        if (RunOptionsDialog)
-            answer = RunOptionsDialog(dialog);
-        else if (dialog.exec() == QDialog::Accepted)
-            answer = dialog.Reply();
-    } catch (const EVexaError &e) {
-        RestoreAfterOptionsDialog();
-        ShowError(ErrorPrefix + e.message());
+    bool failed = false;
+    const std::optional<QStringList> answer = RunOptionPage(APage, preset, 190, ErrorPrefix, failed);
+    if (failed)
         return;
-    }
-    RestoreAfterOptionsDialog();
     if (!answer) {
         // Cancelling the cut-off page unchecks Consensus; Condensed keeps its state.
         if (APage == TTreeOptionPage::Cutoff)
@@ -414,6 +422,29 @@ void TTreeViewForm::OpenOptionPage(TTreeOptionPage APage)
         return;
     }
     ApplyPageReply(APage, *answer);
+}
+
+std::optional<QStringList> TTreeViewForm::RunOptionPage(TTreeOptionPage APage, const QString &APreset, int AAlpha,
+                                                        const QString &AErrorPrefix, bool &AFailed)
+{
+    std::optional<QStringList> answer;
+    AFailed = false;
+    try {
+        TTreeOptionsDialog dialog(APage, APreset, this);
+        PrepareOptionsDialog();
+        setWindowOpacity(AAlpha / 255.0);
+        if (RunOptionsDialog)
+            answer = RunOptionsDialog(dialog);
+        else if (dialog.exec() == QDialog::Accepted)
+            answer = dialog.Reply();
+    } catch (const EVexaError &e) {
+        RestoreAfterOptionsDialog();
+        ShowError(AErrorPrefix + e.message());
+        AFailed = true;
+        return std::nullopt;
+    }
+    RestoreAfterOptionsDialog();
+    return answer;
 }
 
 void TTreeViewForm::ApplyPageReply(TTreeOptionPage APage, const QStringList &AReply)
@@ -430,7 +461,7 @@ void TTreeViewForm::ApplyPageReply(TTreeOptionPage APage, const QStringList &ARe
                                    {Action(QStringLiteral("ActionConsensus"))->isChecked(),
                                     Action(QStringLiteral("ActionCondensed"))->isChecked()});
             break;
-        case TTreeOptionPage::Subtree: r = SubtreeOptionsReply(*FModel, AReply, QDir::tempPath()); break;
+        case TTreeOptionPage::Subtree: r = SubtreeOptionsReply(*FModel, AReply, PageTempFolder()); break;
         default: return;
         }
     } catch (const EVexaError &e) {
@@ -564,6 +595,52 @@ void TTreeViewForm::RootOnNode(int ANodeIndex)
         return;
     }
     AfterDisplayChange();
+}
+
+void TTreeViewForm::GoToNodeBranch1Click()
+{
+    TTreeBox *T = FModel->Tree();
+    if (!T)
+        return;
+    const int nodes = T->GetNoOfNodes();
+    QString text;
+    for (;;) {
+        std::optional<QString> answer;
+        if (AskText) {
+            answer = AskText(QStringLiteral("Goto a Node or Branch"), GoToNodePrompt(nodes), text);
+        } else {
+            bool ok = false;
+            const QString typed = QInputDialog::getText(this, QStringLiteral("Goto a Node or Branch"),
+                                                        GoToNodePrompt(nodes), QLineEdit::Normal, text, &ok);
+            if (ok)
+                answer = typed;
+        }
+        if (!answer)
+            return;
+        text = *answer;
+        const TGoToNodeAnswer r = ReadGoToNodeText(text, nodes);
+        if (r.AskAgain)
+            continue;
+        if (!r.Message.isEmpty())
+            MessageSink().ShowInformation(QStringLiteral("Goto a Node or Branch"), r.Message);
+        else if (r.Node > 0)
+            GoToNode(r.Node);
+        return;
+    }
+}
+
+void TTreeViewForm::GoToNode(int ANodeIndex)
+{
+    TTreeBox *T = FModel->Tree();
+    if (!T || ANodeIndex < 1 || ANodeIndex > T->GetNoOfNodes())
+        return;
+    T->FocusOnNode(ANodeIndex);
+    AfterDisplayChange();
+    if (TTreeControlView *v = CurrentView()) {
+        const TNode *p = T->Node[ANodeIndex];
+        v->ScrollTo(std::max(0, p->X - v->viewport()->width() / 2), std::max(0, p->Y - v->viewport()->height() / 2));
+        v->viewport()->update();
+    }
 }
 
 void TTreeViewForm::ActionRootByOutgroupExecute()

@@ -1,0 +1,287 @@
+// The tree explorer's File and Image exports, group-name import, taxon
+// pictures and the find dialog. The lines are made by MTreeExports; the text
+// editor (or, without one, a save dialog) takes them.
+#include "treewindows/ui/MTreeViewForm.h"
+
+#include "datamodel/MAnalysisInfo.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/MPleaseWait.h"
+#include "foundation/ReplacingFileWrite.h"
+#include "results/MAnalysisSummary.h"
+#include "treecontrol/ui/MTreeControlView.h"
+#include "treewindows/MTreeExports.h"
+#include "treewindows/ui/MTreeSideDialogs.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+const QString NewickErrorPrefix = QStringLiteral("Oh no! An error occurred when exporting to a newick file: ");
+
+} // namespace
+
+void TTreeViewForm::OpenLines(const QStringList &ALines, const QString &ATitle)
+{
+    if (OpenStringsInTextEditor) {
+        OpenStringsInTextEditor(ALines, ATitle);
+        return;
+    }
+    // Without a text editor the lines go to a file of the user's choice,
+    // written whole or not at all.
+    const QString file = AskSaveFileName ? AskSaveFileName(ATitle)
+                                         : QFileDialog::getSaveFileName(this, QStringLiteral("Save ") + ATitle, ATitle);
+    if (file.isEmpty())
+        return;
+    try {
+        TReplacingFileWrite write(file);
+        write.WriteAll((ALines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        write.Commit();
+    } catch (const EVexaError &e) {
+        ShowError(e.message());
+    }
+}
+
+int TTreeViewForm::RunDialog(QDialog &ADialog)
+{
+    return RunSideDialog ? RunSideDialog(ADialog) : ADialog.exec();
+}
+
+void TTreeViewForm::CreateExportActions()
+{
+    for (const char *extra : {"ActionExportTreeTabular", "ActionExportImage"})
+        if (!FActions.contains(QLatin1String(extra))) {
+            auto *a = new QAction(this);
+            a->setObjectName(QLatin1String(extra));
+            FActions.insert(QLatin1String(extra), a);
+        }
+    auto on = [this](const char *AName, const char *AText, void (TTreeViewForm::*AHandler)()) {
+        QAction *a = Action(QLatin1String(AName));
+        a->setText(QString::fromUtf8(AText));
+        connect(a, &QAction::triggered, this, AHandler);
+    };
+    on("ActionExportCurrentTree", "Export Current Tree (&Newick)", &TTreeViewForm::ActionExportCurrentTreeExecute);
+    on("ActionExportAllTrees", "Export A&ll Trees (Newick)", &TTreeViewForm::ActionExportAllTreesExecute);
+    on("ActionExportTreeTabular", "&Write Tree in a Table Format", &TTreeViewForm::ActionExportTreeTabularExecute);
+    on("ActionExportPartitionList", "Exp&ort Partition List", &TTreeViewForm::ActionExportPartitionListExecute);
+    on("ActionExportGpNames", "&Export Group Names", &TTreeViewForm::ActionExportGpNamesExecute);
+    on("ActionImportGpNames", "&Import Group Names", &TTreeViewForm::ActionImportGpNamesExecute);
+    on("ActionExportCurrentTreeClock", "Export &Datree (Tabular)", &TTreeViewForm::ActionExportCurrentTreeClockExecute);
+    on("ActionExportDatreeNexus", "Export Datree (Ne&xus)", &TTreeViewForm::ActionExportDatreeNexusExecute);
+    on("ActionExportAnalysisSummary", "Export Anal&ysis Summary", &TTreeViewForm::ActionExportAnalysisSummaryExecute);
+    on("ActionExportImage", "&Save as Image File", &TTreeViewForm::ActionExportImageExecute);
+    on("ActionLoadImages", "&Load Taxon Images from a Folder", &TTreeViewForm::ActionLoadImagesExecute);
+    on("ActionFindTaxaName", "&Find Taxon...", &TTreeViewForm::ActionFindTaxaNameExecute);
+    for (const char *shortcut : {"ActionSaveImageToPdf", "ActionSaveImageToTIFF"}) {
+        QAction *a = Action(QLatin1String(shortcut));
+        a->setText(QLatin1String(shortcut) == QLatin1String("ActionSaveImageToPdf") ? QStringLiteral("Save as PDF file")
+                                                                                     : QStringLiteral("Save to &TIFF File"));
+        connect(a, &QAction::triggered, this,
+                [] { MessageSink().ShowInformation(QStringLiteral("Information"), QStringLiteral("not implemented")); });
+    }
+}
+
+// ---- Newick ------------------------------------------------------------------------------------
+
+void TTreeViewForm::ActionExportCurrentTreeExecute()
+{
+    if (!FModel->Tree())
+        return;
+    TNewickExportOptions available;
+    FModel->GetNewickExportState(available);
+    bool failed = false;
+    const std::optional<QStringList> answer =
+        RunOptionPage(TTreeOptionPage::NewickExport, NewickExportPagePreset(available), 150, NewickErrorPrefix, failed);
+    if (!answer)
+        return;
+    QString text;
+    try {
+        text = NewickExportOptionsReply(*FModel, *answer);
+    } catch (const EVexaError &e) {
+        ShowError(NewickErrorPrefix + e.message());
+        return;
+    }
+    OpenLines({text}, QLatin1String(NewickExportTitle));
+}
+
+void TTreeViewForm::ActionExportAllTreesExecute()
+{
+    TTreeBox *T = FModel->Tree();
+    if (!T)
+        return;
+    TNewickExportOptionsForm form(this);
+    TNewickExportOptions options;
+    FModel->GetNewickExportState(options);
+    form.SetOptions(options);
+    if (RunDialog(form) != TNewickExportOptionsForm::ResultExport)
+        return;
+    const QStringList lines = T->GetAllNewickTrees(form.GetOptions());
+    OpenLines(lines, QLatin1String(NewickExportTitle));
+}
+
+// ---- Tables --------------------------------------------------------------------------------------
+
+void TTreeViewForm::ActionExportTreeTabularExecute()
+{
+    TTreeBox *T = FModel->Tree();
+    if (!T)
+        return;
+    const QStringList lines = NodeTableLines(*T);
+    AfterDisplayChange();
+    OpenLines(lines, QStringLiteral("Export Table"));
+}
+
+void TTreeViewForm::ActionExportPartitionListExecute()
+{
+    TTreeBox *T = FModel->Tree();
+    if (!T)
+        return;
+    const QStringList lines = PartitionListLines(*T, FModel->AnalysisInfo());
+    OpenLines(lines, QStringLiteral("Partions List"));
+}
+
+// ---- Group names -------------------------------------------------------------------------------------
+
+void TTreeViewForm::ActionExportGpNamesExecute()
+{
+    TTreeBox *T = FModel->Tree();
+    if (!T)
+        return;
+    const QStringList lines = GroupNameLines(*T);
+    if (lines.isEmpty()) {
+        MessageSink().ShowInformation(QStringLiteral("Information"), QLatin1String(NoGroupsMessage));
+        return;
+    }
+    OpenLines(lines, QStringLiteral("group_names.txt"));
+}
+
+void TTreeViewForm::ActionImportGpNamesExecute()
+{
+    TTreeBox *T = FModel->Tree();
+    if (!T)
+        return;
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Select a Group Names File"), QString(),
+                                                      QStringLiteral("Text File (*.txt)"));
+    if (file.isEmpty())
+        return;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ShowError(QStringLiteral("The group names file \"") + file + QStringLiteral("\" could not be read: ") + f.errorString());
+        return;
+    }
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &l : lines)
+        l = l.trimmed();
+    lines.removeAll(QString());
+    if (lines.isEmpty())
+        return;
+    ImportGroupNameLines(*T, lines);
+    RefreshCurrentTree();
+}
+
+// ---- Divergence times and summary ------------------------------------------------------------------
+
+void TTreeViewForm::ActionExportCurrentTreeClockExecute()
+{
+    const TAnalysisInfo *info = FModel->AnalysisInfo();
+    if (!info) {
+        ShowError(QLatin1String(ClockExportFailedMessage));
+        return;
+    }
+    QString title;
+    const QStringList lines = DatreeTableLines(*info, FModel->SessionFileName, title);
+    OpenLines(lines, title);
+}
+
+void TTreeViewForm::ActionExportDatreeNexusExecute()
+{
+    const TAnalysisInfo *info = FModel->AnalysisInfo();
+    if (!info || !info->DivTimeNexusExport) {
+        ShowError(QLatin1String(ClockExportFailedMessage));
+        return;
+    }
+    OpenLines(*info->DivTimeNexusExport, DatreeNexusTitle(DataFileName));
+}
+
+void TTreeViewForm::ActionExportAnalysisSummaryExecute()
+{
+    const TAnalysisInfo *info = FModel->AnalysisInfo();
+    const auto *summary = info ? dynamic_cast<const TAnalysisSummary *>(info->AnalysisSummary()) : nullptr;
+    if (summary)
+        OpenLines(summary->GetSummaryLines(), QStringLiteral("AnalysisSummary"));
+}
+
+// ---- Images ------------------------------------------------------------------------------------------
+
+bool TTreeViewForm::SaveTreeImage(const QString &AFileName, int AFormat)
+{
+    TTreeControlView *v = CurrentView();
+    if (!v)
+        return false;
+    switch (AFormat) {
+    case iefPNG: return v->SaveAsPNG(AFileName);
+    case iefBMP: return v->SaveAsBitmap(AFileName);
+    case iefTIFF: return v->SaveAsTIFF(AFileName);
+    case iefJPEG: return v->SaveAsJPEG(AFileName);
+    case iefPDF: return v->SaveAsPDF(AFileName);
+    default:
+        MessageSink().ShowInformation(QStringLiteral("Information"),
+                                      QStringLiteral("Image export not yet implemented for the specified format"));
+        return false;
+    }
+}
+
+void TTreeViewForm::ActionExportImageExecute()
+{
+    TImageExportForm form(this);
+    form.ChooseFormat(iefPNG);
+    if (RunDialog(form) != QDialog::Accepted)
+        return;
+    int format = iefOther;
+    try {
+        format = form.GetImageFormat();
+    } catch (const EVexaError &e) {
+        ShowError(e.message());
+        return;
+    }
+    TPleaseWait wait(this);
+    wait.SetAction(QStringLiteral("Generating Image Export..."));
+    wait.Show();
+    SaveTreeImage(form.GetFileName(), format);
+}
+
+void TTreeViewForm::ActionLoadImagesExecute()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, QString());
+    if (!folder.isEmpty())
+        LoadImagesFromFolder(folder);
+}
+
+bool TTreeViewForm::LoadImagesFromFolder(const QString &AFolder)
+{
+    TTreeBox *T = FModel->Tree();
+    if (!T)
+        return false;
+    try {
+        LoadTaxonPictures(*T, AFolder);
+    } catch (const EVexaError &e) {
+        ShowError(e.message());
+        return false;
+    }
+    RefreshCurrentTree();
+    return true;
+}
+
+// ---- Find ----------------------------------------------------------------------------------------------
+
+void TTreeViewForm::ActionFindTaxaNameExecute()
+{
+    if (!FFindDlg)
+        FFindDlg = new TFindDlg(this);
+    FFindDlg->Tree = FModel->Tree();
+    FFindDlg->show();
+    FFindDlg->raise();
+}

@@ -1,0 +1,410 @@
+// The explorer's exports: Newick text read by DendroPy and ape
+// (tests/data/treewindows/exports/check_exports.sh), the node table against
+// ape's edge matrix (exports/make_reference.R), group names, the dated-tree
+// titles, taxon pictures, and image files that cannot be written.
+#include "RecordingMessageSink.h"
+#include "ReferenceTable.h"
+#include "TreeViewTestSupport.h"
+
+#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/ui/MTreeControlView.h"
+#include "treecontrol/ui/MTreeImageOutput.h"
+#include "treewindows/MTreeExports.h"
+#include "treewindows/MTreeOptionPages.h"
+#include "treewindows/ui/MTreeOptionsDialog.h"
+#include "treewindows/ui/MTreeSideDialogs.h"
+#include "treewindows/ui/MTreeViewForm.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QImage>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <map>
+#include <set>
+
+using namespace twtest;
+
+namespace {
+
+QString Fixture(const char *AName)
+{
+    return ReadText(QStringLiteral("treewindows/exports/") + QLatin1String(AName)).trimmed();
+}
+
+// The folder the peer script reads the exports from, or a temporary one.
+QString ExportFolder(QTemporaryDir &ATemporary)
+{
+    const QString keep = qEnvironmentVariable("VEXA_KEEP_EXPORTS");
+    return keep.isEmpty() ? ATemporary.path() : keep;
+}
+
+void WriteExport(const QString &AFolder, const char *AName, const QStringList &ALines)
+{
+    QFile f(AFolder + QLatin1Char('/') + QLatin1String(AName));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write((ALines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+}
+
+// The page's answer when the user changes nothing, with some boxes changed.
+QStringList NewickAnswer(TTreeViewModel &M, const std::map<int, QString> &AChanges = {})
+{
+    TNewickExportOptions available;
+    M.GetNewickExportState(available);
+    TOptionPageForm form;
+    EXPECT_TRUE(form.Run(NewickExportPagePreset(available))) << form.LastError.toStdString();
+    QStringList reply = FormReply(TTreeOptionPage::NewickExport, form);
+    for (const auto &[i, v] : AChanges)
+        reply[i] = v;
+    return reply;
+}
+
+QStringList SortedTips(const QString &AJoined)
+{
+    QStringList t = AJoined.split(QLatin1Char(','));
+    t.sort();
+    return t;
+}
+
+} // namespace
+
+TEST(TreeExports, NewickExportsReadByDendropyAndApe)
+{
+    QTemporaryDir temp;
+    const QString folder = ExportFolder(temp);
+    struct Case {
+        const char *File, *Fixture;
+        bool Twice;
+        std::map<int, QString> Changes;
+    };
+    const Case cases[] = {
+        {"rooted12_lengths.nwk", "rooted12.nwk", false, {}},
+        {"rooted12_topology.nwk", "rooted12.nwk", false, {{0, "false"}}},
+        {"rooted30_lengths.nwk", "rooted30.nwk", false, {}},
+        {"rooted30_all.nwk", "rooted30.nwk", true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.File);
+        TTreeViewModel M;
+        const QString text = Fixture(c.Fixture);
+        M.DisplayTreeList(ListOf(c.Twice ? text + text : text));
+        QStringList lines;
+        if (c.Twice) {
+            TNewickExportOptions options;
+            M.GetNewickExportState(options);
+            lines = M.Tree()->GetAllNewickTrees(options);
+            EXPECT_EQ(lines.size(), 2);
+        } else {
+            lines << NewickExportOptionsReply(M, NewickAnswer(M, c.Changes));
+        }
+        WriteExport(folder, c.File, lines);
+        if (qEnvironmentVariableIsSet("VEXA_KEEP_EXPORTS"))
+            continue; // written for the peers to read
+        // What the peers read, byte for byte.
+        const QString checked = ReadText(QStringLiteral("treewindows/exports/") + QLatin1String(c.File));
+        EXPECT_EQ(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), checked);
+    }
+    if (qEnvironmentVariableIsSet("VEXA_KEEP_EXPORTS"))
+        return;
+    // Both peers found every export to be the tree it came from.
+    const std::vector<QStringList> verdicts = ReadReferenceTable(QStringLiteral("treewindows/exports/newick.ref"), 5);
+    EXPECT_EQ(verdicts.size(), 10u) << "five trees, two peers";
+    for (const QStringList &v : verdicts) {
+        EXPECT_EQ(v[3], QStringLiteral("0")) << v.join(QLatin1Char(' ')).toStdString();
+        EXPECT_NE(v[4], QStringLiteral("differ")) << v.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(v[4] == QLatin1String("none"), v[1].contains(QLatin1String("topology"))) << v[1].toStdString();
+    }
+}
+
+TEST(TreeExports, NewickPageOffersWhatTheTreeHas)
+{
+    TTreeViewModel M;
+    TakeDistanceResult(M, true);
+    TNewickExportOptions available;
+    M.GetNewickExportState(available);
+    ASSERT_TRUE(available.BranchLengths);
+    const QString preset = NewickExportPagePreset(available);
+    EXPECT_TRUE(preset.contains(QStringLiteral("$(\"#newick_gene_duplications\").attr(\"disabled\", \"disabled\");")));
+    EXPECT_FALSE(preset.contains(QStringLiteral("$(\"#newick_branch_lengths\").attr(\"disabled\"")));
+    TOptionPageForm form;
+    ASSERT_TRUE(form.Run(preset));
+    EXPECT_FALSE(form.Element(QStringLiteral("newick_branch_lengths")).Disabled);
+    EXPECT_TRUE(form.Element(QStringLiteral("newick_relative_times")).Disabled);
+    EXPECT_TRUE(form.Element(QStringLiteral("newick_divergence_times")).Disabled);
+
+    // The bootstrap tree has no lengths to offer; its bootstrap line takes "true".
+    M.SetCurrentTree(&M.BootTree());
+    M.GetNewickExportState(available);
+    EXPECT_FALSE(available.BranchLengths);
+    const QString boot = NewickExportPagePreset(available);
+    EXPECT_TRUE(boot.contains(QStringLiteral("$(\"#newick_branch_lengths\").attr(\"disabled\", \"disabled\");")));
+    ASSERT_TRUE(form.Run(boot));
+    EXPECT_TRUE(form.Element(QStringLiteral("newick_branch_lengths")).Disabled);
+
+    // Answers that are no answer are refused before anything is made.
+    for (const QStringList &bad : {QStringList{QStringLiteral("true")}, QStringList(7, QStringLiteral("perhaps")),
+                                   QStringList{QStringLiteral("RENDER_PROCESS_ERROR: gone")}})
+        EXPECT_THROW(NewickExportOptionsReply(M, bad), EVexaError);
+}
+
+TEST(TreeExports, NodeTableAgreesWithApesEdgeMatrix)
+{
+    std::map<QString, std::map<QStringList, double>> ape;
+    for (const QStringList &r : ReadReferenceTable(QStringLiteral("treewindows/exports/edges.ref"), 3))
+        ape[r[0]][SortedTips(QString(r[1]).replace(QLatin1Char('_'), QLatin1Char(' ')))] = r[2].toDouble();
+    ASSERT_EQ(ape.size(), 2u);
+    for (auto &[name, edges] : ape) {
+        SCOPED_TRACE(name.toStdString());
+        TTreeViewModel M;
+        M.DisplayTreeList(ListOf(Fixture((name + QStringLiteral(".nwk")).toLatin1().constData())));
+        TTreeBox &T = *M.Tree();
+        const QStringList lines = NodeTableLines(T);
+        ASSERT_EQ(lines.first(), QStringLiteral("AncId, Desc1, Desc2, Branch Length 1, Branch Length 2"));
+        EXPECT_EQ(lines.size(), T.NoOfOTUs()) << "one line per interior node after the header";
+        // Children come first, so every interior number is known when named.
+        std::map<int, QStringList> tips;
+        std::map<QStringList, double> ours;
+        for (int i = 1; i < lines.size(); ++i) {
+            const QStringList f = lines[i].split(QStringLiteral(", "));
+            ASSERT_EQ(f.size(), 5) << lines[i].toStdString();
+            QStringList all;
+            for (int d : {1, 2}) {
+                bool interior = false;
+                const int n = f[d].trimmed().toInt(&interior);
+                if (interior)
+                    EXPECT_EQ(f[d].size(), 5) << "right-aligned in 5: " << f[d].toStdString();
+                const QStringList below = interior ? tips.at(n) : QStringList{f[d]};
+                ours[SortedTips(below.join(QLatin1Char(',')))] = f[d + 2].toDouble();
+                EXPECT_EQ(f[d + 2].section(QLatin1Char('.'), 1).size(), 10) << f[d + 2].toStdString();
+                all << below;
+            }
+            tips[f[0].toInt()] = all;
+        }
+        EXPECT_EQ(lines.last().section(QStringLiteral(", "), 0, 0).toInt(), T.GetNoOfNodes()) << "the root last";
+        ASSERT_EQ(ours.size(), edges.size());
+        for (const auto &[clade, length] : edges) {
+            ASSERT_TRUE(ours.count(clade)) << clade.join(QLatin1Char(',')).toStdString();
+            // Six significant digits.
+            EXPECT_NEAR(ours[clade], length, 5e-6 * std::max(1.0, length)) << clade.join(QLatin1Char(',')).toStdString();
+        }
+        EXPECT_EQ(NodeTableLines(T), lines) << "the same table again";
+    }
+    // Two taxa: the root's line alone.
+    TTreeViewModel two;
+    two.DisplayTreeList(ListOf(QStringLiteral("(a:0.5,b:0.25);")));
+    const QStringList lines = NodeTableLines(*two.Tree());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1], QStringLiteral("3, a, b, 0.5000000000, 0.2500000000"));
+}
+
+TEST(TreeExports, GroupNamesDatreeTitlesAndTaxonPictures)
+{
+    TTreeViewModel M;
+    M.DisplayTreeList(ListOf(QLatin1String(SixTaxa)));
+    TTreeBox &T = *M.Tree();
+    EXPECT_TRUE(GroupNameLines(T).isEmpty());
+    // The same group from the subtree attribute and the group file appears once.
+    ImportGroupNameLines(T, {QStringLiteral("A=big cats"), QStringLiteral("B=big cats"), QStringLiteral("F=outgroup")});
+    const QStringList groups = GroupNameLines(T);
+    EXPECT_TRUE(groups.contains(QStringLiteral("A=big_cats"))) << groups.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(groups.count(QStringLiteral("A=big_cats")), 1);
+    EXPECT_TRUE(T.GetIsOutgroupMember(T.FindOTUByName(QStringLiteral("F"))));
+    const QByteArray before = SessionOf(M);
+    ImportGroupNameLines(T, {});
+    EXPECT_EQ(SessionOf(M), before) << "an empty file changes nothing";
+
+    TAnalysisInfo info;
+    QString title;
+    EXPECT_EQ(DatreeTableLines(info, QString(), title), QStringList{QStringLiteral("datafile=")});
+    EXPECT_EQ(title, QStringLiteral("_datree.txt"));
+    info.RelTimeTable = std::make_unique<QStringList>(QStringList{QStringLiteral("row 1"), QStringLiteral("row 2")});
+    const QStringList once = DatreeTableLines(info, QStringLiteral("/data/run.vtsx"), title);
+    EXPECT_EQ(once, (QStringList{QStringLiteral("datafile=run.vtsx"), QStringLiteral("row 1"), QStringLiteral("row 2")}));
+    EXPECT_EQ(title, QStringLiteral("run_datree.txt"));
+    EXPECT_EQ(DatreeTableLines(info, QStringLiteral("/data/run.vtsx"), title), once) << "exported twice, the same";
+    info.UserTreeFile = QStringLiteral("/trees/user.tree.nwk");
+    DatreeTableLines(info, QStringLiteral("/data/run.vtsx"), title);
+    EXPECT_EQ(title, QStringLiteral("user.tree_datree.txt"));
+    EXPECT_EQ(DatreeNexusTitle(QStringLiteral("/x/primates.vex")), QStringLiteral("primates_datree.nexus"));
+
+    // Pictures: the bitmap wins over the JPEG, blanks are tried as underscores,
+    // and a name never reaches outside the folder.
+    QTemporaryDir dir;
+    QImage red(4, 3, QImage::Format_RGB32), blue(5, 2, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(red.save(dir.filePath(QStringLiteral("A.bmp")), "BMP"));
+    ASSERT_TRUE(blue.save(dir.filePath(QStringLiteral("A.jpg")), "JPEG"));
+    ASSERT_TRUE(blue.save(dir.filePath(QStringLiteral("Homo_sapiens.jpg")), "JPEG"));
+    T.SetOTUName(T.FindOTUByName(QStringLiteral("B")), QStringLiteral("Homo sapiens"));
+    EXPECT_EQ(LoadTaxonPictures(T, dir.path()), 2);
+    TNodeAttrib a;
+    ASSERT_TRUE(T.GetSubtreeAttrib(a, T.FindOTUByName(QStringLiteral("A"))));
+    EXPECT_EQ(a.Image.size(), QSize(4, 3));
+    ASSERT_TRUE(T.GetSubtreeAttrib(a, T.FindOTUByName(QStringLiteral("Homo sapiens"))));
+    EXPECT_EQ(a.Image.size(), QSize(5, 2));
+    for (const char *name : {"../A", "sub/A", "..", "a\\b"})
+        EXPECT_EQ(TaxonPicturePath(dir.path(), QLatin1String(name), QStringLiteral(".bmp")), QString()) << name;
+    EXPECT_THROW(LoadTaxonPictures(T, dir.filePath(QStringLiteral("missing"))), EVexaError);
+}
+
+// ---- The window: dialogs, images that cannot be written --------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TTreeViewForm> OpenWindow(const QString &ANewick)
+{
+    auto form = std::make_unique<TTreeViewForm>();
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->AskToSaveOnClose = false;
+    form->DisplayTreeList(ListOf(ANewick), QStringLiteral("exports"));
+    form->resize(700, 560);
+    QCoreApplication::processEvents();
+    return form;
+}
+
+} // namespace
+
+TEST(TreeExportDialogs, NewickOptionsImageFormAndFind)
+{
+    TNewickExportOptionsForm newick;
+    TNewickExportOptions offered;
+    offered.BranchLengths = false;
+    offered.BootstrapVals = true;
+    offered.RelativeTimes = true;
+    newick.SetOptions(offered);
+    EXPECT_FALSE(newick.Box(0)->isChecked());
+    EXPECT_FALSE(newick.Box(0)->isEnabled());
+    EXPECT_TRUE(newick.Box(1)->isChecked());
+    EXPECT_TRUE(newick.RelativeTimesButton()->isChecked());
+    EXPECT_FALSE(newick.DivergenceTimesButton()->isEnabled());
+    TNewickExportOptions chosen = newick.GetOptions();
+    EXPECT_FALSE(chosen.BranchLengths);
+    EXPECT_TRUE(chosen.BootstrapVals);
+    EXPECT_TRUE(chosen.RelativeTimes);
+    EXPECT_FALSE(chosen.DivergenceTimes);
+    offered.RelativeTimes = false;
+    newick.SetOptions(offered);
+    chosen = newick.GetOptions();
+    EXPECT_FALSE(chosen.RelativeTimes || chosen.DivergenceTimes) << "no dated tree, no datree group";
+
+    RecordingMessageSink sink;
+    TImageExportForm image;
+    EXPECT_THROW(image.GetImageFormat(), EVexaError);
+    image.SetFileName(QStringLiteral("/tmp/tree"));
+    image.ChooseFormat(iefPNG);
+    EXPECT_EQ(image.GetFileName(), QStringLiteral("/tmp/tree.png"));
+    image.ChooseFormat(iefTIFF);
+    EXPECT_EQ(image.GetFileName(), QStringLiteral("/tmp/tree.tif"));
+    EXPECT_EQ(image.GetImageFormat(), iefTIFF);
+    for (const char *place : {"/no/such/folder/tree.png", "tree.png", ""}) {
+        image.SetFileName(QLatin1String(place));
+        image.ExportClick();
+        EXPECT_EQ(image.result(), int(QDialog::Rejected)) << place;
+        ASSERT_FALSE(sink.shown.isEmpty());
+        EXPECT_EQ(sink.shown.last(), QStringLiteral("The specified save location does not exist"));
+    }
+    QTemporaryDir dir;
+    image.SetFileName(dir.filePath(QStringLiteral("tree.bmp")));
+    image.ExportClick();
+    EXPECT_EQ(image.result(), int(QDialog::Accepted));
+    EXPECT_EQ(image.GetFileName(), dir.filePath(QStringLiteral("tree.tif")));
+
+    // Find: the same text in another case moves on, a new text starts over.
+    auto form = OpenWindow(QStringLiteral("((Mus_a:1,Mus_b:1):1,(Rattus:1,Mus_c:1):1);"));
+    form->ActionFindTaxaNameExecute();
+    TFindDlg *find = form->FindDialog();
+    ASSERT_TRUE(find);
+    TTreeBox &T = *form->Model().Tree();
+    find->Search(QStringLiteral("Mus"));
+    const int first = T.FocusedIndex;
+    find->Search(QStringLiteral("mus"));
+    const int second = T.FocusedIndex;
+    EXPECT_NE(first, second);
+    find->Search(QStringLiteral("Mu"));
+    EXPECT_EQ(T.FocusedIndex, first) << "a new text starts over";
+    EXPECT_TRUE(T.GetOTUName(first).startsWith(QStringLiteral("Mus")));
+    find->close();
+}
+
+TEST(TreeExportDialogs, ImagesThatCannotBeWrittenLoseNothing)
+{
+    RecordingMessageSink sink;
+    auto form = OpenWindow(Fixture("rooted30.nwk"));
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("tree.png"));
+    ASSERT_TRUE(form->SaveTreeImage(good, iefPNG));
+    const QByteArray written = [&] {
+        QFile f(good);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(written.isEmpty());
+
+    // A folder that is not there.
+    EXPECT_FALSE(form->SaveTreeImage(dir.filePath(QStringLiteral("missing/tree.png")), iefPNG));
+    ASSERT_FALSE(sink.shown.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing/tree.png"))));
+
+    // A picture too large for a bitmap: the message says so, the earlier file
+    // stays as it was, and PDF draws it without one.
+    TTreeBox &T = *form->Model().Tree();
+    T.SetPixelsPerOTU(2000);
+    form->RefreshCurrentTree();
+    sink.shown.clear();
+    EXPECT_FALSE(form->SaveTreeImage(good, iefPNG));
+    ASSERT_EQ(sink.shown.size(), 1);
+    EXPECT_EQ(sink.shown[0], ImageTooLargeMessage());
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), written);
+    EXPECT_TRUE(form->SaveTreeImage(dir.filePath(QStringLiteral("tree.pdf")), iefPDF));
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("tree.pdf"))).size(), 0);
+}
+
+TEST(TreeExportDialogs, ExportsGoToTheEditorOrAFileWrittenWhole)
+{
+    RecordingMessageSink sink;
+    auto form = OpenWindow(Fixture("rooted12.nwk"));
+    QStringList lines;
+    QString title;
+    form->OpenStringsInTextEditor = [&](const QStringList &ALines, const QString &ATitle) {
+        lines = ALines;
+        title = ATitle;
+    };
+    form->Action(QStringLiteral("ActionExportTreeTabular"))->trigger();
+    EXPECT_EQ(title, QStringLiteral("Export Table"));
+    EXPECT_EQ(lines.size(), 12);
+    // The Newick page as the user leaves it: the text of the tree as checked by the peers.
+    form->RunOptionsDialog = [](TTreeOptionsDialog &ADialog) { return std::optional<QStringList>(ADialog.Reply()); };
+    form->Action(QStringLiteral("ActionExportCurrentTree"))->trigger();
+    EXPECT_EQ(title, QLatin1String(NewickExportTitle));
+    EXPECT_EQ(lines, QStringList{Fixture("rooted12_lengths.nwk")});
+    // All trees through the options form, answered with Export.
+    form->RunSideDialog = [](QDialog &) { return int(TNewickExportOptionsForm::ResultExport); };
+    lines.clear();
+    form->ActionExportAllTreesExecute();
+    EXPECT_EQ(lines, QStringList{Fixture("rooted12_lengths.nwk")});
+
+    // Without an editor the lines go to a file; a folder that cannot be
+    // written is reported and the earlier file stays.
+    form->OpenStringsInTextEditor = nullptr;
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("table.txt"));
+    form->AskSaveFileName = [&](const QString &) { return good; };
+    form->ActionExportTreeTabularExecute();
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    f.close();
+    EXPECT_TRUE(written.startsWith("AncId, Desc1, Desc2, Branch Length 1, Branch Length 2\n"));
+    form->AskSaveFileName = [&](const QString &) { return dir.filePath(QStringLiteral("missing/table.txt")); };
+    sink.shown.clear();
+    form->ActionExportTreeTabularExecute();
+    EXPECT_EQ(sink.shown.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing/table.txt"))));
+    sink.shown.clear();
+    form->ActionExportGpNamesExecute();
+    EXPECT_EQ(sink.shown, QStringList{QLatin1String(NoGroupsMessage)});
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), written);
+}
