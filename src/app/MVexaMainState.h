@@ -69,6 +69,11 @@ public:
     void SetDataTitle(const QString &ATitle) { FDataTitle = ATitle; }
     QString CodeTableName();
     QString CodeTable();
+    void SetCodeTable(const QString &AName, const QString &ATable)
+    {
+        FCodeTableName = AName;
+        FCodeTable = ATable;
+    }
     bool HasActiveData() const { return DataType != snNoToken; }
     // Data the user opened, not a prototyper template: closing it asks first.
     bool HasUserData() const { return HasActiveData() && !FTemplateData; }
@@ -104,6 +109,8 @@ public:
     bool EnsureDataForWizard();
     // The open dialog; the chosen file opens as data once the active data is closed.
     void PromptForDataFile(const QString &ADefaultExt);
+    // A file chosen in another open dialog, where PromptForDataFile starts next.
+    void RememberDataFileChoice(const QString &AFileName) { FLastDataFile = AFileName; }
     // Offers to keep a changed subset or view as a data session; false when the user cancels.
     bool PromptSaveDataSession();
     void SaveDataSession(bool AAskForName);

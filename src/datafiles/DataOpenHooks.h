@@ -73,6 +73,9 @@ public:
     // its file); false without an explorer.
     virtual bool ExportExplorerData() = 0;
     virtual bool SaveExplorerSession() = 0;
+    // The open sequence data explorer, for commands that change how it shows
+    // the data (the genetic code); null without one.
+    virtual ISeqDataExplorer *ActiveSeqDataExplorer() { return nullptr; }
 };
 
 // The text editor, which shows a file that could not be read.

@@ -1,8 +1,11 @@
 // The embedded browser: its start-up settings, the error pages, and the help
 // window that F1 and the help actions open (a real browser engine, offscreen
 // or under Xvfb).
+#include "app/MWebAddresses.h"
 #include "app/MWindowTray.h"
 #include "app/mhelpfiles.h"
+#include "app/ui/MMainDataActions.h"
+#include "app/ui/MProtoDataTypeDlg.h"
 #include "app/ui/vexa_main.h"
 #include "browser/ui/MBrowserSetup.h"
 #include "browser/ui/MWebBrowser.h"
@@ -14,6 +17,7 @@
 #include "RecordingMessageSink.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -285,4 +289,65 @@ TEST_F(HelpWindow, WithoutTheHelpPagesTheMainWindowSaysSo)
     EXPECT_TRUE(Sink.shown.last().contains(
         QLatin1String("Oh no! The help files are missing on your system. To view the VEXA help, please go to ")))
         << Sink.shown.last().toStdString();
+}
+
+// The main window's web-data and citation windows: the empty browser goes
+// without a tray button, the databank page and the citation with one; the
+// databank address comes from the web-link file (the page itself needs the
+// network, which a test does not have).
+TEST_F(HelpWindow, WebAndCitationWindowsOfTheMainWindow)
+{
+    TWindowTray tray;
+    RegisterWindowTrayHandler(&tray);
+    const std::unique_ptr<TVexaForm> window = MainWindow();
+    RegisterWindowTrayHandler(&tray); // the main window registers its own tray; these windows report here
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->ActionDialogs().OpenUrl = [](const QUrl &) { return false; };
+
+    window->Action(QStringLiteral("ShowBrowserAction"))->trigger();
+    auto browsers = [&] { return window->findChildren<TChromiumBrowser *>(Qt::FindDirectChildrenOnly); };
+    ASSERT_EQ(browsers().size(), 1);
+    TChromiumBrowser *empty = browsers().first();
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_TRUE(empty->isWindow());
+    EXPECT_EQ(empty->Mode(), TChromiumBrowser::BrowserMode);
+    EXPECT_EQ(tray.ButtonCount(false) + tray.ButtonCount(true), 0);
+
+    window->Action(QStringLiteral("QueryDatabankAction"))->trigger();
+    ASSERT_EQ(browsers().size(), 2);
+    TChromiumBrowser *query = browsers().last();
+    EXPECT_EQ(query->AddressBox()->text(), WebLinkAddress(QStringLiteral("QUERY")) + QStringLiteral("?db=nucleotide"));
+    EXPECT_EQ(tray.ButtonCount(false), 1);
+
+    QTest::mouseClick(window->BottomButton(QStringLiteral("CitationBtn")), Qt::LeftButton);
+    ASSERT_EQ(browsers().size(), 3);
+    TChromiumBrowser *citation = browsers().last();
+    EXPECT_EQ(citation->Mode(), TChromiumBrowser::CitationMode);
+    EXPECT_EQ(citation->size(), QSize(700, 500));
+    EXPECT_EQ(tray.ButtonCount(false), 2);
+    QString heading;
+    QDeadlineTimer deadline(30000);
+    while (heading.isEmpty() && !deadline.hasExpired()) {
+        QTest::qWait(50);
+        if (!citation->IsLoading())
+            heading = RunScript(*citation->ActiveBrowser(),
+                                QStringLiteral("var h = document.querySelector('h2'); h ? h.textContent : ''"))
+                          .toString();
+    }
+    EXPECT_EQ(heading, QStringLiteral("Citing VEXA in Publications"));
+    const QString folder = QStringLiteral(VEXA_TEST_OUTPUT_DIR);
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        citation->grab().save(QDir(folder).filePath(
+            QStringLiteral("citation-window-%1.png").arg(QGuiApplication::platformName())));
+    }
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+    // Closing frees the window and takes its tray button.
+    citation->close();
+    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(browsers().size(), 2);
+    EXPECT_EQ(tray.ButtonCount(false), 1);
+    RegisterWindowTrayHandler(nullptr);
 }

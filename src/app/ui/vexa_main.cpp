@@ -1,6 +1,7 @@
 #include "app/ui/vexa_main.h"
 
 #include "app/MEmbeddedBrowser.h"
+#include "app/MMainActionHints.h"
 #include "app/MExampleFiles.h"
 #include "app/MMainWindowLayout.h"
 #include "app/MRecentlyUsedFiles.h"
@@ -10,6 +11,8 @@
 #include "app/mhelpfiles.h"
 #include "app/mwebdialogfiles.h"
 #include "app/ui/MAboutBox.h"
+#include "app/ui/MMainDataActions.h"
+#include "app/ui/MMainHelpActions.h"
 #include "app/ui/MMenuStyle.h"
 #include "app/ui/MPictureImages.h"
 #include "app/ui/MProtoDataTypeDlg.h"
@@ -162,6 +165,9 @@ void TVexaForm::FormCreate(const TOptions &AOptions)
             QDir::setCurrent(documents);
     }
 
+    FActionDialogs = std::make_unique<TMainActionDialogs>(TMainActionDialogs::Real(this));
+    FDataActions = new TMainDataActions(*this, *FActionDialogs);
+    FHelpActions = new TMainHelpActions(*this, *FActionDialogs);
     CreateActions();
     LoadSettings();
     LoadRecentFiles();
@@ -246,6 +252,9 @@ void TVexaForm::CreateActions()
         if (*info.Shortcut)
             action->setShortcut(QKeySequence(QString::fromLatin1(info.Shortcut)));
         action->setProperty("helpContext", MainWindowHelpContext(action->objectName()));
+        const QString hint = MainActionHint(action->objectName());
+        action->setToolTip(hint.isEmpty() ? action->text().remove(QLatin1Char('&')) : hint);
+        action->setStatusTip(hint);
         connect(action, &QAction::triggered, this, [this, &info] { ActionTriggered(info); });
         addAction(action);
         FActions.insert(action->objectName(), action);
@@ -274,39 +283,13 @@ void TVexaForm::ActionTriggered(const TMainActionInfo &AInfo)
 {
     HidePopupMenus();
     const QString name = QString::fromLatin1(AInfo.Name);
+    if (FDataActions->Execute(name) || FHelpActions->Execute(name))
+        return;
     try {
-        if (name == QLatin1String("OpenFileAction")) {
-            OpenFileActionExecute();
-        } else if (name == QLatin1String("CloseDataAction")) {
-            FState->CloseDataActionExecute();
-        } else if (name == QLatin1String("DataExitAction")) {
+        if (name == QLatin1String("DataExitAction")) {
             close();
         } else if (name == QLatin1String("AboutWindowAction")) {
             FAboutBox->exec();
-        } else if (name == QLatin1String("ExampleFilesAction")) {
-            if (IsPrototyper)
-                return;
-            const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a Data File to Analyze"),
-                                                              TExampleFiles().ExamplesFolder());
-            if (!file.isEmpty())
-                FState->OpenFileByExtension(file, LowerCaseExtension(file), 2);
-        } else if (name == QLatin1String("FirstTimeUserAction")) {
-            ShowHelpContext(6013);
-        } else if (name == QLatin1String("TutorialAction")) {
-            ShowHelpContext(6000);
-        } else if (name == QLatin1String("DisplayHelpContentsAction")) {
-            DisplayHelpContentsActionExecute();
-        } else if (name == QLatin1String("VEXAWebsiteAction")) {
-            QDesktopServices::openUrl(QUrl(WebSiteUrl()));
-        } else if (name == QLatin1String("ExploreDataAction")) {
-            ExploreDataActionExecute();
-        } else if (name == QLatin1String("ExportDataAction")) {
-            ExportDataActionExecute();
-        } else if (name == QLatin1String("SaveDataAction")) {
-            RunReporting(QStringLiteral("Oh no! An error occurred when saving data: "),
-                         [this] { FState->SaveDataSession(true); });
-        } else if (name == QLatin1String("ConcatenateFilesAction")) {
-            ConcatenateFilesActionExecute();
         } else {
             ShowMessage(NotYetBuiltActionMessage(QString::fromLatin1(AInfo.Caption)));
         }
@@ -374,8 +357,7 @@ void TVexaForm::ConcatenateFilesActionExecute()
         if (FState->HasActiveData())
             return;
     }
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Select a folder of sequence alignments"), QDir::currentPath());
+    const QString folder = FActionDialogs->ChooseFolder(QDir::currentPath());
     if (!folder.isEmpty())
         StartConcatenation(folder);
 }
@@ -450,6 +432,9 @@ void TVexaForm::CreatePopupMenus()
         QMenu *menu = Popup(info.Popup);
         if (info.Popup == TMainPopup::Data && QLatin1String(info.Name) == QLatin1String("DataExitAction"))
             menu->addSeparator();
+        if (QLatin1String(info.Name) == QLatin1String("DataOpenAFileAction") ||
+            QLatin1String(info.Name) == QLatin1String("DataSelectGeneticCodeAction"))
+            continue; // the menu bar's items
         menu->addAction(FActions.value(QString::fromLatin1(info.Name)));
         if (QLatin1String(info.Name) == QLatin1String("OpenFileAction"))
             menu->addMenu(FRecentMenu);
@@ -483,7 +468,14 @@ void TVexaForm::CreateMainMenu()
     FBarMenus.clear();
     bar->setObjectName(QStringLiteral("TBd3MainMenu"));
     QMenu *data = bar->addMenu(QStringLiteral("&Data"));
-    data->addActions(Popup(TMainPopup::Data)->actions());
+    // The bar has its own open and genetic-code items (enabled by other rules, with other error texts).
+    for (QAction *item : Popup(TMainPopup::Data)->actions()) {
+        if (item == FActions.value(QStringLiteral("OpenFileAction")))
+            item = FActions.value(QStringLiteral("DataOpenAFileAction"));
+        else if (item == FActions.value(QStringLiteral("SelectGeneticCodeAction")))
+            item = FActions.value(QStringLiteral("DataSelectGeneticCodeAction"));
+        data->addAction(item);
+    }
     QMenu *analysis = bar->addMenu(QStringLiteral("Anal&ysis"));
     for (TMainPopup popup : {TMainPopup::Models, TMainPopup::Distance, TMainPopup::Diversity, TMainPopup::Phylogeny,
                              TMainPopup::UserTree, TMainPopup::Ancestors, TMainPopup::Selection, TMainPopup::Rates,
@@ -496,6 +488,7 @@ void TVexaForm::CreateMainMenu()
     help->addActions(Popup(TMainPopup::Help)->actions());
     help->addSeparator();
     help->addActions(Popup(TMainPopup::Links)->actions());
+    help->addMenu(Popup(TMainPopup::WebTools));
     if (IsPrototyper)
         data->setEnabled(false);
     FBarMenus = {data, analysis, align, help};
@@ -638,10 +631,7 @@ QWidget *TVexaForm::CreateCentrePanel()
     FCloseDataBtn->setIconSize(QSize(61, 40));
     FCloseDataBtn->setToolTip(QStringLiteral("Close Data"));
     FCloseDataBtn->hide();
-    connect(FCloseDataBtn, &QToolButton::clicked, this, [this] {
-        HidePopupMenus();
-        FState->CloseDataActionExecute();
-    });
+    connect(FCloseDataBtn, &QToolButton::clicked, this, [this] { FDataActions->CloseDataBtnClick(); });
     static_cast<QHBoxLayout *>(FDataTray->layout())->insertWidget(0, FCloseDataBtn);
     connect(FTray, &TWindowTray::CloseDataVisibleChanged, FCloseDataBtn, &QWidget::setVisible);
     FPinupsTray = makeTray(QStringLiteral("PinupsToolbar"));
@@ -690,25 +680,8 @@ QWidget *TVexaForm::CreateBottomToolbar()
         HidePopupMenus();
         StartUpdateCheck(true);
     });
-    connect(BottomButton("CitationBtn"), &TPictureButton::Clicked, this, [this] {
-        HidePopupMenus();
-        QDialog dialog(this);
-        dialog.setWindowTitle(WindowCaptionPrefix() + QStringLiteral(": Citation"));
-        auto *layout = new QVBoxLayout(&dialog);
-        auto *page = new QTextBrowser(&dialog);
-        page->setOpenExternalLinks(true);
-        page->setHtml(GetCitationHtml(WebSiteUrl()));
-        layout->addWidget(page);
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        layout->addWidget(buttons);
-        dialog.resize(560, 360);
-        dialog.exec();
-    });
-    connect(BottomButton("BugReportBtn"), &TPictureButton::Clicked, this, [this] {
-        HidePopupMenus();
-        QDesktopServices::openUrl(QUrl(BugReportSiteAddress()));
-    });
+    connect(BottomButton("CitationBtn"), &TPictureButton::Clicked, this, [this] { FHelpActions->CitationBtnClick(); });
+    connect(BottomButton("BugReportBtn"), &TPictureButton::Clicked, this, [this] { FHelpActions->BugReportBtnClick(); });
     row->addStretch();
     auto *modes = new QVBoxLayout;
     FAnalyzeBtn = new TPictureButton(RunModePicture(2), RunModePicture(1), toolbar);
@@ -1210,12 +1183,7 @@ void TVexaForm::dropEvent(QDropEvent *AEvent)
 
 void TVexaForm::OpenFileActionExecute()
 {
-    const QStringList filters = {NativeDataFileFilter(), DataSessionFileFilter(), FastaFileFilter(),
-                                 QStringLiteral("NEXUS files|") + QLatin1String(NexusExtensions), AllFilesFilter()};
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a Data File to Analyze"),
-                                                      QDir::currentPath(), QtFilterText(filters));
-    if (!file.isEmpty())
-        FState->OpenFileByExtension(file, LowerCaseExtension(file), 2);
+    FDataActions->OpenFileActionExecute();
 }
 
 void TVexaForm::AddTrayButton(QObject *AWindow, int AImage, bool ADataTray)
@@ -1312,6 +1280,15 @@ bool TVexaForm::OpenDataFile(const QString &AFileName, bool ACreateExplorers)
             ShowMessage(ErrorPrefix + e.message());
     }
     return false;
+}
+
+bool TVexaForm::OpenNewickTreeFile(const QString &AFileName)
+{
+    if (!QFileInfo::exists(AFileName)) {
+        ShowMessage(QStringLiteral("Oh no! The specified newick file does not exist"));
+        return true;
+    }
+    return OpenTreeFileInExplorer(AFileName);
 }
 
 bool TVexaForm::OpenTreeFileInExplorer(const QString &AFileName)

@@ -36,6 +36,9 @@ class TUpdateThread;
 class TUpdatesDlg;
 class TWindowTray;
 class TYesNoSettingsMenu;
+class TMainDataActions;
+class TMainHelpActions;
+struct TMainActionDialogs;
 
 // The main window: shows the state of TVexaMainState (the active data, the
 // run mode, the tray) and hands the user's clicks, drops and menu choices to it.
@@ -71,6 +74,12 @@ public:
     // The embedded browser that shows the help (not owned); without it help
     // pages open in the user's web browser.
     void SetEmbeddedBrowser(IEmbeddedBrowser *ABrowser) { FBrowser = ABrowser; }
+    IEmbeddedBrowser *EmbeddedBrowser() const { return FBrowser; }
+    // The file, folder, address and printer dialogs of the data, web and help
+    // actions; tests put their own answers in.
+    TMainActionDialogs &ActionDialogs() { return *FActionDialogs; }
+    TMainDataActions &DataActions() { return *FDataActions; }
+    TMainHelpActions &HelpActions() { return *FHelpActions; }
 
     // Controls, for the program's own tests.
     QMenu *Popup(TMainPopup APopup) const { return FPopups[size_t(APopup)]; }
@@ -135,7 +144,8 @@ public:
     bool OpenAlignmentFile(const QString &) override { return false; }
     // The tree explorer registered at start-up, which reports its own errors.
     bool OpenTreeFileInExplorer(const QString &AFileName) override;
-    bool OpenNewickTreeFile(const QString &AFileName) override { return OpenTreeFileInExplorer(AFileName); }
+    // A missing file is reported here; the tree explorer reports the rest.
+    bool OpenNewickTreeFile(const QString &AFileName) override;
     bool OpenFileInTextEditor(const QString &) override { return false; }
     bool OpenTraceFile(const QString &) override { return false; }
     QString TemplateFile(const QString &AName) override;
@@ -191,6 +201,9 @@ private:
     void ShowHelpPage(const QString &APath);
 
     std::unique_ptr<TVexaMainState> FState;
+    std::unique_ptr<TMainActionDialogs> FActionDialogs;
+    TMainDataActions *FDataActions = nullptr;
+    TMainHelpActions *FHelpActions = nullptr;
     IEmbeddedBrowser *FBrowser = nullptr;
     TWindowTray *FTray = nullptr;
     std::unique_ptr<TSingleInstanceGuard> FGuard;

@@ -108,6 +108,11 @@ void TEmbeddedBrowser::ShowHelpPage(const QString &APath)
     FHelpWindow->ShowPage(QUrl(HelpPageAddress(APath)));
 }
 
+IBrowserWindow *TEmbeddedBrowser::NewBrowserWindowOwned(int AMode, QWidget *AOwner, bool AHidden)
+{
+    return NewChromiumBrowserOwned(AMode, AOwner, AHidden);
+}
+
 void TEmbeddedBrowser::Finish()
 {
     delete FHelpWindow.data();

@@ -19,6 +19,7 @@ public:
     void Prepare() override;
     void Initialize() override;
     void ShowHelpPage(const QString &APath) override;
+    IBrowserWindow *NewBrowserWindowOwned(int AMode, QWidget *AOwner, bool AHidden) override;
     void Finish() override;
     // The help window; null before the first help request.
     TChromiumBrowser *HelpWindow() const;

@@ -1,5 +1,6 @@
 #include "browser/ui/MWebBrowser.h"
 
+#include "app/MWebAddresses.h"
 #include "app/MWindowTray.h"
 #include "app/ui/MMenuStyle.h"
 #include "foundation/MVexaWindowInfo.h"
@@ -112,6 +113,8 @@ TChromiumBrowser::TChromiumBrowser(QWidget *AParent) : QMainWindow(AParent)
     connect(FPage, &QWebEngineView::titleChanged, this, [this](const QString &ATitle) {
         if (FMode == HelpMode)
             setWindowTitle(QStringLiteral("VEXA Help"));
+        else if (FMode == CitationMode)
+            setWindowTitle(QStringLiteral("VEXA Caption Expert: ") + ATitle);
         else
             setWindowTitle(QStringLiteral("VEXA Web Browser: ") + ATitle);
     });
@@ -226,6 +229,61 @@ void TChromiumBrowser::CreateMenus()
     FHelpMenu = bar->addMenu(QStringLiteral("&Help"));
     FHelpMenu->setObjectName(QStringLiteral("HelpItem"));
     ApplyMenuStyle(bar);
+}
+
+void TChromiumBrowser::InitBrowserMode()
+{
+    FMode = BrowserMode;
+    setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("web"));
+    setWindowTitle(QStringLiteral("VEXA Web Browser"));
+    resize(975, 556);
+}
+
+void TChromiumBrowser::InitCitationMode()
+{
+    FMode = CitationMode;
+    setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("citation"));
+    setWindowTitle(QStringLiteral("VEXA Caption Expert"));
+    resize(700, 500);
+    // A page of text to read and copy: no navigation.
+    FToolBar->hide();
+    if (auto *navigate = menuBar()->findChild<QMenu *>(QStringLiteral("NavigateMenu")))
+        navigate->menuAction()->setVisible(false);
+    for (const char *name : {"actPrev", "actNext", "actReload"})
+        Action(QLatin1String(name))->setEnabled(false);
+}
+
+void TChromiumBrowser::QueryGenBank(bool ANucleotide)
+{
+    GoToUrl(QUrl(QueryGenBankAddress(WebLinkAddress(QStringLiteral("QUERY")), ANucleotide)));
+}
+
+void TChromiumBrowser::DoBlastSearch(const QString &ASequence, bool ANucleotide)
+{
+    const QString base = WebLinkAddress(ANucleotide ? QStringLiteral("BLASTn") : QStringLiteral("BLASTp"));
+    GoToUrl(QUrl(BlastSearchAddress(base, ASequence)));
+}
+
+void TChromiumBrowser::LoadHtmlString(const QString &AHtml)
+{
+    FPage->stop();
+    FPage->setHtml(AHtml, QUrl(QLatin1String(LocalHtmlAddress)));
+}
+
+TChromiumBrowser *NewChromiumBrowserOwned(int AMode, QWidget *AOwner, bool AHidden)
+{
+    auto *window = new TChromiumBrowser(AOwner);
+    window->setWindowFlag(Qt::Window, true);
+    window->setAttribute(Qt::WA_DeleteOnClose, true);
+    if (AMode == TChromiumBrowser::CitationMode)
+        window->InitCitationMode();
+    else
+        window->InitBrowserMode();
+    if (!AHidden) {
+        NotifyWindowOpened(window);
+        window->show();
+    }
+    return window;
 }
 
 void TChromiumBrowser::InitHelpMode()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MEmbeddedBrowser.h"
+
 #include <QMainWindow>
 
 class QAction;
@@ -10,20 +12,31 @@ class QUrl;
 class QWebEngineLoadingInfo;
 class QWebEngineView;
 
-// The program's browser window. Only its help mode is built so far: one page
-// with back, forward, reload and the address box; closing it only hides it,
-// so the next help request finds its history.
-class TChromiumBrowser : public QMainWindow
+// The program's browser window: one page with back, forward, reload and the
+// address box. The help window (mode 3) lives until the program ends, closing
+// only hides it, so the next help request finds its history; the web-browser
+// (0) and citation (1) windows are freed when closed.
+class TChromiumBrowser : public QMainWindow, public IBrowserWindow
 {
     Q_OBJECT
 public:
+    static constexpr int BrowserMode = 0;
+    static constexpr int CitationMode = 1;
     static constexpr int HelpMode = 3;
 
     explicit TChromiumBrowser(QWidget *AParent = nullptr);
     ~TChromiumBrowser() override;
 
     int Mode() const { return FMode; }
+    void InitBrowserMode();
+    void InitCitationMode();
     void InitHelpMode();
+
+    // IBrowserWindow.
+    QWidget *Widget() override { return this; }
+    void QueryGenBank(bool ANucleotide) override;
+    void DoBlastSearch(const QString &ASequence, bool ANucleotide) override;
+    void LoadHtmlString(const QString &AHtml) override;
     // Announces the window to the tray, shows it and loads AAddress.
     void ShowPage(const QUrl &AAddress);
     // Stops a running load and loads AAddress.
@@ -59,6 +72,14 @@ private:
     QToolBar *FToolBar = nullptr;
     QMenu *FHelpMenu = nullptr;
 };
+
+// A new browser window owned by AOwner (a window of its own, freed with the
+// owner or when closed), in AMode 0 or 1; unless AHidden announced to the
+// window tray and shown.
+TChromiumBrowser *NewChromiumBrowserOwned(int AMode, QWidget *AOwner, bool AHidden);
+
+// The address under which LoadHtmlString shows its text.
+inline constexpr const char *LocalHtmlAddress = "http://localhost/";
 
 // The help index page's address (AIndex, "index.htm" with any "#t=") that
 // shows ALink, a page of the help site, as its topic; empty for a link that

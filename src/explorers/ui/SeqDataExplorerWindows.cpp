@@ -96,6 +96,11 @@ bool TSeqDataExplorerWindows::ExportExplorerData()
     return true;
 }
 
+ISeqDataExplorer *TSeqDataExplorerWindows::ActiveSeqDataExplorer()
+{
+    return FSeq.get();
+}
+
 bool TSeqDataExplorerWindows::SaveExplorerSession()
 {
     if (FSeq)

@@ -24,6 +24,7 @@ public:
     bool ShowDataExplorer() override;
     bool ExportExplorerData() override;
     bool SaveExplorerSession() override;
+    ISeqDataExplorer *ActiveSeqDataExplorer() override;
 
     TV_SeqDataExplorer *SeqDataExplorer() const { return FSeq.get(); }
     TV_DistDataExplorer *DistDataExplorer() const { return FDist.get(); }

@@ -1,0 +1,472 @@
+// The main window's data, file, web-data, help and link actions against
+// the state of the window (no data, data open, prototyping): the dialog each
+// asks, the window or address it reaches, or the message it shows. The
+// dialogs are answered by the test; the data opener and explorers are real.
+#include "app/MEmbeddedBrowser.h"
+#include "app/MExampleFiles.h"
+#include "app/MMainWindowLayout.h"
+#include "app/MWebAddresses.h"
+#include "app/MWindowTray.h"
+#include "app/ui/MMainDataActions.h"
+#include "app/ui/MMainHelpActions.h"
+#include "app/ui/MProtoDataTypeDlg.h"
+#include "app/ui/MWebToolsManager.h"
+#include "app/ui/vexa_main.h"
+#include "datafiles/DataOpenHooks.h"
+#include "datafiles/MGeneticCodeChoice.h"
+#include "foundation/ProgramFlags.h"
+#include "foundation/VexaVersion.h"
+
+#include "../foundation/ScopedConfigFolder.h"
+#include "MainWindowTestSupport.h"
+#include "RecordingMessageSink.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+// A browser that records the windows asked of it.
+class TRecordingBrowser : public IEmbeddedBrowser, public IBrowserWindow
+{
+public:
+    QStringList Calls;
+    QWidget Page;
+    bool Fails = false;
+    void Prepare() override {}
+    void Initialize() override {}
+    void ShowHelpPage(const QString &APath) override { Calls << QStringLiteral("help ") + APath; }
+    void Finish() override {}
+    IBrowserWindow *NewBrowserWindowOwned(int AMode, QWidget *, bool AHidden) override
+    {
+        Calls << QStringLiteral("window mode %1%2").arg(AMode).arg(AHidden ? " hidden" : " announced");
+        return Fails ? nullptr : this;
+    }
+    QWidget *Widget() override { return &Page; }
+    void QueryGenBank(bool ANucleotide) override { Calls << QStringLiteral("query ") + (ANucleotide ? "nuc" : "prot"); }
+    void DoBlastSearch(const QString &ASequence, bool ANucleotide) override
+    {
+        Calls << QStringLiteral("blast '%1' %2").arg(ASequence, ANucleotide ? "nuc" : "prot");
+    }
+    void LoadHtmlString(const QString &AHtml) override { Calls << QStringLiteral("html ") + AHtml; }
+};
+
+class TRecordingTrees : public ITreeExplorerWindows
+{
+public:
+    QStringList Opened;
+    bool OpenTreeFileInExplorer(const QString &AFileName) override
+    {
+        Opened << AFileName;
+        return true;
+    }
+};
+
+// Chooses the code named Name, or cancels.
+class TChoosingGeneticCode : public IGeneticCodeDialog
+{
+public:
+    QString Name;
+    QString ShownFirst;
+    bool ExecuteGeneticCode(TGeneticCodeChoice &AChoice) override
+    {
+        ShownFirst = AChoice.GetCodeTableName();
+        if (Name.isEmpty()) {
+            AChoice.SetSelectedIndex(2); // moved, then cancelled
+            return false;
+        }
+        AChoice.SetCodeTableName(Name);
+        return true;
+    }
+};
+
+// The window with its file, folder, address and printer dialogs answered by the test.
+class MainWindowActions : public MainWindow
+{
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        TMainActionDialogs &dialogs = Window->ActionDialogs();
+        dialogs.OpenFile = [this](const TMainActionDialogs::TOpenRequest &ARequest) {
+            Asked << ARequest.Title + QLatin1Char('|') + ARequest.Filter;
+            AskedFolder = ARequest.Folder;
+            return Answer;
+        };
+        dialogs.ChooseFolder = [this](const QString &) {
+            Asked << QStringLiteral("folder");
+            return QString();
+        };
+        dialogs.OpenUrl = [this](const QUrl &AUrl) {
+            Urls << AUrl.toString();
+            return UrlsOpen;
+        };
+        dialogs.PrinterSetup = [this] { Asked << QStringLiteral("printer"); };
+    }
+    void Trigger(const char *AAction)
+    {
+        QAction *action = Window->Action(QLatin1String(AAction));
+        ASSERT_NE(action, nullptr) << AAction;
+        action->trigger();
+    }
+    QString LastMessage() const { return Sink.shown.isEmpty() ? QString() : Sink.shown.last(); }
+
+    QStringList Asked;
+    QString AskedFolder;
+    QString Answer; // what the open dialog answers: "" cancels
+    QStringList Urls;
+    bool UrlsOpen = true;
+};
+
+enum class TDataState { None, Sequences, Prototyper };
+
+// Actions that need no file answered: what each shows or asks in each state.
+TEST_F(MainWindowActions, EachActionByDataStateAsksOrSaysWhatTheWindowNeeds)
+{
+    const struct {
+        const char *Action;
+        TDataState State;
+        const char *Asked;   // the dialog asked, "" none
+        const char *Message; // the message shown, "" none
+    } cases[] = {
+        {"OpenFileAction", TDataState::None, "Open a File|All Files|*.*|VEXA Files|*.vex", ""},
+        {"OpenFileAction", TDataState::Prototyper, "", ""},
+        {"DataOpenAFileAction", TDataState::Sequences, "Open a File|All Files|*.*|VEXA Files|*.vex", ""},
+        {"OpenTreeSessionAction", TDataState::None, "Select VEXA Tree Session File|VEXA Tree Sessions|*.vts;*.vtsx", ""},
+        {"DisplayNewickTreeAction", TDataState::Sequences,
+         "Select Newick Standard File|Newick files (*.nwk,*.dnd,*.ph,*.phb,*.tre)|*.nwk;*.dnd;*.ph;*.phb;*.tre|All "
+         "Files (*.*)|*.*",
+         ""},
+        {"ExportDataAction", TDataState::None, "", "Nothing to export, as no data sets are active."},
+        {"ExploreDataAction", TDataState::None, "", ""},
+        {"ExploreDataAction", TDataState::Prototyper, "", ""},
+        {"CloseDataAction", TDataState::None, "", ""},
+        {"SelectGeneticCodeAction", TDataState::None, "", ""},
+        {"SelectTaxaGroupAction", TDataState::None, "", ""},
+        {"SelectTaxaGroupAction", TDataState::Sequences, "",
+         "\"Select Taxa and Groups\" is not part of this version of VEXA yet."},
+        {"SelectGeneDomainAction", TDataState::Sequences, "",
+         "\"Select Genes and Domains\" is not part of this version of VEXA yet."},
+        {"ConvertToVexaFormatAction", TDataState::None, "",
+         "\"Convert File Format to VEXA\" is not part of this version of VEXA yet."},
+        {"OpenTextEditorAction", TDataState::None, "", "\"Edit a Text File\" is not part of this version of VEXA yet."},
+        {"EditTreeAction", TDataState::Sequences, "",
+         "\"Edit/Draw Tree (Manually)\" is not part of this version of VEXA yet."},
+        {"DataPrinterSetupAction", TDataState::None, "printer", ""},
+        {"ConcatenateFilesAction", TDataState::None, "folder", ""},
+        {"BuildAlignmentAction", TDataState::None, "", "\"Edit/Build Alignment\" is not part of this version of VEXA yet."},
+        {"OpenAlignmentAction", TDataState::Sequences, "",
+         "\"Open Saved Alignment Session\" is not part of this version of VEXA yet."},
+        {"EditSequencerAction", TDataState::None, "",
+         "\"Edit/View Sequencer Files (Trace)\" is not part of this version of VEXA yet."},
+        {"AlignDnaMuscleAction", TDataState::Prototyper, "",
+         "\"MUSCLE DNA Alignment\" is not part of this version of VEXA yet."},
+        {"ShowBrowserAction", TDataState::None, "",
+         "Oh no! An error occurred when launching the internal web browser: the embedded browser is not available"},
+        {"ExampleFilesAction", TDataState::Prototyper, "",
+         "Cannot open example files in PROTOTYPE mode. Click the ANALYZE button to unlock this feature"},
+    };
+    // The window starts prototyping on a template; then no data; then a data file.
+    for (TDataState state : {TDataState::Prototyper, TDataState::None, TDataState::Sequences}) {
+        if (state == TDataState::None)
+            ToAnalysisMode();
+        if (state == TDataState::Sequences)
+            OpenNexus();
+        ASSERT_EQ(IsPrototyper, state == TDataState::Prototyper);
+        for (const auto &c : cases) {
+            if (c.State != state)
+                continue;
+            SCOPED_TRACE(c.Action);
+            Asked.clear();
+            Sink.shown.clear();
+            Trigger(c.Action);
+            EXPECT_EQ(Asked.join(QLatin1Char(',')), QLatin1String(c.Asked));
+            EXPECT_EQ(Sink.shown.join(QLatin1Char('\n')), QLatin1String(c.Message));
+            // Nothing is lost: data that was open is open still.
+            EXPECT_EQ(Window->State().HasActiveData(), state != TDataState::None);
+        }
+    }
+}
+
+TEST_F(MainWindowActions, OpeningFilesGoesByTheirKindAndACancelSaysNothing)
+{
+    ToAnalysisMode();
+    Answer = Fixture("nexus/ape_dna_sequential.nex");
+    const QString started = QDir::currentPath();
+    Trigger("OpenFileAction");
+    EXPECT_TRUE(Window->State().DataFileName().endsWith("ape_dna_sequential.nex")) << LastMessage().toStdString();
+    EXPECT_EQ(AskedFolder.toStdString(), started.toStdString());
+    // The bar's own open item is remembered for the next data question.
+    Window->State().FreeActiveData();
+    Answer = Fixture("nexus/ape_protein_interleaved.nex");
+    Trigger("DataOpenAFileAction");
+    EXPECT_EQ(Window->State().DataType, snProtein);
+    Sink.shown.clear();
+    Answer.clear();
+    for (const char *action : {"OpenFileAction", "OpenTreeSessionAction", "DisplayNewickTreeAction"})
+        Trigger(action);
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+    EXPECT_EQ(Window->State().DataType, snProtein);
+
+    // Tree files go to the tree explorer; a missing Newick file is reported.
+    const QString current = QDir::currentPath();
+    TRecordingTrees trees;
+    TDataOpenHooks hooks = DataOpenHooks();
+    const TDataOpenHooks previous = hooks;
+    hooks.TreeExplorer = &trees;
+    SetDataOpenHooks(hooks);
+    QTemporaryDir folder;
+    const QString session = folder.filePath("trees.vtsx");
+    QFile(session).open(QIODevice::WriteOnly);
+    Answer = session;
+    Trigger("OpenTreeSessionAction");
+    EXPECT_EQ(trees.Opened, QStringList{session});
+    EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(folder.path()).canonicalPath());
+    Answer = folder.filePath("missing.nwk");
+    Trigger("DisplayNewickTreeAction");
+    EXPECT_EQ(LastMessage(), "Oh no! The specified newick file does not exist");
+    EXPECT_EQ(trees.Opened.size(), 1);
+    SetDataOpenHooks(previous);
+    // Without a tree explorer the session is refused in the action's words.
+    Answer = session;
+    Trigger("OpenTreeSessionAction");
+    EXPECT_TRUE(LastMessage().startsWith("Oh no! An error occurred when loading a tree session: "))
+        << LastMessage().toStdString();
+    QDir::setCurrent(current);
+}
+
+TEST_F(MainWindowActions, GeneticCodeOpensOnStandardAndACancelKeepsThePreviousCode)
+{
+    ToAnalysisMode();
+    OpenNexus();
+    TChoosingGeneticCode dialog;
+    TDataOpenHooks hooks = DataOpenHooks();
+    const TDataOpenHooks previous = hooks;
+    hooks.GeneticCode = &dialog;
+    SetDataOpenHooks(hooks);
+    const TGeneticCodeChoice codes;
+    const QString other = codes.Names().at(1);
+    dialog.Name = other;
+    Trigger("SelectGeneticCodeAction");
+    EXPECT_EQ(dialog.ShownFirst, "Standard");
+    EXPECT_EQ(Window->State().CodeTableName(), other);
+    TGeneticCodeChoice chosen;
+    chosen.SetCodeTableName(other);
+    EXPECT_EQ(Window->State().CodeTable(), chosen.GetCodeTable());
+    // Cancelled: the code chosen before stays.
+    dialog.Name.clear();
+    Trigger("DataSelectGeneticCodeAction");
+    EXPECT_EQ(dialog.ShownFirst, other);
+    EXPECT_EQ(Window->State().CodeTableName(), other);
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+    SetDataOpenHooks(previous);
+}
+
+// Web pages: the embedded browser's windows, or the user's own browser without it.
+TEST_F(MainWindowActions, DatabankAndBlastPagesAndTheirFailures)
+{
+    ToAnalysisMode();
+    const QString query = WebLinkAddress("QUERY");
+    const QString blast = WebLinkAddress("BLASTn");
+    ASSERT_TRUE(query.startsWith("https://")) << query.toStdString();
+    Trigger("QueryDatabankAction");
+    Trigger("BLASTAction");
+    EXPECT_EQ(Urls, QStringList({query + "?db=nucleotide", blast + "&QUERY="}));
+    UrlsOpen = false;
+    Trigger("QueryDatabankAction");
+    EXPECT_EQ(LastMessage(), "Oh no! An error occurred when displaying the web browser: failed to open url: " + query +
+                                 "?db=nucleotide");
+
+    TRecordingBrowser browser;
+    Window->SetEmbeddedBrowser(&browser);
+    Urls.clear();
+    Sink.shown.clear();
+    Trigger("ShowBrowserAction");
+    Trigger("QueryDatabankAction");
+    Trigger("BLASTAction");
+    // Only the empty browser goes without a tray button.
+    EXPECT_EQ(browser.Calls, QStringList({"window mode 0 hidden", "window mode 0 announced", "query nuc",
+                                          "window mode 0 announced", "blast '' nuc"}));
+    EXPECT_TRUE(browser.Page.isVisible());
+    EXPECT_TRUE(Urls.isEmpty());
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+    browser.Fails = true;
+    Trigger("ShowBrowserAction");
+    EXPECT_EQ(LastMessage(),
+              "Oh no! An error occurred when launching the internal web browser: the embedded browser is not available");
+    Window->SetEmbeddedBrowser(nullptr);
+}
+
+TEST_F(MainWindowActions, LinksOpenTheirAddressesAndSayWhenTheyCannot)
+{
+    ToAnalysisMode();
+    const struct {
+        const char *Action;
+        QString Address;
+        QString Failure;
+    } cases[] = {
+        {"VEXAWebsiteAction", WebSiteUrl(), "failed to open url: " + WebSiteUrl()},
+        {"DatreeWebsiteAction", DatreeWebSiteUrl(), "failed to open url: " + DatreeWebSiteUrl()},
+        {"OnlineManualAction", WebSiteUrl() + "/webhelp/helpfile.htm",
+         "failed to open " + WebSiteUrl() + "/webhelp/helpfile.htm"},
+        {"VexaCCOnlineManualAction", CommandLineManualUrl(), "failed to open " + CommandLineManualUrl()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Action);
+        for (bool opens : {true, false}) {
+            UrlsOpen = opens;
+            Urls.clear();
+            Sink.shown.clear();
+            Trigger(c.Action);
+            EXPECT_EQ(Urls, QStringList{c.Address});
+            EXPECT_EQ(Sink.shown, opens ? QStringList() : QStringList{c.Failure});
+        }
+    }
+    // A bug report that cannot be opened gives the fixed text only.
+    Urls.clear();
+    Sink.shown.clear();
+    QTest::mouseClick(Window->BottomButton("BugReportBtn"), Qt::LeftButton);
+    EXPECT_EQ(Urls, QStringList{WebSiteUrl() + "/bugs"});
+    EXPECT_EQ(Sink.shown,
+              QStringList{"Oh no! An error occurred so that the requested operation could not be completed"});
+}
+
+TEST_F(MainWindowActions, CitationGoesToACitationWindowWithTheCitationPage)
+{
+    TRecordingBrowser browser;
+    Window->SetEmbeddedBrowser(&browser);
+    QTest::mouseClick(Window->BottomButton("CitationBtn"), Qt::LeftButton);
+    EXPECT_EQ(browser.Calls, QStringList({"window mode 1 announced", "html " + GetCitationHtml(WebSiteUrl())}));
+    browser.Calls.clear();
+    browser.Fails = true;
+    QTest::mouseClick(Window->BottomButton("CitationBtn"), Qt::LeftButton);
+    ASSERT_FALSE(Sink.shown.isEmpty());
+    EXPECT_TRUE(LastMessage().startsWith("Failed to create chromium browser\nProgram exception!"))
+        << LastMessage().toStdString();
+    Window->SetEmbeddedBrowser(nullptr);
+}
+
+TEST_F(MainWindowActions, ExamplesAreCopiedAndTheDialogStartsAmongThem)
+{
+    ToAnalysisMode();
+    const QString folder = TExampleFiles().ExamplesFolder();
+    ASSERT_FALSE(QFileInfo::exists(folder));
+    Trigger("ExampleFilesAction");
+    EXPECT_EQ(AskedFolder, folder);
+    EXPECT_EQ(Asked, QStringList{"Open a File|All Files|*.*|VEXA Files|*.vex"});
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("Drosophila_Adh.vex")));
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+    // A file chosen there opens as any other.
+    Answer = Fixture("nexus/ape_dna_sequential.nex");
+    Trigger("ExampleFilesAction");
+    EXPECT_TRUE(Window->State().DataFileName().endsWith("ape_dna_sequential.nex")) << LastMessage().toStdString();
+    // The examples button runs the same action.
+    Asked.clear();
+    Answer.clear();
+    Window->State().FreeActiveData();
+    QTest::mouseClick(Window->BottomButton("ExamplesBtn"), Qt::LeftButton);
+    EXPECT_EQ(Asked.size(), 1);
+}
+
+TEST_F(MainWindowActions, TheMenuBarHasItsOwnOpenItemAndTheWebTools)
+{
+    ToAnalysisMode();
+    QMenu *data = nullptr;
+    QMenu *help = nullptr;
+    for (QAction *item : Window->menuBar()->actions()) {
+        if (item->text() == "&Data")
+            data = item->menu();
+        if (item->text() == "&Help")
+            help = item->menu();
+    }
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(data->actions().contains(Window->Action("DataOpenAFileAction")));
+    EXPECT_FALSE(data->actions().contains(Window->Action("OpenFileAction")));
+    EXPECT_TRUE(data->actions().contains(Window->Action("DataSelectGeneticCodeAction")));
+    EXPECT_TRUE(Window->Popup(TMainPopup::Data)->actions().contains(Window->Action("OpenFileAction")));
+    EXPECT_FALSE(Window->Popup(TMainPopup::Data)->actions().contains(Window->Action("DataOpenAFileAction")));
+    EXPECT_TRUE(help->actions().contains(Window->Popup(TMainPopup::WebTools)->menuAction()));
+    EXPECT_TRUE(help->actions().contains(Window->Action("DatreeWebsiteAction")));
+    EXPECT_EQ(Window->Action("ConcatenateFilesAction")->toolTip(),
+              "Concatenate a set of sequence alignments into one super-alignment");
+}
+
+TEST(WebToolsManager, TicksInstallAndUninstallAndTheDescriptions)
+{
+    TThirdPartyForm form;
+    EXPECT_EQ(form.windowTitle(), "VEXA Web Tools Manager");
+    EXPECT_EQ(form.size(), QSize(444, 443));
+    EXPECT_TRUE(form.Memo1()->toPlainText().isEmpty());
+    const QStringList titles = {form.Cell(1, 0), form.Cell(2, 0), form.Cell(3, 0)};
+    EXPECT_EQ(titles, QStringList({"Select", "Available Tools", "Installed"}));
+    EXPECT_EQ(form.Cell(2, 1), "Datamonkey (SLAC)");
+    EXPECT_EQ(form.Cell(2, 2), "Datree (Divergence Times)");
+    EXPECT_EQ(form.Cell(1, 1), "0");
+    EXPECT_EQ(form.Cell(1, 2), "0");
+    // Uninstall with nothing ticked changes nothing; Install then writes False in both rows.
+    form.UninstallButton()->click();
+    EXPECT_EQ(form.Cell(3, 1), "");
+    form.InstallButton()->click();
+    EXPECT_EQ(form.Cell(3, 1), "False");
+    EXPECT_EQ(form.Cell(3, 2), "False");
+    EXPECT_EQ(form.Cell(3, 0), "Installed");
+    form.SetChecked(1, true);
+    form.InstallButton()->click();
+    EXPECT_EQ(form.Cell(3, 1), "True");
+    EXPECT_EQ(form.Cell(3, 2), "False");
+    form.UninstallButton()->click();
+    EXPECT_EQ(form.Cell(3, 1), "");
+    EXPECT_EQ(form.Cell(3, 2), "False");
+    // The tool name of the first row describes SLAC; every other cell the knowledge base.
+    const struct {
+        int Col, Row;
+        bool Slac;
+    } cells[] = {{2, 1, true}, {2, 2, false}, {1, 1, false}, {3, 1, false}, {3, 2, false}};
+    for (const auto &c : cells) {
+        form.StringGrid1()->setCurrentCell(c.Row - 1, c.Col == 1 ? 2 : 1); // move away first
+        form.StringGrid1()->setCurrentCell(c.Row - 1, c.Col);
+        EXPECT_EQ(form.Memo1()->toPlainText(),
+                  c.Slac ? TThirdPartyForm::SlacDescription() : TThirdPartyForm::DatreeDescription())
+            << c.Col << "," << c.Row;
+    }
+}
+
+TEST_F(MainWindowActions, TheWebToolsManagerIsModalAndFreedWhenClosed)
+{
+    bool seen = false;
+    AnswerNextModal([&](QWidget *AModal) {
+        seen = qobject_cast<TThirdPartyForm *>(AModal) != nullptr;
+        const QString folder = QStringLiteral(VEXA_TEST_OUTPUT_DIR);
+        QDir().mkpath(folder);
+        const QString file =
+            QDir(folder).filePath(QStringLiteral("web-tools-manager-%1.png").arg(QGuiApplication::platformName()));
+        AModal->grab().save(file);
+        std::cout << "screenshot: " << file.toStdString() << std::endl;
+        static_cast<QDialog *>(AModal)->reject();
+    });
+    Trigger("ThirdPartyToolsAction");
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(Window->findChild<TThirdPartyForm *>(), nullptr);
+}
+
+TEST(WebAddresses, LinksFileKeysAndTheAddressesBuiltOnThem)
+{
+    const QString text = QStringLiteral("Search=https://s.example/\r\n blastn = https://b.example/B?x=1\r\nQUERY=https://q.example/q\n");
+    EXPECT_EQ(WebLinkFromText(text, "BLASTn"), "https://b.example/B?x=1");
+    EXPECT_EQ(WebLinkFromText(text, "QUERY"), "https://q.example/q");
+    EXPECT_EQ(WebLinkFromText(text, "BLASTp"), "");
+    EXPECT_EQ(QueryGenBankAddress("https://q.example/q", false), "https://q.example/q?db=protein");
+    EXPECT_EQ(BlastSearchAddress("https://b.example/B?x=1", "ACGT"), "https://b.example/B?x=1&QUERY=ACGT");
+    // A sequence cannot add parameters of its own.
+    EXPECT_EQ(BlastSearchAddress("https://b.example/B?x=1", "AC&CMD=x"), "https://b.example/B?x=1&QUERY=AC%26CMD%3Dx");
+}
+
+} // namespace
