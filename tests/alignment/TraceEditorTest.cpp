@@ -749,3 +749,52 @@ TEST(TraceEditorWindow, PrintsTheUnmaskedTraceToPdfAndShowsItOnScreen)
     QPdfWriter writer(folder + "/trace_small.pdf");
     EXPECT_FALSE(ErrorMessageOf([&] { small.PrintTo(writer); }).isEmpty());
 }
+
+TEST(TraceEditorWindow, NextNFindInFileAndTheImageCopy)
+{
+    TWindow w;
+    ASSERT_TRUE(w.Form->OpenFile(TraceFixture("plain.ab1")));
+    TTraceEdit &e = w.Edit();
+    // Next N walks the uncalled bases without a message at the end.
+    std::vector<int> found;
+    for (int i = 0; i < 40; ++i) {
+        w.A("ActionNextN")->trigger();
+        if (found.empty() || found.back() != e.SelStart())
+            found.push_back(e.SelStart());
+    }
+    const QByteArray bases = e.Data()->Bases;
+    EXPECT_EQ(int(found.size()), int(bases.count('N')));
+    for (int at : found)
+        EXPECT_EQ(bases[at], 'N') << at;
+    EXPECT_TRUE(w.Sink.shown.isEmpty());
+    // Find in another file: a new window below this one, asked for the selected bases.
+    e.FindFirst(QStringLiteral("CATGCA"));
+    w.ToOpen = {TraceFixture("prefixed.ab1")};
+    QString offered;
+    w.Form->NewEditor = [&] {
+        auto *other = new TTraceEditForm;
+        w.Hook(other);
+        other->AskQuery = [&](QString &AQuery) {
+            offered = AQuery;
+            return true;
+        };
+        w.Others.push_back(other);
+        other->ActionOpenExecute();
+        return other;
+    };
+    w.A("ActionFindInFile")->trigger();
+    ASSERT_EQ(w.Others.size(), 1u);
+    EXPECT_EQ(offered, "CATGCA");
+    EXPECT_EQ(w.Others[0]->TraceEdit()->GetSelectedBases(), "CATGCA") << "the same bases found there";
+    EXPECT_EQ(w.Others[0]->windowTitle(), TraceEditorCaption(TraceFixture("prefixed.ab1")));
+    // The image copy is the visible stretch.
+    w.A("ActionCopyImage")->trigger();
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), w.Form->TraceImage().size());
+    // Closing after an edit and answering No closes without saving.
+    e.SetSelStart(0);
+    QTest::keyClick(&e, Qt::Key_G);
+    w.CloseAnswer = TQuestionAnswer::No;
+    w.Form->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_TRUE(w.Form->close());
+}
