@@ -233,3 +233,22 @@ TEST_F(TEditorFixture, SequenceToolsReplaceTheSelection)
     memo->undo();
     EXPECT_EQ(editor->ActivePageForm()->Lines()[1], QStringLiteral("KMRY aCGTT"));
 }
+
+TEST_F(TEditorFixture, TextInUtf8OrASingleByteCodePageShowsItsLetters)
+{
+    struct Case {
+        const char *file;
+        QByteArray bytes;
+    };
+    for (const Case &c : {Case{"utf8.txt", QByteArray("M\xc3\xbcller\nACGT\n")}, Case{"latin1.txt", QByteArray("M\xfcller\nACGT\n")},
+                          Case{"ascii.txt", QByteArray("Muller\r\nACGT\r\n")}}) {
+        WriteFileBytes(Path(c.file), c.bytes);
+        TEditorForm *editor = OpenFileInTextEditor(Path(c.file));
+        const QStringList lines = editor->ActivePageForm()->Lines();
+        ASSERT_EQ(lines.size(), 2) << c.file;
+        EXPECT_EQ(lines[1], QStringLiteral("ACGT"));
+        EXPECT_EQ(lines[0], QString(c.bytes.startsWith("Muller") ? QStringLiteral("Muller") : QStringLiteral("M\u00fcller")))
+            << c.file;
+    }
+    EXPECT_TRUE(Sink.shown.isEmpty());
+}

@@ -17,6 +17,23 @@
 
 namespace {
 
+enum class TTextKind { Ascii, Binary, Other };
+
+// One pass over the bytes: a zero byte makes them binary, a byte above 127
+// needs a closer look.
+TTextKind KindOfText(const char *AText, qsizetype ALength)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(AText);
+    unsigned char high = 0, low = 0xFF;
+    for (qsizetype i = 0; i < ALength; ++i) {
+        high |= p[i];
+        low = std::min(low, p[i]);
+    }
+    if (ALength > 0 && low == 0)
+        return TTextKind::Binary;
+    return high < 0x80 ? TTextKind::Ascii : TTextKind::Other;
+}
+
 QStringList LocalFiles(const QMimeData *AData)
 {
     QStringList files;
@@ -144,20 +161,46 @@ void TInnerForm::LoadFromFile(const QString &AName)
     QFile file(AName);
     if (!file.open(QIODevice::ReadOnly))
         RaiseErrorMessage(0, QStringLiteral("Cannot read %1: %2").arg(AName, file.errorString()), true);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        RaiseErrorMessage(0, QStringLiteral("Cannot read %1: %2").arg(AName, file.errorString()), true);
-    // A zero byte never occurs in text; such a file would show as garbage.
-    if (std::memchr(bytes.constData(), 0, std::size_t(bytes.size())))
-        RaiseErrorMessage(0, QStringLiteral("%1 is not a text file.").arg(AName), true);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    {
-        const QString check = utf8.decode(bytes);
-        Q_UNUSED(check);
+    // A mapped file is given to the text control without a copy of our own.
+    QByteArray bytes;
+    const char *text = nullptr;
+    qsizetype length = file.size();
+    if (length > 0) {
+        if (uchar *mapped = file.map(0, length)) {
+            text = reinterpret_cast<const char *>(mapped);
+        } else {
+            bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                RaiseErrorMessage(0, QStringLiteral("Cannot read %1: %2").arg(AName, file.errorString()), true);
+            text = bytes.constData();
+            length = bytes.size();
+        }
     }
-    if (utf8.hasError()) // older files in a single-byte code page
-        bytes = QString::fromLatin1(bytes).toUtf8();
-    SynMemo1->SendScintilla(QsciScintillaBase::SCI_SETTEXT, bytes.constData());
+    const TTextKind kind = KindOfText(text, length);
+    // A zero byte never occurs in text; such a file would show as garbage.
+    if (kind == TTextKind::Binary)
+        RaiseErrorMessage(0, QStringLiteral("%1 is not a text file.").arg(AName), true);
+    if (kind == TTextKind::Other) {
+        const QByteArrayView view(text, length);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString check = utf8.decode(view);
+        if (utf8.hasError()) { // older files in a single-byte code page
+            bytes = QString::fromLatin1(view).toUtf8();
+            text = bytes.constData();
+            length = bytes.size();
+        }
+    }
+    // No undo step for the loaded text. Nobody is
+    // told of the insertion (that would copy the whole text once more); the
+    // gutter is sized afterwards.
+    const long mask = SynMemo1->SendScintilla(QsciScintillaBase::SCI_GETMODEVENTMASK);
+    SynMemo1->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0L);
+    SynMemo1->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
+    if (length > 0)
+        SynMemo1->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(length), text);
+    SynMemo1->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1L);
+    SynMemo1->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, mask);
+    SynMemo1->UpdateGutterWidth();
     SynMemo1->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
     SetModified(false);
     SynMemo1->setCursorPosition(0, 0);
