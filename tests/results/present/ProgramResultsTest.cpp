@@ -6,6 +6,7 @@
 
 #include "datafiles/ActiveDataSets.h"
 #include "datamodel/ActiveDataInfo.h"
+#include "datamodel/MOtuInfo.h"
 #include "datamodel/MProcessPack.h"
 #include "datamodel/MTreeList.h"
 #include "launch/run/MAnalysisLaunchers.h"
@@ -14,6 +15,7 @@
 #include "treewindows/ui/MTreeViewForm.h"
 
 #include <QApplication>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,4 +116,72 @@ TEST_F(ProgramResults, RelTimeRunOpensItsTimetree)
     // Times are never recomputed on request for a RelTime result.
     EXPECT_FALSE(explorer->Model().CanComputeTimes());
     SaveScreenshot(*explorer, QStringLiteral("reltime_explorer"));
+}
+
+TEST_F(ProgramResults, SequenceDivergenceTimeRunsOpenTheirWindows)
+{
+    THeadlessPrefs prefs;
+    auto set = NucleotideDataOf(QStringLiteral("mlsearch/ms_boot.fasta"));
+    ASSERT_TRUE(set);
+    set->OtuInfos->Otu(0)->IsOutgroup = true;
+    TOpenSeqData data(std::move(set));
+    const std::pair<QString, QString> userTree{QStringLiteral("User Tree File"),
+                                               RunTestData(QStringLiteral("mlsearch/ms_boot_true.nwk"))};
+    const struct {
+        const char *Name;
+        TProcessType Type;
+        TDistTreeDlgOption Operation;
+        bool Page; // a result page rather than a tree explorer
+    } cases[] = {
+        {"RelTime on an ML tree", ppRelTimeML, dtdoRelTimeML, false},
+        {"RelTime by least squares", ppRelTimeLS, dtdoRelTimeLS, false},
+        {"CorrTest on an ML tree", ppCorrTestML, dtdoCorrTestML, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TProcessPack request;
+        request.AddProcessType(c.Type);
+        // The least-squares options have no thread count.
+        prefs.Choices = {userTree};
+        if (c.Type == ppRelTimeLS) {
+            ProcessRelTimeLSCommands(c.Operation, request);
+        } else {
+            prefs.Choices.emplace_back(QStringLiteral("Number of Threads"), QStringLiteral("1"));
+            ProcessRelTimeMLCommands(c.Operation, request);
+        }
+        ASSERT_TRUE(prefs.AcceptMessage.isEmpty()) << prefs.AcceptMessage.toStdString();
+        const auto page = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *shown = qobject_cast<TResultPageWindow *>(w); shown && shown->isVisible())
+                    return shown;
+            return static_cast<TResultPageWindow *>(nullptr);
+        };
+        ASSERT_TRUE(ProcessEventsUntil([&] { return ShownExplorer() || page() || !User.Shown.isEmpty(); }, 60000));
+        ASSERT_TRUE(WaitForRuns());
+        ASSERT_TRUE(User.Shown.isEmpty()) << User.Shown.join('\n').toStdString();
+        EXPECT_TRUE(Progress.Alive.empty());
+        if (c.Page) {
+            ASSERT_TRUE(page());
+            EXPECT_TRUE(page()->Page()->toPlainText().contains(QStringLiteral("rate correlation")))
+                << page()->Page()->toPlainText().toStdString();
+            SaveScreenshot(*page(), QStringLiteral("corrtest_page"));
+            delete page();
+            continue;
+        }
+        TTreeViewForm *explorer = ShownExplorer();
+        ASSERT_TRUE(explorer);
+        const TAnalysisInfo *kept = explorer->Model().AnalysisInfo();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->InitialUsrOperation, c.Operation);
+        EXPECT_TRUE(kept->MyOriTreeList()->isRooted);
+        EXPECT_FALSE(explorer->Model().CanComputeTimes());
+        if (c.Type == ppRelTimeML) {
+            ASSERT_TRUE(explorer->Model().MLAnalyzer());
+            EXPECT_TRUE(explorer->CaptionHtml().contains(QStringLiteral("log likelihood")))
+                << explorer->CaptionHtml().toStdString();
+        }
+        SaveScreenshot(*explorer, QString::fromLatin1(c.Name).replace(u' ', u'_'));
+        explorer->AskToSaveOnClose = false;
+        delete explorer;
+    }
 }

@@ -43,7 +43,7 @@ TTreeList &RequireTrees(TAnalysisInfo &AInfo)
 TTreeList &RequireDatedTrees(TAnalysisInfo &AInfo)
 {
     TTreeList &list = RequireTrees(AInfo);
-    if (!AInfo.MyRelTimeComputer)
+    if (list.NoOfTrees() < 2)
         throw EVexaError(QStringLiteral("The divergence time analysis did not produce a timetree to show."));
     return list;
 }
