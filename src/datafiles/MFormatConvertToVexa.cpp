@@ -656,6 +656,14 @@ bool TFormatConvertToVexa::Run()
     return false;
 }
 
+bool TFormatConvertToVexa::ConvertSequences()
+{
+    FOutput.clear();
+    const bool done = Run();
+    FOut = QByteArray();
+    return done;
+}
+
 const QStringList *TFormatConvertToVexa::Convert()
 {
     FOutput.clear();

@@ -95,6 +95,9 @@ public:
     // The native lines, owned by the converter; nullptr for empty input or a
     // failure (then ErrorMessage says why).
     const QStringList *Convert();
+    // Converts for the name and sequence pairs only (Sequences), without
+    // the native lines; false for empty input or a failure.
+    bool ConvertSequences();
 
     const QString &ErrorMessage() const { return FErrorMessage; }
     // The input line (from 1) where reading stopped; 0 when unknown.

@@ -10,7 +10,10 @@
 #include "datafiles/MGeneticCodeChoice.h"
 #include "foundation/MUserQuestions.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -280,4 +283,22 @@ TEST(AlignEditMainForm, CancellingTheCloseQuestionKeepsTheWindowAndItsData)
     w.Questions.Answer = TQuestionAnswer::Cancel;
     EXPECT_EQ(OpenAlignmentFile(WriteFile(dir, QStringLiteral("b.fas"), ">z\nTTTT\n")), w.Form);
     EXPECT_EQ(w.Form->DnaGrid().SeqText(0), QStringLiteral("-ACGT"));
+}
+
+// The window as a person sees it, both pages, kept with the test output.
+TEST(AlignEditMainForm, WindowScreenshots)
+{
+    TWindowFixture w;
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(DataPath(QStringLiteral("aligngrid/translation_input.fasta"))));
+    w.Form->resize(1100, 500);
+    w.Form->DnaGrid().SelectRange(3, 1, 8, 2);
+    w.Form->DnaGridView->Refresh();
+    QCoreApplication::processEvents();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/alignment");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w.Form->grab().toImage().save(folder + QStringLiteral("/window_dna.png")));
+    w.Form->DnaGrid().CollapseSelection();
+    w.Form->PageControl1->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.Form->grab().toImage().save(folder + QStringLiteral("/window_protein.png")));
 }

@@ -39,7 +39,13 @@
 #include <QKeyEvent>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -90,6 +96,49 @@ const char *const ImportFilterEntries[] = {
     "All (*)",
 };
 
+// The bytes of an ASCII text as a QString with room to grow; a null string
+// when a byte is not ASCII. Sixteen bytes at a time where the processor can.
+QString WidenedAscii(const std::string &ABytes)
+{
+    const qsizetype n = qsizetype(ABytes.size());
+    QString text;
+    text.reserve(n + std::max<qsizetype>(64, n / 8));
+    text.resize(n);
+    char16_t *to = reinterpret_cast<char16_t *>(text.data());
+    const unsigned char *from = reinterpret_cast<const unsigned char *>(ABytes.data());
+    unsigned char high = 0;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    int highMask = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+        highMask |= _mm_movemask_epi8(bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+    if (highMask)
+        return QString();
+#endif
+    for (; i < n; ++i) {
+        high |= from[i];
+        to[i] = from[i];
+    }
+    return high & 0x80 ? QString() : text;
+}
+
+// The grid takes the sequences themselves, not copies of them: a large
+// alignment is not copied once more.
+void ReplaceSequences(TAlignGrid &AGrid, TSequenceList &AList)
+{
+    AGrid.Clear();
+    AGrid.SetTitle(AList.Title);
+    AGrid.SetIsDNA(AList.IsNuc);
+    AGrid.SetIsProteinCoding(AList.IsCoding);
+    AGrid.AppendSequences(AList);
+    AGrid.ResetAfterAssign();
+}
+
 } // namespace
 
 // ---- entry points ----
@@ -131,18 +180,21 @@ bool IsNucleotideByComposition(const TSequenceList &AList)
 {
     // N, '?' and gaps say nothing about the data type: DNA with a few per
     // cent of N must not be taken for protein.
-    static const char Nucleotides[] = "ABCDGHKMRSTUVWY";
-    static const char AminoAcids[] = "ACDEFGHIKLMPQRSTVWY";
+    // 1 for a nucleotide letter, 2 for an amino-acid letter that is none.
+    static const std::array<std::uint8_t, 128> Kind = [] {
+        std::array<std::uint8_t, 128> kind{};
+        for (const char *p = "ACDEFGHIKLMPQRSTVWY"; *p; ++p)
+            kind[std::size_t(*p)] = kind[std::size_t(*p | 0x20)] = 2;
+        for (const char *p = "ABCDGHKMRSTUVWY"; *p; ++p)
+            kind[std::size_t(*p)] = kind[std::size_t(*p | 0x20)] = 1;
+        return kind;
+    }();
     qint64 n = 0, a = 0;
     for (int i = 0; i < AList.Count(); ++i)
         for (const QChar c : AList.Items(i)->SeqData()) {
-            const char u = c.toUpper().toLatin1();
-            if (u == 0)
-                continue;
-            if (std::strchr(Nucleotides, u))
-                ++n;
-            else if (std::strchr(AminoAcids, u))
-                ++a;
+            const std::uint8_t k = c.unicode() < 128 ? Kind[c.unicode()] : 0;
+            n += k == 1;
+            a += k == 2;
         }
     return a == 0 || n > 27 * a;
 }
@@ -974,7 +1026,7 @@ bool TAlignEditMainForm::LoadSequenceFile(const QString &AFileName, bool AReplac
         converter.SetQuiet(true);
         converter.LoadInput();
         // Nothing goes into the grid unless the whole file was converted.
-        if (!converter.Convert()) {
+        if (!converter.ConvertSequences()) {
             if (!converter.ErrorMessage().isEmpty())
                 throw EVexaError(converter.ErrorMessage());
             return false;
@@ -984,8 +1036,11 @@ bool TAlignEditMainForm::LoadSequenceFile(const QString &AFileName, bool AReplac
         for (int i = 0; i < named.Count(); ++i) {
             auto seq = std::make_unique<TSequence>();
             seq->SeqName = named.Name(i);
-            QString text = named.Sequence(i);
-            text.remove(QLatin1Char(' '));
+            QString text = WidenedAscii(named.Bytes(i));
+            if (text.isNull())
+                text = named.Sequence(i);
+            if (text.contains(QLatin1Char(' ')))
+                text.remove(QLatin1Char(' '));
             seq->SetSeqData(text);
             list.Add(std::move(seq));
         }
@@ -995,10 +1050,9 @@ bool TAlignEditMainForm::LoadSequenceFile(const QString &AFileName, bool AReplac
         list.IsNuc = nuc;
         list.IsCoding = true;
         DnaGridView->setEnabled(false);
-        if (AReplace) {
-            grid.AssignSequences(list);
-            grid.SetIsDNA(nuc);
-        } else {
+        if (AReplace)
+            ReplaceSequences(grid, list);
+        else {
             if (!grid.IsEmpty() && grid.IsDNA() != nuc &&
                 !(grid.Dialogs && grid.Dialogs->WarnCancelIgnore(
                                       grid.IsDNA() ? QStringLiteral("You may insert protein sequences in DNA data. Continue?")

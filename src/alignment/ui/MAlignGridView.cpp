@@ -116,7 +116,8 @@ void TAlignGridView::UpdateMetrics()
     const QFontMetrics metrics(font());
     FGrid.Metrics.TextWidth = [metrics](const QString &AText) { return metrics.horizontalAdvance(AText); };
     FGrid.Metrics.TextHeight = [metrics](const QString &) { return metrics.height(); };
-    FGrid.Metrics.GridWidth = std::max(100, viewport()->width());
+    // Before the window is first shown the viewport has no size of its own yet.
+    FGrid.Metrics.GridWidth = std::max(100, isVisible() ? viewport()->width() : window()->width() - 20);
     FGrid.Metrics.ScrollBarWidth = verticalScrollBar()->sizeHint().width();
     FGrid.DefaultColWidth = metrics.horizontalAdvance(QStringLiteral("W")) + 2;
     FGrid.FitRowHeight();
