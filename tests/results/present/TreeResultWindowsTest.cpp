@@ -136,6 +136,8 @@ TEST(TreeResultWindowsTest, MLTreeWithItsModelInformation)
     model->SetParamsFromSeqs(a.Seqs);
     auto info = LikelihoodRecord(a, *tree, std::move(model), false, false, false);
     info->MyTreePack->AddType(ttInferTree);
+    info->MyTreePack->AddType(ttML);
+    info->MyTreePack->AddType(ttAncState);
     info->MyTreePack->SetSearchLevel(3);
     RecordingMessageSink shown;
     ShowMLTreesInExplorer(std::move(info));
@@ -147,6 +149,8 @@ TEST(TreeResultWindowsTest, MLTreeWithItsModelInformation)
     EXPECT_EQ(kept->MyTreePack->SearchLevel(), 2);
     ASSERT_TRUE(forms[0]->Model().MLAnalyzer());
     EXPECT_EQ(forms[0]->Model().MLAnalyzer()->ModelInfoList.Count(), 1);
+    // Asked for ancestral states: the window opens showing all of them.
+    EXPECT_TRUE(forms[0]->Model().OriTree().StoredShowCharState());
     const QString shot = qEnvironmentVariable("VEXA_SCREENSHOT_DIR");
     if (!shot.isEmpty()) {
         QApplication::processEvents();
