@@ -12,6 +12,7 @@
 #include "likelihood/ModelInfo.h"
 #include "likelihood/SubstitutionModel.h"
 #include "treesearch/MComputeParsimInfo.h"
+#include "treewindows/MTreeAncStateExports.h"
 #include "treewindows/MTreeViewModel.h"
 
 #include <cmath>
@@ -31,30 +32,6 @@ QString Safe(double AValue, int ADecimals)
 QString TrueFalse(bool AValue)
 {
     return AValue ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-// The listed states of a node as (state, probability), most probable first;
-// false when the analyzer cannot list them.
-bool ListStates(const TMLTreeAnalyzer &A, int ANode, int ASite, std::vector<std::pair<QString, double>> &AStates)
-{
-    AStates.clear();
-    QStringList lines;
-    try {
-        if (!A.GetAncStateProbStrings(ANode, ASite, lines))
-            return false;
-    } catch (const EVexaError &) {
-        return false;
-    }
-    for (const QString &line : lines) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            return false;
-        double p = 0.0;
-        if (!TryStrToFloat(line.mid(eq + 1).trimmed(), p))
-            return false;
-        AStates.emplace_back(line.left(eq).trimmed(), p);
-    }
-    return !AStates.empty();
 }
 
 bool IsUnambiguousLetter(QChar C, bool ANuc)
@@ -224,7 +201,7 @@ TInfoRows AncStateInfoRows(TTreeViewModel &AModel, TAncStateMode AMode, bool AEx
     rows.Add(QStringLiteral("Node No. "), QString::number(T->FocusedIndex));
     if (ml) {
         std::vector<std::pair<QString, double>> states;
-        if (!ListStates(*ml, T->FocusedIndex - 1, T->SiteIndex() + 1, states)) {
+        if (!ListAncStates(*ml, T->FocusedIndex - 1, T->SiteIndex() + 1, states)) {
             rows.Add(QStringLiteral("Character States"), QStringLiteral("-"));
             return rows;
         }
@@ -319,7 +296,7 @@ void TTreeViewModel::MLAllStatesProc(QStringList &AStates, int ASiteIndex, const
 {
     std::vector<std::pair<QString, double>> states;
     for (int i = 0; i < AStates.size(); ++i) {
-        if (!FMLAnalyzer || !ListStates(*FMLAnalyzer, i, ASiteIndex + 1, states)) {
+        if (!FMLAnalyzer || !ListAncStates(*FMLAnalyzer, i, ASiteIndex + 1, states)) {
             AStates[i] = QStringLiteral("-");
             continue;
         }
@@ -335,7 +312,7 @@ void TTreeViewModel::MLMostProbableProc(QStringList &AStates, int ASiteIndex, co
 {
     std::vector<std::pair<QString, double>> states;
     for (int i = 0; i < AStates.size(); ++i)
-        AStates[i] = FMLAnalyzer && ListStates(*FMLAnalyzer, i, ASiteIndex + 1, states) ? states.front().first
+        AStates[i] = FMLAnalyzer && ListAncStates(*FMLAnalyzer, i, ASiteIndex + 1, states) ? states.front().first
                                                                                        : QStringLiteral("-");
 }
 
@@ -343,7 +320,7 @@ void TTreeViewModel::MLUnambiguousProc(QStringList &AStates, int ASiteIndex, con
 {
     std::vector<std::pair<QString, double>> states;
     for (int i = 0; i < AStates.size(); ++i) {
-        if (!FMLAnalyzer || !ListStates(*FMLAnalyzer, i, ASiteIndex + 1, states))
+        if (!FMLAnalyzer || !ListAncStates(*FMLAnalyzer, i, ASiteIndex + 1, states))
             AStates[i] = QStringLiteral("-");
         else
             AStates[i] = states.front().second >= 0.95 ? states.front().first : QString();

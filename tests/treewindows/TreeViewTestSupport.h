@@ -154,7 +154,7 @@ inline void TakeParsimonyResult(TTreeViewModel &M)
 
 // A likelihood result: HKY (with four gamma categories and invariant sites
 // when asked) on the 16-taxon fixture alignment and tree.
-inline void TakeLikelihoodResult(TTreeViewModel &M, bool AGammaInvar = false)
+inline std::unique_ptr<TAnalysisInfo> LikelihoodRecord(bool AGammaInvar = false)
 {
     QStringList names, seqs;
     for (const QString &line : ReadText(QStringLiteral("likelihood/ml_alignment.fasta")).split(QLatin1Char('\n'))) {
@@ -178,7 +178,12 @@ inline void TakeLikelihoodResult(TTreeViewModel &M, bool AGammaInvar = false)
     info->NoOfSeqs = int(seqs.size());
     info->MyMLAnalyzer = std::move(analyzer);
     info->SetMyOriTreeList(std::move(list));
-    M.SetAnalysisInfo(std::move(info), true);
+    return info;
+}
+
+inline void TakeLikelihoodResult(TTreeViewModel &M, bool AGammaInvar = false)
+{
+    M.SetAnalysisInfo(LikelihoodRecord(AGammaInvar), true);
 }
 
 inline QByteArray SessionOf(TTreeViewModel &M)

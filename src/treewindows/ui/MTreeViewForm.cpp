@@ -135,6 +135,8 @@ void TTreeViewForm::CreateMenus()
             file->addAction(Action(QLatin1String(n)));
         else
             file->addSeparator();
+    QMenu *ancestors = menuBar()->addMenu(QStringLiteral("&Ancestors"));
+    ancestors->addAction(Action(QStringLiteral("ActionActStateExportMostProbableSequence")));
     QMenu *image = file->addMenu(QStringLiteral("&Image"));
     for (const char *n : {"ActionExportImage", "ActionLoadImages"})
         image->addAction(Action(QLatin1String(n)));

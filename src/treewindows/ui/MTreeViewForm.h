@@ -169,6 +169,11 @@ public:
     // Pictures for the taxa from a folder; false, with a message, when it does not exist.
     bool LoadImagesFromFolder(const QString &AFolder);
     void ActionFindTaxaNameExecute();
+    // The most probable state of every node at every site, as a workbook or text.
+    void ActionActStateExportMostProbableSequenceExecute();
+    // How the output kind and file are chosen (the shared output dialog by
+    // default; tests answer). AFileName comes in proposed and goes out chosen.
+    std::function<int(QString &AFileName, bool ARemoveXls)> AskOutputFormat;
     // Writes the shown tree as an image in a format of the image-export
     // dialog (0 PNG, 1 BMP, 2 TIFF, 3 JPEG, 4 PDF); false after a message.
     bool SaveTreeImage(const QString &AFileName, int AFormat);

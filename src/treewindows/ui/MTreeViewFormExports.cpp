@@ -7,7 +7,11 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/MPleaseWait.h"
 #include "foundation/ReplacingFileWrite.h"
+#include "foundation/ExcelWrite.h"
+#include "foundation/FileKinds.h"
 #include "results/MAnalysisSummary.h"
+#include "results/ui/MWriteOutputDlg.h"
+#include "treewindows/MTreeAncStateExports.h"
 #include "treecontrol/ui/MTreeControlView.h"
 #include "treewindows/MTreeExports.h"
 #include "treewindows/ui/MTreeSideDialogs.h"
@@ -75,6 +79,8 @@ void TTreeViewForm::CreateExportActions()
     on("ActionExportImage", "&Save as Image File", &TTreeViewForm::ActionExportImageExecute);
     on("ActionLoadImages", "&Load Taxon Images from a Folder", &TTreeViewForm::ActionLoadImagesExecute);
     on("ActionFindTaxaName", "&Find Taxon...", &TTreeViewForm::ActionFindTaxaNameExecute);
+    on("ActionActStateExportMostProbableSequence", "Export most &probable sequences",
+       &TTreeViewForm::ActionActStateExportMostProbableSequenceExecute);
     for (const char *shortcut : {"ActionSaveImageToPdf", "ActionSaveImageToTIFF"}) {
         QAction *a = Action(QLatin1String(shortcut));
         a->setText(QLatin1String(shortcut) == QLatin1String("ActionSaveImageToPdf") ? QStringLiteral("Save as PDF file")
@@ -284,4 +290,60 @@ void TTreeViewForm::ActionFindTaxaNameExecute()
     FFindDlg->Tree = FModel->Tree();
     FFindDlg->show();
     FFindDlg->raise();
+}
+
+// ---- Ancestral states ----------------------------------------------------------------------------------
+
+void TTreeViewForm::ActionActStateExportMostProbableSequenceExecute()
+{
+    TMLTreeAnalyzer *ml = FModel->MLAnalyzer();
+    TTreeBox &T = FModel->OriTree();
+    if (!ml || !T.Root)
+        return;
+    const int sites = T.MaxSiteIndex() + 1;
+    const QStringList names = AncStateNodeNames(T);
+    QString file = QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-Most-probable-seqs");
+    const bool removeXls = MostProbableSeqsTooLargeForXls(sites, T.GetNoOfNodes());
+    int kind = EXNoChoice;
+    if (AskOutputFormat) {
+        kind = AskOutputFormat(file, removeXls);
+    } else {
+        if (removeXls)
+            if (TWriteOutputDlg *dlg = InstalledWriteOutputDlg()) {
+                dlg->RemoveExportFormat(EXXlsDisplay);
+                dlg->RemoveExportFormat(EXXlsFile);
+            }
+        kind = PromptUserForOutputFormat(file, false, EXXlsxDisplay);
+    }
+    if (kind == EXNone || kind == EXNoChoice || file.trimmed().isEmpty())
+        return;
+    try {
+        TPleaseWait wait(this);
+        wait.SetAction(QStringLiteral("Analyzing most probable Seqs..."));
+        wait.Show();
+        TExcelWrite book(this, QStringLiteral("Most Probable Seqs"));
+        book.SetIsSpreadsheetOutput(true);
+        BuildMostProbableSeqs(
+            book, sites, names, [ml](int ANode, int ASite) { return MostProbableMLState(*ml, ANode, ASite); },
+            [&wait](int APercent) { wait.SetPercentDone(APercent); });
+        wait.Hide();
+        if (kind == EXTextDisplay || kind == EXTextFile) {
+            const QStringList lines = MostProbableSeqsText(book, names);
+            if (kind == EXTextDisplay) {
+                OpenLines(lines, QStringLiteral("Most Probable Sequences"));
+            } else {
+                TReplacingFileWrite write(file);
+                write.WriteAll((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+                write.Commit();
+            }
+            return;
+        }
+        const TOutputFileKind format = ExportTypeToOutputFileType(kind);
+        if (!book.SaveFile(file, format, true))
+            throw EVexaError(book.LastError());
+        if (kind == EXCsvDisplay || kind == EXXlsDisplay || kind == EXXlsxDisplay || kind == EXOdsDisplay)
+            OpenDocumentFile(TExcelWrite::FileNameForKind(file, format));
+    } catch (const EVexaError &e) {
+        ShowError(QStringLiteral("Oh no! An error occurred: ") + e.message());
+    }
 }
