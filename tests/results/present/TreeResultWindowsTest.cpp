@@ -182,9 +182,11 @@ TEST(TreeResultWindowsTest, GeneTreeWithItsDuplicationsMarked)
         info->EnsureGeneDupsInfo().GeneDupsRootIndex = ARootAt;
         return info;
     };
-    {
+    // Shown as it came, and rooted on the branch above the first taxon.
+    for (const int rootAt : {-1, 0}) {
+        SCOPED_TRACE(rootAt);
         RecordingMessageSink shown;
-        ShowGeneDupTreesInExplorer(geneTree(-1));
+        ShowGeneDupTreesInExplorer(geneTree(rootAt));
         const auto forms = OpenExplorers();
         ASSERT_EQ(forms.size(), 1u) << shown.shown.join(u'\n').toStdString();
         const TAnalysisInfo *kept = forms[0]->Model().AnalysisInfo();
@@ -192,6 +194,10 @@ TEST(TreeResultWindowsTest, GeneTreeWithItsDuplicationsMarked)
         EXPECT_EQ(kept->GeneDupsInfo()->NumGeneDups, 1);
         EXPECT_EQ(kept->GeneDupsInfo()->NumSpeciations, 2);
         const TTreeBox &box = forms[0]->Model().OriTree();
+        if (rootAt == 0) {
+            ASSERT_TRUE(box.Root && box.Root->Des1 && box.Root->Des2);
+            EXPECT_TRUE(box.Root->Des1->Index == 1 || box.Root->Des2->Index == 1);
+        }
         EXPECT_TRUE(box.IsGeneDups);
         EXPECT_TRUE(box.ShowGeneDupMarkers);
         EXPECT_TRUE(box.HasGeneDups);
