@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -245,11 +246,38 @@ TEST(SeqExplorerExport, ExportsThroughTheThreadAreThoseOtherReadersRead)
 TEST(SeqExplorerExport, AWorkbookIsSavedAfterTheThreadAndOpened)
 {
     TExportFixture f(AwkwardData(true));
+    if (f.Action("ActionUseIdenticalSymbol")->isChecked())
+        f.Action("ActionUseIdenticalSymbol")->trigger(); // residues in every row
     SetActiveDataFileName(QStringLiteral("/data/awkward.fas"));
     ASSERT_TRUE(f.Export(Reply("Excel Workbook (.xlsx 2007+)")));
     ASSERT_TRUE(f.Sink.shown.isEmpty()) << f.Sink.shown.join('\n').toStdString();
     ASSERT_EQ(f.Opened, QStringList{f.Dir.filePath("awkward.xlsx")});
     EXPECT_TRUE(f.InEditor.isEmpty());
+    // LibreOffice, where it is installed, opens the workbook and finds each
+    // taxon's name and residues in a row of their own.
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (!office.isEmpty()) {
+        QTemporaryDir profile;
+        QProcess lo;
+        lo.start(office, {QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
+                          QStringLiteral("--convert-to"), QStringLiteral("csv"), QStringLiteral("--outdir"),
+                          profile.path(), f.Opened[0]});
+        ASSERT_TRUE(lo.waitForFinished(180000));
+        QFile csv(profile.filePath(QStringLiteral("awkward.csv")));
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << lo.readAllStandardError().toStdString();
+        const QStringList rows = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const struct {
+            const char *Name, *Residues;
+        } taxa[] = {{"Homo", "ACGTTGCAAC"}, {"Brien", "ACGTAGCA-C"}, {"Mus", "TCGTTGCAAG"}};
+        for (const auto &t : taxa) {
+            bool seen = false;
+            for (const QString &row : rows) {
+                const QString joined = QString(row).remove(QLatin1Char(',')).remove(QLatin1Char('"'));
+                seen = seen || (row.contains(QLatin1String(t.Name)) && joined.contains(QLatin1String(t.Residues)));
+            }
+            EXPECT_TRUE(seen) << t.Name << "\n" << rows.join('\n').left(600).toStdString();
+        }
+    }
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), f.Opened[0]});
     ASSERT_TRUE(p.waitForFinished(120000));
