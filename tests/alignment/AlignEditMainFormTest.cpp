@@ -302,3 +302,29 @@ TEST(AlignEditMainForm, WindowScreenshots)
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.Form->grab().toImage().save(folder + QStringLiteral("/window_protein.png")));
 }
+
+// Copy and paste through the window's commands and the system clipboard do
+// what the grid's own copy and paste do, and undo takes the paste back.
+TEST(AlignEditMainForm, CopyAndPasteCommandsMatchTheGridsOwn)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("a.fas"), ">a\nACGTAC\n>b\nAC-TAA\n>c\nTTGCA\n")));
+    TAlignGrid &g = w.Form->DnaGrid();
+    const QString before = Snapshot(g);
+    TGridFixture model(Texts(g));
+    for (TAlignGrid *grid : {&g, &model.Grid}) {
+        grid->SetCurrentCell(grid->ColumnOfSite(2), 1);
+        grid->SetGridSelection({grid->ColumnOfSite(2), 1, grid->ColumnOfSite(4), 2});
+    }
+    w.Form->ActionCopy->trigger();
+    model.Grid.CopyToClipboard();
+    for (TAlignGrid *grid : {&g, &model.Grid})
+        grid->SetCurrentCell(grid->ColumnOfSite(1), 3);
+    w.Form->ActionPaste->trigger();
+    model.Grid.PasteFromClipboard();
+    EXPECT_EQ(Texts(g), model.Texts());
+    EXPECT_NE(Snapshot(g), before);
+    w.Form->ActionUndo->trigger();
+    EXPECT_EQ(Snapshot(g), before);
+}
