@@ -4,6 +4,7 @@
 
 #include "alignment/MAlignGrid.h"
 #include "alignment/ui/MAlignEditMainForm.h"
+#include "app/mhelpfiles.h"
 #include "datamodel/MD_Sequences.h"
 
 #include "ErrorMessageOf.h"
@@ -797,4 +798,16 @@ TEST(TraceEditorWindow, NextNFindInFileAndTheImageCopy)
     w.CloseAnswer = TQuestionAnswer::No;
     w.Form->setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_TRUE(w.Form->close());
+}
+
+TEST(TraceEditorWindow, HelpShowsTheWindowsTopic)
+{
+    TWindow w;
+    QStringList topics;
+    SetHelpTopicHandler([&](const QString &ATopic) { topics << ATopic; });
+    w.A("ActionHelpContents")->trigger();
+    SetHelpTopicHandler(nullptr);
+    EXPECT_EQ(topics, QStringList{MapHelpContextToTopic(2026).trimmed()});
+    w.A("ActionHelpContents")->trigger();
+    EXPECT_EQ(w.Sink.shown, QStringList{"The help window of VEXA is not open, so help cannot be shown."});
 }

@@ -2,6 +2,7 @@
 
 #include "alignment/MAlignGrid.h"
 #include "alignment/ui/MAlignEditMainForm.h"
+#include "app/mhelpfiles.h"
 #include "datamodel/MD_Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaVersion.h"
@@ -235,7 +236,11 @@ void TTraceEditForm::CreateActions()
         const int width = w.Width;
         on(action, [t, width] { t->SetLineWidth(width); });
     }
-    on(AddAction("ActionHelpContents", "&Contents"), [] {});
+    on(AddAction("ActionHelpContents", "&Contents", "F1"), [] {
+        if (!ShowContextHelp(MapHelpContextToTopic(HelpContext).trimmed()))
+            MessageSink().ShowWarning(QStringLiteral("The help window of VEXA is not open, so help cannot be shown."),
+                                      HelpContext);
+    });
 }
 
 void TTraceEditForm::CreateMenus()
