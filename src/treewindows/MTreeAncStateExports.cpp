@@ -146,3 +146,52 @@ QStringList MostProbableSeqsText(const TExcelWrite &W, const QStringList &ANames
     }
     return lines;
 }
+
+QStringList CurrentSiteText(int ASite, int ANoOfOTUs, const QStringList &ANames, const QStringList &ANodeNamesGiven,
+                            const QStringList &AStateLabels, const std::function<std::vector<double>(int)> &AProbs,
+                            const std::function<QString(int)> &AStates)
+{
+    const bool ml = !AStateLabels.isEmpty();
+    const int nodes = 2 * ANoOfOTUs - 1;
+    const int K = std::max(int(QString::number(nodes).size()) + 1, 9);
+    int N = 0;
+    for (const QString &n : ANames)
+        N = std::max(N, int(n.size()));
+    ++N;
+    QStringList lines{QStringLiteral("Inferred Ancestral Sequences at Site ") + QString::number(ASite)};
+    QString header = QStringLiteral("Node No.").leftJustified(K) + QStringLiteral("OTU").leftJustified(N);
+    if (ml)
+        for (const QString &l : AStateLabels)
+            header += (QLatin1Char(' ') + l).leftJustified(7);
+    else
+        header += QStringLiteral(" State");
+    lines << header;
+    for (int node = ANoOfOTUs + 1; node <= nodes - 1; ++node) {
+        QString line = QString::number(node).leftJustified(K) + ANames.value(node - 1).leftJustified(N);
+        if (!ANodeNamesGiven.value(node - 1).isEmpty()) {
+            lines << line;
+            continue;
+        }
+        if (ml) {
+            const std::vector<double> p = AProbs(node);
+            for (int s = 0; s < AStateLabels.size(); ++s) {
+                const double v = s < int(p.size()) ? p[size_t(s)] : 0.0;
+                const QString text = FloatToStrFixed(RoundHalfToEven(v * 100.0) / 100.0, 15, 2);
+                QString cell;
+                if (v < 0.01)
+                    cell = QString();
+                else if (v < 0.5)
+                    cell = QStringLiteral(" (") + text + QLatin1Char(')');
+                else if (v < 0.9)
+                    cell = QStringLiteral(" [") + text + QLatin1Char(']');
+                else
+                    cell = QLatin1Char(' ') + text;
+                line += cell.leftJustified(7);
+            }
+        } else {
+            line += AStates(node);
+        }
+        lines << line;
+    }
+    return lines;
+}

@@ -44,3 +44,14 @@ void BuildMostProbableSeqs(TExcelWrite &AWrite, int ASites, const QStringList &A
 // The sheet as text: each row's first field with ":" padded to the longest
 // name plus 3, then its states run together; rows without states are empty.
 QStringList MostProbableSeqsText(const TExcelWrite &AWrite, const QStringList &ANames);
+
+// The current-site export as text, for the interior nodes n+1..2n-2 (never
+// the root, never the taxa). ANames holds the names of nodes 1..2n-2 as
+// AncStateNodeNames gives them; a node named by the user is listed without
+// states. With state labels (likelihood), AProbs gives per node the
+// probability of each label: below 0.01 nothing, below 0.5 "(p)", below 0.9
+// "[p]"; otherwise AStates gives the node's state text (parsimony).
+QStringList CurrentSiteText(int ASite, int ANoOfOTUs, const QStringList &ANames, const QStringList &ANodeNamesGiven,
+                            const QStringList &AStateLabels,
+                            const std::function<std::vector<double>(int ANode)> &AProbs,
+                            const std::function<QString(int ANode)> &AStates);

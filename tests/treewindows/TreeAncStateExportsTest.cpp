@@ -176,3 +176,27 @@ TEST(TreeAncStateExports, WindowWritesTheWorkbookOrShowsTheText)
     form->ActionActStateExportMostProbableSequenceExecute();
     EXPECT_TRUE(lines.isEmpty());
 }
+
+TEST(TreeAncStateExports, CurrentSiteTextListsOnlyInteriorNodesBelowTheRoot)
+{
+    // Four taxa: nodes 1-4 taxa, 5 and 6 interior, 7 the root. Node 6 was named by the user.
+    const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                            QStringLiteral("lbl5"), QStringLiteral("clade")};
+    const QStringList given{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                            QString(), QStringLiteral("clade")};
+    const QStringList ml = CurrentSiteText(
+        12, 4, names, given, {QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("G"), QStringLiteral("T")},
+        [](int) { return std::vector<double>{0.955, 0.025, 0.005, 0.615}; }, {});
+    ASSERT_EQ(ml.size(), 4) << "nodes 5 and 6 only";
+    EXPECT_EQ(ml[0], QStringLiteral("Inferred Ancestral Sequences at Site 12"));
+    EXPECT_EQ(ml[1], QStringLiteral("Node No. OTU    A      C      G      T     "));
+    // 0.955 rounds to 0.96, 0.025 to 0.02 (halves to even), 0.005 is below 0.01.
+    EXPECT_EQ(ml[2], QStringLiteral("5        lbl5   0.96   (0.02)        [0.62]"));
+    EXPECT_EQ(ml[3], QStringLiteral("6        clade ")) << "a named node is listed without states";
+
+    const QStringList pars =
+        CurrentSiteText(3, 4, names, given, {}, {}, [](int ANode) { return QStringLiteral("AG") + QString::number(ANode); });
+    ASSERT_EQ(pars.size(), 4);
+    EXPECT_EQ(pars[1], QStringLiteral("Node No. OTU    State"));
+    EXPECT_EQ(pars[2], QStringLiteral("5        lbl5  AG5"));
+}
