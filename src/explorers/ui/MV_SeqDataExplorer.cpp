@@ -284,7 +284,18 @@ void TV_SeqDataExplorer::CreateActions()
        [this] { ActionTranslateExecute(); });
     later(AddAction("ActionSelectCodeTable", "Se&lect Code Table..."));
     later(AddAction("ActionEditGenesDomains", "Select && Edit Genes/&Domains..."));
-    later(AddAction("ActionEditGroups", "Select && Edit Taxa/&Groups..."));
+    on(AddAction("ActionEditGroups", "Select && Edit Taxa/&Groups..."), [this] {
+        if (!EditTaxaGroups) {
+            NotBuiltYet(Action(QStringLiteral("ActionEditGroups"))->text());
+            return;
+        }
+        if (!EditTaxaGroups())
+            return;
+        if (FData.OtuInfos && FData.OtuInfos->IsDirty) {
+            ApplyDataInfoChanges();
+            FData.OtuInfos->IsDirty = false;
+        }
+    });
     on(AddAction("ActionQuit", "&Quit Data Explorer", "Alt+F4"), [this] { close(); });
     // Display
     on(AddAction("ActionShowOnlySelected", "&Show Only Selected Sequences", "", true),

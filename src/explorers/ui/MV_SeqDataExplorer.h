@@ -130,6 +130,8 @@ public:
     std::function<bool(QString &AFileName, const QString &AFilter)> AskSaveFileName;
     // Where results go: a text editor page, a file opened in its program.
     std::function<void(const QStringList &ALines, const QString &ATitle)> OpenStringsInTextEditor;
+    // The taxa/groups editor, when one is part of the program; true when it ran.
+    std::function<bool()> EditTaxaGroups;
     std::function<void(const QString &AFileName)> OpenDocument;
 
 protected:

@@ -29,6 +29,7 @@ ISeqDataExplorer *TSeqDataExplorerWindows::CreateSeqDataExplorer(const TSeqExplo
     FTaxaGps = std::make_unique<TTaxaGpsDlg>(ASetup.Data->OtuInfos.get());
     FTaxaGps->Initialize();
     FSeq = std::make_unique<TV_SeqDataExplorer>(*ASetup.Data, *ASetup.ViewState, ASetup.Caption);
+    FSeq->EditTaxaGroups = [this] { return EditTaxaGroups(); };
     FSeq->Initialize(ASetup.FromSession);
     FSeq->show();
     return FSeq.get();
