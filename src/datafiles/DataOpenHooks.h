@@ -76,6 +76,9 @@ public:
     // The open sequence data explorer, for commands that change how it shows
     // the data (the genetic code); null without one.
     virtual ISeqDataExplorer *ActiveSeqDataExplorer() { return nullptr; }
+    // The taxa/groups editor of the open data, modal; afterwards the open
+    // explorer shows what changed. False when there is no editor.
+    virtual bool SelectTaxaGroups() { return false; }
 };
 
 // The text editor, which shows a file that could not be read.
@@ -86,6 +89,11 @@ public:
     // ALine and AColumn from 0; the editor clamps them to the text.
     virtual void OpenFileInTextEditor(const QString &AFileName, int ALine, int AColumn) = 0;
     virtual void OpenStringsInTextEditor(const QStringList &ALines, const QString &ATitle) = 0;
+    // The editor window brought up, with an "Untitled" page when it is empty
+    // and ABlankPage is set; false when there is no editor.
+    virtual bool ShowTextEditor(bool) { return false; }
+    // The editor's conversion of a file to the native format; false when there is no editor.
+    virtual bool ShowFormatConverter() { return false; }
 };
 
 // The tree explorer, which opens tree session files.

@@ -107,7 +107,23 @@ bool TMainDataActions::Execute(const QString &AName)
         return true;
     }
     // Windows of later parts of the program.
-    for (const char *name : {"ConvertToVexaFormatAction", "OpenTextEditorAction", "EditTreeAction",
+    if (AName == QLatin1String("ConvertToVexaFormatAction")) {
+        Run(QStringLiteral("Oh no! An error occurred when converting to the VEXA format: "), [this] {
+            ITextEditorWindow *editor = DataOpenHooks().TextEditor;
+            if (!editor || !editor->ShowFormatConverter())
+                NotBuilt(QStringLiteral("ConvertToVexaFormatAction"));
+        });
+        return true;
+    }
+    if (AName == QLatin1String("OpenTextEditorAction")) {
+        Run(QStringLiteral("Oh no! An error occurred: "), [this] {
+            ITextEditorWindow *editor = DataOpenHooks().TextEditor;
+            if (!editor || !editor->ShowTextEditor(true))
+                NotBuilt(QStringLiteral("OpenTextEditorAction"));
+        });
+        return true;
+    }
+    for (const char *name : {"EditTreeAction",
                              "BuildAlignmentAction", "OpenAlignmentAction", "EditSequencerAction",
                              "AlignDnaMuscleAction", "AlignCodonsMuscleAction", "AlignProteinMuscleAction",
                              "AlignDnaClustalAction", "AlignCodonsClustalAction", "AlignProteinClustalAction"})
@@ -237,8 +253,13 @@ void TMainDataActions::SelectGeneticCode(const QString &AErrorPrefix)
 
 void TMainDataActions::SelectTaxaGroupActionExecute()
 {
-    if (FForm.State().HasActiveData())
-        NotBuilt(QStringLiteral("SelectTaxaGroupAction"));
+    if (!FForm.State().HasActiveData())
+        return;
+    Run(ErrorPrefix, [this] {
+        IDataExplorerWindows *explorers = DataOpenHooks().Explorers;
+        if (!explorers || !explorers->SelectTaxaGroups())
+            NotBuilt(QStringLiteral("SelectTaxaGroupAction"));
+    });
 }
 
 void TMainDataActions::SelectGeneDomainActionExecute()

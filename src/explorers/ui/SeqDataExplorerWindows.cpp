@@ -2,6 +2,7 @@
 
 #include "datamodel/MD_InputDistData.h"
 #include "datamodel/MD_InputSeqData.h"
+#include "datamodel/MOtuInfo.h"
 #include "explorers/editors/ui/MTaxaGpsDlg.h"
 #include "explorers/ui/MV_DistDataExplorer.h"
 #include "explorers/ui/MV_SeqDataExplorer.h"
@@ -94,6 +95,23 @@ bool TSeqDataExplorerWindows::ExportExplorerData()
         FSeq->ActionExportDataExecute();
     else
         FDist->FileSaveToFileItemClick();
+    return true;
+}
+
+bool TSeqDataExplorerWindows::SelectTaxaGroups()
+{
+    if (!EditTaxaGroups())
+        return false;
+    TAllOtuInfo *taxa = FSeq && D_InputSeqData ? D_InputSeqData->OtuInfos.get()
+                        : D_InputDistData       ? D_InputDistData->OtuInfos.get()
+                                                : nullptr;
+    if (taxa && taxa->IsDirty) {
+        if (FSeq)
+            FSeq->ApplyDataInfoChanges();
+        else if (FDist)
+            FDist->ApplyDataInfoChanges();
+        taxa->IsDirty = false;
+    }
     return true;
 }
 

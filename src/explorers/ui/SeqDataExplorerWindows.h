@@ -25,6 +25,7 @@ public:
     bool ExportExplorerData() override;
     bool SaveExplorerSession() override;
     ISeqDataExplorer *ActiveSeqDataExplorer() override;
+    bool SelectTaxaGroups() override;
 
     TV_SeqDataExplorer *SeqDataExplorer() const { return FSeq.get(); }
     TV_DistDataExplorer *DistDataExplorer() const { return FDist.get(); }

@@ -91,6 +91,19 @@ public:
     {
         ::OpenStringsInTextEditor(ALines, ATitle, true);
     }
+    bool ShowTextEditor(bool ABlankPage) override
+    {
+        TEditorForm *editor = ::ShowTextEditor(ABlankPage);
+        editor->show();
+        editor->raise();
+        editor->activateWindow();
+        return true;
+    }
+    bool ShowFormatConverter() override
+    {
+        ::ShowFormatConverter();
+        return true;
+    }
 };
 
 } // namespace
