@@ -4,6 +4,7 @@
 #include "TreeViewTestSupport.h"
 
 #include "foundation/ExcelWrite.h"
+#include "foundation/FileKinds.h"
 #include "treecontrol/MTreeBoxTrees.h"
 #include "treewindows/MTreeAncStateExports.h"
 #include "treewindows/ui/MTreeViewForm.h"
@@ -199,4 +200,58 @@ TEST(TreeAncStateExports, CurrentSiteTextListsOnlyInteriorNodesBelowTheRoot)
     ASSERT_EQ(pars.size(), 4);
     EXPECT_EQ(pars[1], QStringLiteral("Node No. OTU    State"));
     EXPECT_EQ(pars[2], QStringLiteral("5        lbl5  AG5"));
+}
+
+TEST(TreeAncStateExports, WindowCurrentSiteForLikelihoodAndParsimony)
+{
+    for (const bool parsimony : {false, true}) {
+        SCOPED_TRACE(parsimony ? "parsimony" : "likelihood");
+        auto form = std::make_unique<TTreeViewForm>();
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->AskToSaveOnClose = false;
+        if (parsimony) {
+            TParsimonyResult R = ParsimonyResult();
+            form->SetParsimInfo(std::move(R.Parsim), std::move(R.Rows));
+            form->SetAnalysisInfo(std::move(R.Info));
+        } else {
+            form->SetAnalysisInfo(LikelihoodRecord());
+        }
+        QCoreApplication::processEvents();
+        TTreeBox &T = *form->Model().Tree();
+        if (parsimony)
+            form->ActionAncStateMode(QStringLiteral("all"));
+        QStringList lines;
+        QString title;
+        form->OpenStringsInTextEditor = [&](const QStringList &ALines, const QString &ATitle) {
+            lines = ALines;
+            title = ATitle;
+        };
+        form->AskOutputFormat = [](QString &, bool) { return int(EXTextDisplay); };
+        form->ActionActStateExportCurrentSiteExecute();
+        EXPECT_EQ(title, QStringLiteral("site(1) ancestral states"));
+        // Title, header, then the interior nodes without the root.
+        EXPECT_EQ(lines.size(), 2 + T.NoOfOTUs() - 2);
+        QTemporaryDir dir;
+        form->AskOutputFormat = [&](QString &AFileName, bool) {
+            AFileName = dir.filePath(QStringLiteral("site.xlsx"));
+            return int(EXXlsxFile);
+        };
+        form->ActionActStateExportCurrentSiteExecute();
+        ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("site.xlsx"))));
+        bool skipped = false;
+        const QJsonObject book = ReadBack(dir.filePath(QStringLiteral("site.xlsx")), skipped);
+        if (skipped)
+            continue;
+        const QJsonObject sheet = book[QStringLiteral("sheets")].toArray()[0].toObject();
+        const QJsonObject cells = sheet[QStringLiteral("cells")].toObject();
+        EXPECT_EQ(sheet[QStringLiteral("name")].toString(), QStringLiteral("Tab1"));
+        EXPECT_EQ(cells[QStringLiteral("0,0")].toString(), QStringLiteral("Inferred Ancestral Sequences at Site 1"));
+        EXPECT_EQ(cells[QStringLiteral("1,3")].toString(), parsimony ? QStringLiteral("State") : QStringLiteral("Probability"));
+        // The first interior node's row: its number and, filled when odd, its two descendants.
+        const int row = parsimony ? 2 : 3;
+        EXPECT_EQ(cells[QStringLiteral("%1,0").arg(row)].toDouble(), T.NoOfOTUs() + 1.0);
+        if ((T.NoOfOTUs() + 1) % 2 == 1)
+            EXPECT_EQ(sheet[QStringLiteral("fills")].toObject()[QStringLiteral("%1,0").arg(row)].toString(),
+                      QStringLiteral("EBE5C3"));
+    }
 }

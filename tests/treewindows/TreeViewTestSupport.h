@@ -135,21 +135,36 @@ inline QMap<QString, QString> ParsimonyAlignment()
     return aln;
 }
 
-// A parsimony result on the fixture alignment and its tree.
-inline void TakeParsimonyResult(TTreeViewModel &M)
+// A parsimony result on the fixture alignment and its tree: the record, and
+// the parsimony record with the sites that go with it.
+struct TParsimonyResult {
+    std::unique_ptr<TAnalysisInfo> Info;
+    std::unique_ptr<TComputeParsimInfo> Parsim;
+    std::vector<QByteArray> Rows;
+};
+
+inline TParsimonyResult ParsimonyResult()
 {
-    auto info = Record(dtdoMPTree, {ttMP, ttInferTree});
+    TParsimonyResult R;
+    R.Info = Record(dtdoMPTree, {ttMP, ttInferTree});
     auto list = ListOf(ReadText(QStringLiteral("treewindows/pars_tree.nwk")).trimmed());
     const QMap<QString, QString> aln = ParsimonyAlignment();
-    info->NoOfSites = int(aln.first().size());
-    info->NoOfSeqs = int(aln.size());
-    auto parsim = std::make_unique<TComputeParsimInfo>();
-    parsim->SetIsNuc(true);
-    parsim->NoOfSites = info->NoOfSites;
-    M.SetParsimInfo(std::move(parsim), NucleotideRows(aln, list->OTUNames));
+    R.Info->NoOfSites = int(aln.first().size());
+    R.Info->NoOfSeqs = int(aln.size());
+    R.Parsim = std::make_unique<TComputeParsimInfo>();
+    R.Parsim->SetIsNuc(true);
+    R.Parsim->NoOfSites = R.Info->NoOfSites;
+    R.Rows = NucleotideRows(aln, list->OTUNames);
     list->ValueName = QStringLiteral("TreeLength");
-    info->SetMyOriTreeList(std::move(list));
-    M.SetAnalysisInfo(std::move(info), true);
+    R.Info->SetMyOriTreeList(std::move(list));
+    return R;
+}
+
+inline void TakeParsimonyResult(TTreeViewModel &M)
+{
+    TParsimonyResult R = ParsimonyResult();
+    M.SetParsimInfo(std::move(R.Parsim), std::move(R.Rows));
+    M.SetAnalysisInfo(std::move(R.Info), true);
 }
 
 // A likelihood result: HKY (with four gamma categories and invariant sites

@@ -137,6 +137,7 @@ void TTreeViewForm::CreateMenus()
             file->addSeparator();
     QMenu *ancestors = menuBar()->addMenu(QStringLiteral("&Ancestors"));
     ancestors->addAction(Action(QStringLiteral("ActionActStateExportMostProbableSequence")));
+    ancestors->addAction(Action(QStringLiteral("ActionActStateExportCurrentSite")));
     QMenu *image = file->addMenu(QStringLiteral("&Image"));
     for (const char *n : {"ActionExportImage", "ActionLoadImages"})
         image->addAction(Action(QLatin1String(n)));

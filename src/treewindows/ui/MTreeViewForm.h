@@ -171,6 +171,8 @@ public:
     void ActionFindTaxaNameExecute();
     // The most probable state of every node at every site, as a workbook or text.
     void ActionActStateExportMostProbableSequenceExecute();
+    // Every interior node below the root at the current site.
+    void ActionActStateExportCurrentSiteExecute();
     // How the output kind and file are chosen (the shared output dialog by
     // default; tests answer). AFileName comes in proposed and goes out chosen.
     std::function<int(QString &AFileName, bool ARemoveXls)> AskOutputFormat;

@@ -7,6 +7,10 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/MPleaseWait.h"
 #include "foundation/ReplacingFileWrite.h"
+#include "foundation/ResidueColors.h"
+#include "foundation/VexaFormat.h"
+#include "likelihood/MLTree.h"
+#include "likelihood/MLTreeAnalyzer.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
 #include "results/MAnalysisSummary.h"
@@ -26,6 +30,24 @@ namespace {
 
 const QString NewickErrorPrefix = QStringLiteral("Oh no! An error occurred when exporting to a newick file: ");
 
+// Through a temporary file, so a failed write leaves an earlier file as it was.
+void WriteLinesWhole(const QString &AFileName, const QStringList &ALines)
+{
+    TReplacingFileWrite write(AFileName);
+    write.WriteAll((ALines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    write.Commit();
+}
+
+// Saves a workbook in the format of an output kind and opens it for the display kinds.
+void SaveExportBook(TExcelWrite &ABook, const QString &AFileName, int AKind)
+{
+    const TOutputFileKind format = ExportTypeToOutputFileType(AKind);
+    if (!ABook.SaveFile(AFileName, format, true))
+        throw EVexaError(ABook.LastError());
+    if (AKind == EXCsvDisplay || AKind == EXXlsDisplay || AKind == EXXlsxDisplay || AKind == EXOdsDisplay)
+        OpenDocumentFile(TExcelWrite::FileNameForKind(AFileName, format));
+}
+
 } // namespace
 
 void TTreeViewForm::OpenLines(const QStringList &ALines, const QString &ATitle)
@@ -41,9 +63,7 @@ void TTreeViewForm::OpenLines(const QStringList &ALines, const QString &ATitle)
     if (file.isEmpty())
         return;
     try {
-        TReplacingFileWrite write(file);
-        write.WriteAll((ALines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-        write.Commit();
+        WriteLinesWhole(file, ALines);
     } catch (const EVexaError &e) {
         ShowError(e.message());
     }
@@ -81,6 +101,8 @@ void TTreeViewForm::CreateExportActions()
     on("ActionFindTaxaName", "&Find Taxon...", &TTreeViewForm::ActionFindTaxaNameExecute);
     on("ActionActStateExportMostProbableSequence", "Export most &probable sequences",
        &TTreeViewForm::ActionActStateExportMostProbableSequenceExecute);
+    on("ActionActStateExportCurrentSite", "Export current &site ancestors",
+       &TTreeViewForm::ActionActStateExportCurrentSiteExecute);
     for (const char *shortcut : {"ActionSaveImageToPdf", "ActionSaveImageToTIFF"}) {
         QAction *a = Action(QLatin1String(shortcut));
         a->setText(QLatin1String(shortcut) == QLatin1String("ActionSaveImageToPdf") ? QStringLiteral("Save as PDF file")
@@ -332,18 +354,100 @@ void TTreeViewForm::ActionActStateExportMostProbableSequenceExecute()
             if (kind == EXTextDisplay) {
                 OpenLines(lines, QStringLiteral("Most Probable Sequences"));
             } else {
-                TReplacingFileWrite write(file);
-                write.WriteAll((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-                write.Commit();
+                WriteLinesWhole(file, lines);
             }
             return;
         }
-        const TOutputFileKind format = ExportTypeToOutputFileType(kind);
-        if (!book.SaveFile(file, format, true))
-            throw EVexaError(book.LastError());
-        if (kind == EXCsvDisplay || kind == EXXlsDisplay || kind == EXXlsxDisplay || kind == EXOdsDisplay)
-            OpenDocumentFile(TExcelWrite::FileNameForKind(file, format));
+        SaveExportBook(book, file, kind);
     } catch (const EVexaError &e) {
         ShowError(QStringLiteral("Oh no! An error occurred: ") + e.message());
+    }
+}
+
+void TTreeViewForm::ActionActStateExportCurrentSiteExecute()
+{
+    TTreeBox *T = FModel->Tree();
+    TMLTreeAnalyzer *ml = FModel->MLAnalyzer();
+    // The states in the mode shown; all states when none is shown.
+    const TTreeBox::TAncStateProc &proc = FAncStateMode == QLatin1String("most")          ? FModel->AncStateMostProbProc
+                                          : FAncStateMode == QLatin1String("unambiguous") ? FModel->AncStateUnambiguousProc
+                                                                                          : FModel->AncStateAllProc;
+    if (!T || !T->Root || (!ml && !proc))
+        return;
+    const int site = T->SiteIndex() + 1;
+    const int n = T->NoOfOTUs();
+    QString file = QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-site(") + QString::number(site) +
+                   QStringLiteral(")-ancestral-states");
+    const int kind = AskOutputFormat ? AskOutputFormat(file, false) : PromptUserForOutputFormat(file, false, EXTextDisplay);
+    if (kind == EXNone || kind == EXNoChoice || file.trimmed().isEmpty())
+        return;
+    QStringList labels;
+    if (ml) {
+        std::vector<TAncStateRec> states;
+        ml->GetSortedAncStateProbs(0, 1, states);
+        for (const TAncStateRec &r : states)
+            labels << r.Name;
+    }
+    auto probs = [&](int ANode) {
+        std::vector<TAncStateRec> states;
+        ml->GetSortedAncStateProbs(ANode - 1, site, states);
+        std::vector<double> p;
+        for (const TAncStateRec &r : states)
+            p.push_back(r.Prob);
+        return p;
+    };
+    auto state = [&](int ANode) { return T->GetAncState(proc, ANode, site - 1); };
+    QStringList given;
+    for (int i = 1; i <= T->GetNoOfNodes() - 1; ++i)
+        given << T->GetOTUName(i);
+    try {
+        if (kind == EXTextDisplay || kind == EXTextFile) {
+            const QStringList lines = CurrentSiteText(site, n, AncStateNodeNames(*T), given, labels, probs, state);
+            if (kind == EXTextDisplay) {
+                OpenLines(lines, QStringLiteral("site(") + QString::number(site) + QStringLiteral(") ancestral states"));
+            } else {
+                WriteLinesWhole(file, lines);
+            }
+            return;
+        }
+        TExcelWrite book(this, QStringLiteral("Tab1"));
+        book.SetIsSpreadsheetOutput(true);
+        const QString title = QStringLiteral("Inferred Ancestral Sequences at Site ") + QString::number(site);
+        book.Add(title);
+        book.WriteLine(0, 'A', QString(), true);
+        for (const char *h : {"Parent Node", "Descendent 1", "Descendent 2"})
+            book.Add(QLatin1String(h));
+        book.Add(ml ? QStringLiteral("Probability") : QStringLiteral("State"));
+        book.WriteLine();
+        if (ml) {
+            for (int i = 0; i < 3; ++i)
+                book.AddBlank();
+            for (const QString &l : labels)
+                book.Add(l == QLatin1String("T") && n > 0 && labels.size() == 4 ? QStringLiteral("T/U") : l);
+            book.WriteLine();
+        }
+        constexpr TColorWord rowFill = ColorWordFromRgb(0xEBE5C3);
+        for (int node = n + 1; node <= T->GetNoOfNodes() - 1; ++node) {
+            const TColorWord fill = node % 2 == 1 ? rowFill : ExcelNoColor;
+            const TNode *p = T->Node[node];
+            book.Add(node, ExcelNoColor, fill);
+            for (const TNode *d : {p->Des1, p->Des2})
+                book.Add(d->Name.isEmpty() ? QVariant(d->Index) : QVariant(d->Name), ExcelNoColor, fill);
+            if (ml) {
+                for (double v : probs(node)) {
+                    const double r = RoundHalfToEven(v * 10000.0) / 10000.0;
+                    if (r == 0.0)
+                        book.AddBlank();
+                    else
+                        book.Add(r, ExcelNoColor, fill);
+                }
+            } else {
+                book.Add(state(node), ExcelNoColor, fill);
+            }
+            book.WriteLine();
+        }
+        SaveExportBook(book, file, kind);
+    } catch (const EVexaError &e) {
+        ShowError(QStringLiteral("Oh no! An error has occurred: ") + e.message());
     }
 }
