@@ -39,12 +39,15 @@ TThirdPartyForm::TThirdPartyForm(QWidget *AParent) : QDialog(AParent)
     setWindowTitle(QStringLiteral("VEXA Web Tools Manager"));
     resize(444, 443);
     auto *layout = new QVBoxLayout(this);
+    // Narrow margins, so the grid's columns fit the window's width without a scroll bar.
+    layout->setContentsMargins(4, 4, 4, 4);
 
     FGrid = new QTableWidget(ToolRows, 4, this);
     FGrid->setObjectName(QStringLiteral("StringGrid1"));
     FGrid->setHorizontalHeaderLabels({QString(), QStringLiteral("Select"), QStringLiteral("Available Tools"),
                                       QStringLiteral("Installed")});
     FGrid->verticalHeader()->hide();
+    FGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FGrid->setShowGrid(true);
     FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
