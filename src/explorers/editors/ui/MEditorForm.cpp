@@ -69,6 +69,13 @@ QString OpenErrorText(const QString &ADetails)
     return QStringLiteral("There was a problem opening the text file.\n\nDetails: ") + ADetails;
 }
 
+QString SaveFailureText(const QString &ADetails)
+{
+    return QStringLiteral("There was a problem saving the text file.  We suggest that you try saving to a different "
+                          "location, using Save As.\n\nDetails: ") +
+           ADetails;
+}
+
 QString TooLargeText()
 {
     return QStringLiteral("The file you are trying to open is too large for VEXAs text editor to handle.");
@@ -549,10 +556,7 @@ bool TEditorForm::CloseActivePage()
             try {
                 page->SaveToFile(page->FileName);
             } catch (const EVexaError &E) {
-                MessageSink().ShowError(QStringLiteral("There was a problem saving the text file.  We suggest that you try "
-                                                       "saving to a different location, using Save As.\n\nDetails: ") +
-                                            E.message(),
-                                        0);
+                MessageSink().ShowError(SaveFailureText(E.message()), 0);
                 return false;
             }
             break;
@@ -584,17 +588,6 @@ void TEditorForm::OpenActionExecute()
     UpdateActionStates(true);
 }
 
-namespace {
-
-QString SaveFailureText(const QString &ADetails)
-{
-    return QStringLiteral("There was a problem saving the text file.  We suggest that you try saving to a different "
-                          "location, using Save As.\n\nDetails: ") +
-           ADetails;
-}
-
-} // namespace
-
 void TEditorForm::SaveActionExecute()
 {
     TInnerForm *page = ActivePageForm();
@@ -608,13 +601,24 @@ void TEditorForm::SaveActionExecute()
             QString proposed = PageControl1->tabText(PageControl1->indexOf(page));
             if (proposed.startsWith(u'*'))
                 proposed.remove(0, 1);
-            const QString name = AskForSaveFileNameFrom(QString(), proposed);
-            if (name.isEmpty())
-                return;
-            page->SaveToFile(name);
-            page->SetFileName(name);
-            SetTabCaption(page, QFileInfo(name).fileName());
+            SavePageAs(page, AskForSaveFileNameFrom(QString(), proposed));
+            return;
         }
+    } catch (const EVexaError &E) {
+        MessageSink().ShowError(SaveFailureText(E.message()), 0);
+    }
+    MemoStatusChange();
+    UpdateActionStates(true);
+}
+
+void TEditorForm::SavePageAs(TInnerForm *APage, const QString &AName)
+{
+    if (AName.isEmpty())
+        return;
+    try {
+        APage->SaveToFile(AName);
+        APage->SetFileName(AName);
+        SetTabCaption(APage, QFileInfo(AName).fileName());
     } catch (const EVexaError &E) {
         MessageSink().ShowError(SaveFailureText(E.message()), 0);
     }
@@ -624,21 +628,8 @@ void TEditorForm::SaveActionExecute()
 
 void TEditorForm::SaveAsActionExecute()
 {
-    TInnerForm *page = ActivePageForm();
-    if (!page)
-        return;
-    const QString name = AskForSaveFileName(page->FileName);
-    if (name.isEmpty())
-        return;
-    try {
-        page->SaveToFile(name);
-        page->SetFileName(name);
-        SetTabCaption(page, QFileInfo(name).fileName());
-    } catch (const EVexaError &E) {
-        MessageSink().ShowError(SaveFailureText(E.message()), 0);
-    }
-    MemoStatusChange();
-    UpdateActionStates(true);
+    if (TInnerForm *page = ActivePageForm())
+        SavePageAs(page, AskForSaveFileName(page->FileName));
 }
 
 void TEditorForm::ExitActionExecute()

@@ -78,6 +78,9 @@ private:
     void OpenActionExecute();
     void SaveActionExecute();
     void SaveAsActionExecute();
+    // Saves the page to AName (nothing for an empty name) and names it so;
+    // a failure is reported and the page keeps its text and name.
+    void SavePageAs(TInnerForm *APage, const QString &AName);
     void ExitActionExecute();
     void GoToLineActionExecute();
     void SetFontActionExecute();
