@@ -153,9 +153,11 @@ TEST_F(MainWindow, ToolbarPopupsOpenAndASecondClickClosesThem)
     // Resizing closes it.
     Window->resize(Window->width() + 20, Window->height());
     EXPECT_FALSE(preferences->isVisible());
-    // An analysis whose part is not built says so.
-    Window->Action("ConstructNJTreeAction")->trigger();
-    EXPECT_EQ(Sink.shown.last(), "\"Construct/Test Neighbor-Joining Tree\" is not part of this version of VEXA yet.");
+    // A likelihood tree while a multithreaded calculation runs is refused before any question.
+    Window->State().MultithreadedCalcIsRunning = true;
+    Window->Action("ConstructMLTreeAction")->trigger();
+    Window->State().MultithreadedCalcIsRunning = false;
+    EXPECT_TRUE(Sink.shown.last().startsWith("A multi-threaded Maxmimum Likelihood analysis is already running"));
 }
 
 TEST_F(MainWindow, UntickingAToolbarImageClosesTheGap)

@@ -19,12 +19,15 @@
 #include "app/ui/MUpdatesDlg.h"
 #include "datafiles/AlignmentConcatenation.h"
 #include "datafiles/AlignmentConcatenator.h"
+#include "datafiles/ActiveDataSets.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/MDataFileInfo.h"
 #include "datafiles/MOpenDataFile.h"
 #include "datafiles/ui/DataFileDialogs.h"
+#include "datamodel/ActiveDataInfo.h"
 #include "datamodel/MD_InputSeqData.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
 #include "foundation/MRuntimeProgress.h"
 #include "foundation/MYesNoSettings.h"
@@ -120,6 +123,7 @@ TVexaForm::~TVexaForm()
         SetWriteOutputDlg(nullptr);
     RegisterWindowTrayHandler(nullptr);
     RegisterActiveDataWindow(nullptr);
+    SetActiveDataInfo(FPreviousDataInfo);
     SetHelpContextHandler(nullptr);
     SetHelpTopicHandler(nullptr);
     TDataOpenHooks hooks = DataOpenHooks();
@@ -142,6 +146,8 @@ void TVexaForm::FormCreate(const TOptions &AOptions)
     FClock.start();
     setAcceptDrops(true);
     FState->SetOnChanged([this] { ShowState(); });
+    FRunMarkers = std::make_unique<TMainWindowRunMarkers>(*FState);
+    FAnalysisActions = std::make_unique<TMainAnalysisActions>(*FState, *this);
 
     FTray = new TWindowTray(this);
     connect(FTray, &TWindowTray::ButtonAdded, this, &TVexaForm::AddTrayButton);
@@ -149,6 +155,8 @@ void TVexaForm::FormCreate(const TOptions &AOptions)
     connect(FTray, &TWindowTray::Message, this, &TVexaForm::ShowMessage);
     RegisterWindowTrayHandler(FTray);
     RegisterActiveDataWindow(FState.get());
+    // The dispatcher and the launchers learn of the open data from the data sets themselves.
+    FPreviousDataInfo = InstallOpenDataInfo();
 
     SetHelpContextHandler([this](int AHelpContext) { ShowHelpContext(AHelpContext); });
     SetHelpTopicHandler([this](const QString &ATopic) { ShowHelpTopic(ATopic); });
@@ -283,7 +291,8 @@ void TVexaForm::ActionTriggered(const TMainActionInfo &AInfo)
 {
     HidePopupMenus();
     const QString name = QString::fromLatin1(AInfo.Name);
-    if (FDataActions->Execute(name) || FHelpActions->Execute(name))
+    if (FDataActions->Execute(name) || FHelpActions->Execute(name)
+        || FAnalysisActions->Execute(name, FActions.value(name)->text()))
         return;
     try {
         if (name == QLatin1String("DataExitAction")) {
@@ -1225,6 +1234,43 @@ void TVexaForm::ShowMessage(const QString &AMessage)
 {
     qInfo().noquote() << "VEXA message:" << AMessage;
     MessageSink().ShowInformation(WindowCaptionPrefix() + QStringLiteral(": Information"), AMessage);
+}
+
+void TVexaForm::ShowInformation(const QString &AMessage)
+{
+    ShowMessage(AMessage);
+}
+
+TOutputChoice TVexaForm::PromptForOutput(const QString &AFileName, bool AHideSites)
+{
+    TOutputChoice choice;
+    choice.FileName = AFileName;
+    choice.Type = PromptUserForOutputFormat(choice.FileName, AHideSites, EXNoChoice);
+    if (const TWriteOutputDlg *dlg = InstalledWriteOutputDlg()) {
+        choice.AllSites = dlg->GetUseAllSites();
+        choice.HighlightedSites = dlg->GetUseHighlightedSites();
+        choice.UnhighlightedSites = dlg->GetUseUnhighlightedSites();
+    }
+    return choice;
+}
+
+bool TVexaForm::HasProgramFor(const QString &AExtension)
+{
+    return HasAssociatedProgram(AExtension);
+}
+
+void TVexaForm::OpenDocument(const QString &AFileName)
+{
+    OpenDocumentFile(AFileName);
+}
+
+bool TVexaForm::OpenStringsInTextEditor(const QStringList &ALines, const QString &ATitle)
+{
+    ITextEditorWindow *editor = DataOpenHooks().TextEditor;
+    if (!editor)
+        return false;
+    editor->OpenStringsInTextEditor(ALines, ATitle);
+    return true;
 }
 
 bool TVexaForm::AskYesNo(const QString &AMessage)

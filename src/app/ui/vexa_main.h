@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MMainActions.h"
+#include "app/MMainAnalysisActions.h"
 #include "app/MVexaMainState.h"
 
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class QWidget;
+class IActiveDataInfo;
 class IDataExplorerWindows;
 class IEmbeddedBrowser;
 class TAboutBox;
@@ -42,7 +44,7 @@ struct TMainActionDialogs;
 
 // The main window: shows the state of TVexaMainState (the active data, the
 // run mode, the tray) and hands the user's clicks, drops and menu choices to it.
-class TVexaForm : public QMainWindow, public IMainWindowPorts
+class TVexaForm : public QMainWindow, public IMainWindowPorts, public IAnalysisActionPorts
 {
     Q_OBJECT
 public:
@@ -129,8 +131,17 @@ public:
     bool StartConcatenation(const QString &AFolder);
     bool ConcatenationRunning() const { return bool(FConcatProgress); }
 
+    // The handlers of the analysis actions.
+    TMainAnalysisActions &AnalysisActions() { return *FAnalysisActions; }
+
     // IMainWindowPorts.
     void ShowMessage(const QString &AMessage) override;
+    void ShowInformation(const QString &AMessage) override;
+    // IAnalysisActionPorts.
+    TOutputChoice PromptForOutput(const QString &AFileName, bool AHideSites) override;
+    bool HasProgramFor(const QString &AExtension) override;
+    void OpenDocument(const QString &AFileName) override;
+    bool OpenStringsInTextEditor(const QStringList &ALines, const QString &ATitle) override;
     bool AskYesNo(const QString &AMessage) override;
     TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &ACaption, const QString &ACheckCaption,
                                     bool &AChecked, bool AWithCancel) override;
@@ -204,6 +215,9 @@ private:
     std::unique_ptr<TMainActionDialogs> FActionDialogs;
     TMainDataActions *FDataActions = nullptr;
     TMainHelpActions *FHelpActions = nullptr;
+    std::unique_ptr<TMainWindowRunMarkers> FRunMarkers;
+    IActiveDataInfo *FPreviousDataInfo = nullptr;
+    std::unique_ptr<TMainAnalysisActions> FAnalysisActions;
     IEmbeddedBrowser *FBrowser = nullptr;
     TWindowTray *FTray = nullptr;
     std::unique_ptr<TSingleInstanceGuard> FGuard;

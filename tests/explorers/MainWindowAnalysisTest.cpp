@@ -1,0 +1,257 @@
+// The main window's analysis actions end to end: a FASTA file opened in the
+// window, an action of its menus, the preferences dialog answered as a user
+// would, the real launcher and engine, and the result window that opens,
+// whose numbers are a peer's.
+#include "app/ui/vexa_main.h"
+#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MD_InputSeqData.h"
+#include "datamodel/MTreeList.h"
+#include "explorers/ui/SeqDataExplorerWindows.h"
+#include "launch/run/MAnalysisLaunchers.h"
+#include "launch/run/ui/MDistanceMatrixWindows.h"
+#include "launch/run/ui/MLaunchDialogs.h"
+#include "launch/ui/manalysisprefdlg.h"
+#include "likelihood/MLTreeAnalyzer.h"
+#include "results/MD_DisplayMatrix.h"
+#include "results/present/ui/MResultPageWindow.h"
+#include "results/ui/MDisplayMatrixDlg.h"
+#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeExplorerWindows.h"
+
+#include "../foundation/ScopedConfigFolder.h"
+#include "MainWindowTestSupport.h"
+#include "RecordingMessageSink.h"
+#include "ReferenceTable.h"
+#include "TreeSplitsCheck.h"
+
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class T> std::vector<T *> TopLevel()
+{
+    std::vector<T *> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<T *>(w); t && t->isVisible())
+            found.push_back(t);
+    return found;
+}
+
+// Waits for the first visible top-level window of type T.
+template <class T> T *WaitForWindow(int AMilliseconds)
+{
+    QDeadlineTimer deadline(AMilliseconds);
+    while (!deadline.hasExpired()) {
+        if (const auto found = TopLevel<T>(); !found.empty())
+            return found.front();
+        QTest::qWait(50);
+    }
+    return nullptr;
+}
+
+// Picks AValue in row ARow of the preferences dialog while it is shown, then
+// presses OK; gives up when the dialog does not come.
+void AnswerPreferences(std::vector<std::pair<QString, QString>> AChoices)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, AChoices] {
+        auto *dlg = qobject_cast<TAnalysisPrefDlg *>(QApplication::activeModalWidget());
+        if (dlg) {
+            for (const auto &[row, value] : AChoices) {
+                auto *combo = qobject_cast<QComboBox *>(dlg->ValueEditor(row));
+                const int index = combo ? combo->findText(value) : -1;
+                if (index < 0) {
+                    ADD_FAILURE() << "no choice " << value.toStdString() << " in " << row.toStdString();
+                    continue;
+                }
+                combo->setCurrentIndex(index);
+                emit combo->textActivated(value);
+            }
+            QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+        }
+        if (dlg || ++*tries > 500) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+// The main window, the explorers and every launcher, presenter and result
+// window the program installs at start-up.
+class MainWindowAnalysis : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Config.Set("HOME", Config.Path("home"));
+        Explorers.Install();
+        Trees.Install();
+        static const bool installed = [] {
+            InstallAnalysisLaunchers();
+            InstallLaunchDialogs();
+            InstallDistanceMatrixWindows();
+            InstallResultPresenterWindows();
+            return true;
+        }();
+        (void)installed;
+        // The open data is used for the analysis.
+        Questions.CheckBoxAnswer = TQuestionAnswer::Yes;
+        Window = ShowMainWindowForAnalysis();
+        ASSERT_TRUE(Window);
+        Window->CreateLastingWindows();
+    }
+    void TearDown() override
+    {
+        for (TTreeViewForm *form : TopLevel<TTreeViewForm>())
+            delete form;
+        for (TDisplayMatrixDlg *dlg : TopLevel<TDisplayMatrixDlg>())
+            delete dlg;
+        if (Window)
+            Window->State().FreeActiveData();
+        Window.reset();
+        IsPrototyper = false;
+    }
+
+    void OpenFasta(const QString &ARelative)
+    {
+        AnswerModals(2);
+        Window->State().OpenFileByExtension(QStringLiteral(VEXA_TEST_DATA_DIR "/") + ARelative, ".fasta", 2);
+        QDeadlineTimer deadline(10000);
+        while (!Window->State().HasSequenceData() && !deadline.hasExpired())
+            QTest::qWait(20);
+        ASSERT_TRUE(Window->State().HasSequenceData()) << Sink.shown.join('\n').toStdString();
+        ASSERT_FALSE(D_InputSeqData->IsCoding);
+    }
+
+    // Runs the main-window action AName with the preferences answered.
+    void Run(const char *AName, std::vector<std::pair<QString, QString>> AChoices)
+    {
+        AnswerPreferences(std::move(AChoices));
+        QAction *action = Window->Action(QLatin1String(AName));
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled()) << AName;
+        action->trigger();
+    }
+
+    // The main window with the result window beside it, kept with the test output.
+    void Screenshot(const QString &AName, QWidget *AResult)
+    {
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/mainwindow/")
+                               + QGuiApplication::platformName();
+        QDir().mkpath(folder);
+        AResult->resize(900, 600);
+        AResult->move(Window->geometry().right() + 10, Window->geometry().top());
+        QTest::qWait(100);
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + AName + ".png"));
+        } else {
+            EXPECT_TRUE(Window->grab().save(folder + "/" + AName + "_main.png"));
+            EXPECT_TRUE(AResult->grab().save(folder + "/" + AName + "_result.png"));
+        }
+    }
+
+    ScopedConfigFolder Config;
+    RecordingMessageSink Sink;
+    TNoToEverything Questions;
+    TSeqDataExplorerWindows Explorers;
+    TTreeExplorerWindows Trees;
+    std::unique_ptr<TVexaForm> Window;
+};
+
+const std::pair<QString, QString> K2P{QStringLiteral("Model/Method"), QStringLiteral("Kimura 2-parameter model")};
+
+} // namespace
+
+TEST_F(MainWindowAnalysis, NeighborJoiningOfKimuraDistancesOpensApesTreeInTheTreeExplorer)
+{
+    OpenFasta(QStringLiteral("mainwindow/nj40.fasta"));
+    ASSERT_EQ(D_InputSeqData->NoOfTaxa, 40);
+    Run("ConstructNJTreeAction", {K2P});
+    TTreeViewForm *form = WaitForWindow<TTreeViewForm>(60000);
+    ASSERT_NE(form, nullptr) << Sink.shown.join('\n').toStdString();
+    const TAnalysisInfo *info = form->Model().AnalysisInfo();
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->MyOriTreeList()->NoOfTrees(), 1);
+    ExpectSameTree(SplitsOf(*info->MyOriTreeList()->Items(0)), ReferenceSplits("mainwindow/nj40_splits.tsv", 2), 1e-6);
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+    Screenshot(QStringLiteral("nj_tree"), form);
+}
+
+TEST_F(MainWindowAnalysis, PairwiseKimuraDistancesOpenInTheMatrixExplorerWithApesValues)
+{
+    OpenFasta(QStringLiteral("mainwindow/nj40.fasta"));
+    Run("PairwiseDistanceAction", {K2P});
+    TDisplayMatrixDlg *dlg = WaitForWindow<TDisplayMatrixDlg>(60000);
+    ASSERT_NE(dlg, nullptr) << Sink.shown.join('\n').toStdString();
+    const TD_DisplayMatrix *matrix = dlg->DisplayMatrix();
+    ASSERT_NE(matrix, nullptr);
+    ASSERT_EQ(matrix->NoOfTaxa(), 40);
+    // Rows (from 1) by taxon name, so the comparison does not rest on the order shown.
+    std::map<int, int> rowOf;
+    for (int r = 0; r < matrix->NoOfTaxa(); ++r)
+        rowOf[matrix->GetRowName(r).mid(1).toInt()] = r + 1;
+    const auto pairs = ReadReferenceTable(QStringLiteral("mainwindow/nj40_k80.tsv"), 3);
+    ASSERT_EQ(pairs.size(), 780u);
+    for (const QStringList &p : pairs) {
+        int a = rowOf.at(p[0].toInt());
+        int b = rowOf.at(p[1].toInt());
+        // The distances sit below the diagonal.
+        if (a < b)
+            std::swap(a, b);
+        double value = 0;
+        bool invalid = true;
+        bool stdErr = true;
+        matrix->GetValue(a, b, value, invalid, stdErr);
+        ASSERT_FALSE(invalid) << p.join(' ').toStdString();
+        EXPECT_NEAR(value, p[2].toDouble(), 1e-9) << p.join(' ').toStdString();
+    }
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+    Screenshot(QStringLiteral("pairwise_distances"), dlg);
+}
+
+TEST_F(MainWindowAnalysis, MaximumLikelihoodTreeReachesThePeersLogLikelihood)
+{
+    OpenFasta(QStringLiteral("mainwindow/ml10.fasta"));
+    Run("ConstructMLTreeAction", {K2P});
+    TTreeViewForm *form = WaitForWindow<TTreeViewForm>(120000);
+    ASSERT_NE(form, nullptr) << Sink.shown.join('\n').toStdString();
+    // The explorer holds the analyzer of the tree it shows.
+    const TMLTreeAnalyzer *analyzer = form->Model().MLAnalyzer();
+    ASSERT_NE(analyzer, nullptr);
+    const auto reference = ReadReferenceTable(QStringLiteral("mainwindow/ml10_iqtree.tsv"), 2);
+    ASSERT_EQ(reference.size(), 1u);
+    EXPECT_NEAR(analyzer->GetLogLikelihood(), reference[0][0].toDouble(), 0.01);
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+    Screenshot(QStringLiteral("ml_tree"), form);
+}
+
+TEST_F(MainWindowAnalysis, RefusalsLeaveTheWindowUsable)
+{
+    // Distance analyses of a distance file are refused in the Part's words.
+    Window->State().OpenFileByExtension(QStringLiteral(VEXA_TEST_DATA_DIR "/native/dist_K80_lowerleft.vexa"), ".vexa", 2);
+    ASSERT_TRUE(Window->State().HasDistanceData()) << Sink.shown.join('\n').toStdString();
+    Window->Action(QStringLiteral("PairwiseDistanceAction"))->trigger();
+    ASSERT_EQ(Sink.shown.size(), 1);
+    EXPECT_EQ(Sink.shown.last(), QStringLiteral("Distance calculations require sequence data."));
+    Window->Action(QStringLiteral("OverallMeanDistanceAction"))->trigger();
+    ASSERT_EQ(Sink.shown.size(), 2);
+    EXPECT_TRUE(Sink.shown.last().startsWith(QStringLiteral("The overall average is "))) << Sink.shown.last().toStdString();
+    EXPECT_TRUE(TopLevel<TAnalysisPrefDlg>().empty());
+    // A likelihood tree while a multithreaded calculation runs.
+    Window->State().MultithreadedCalcIsRunning = true;
+    Window->Action(QStringLiteral("ConstructMLTreeAction"))->trigger();
+    Window->State().MultithreadedCalcIsRunning = false;
+    ASSERT_EQ(Sink.shown.size(), 3);
+    EXPECT_TRUE(Sink.shown.last().startsWith("A multi-threaded Maxmimum Likelihood analysis is already running"));
+    EXPECT_TRUE(Window->isEnabled());
+    EXPECT_TRUE(Window->State().HasDistanceData()) << "nothing was closed";
+}
