@@ -213,6 +213,8 @@ TCheckHelpFilesThread::TCheckHelpFilesThread(QObject *AParent)
 {
 }
 
+TCheckHelpFilesThread::~TCheckHelpFilesThread() { StopAndWait(); }
+
 QString MapHelpContextToTopic(int AHelpContext)
 {
     const auto end = std::end(HelpTopics);

@@ -23,6 +23,7 @@ class TCheckHelpFilesThread : public TPrivateArchiveThread
     Q_OBJECT
 public:
     explicit TCheckHelpFilesThread(QObject *AParent = nullptr);
+    ~TCheckHelpFilesThread() override;
 };
 
 // The help-site page of a help-context number; "First_Time_User.htm" for

@@ -11,3 +11,5 @@ TWebDialogFilesThread::TWebDialogFilesThread(QObject *AParent)
                             AParent)
 {
 }
+
+TWebDialogFilesThread::~TWebDialogFilesThread() { StopAndWait(); }

@@ -19,4 +19,5 @@ class TWebDialogFilesThread : public TPrivateArchiveThread
     Q_OBJECT
 public:
     explicit TWebDialogFilesThread(QObject *AParent = nullptr);
+    ~TWebDialogFilesThread() override;
 };

@@ -130,7 +130,10 @@ void TBootstrapCustomTreeThread::Execute()
         return;
     if (OnFinish)
         OnFinish();
-    SetReturnValue(Terminated() ? 1 : 0);
+    if (Terminated())
+        SetCanceled(true);
+    else
+        SetReturnValue(0);
 }
 
 void TBootstrapCustomTreeThread::BuildRealTree()
@@ -357,6 +360,8 @@ TBootstrapUPGMAThread::TBootstrapUPGMAThread(TTreeData *ATree, TDoubleMatrix *AD
     TreeComputer->OnProgress = ComputerProgressCallback();
 }
 
+TBootstrapUPGMAThread::~TBootstrapUPGMAThread() { StopAndWait(); }
+
 std::unique_ptr<TTreeComputer> TBootstrapUPGMAThread::NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker)
 {
     return std::make_unique<TUPGMATreeComputer>(AWorker.Tree.get(), &AWorker.D);
@@ -369,6 +374,8 @@ TBootstrapNJThread::TBootstrapNJThread(TTreeData *ATree, TDoubleMatrix *AD, QObj
     TreeComputer = std::make_unique<TNJTreeComputer>(ATree, AD);
     TreeComputer->OnProgress = ComputerProgressCallback();
 }
+
+TBootstrapNJThread::~TBootstrapNJThread() { StopAndWait(); }
 
 std::unique_ptr<TTreeComputer> TBootstrapNJThread::NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker)
 {
@@ -383,6 +390,8 @@ TBootstrapMEThread::TBootstrapMEThread(TTreeList *ATreeList, TDoubleMatrix *AD, 
     TreeComputer = std::make_unique<TMETreeComputer>(ATreeList, AD);
     TreeComputer->OnProgress = ComputerProgressCallback();
 }
+
+TBootstrapMEThread::~TBootstrapMEThread() { StopAndWait(); }
 
 std::unique_ptr<TTreeComputer> TBootstrapMEThread::NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker)
 {
@@ -399,6 +408,8 @@ TBootstrapUserTreeDistThread::TBootstrapUserTreeDistThread(TTreeList *ATreeList,
     SetNoOfThreads(1);
     OnFinish = nullptr;
 }
+
+TBootstrapUserTreeDistThread::~TBootstrapUserTreeDistThread() { StopAndWait(); }
 
 void TBootstrapUserTreeDistThread::BuildRealTree()
 {

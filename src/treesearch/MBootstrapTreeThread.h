@@ -48,9 +48,8 @@ public:
 // A replicate whose distances cannot be computed adds nothing; the count
 // and the first message are kept, and the supports are counts among the
 // replicates completed (RepsDone). A stop ends the replicates: the summary
-// is made from the completed ones, ReturnValue is 1 and
-// CompletedAllReplicates() false, so the result is not taken for a
-// finished run.
+// is made from the completed ones and the run ends cancelled, with
+// CompletedAllReplicates() false.
 class TBootstrapCustomTreeThread : public TCustomTreeSearchThread
 {
     Q_OBJECT
@@ -141,6 +140,7 @@ class TBootstrapUPGMAThread : public TBootstrapCustomTreeThread
     Q_OBJECT
 public:
     TBootstrapUPGMAThread(TTreeData *ATree, TDoubleMatrix *AD, QObject *AParent = nullptr);
+    ~TBootstrapUPGMAThread() override;
 
 protected:
     std::unique_ptr<TTreeComputer> NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker) override;
@@ -151,6 +151,7 @@ class TBootstrapNJThread : public TBootstrapCustomTreeThread
     Q_OBJECT
 public:
     TBootstrapNJThread(TTreeData *ATree, TDoubleMatrix *AD, QObject *AParent = nullptr);
+    ~TBootstrapNJThread() override;
 
 protected:
     std::unique_ptr<TTreeComputer> NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker) override;
@@ -161,6 +162,7 @@ class TBootstrapMEThread : public TBootstrapCustomTreeThread
     Q_OBJECT
 public:
     TBootstrapMEThread(TTreeList *ATreeList, TDoubleMatrix *AD, QObject *AParent = nullptr);
+    ~TBootstrapMEThread() override;
 
 protected:
     std::unique_ptr<TTreeComputer> NewWorkerComputer(TBootstrapCustomTreeChildThread &AWorker) override;
@@ -179,6 +181,7 @@ class TBootstrapUserTreeDistThread : public TBootstrapMEThread
     Q_OBJECT
 public:
     TBootstrapUserTreeDistThread(TTreeList *ATreeList, TDoubleMatrix *AD, QObject *AParent = nullptr);
+    ~TBootstrapUserTreeDistThread() override;
 
     int TreeMethod = 0;
 

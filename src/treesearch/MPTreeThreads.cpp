@@ -213,6 +213,10 @@ void TBootstrapMPTreeSearchThread::Execute()
         std::rethrow_exception(error);
     FBoot->Summarize(*TreeList);
     FReplicating.store(false);
-    // A stopped bootstrap keeps its completed replicates as a partial result.
-    SetReturnValue(Terminated() ? 1 : 0);
+    // Stopped: cancelled, the summary of the completed replicates kept for
+    // a terminator that is asked to show it.
+    if (Terminated())
+        SetCanceled(true);
+    else
+        SetReturnValue(0);
 }

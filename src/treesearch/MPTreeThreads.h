@@ -48,7 +48,8 @@ protected:
 // from one random-addition start. Replicate r draws from generator r,
 // seeded in order from the process-wide generator, and the replicates are
 // merged in their order, so the supports depend on the seed alone. A stop
-// keeps the completed replicates (a replicate cut short adds nothing).
+// ends the run cancelled with the completed replicates summarised (a
+// replicate cut short adds nothing).
 class TBootstrapMPTreeSearchThread : public TMPTreeSearchThread
 {
     Q_OBJECT
@@ -61,9 +62,7 @@ public:
     int NoOfBootReps = 0;
     int NoOfThreads() const { return FNoOfThreads; }
     int RepsIssued() const;
-    bool KeepCompletedReps() const { return FKeepCompletedReps.load(); }
     int CompletedReplicates() const override;
-    void KeepCompletedReplicates() override { FKeepCompletedReps.store(true); }
     bool CompletedAllReplicates() const;
     // The length of the tree of the full data, not of the last replicate.
     int TreeLength() const override;
@@ -81,6 +80,5 @@ private:
     int FFullDataLength = -1;
     int FNoOfThreads = 1;
     std::unique_ptr<TParsimBootstrap> FBoot;
-    std::atomic<bool> FKeepCompletedReps{false};
     std::atomic<bool> FReplicating{false};
 };

@@ -185,6 +185,8 @@ TUPGMATreeSearchThread::TUPGMATreeSearchThread(TTreeData *ATree, TDoubleMatrix *
     TreeComputer->OnProgress = ComputerProgressCallback();
 }
 
+TUPGMATreeSearchThread::~TUPGMATreeSearchThread() { StopAndWait(); }
+
 TNJTreeSearchThread::TNJTreeSearchThread(TTreeData *ATree, TDoubleMatrix *AD, QObject *AParent)
     : TCustomTreeSearchThread(ATree, AD, AParent)
 {
@@ -192,6 +194,8 @@ TNJTreeSearchThread::TNJTreeSearchThread(TTreeData *ATree, TDoubleMatrix *AD, QO
     TreeComputer = std::make_unique<TNJTreeComputer>(ATree, AD);
     TreeComputer->OnProgress = ComputerProgressCallback();
 }
+
+TNJTreeSearchThread::~TNJTreeSearchThread() { StopAndWait(); }
 
 TMETreeSearchThread::TMETreeSearchThread(TTreeList *ATreeList, TDoubleMatrix *AD, QObject *AParent)
     : TCustomTreeSearchThread(ATreeList->Items(0), AD, AParent)
@@ -202,11 +206,15 @@ TMETreeSearchThread::TMETreeSearchThread(TTreeList *ATreeList, TDoubleMatrix *AD
     TreeComputer->OnProgress = ComputerProgressCallback();
 }
 
+TMETreeSearchThread::~TMETreeSearchThread() { StopAndWait(); }
+
 TOLSBLenThread::TOLSBLenThread(TTreeList *ATreeList, TDoubleMatrix *AD, QObject *AParent)
     : TMETreeSearchThread(ATreeList, AD, AParent)
 {
     SetIsNJInitialTree(false);
 }
+
+TOLSBLenThread::~TOLSBLenThread() { StopAndWait(); }
 
 void TOLSBLenThread::Search()
 {
@@ -219,6 +227,8 @@ TOLSSearchLastOTUPositionThread::TOLSSearchLastOTUPositionThread(TTreeList *ATre
 {
     SetIsNJInitialTree(false);
 }
+
+TOLSSearchLastOTUPositionThread::~TOLSSearchLastOTUPositionThread() { StopAndWait(); }
 
 void TOLSSearchLastOTUPositionThread::Search()
 {

@@ -27,7 +27,8 @@ using TThreadClock = std::function<double()>;
 // A run ends normally (ReturnValue 0), cancelled (Canceled: termination was
 // requested, or the work raised EVexaStopped; ReturnValue 1) or failed (an
 // exception escaped Search: ReturnValue 1, Canceled false, the exception in
-// ExceptionClass and ExceptionMessage).
+// ExceptionClass and ExceptionMessage). A stopped bootstrap ends cancelled
+// too, with its completed replicates summarised for KeepCompletedReps.
 //
 // Reports never block the worker: they go through a progress relay, which
 // also passes the pause gate and answers stop. What the main thread shows
@@ -60,6 +61,11 @@ public:
 
     int Progress() const { return FProgress.load(); }
     bool Canceled() const { return FCanceled.load(); }
+    // The Stop handling's choice to keep a bootstrap's completed
+    // replicates: the run still ends cancelled, and its terminator shows
+    // the summary of those replicates instead of discarding the run.
+    void KeepCompletedReplicates() override { FKeepCompletedReps.store(true); }
+    bool KeepCompletedReps() const { return FKeepCompletedReps.load(); }
     int ReturnValue() const { return FReturnValue.load(); }
     // Hours, then minutes and seconds in two digits ("1:02:05"); empty
     // until the first estimate. Read in the worker, or after the end.
@@ -112,6 +118,7 @@ private:
     std::unique_ptr<TThreadProgressRelay> FRelay;
     std::atomic<int> FProgress{0};
     std::atomic<bool> FCanceled{false};
+    std::atomic<bool> FKeepCompletedReps{false};
     std::atomic<int> FReturnValue{1};
     QString FTimeRemaining;
     TThreadClock FClock;
@@ -156,6 +163,7 @@ class TUPGMATreeSearchThread : public TCustomTreeSearchThread
     Q_OBJECT
 public:
     TUPGMATreeSearchThread(TTreeData *ATree, TDoubleMatrix *AD, QObject *AParent = nullptr);
+    ~TUPGMATreeSearchThread() override;
 };
 
 class TNJTreeSearchThread : public TCustomTreeSearchThread
@@ -163,6 +171,7 @@ class TNJTreeSearchThread : public TCustomTreeSearchThread
     Q_OBJECT
 public:
     TNJTreeSearchThread(TTreeData *ATree, TDoubleMatrix *AD, QObject *AParent = nullptr);
+    ~TNJTreeSearchThread() override;
 };
 
 // Minimum-evolution search from a neighbor-joining start, keeping up to
@@ -172,6 +181,7 @@ class TMETreeSearchThread : public TCustomTreeSearchThread
     Q_OBJECT
 public:
     TMETreeSearchThread(TTreeList *ATreeList, TDoubleMatrix *AD, QObject *AParent = nullptr);
+    ~TMETreeSearchThread() override;
 };
 
 // Least-squares branch lengths of the list's first tree.
@@ -180,6 +190,7 @@ class TOLSBLenThread : public TMETreeSearchThread
     Q_OBJECT
 public:
     TOLSBLenThread(TTreeList *ATreeList, TDoubleMatrix *AD, QObject *AParent = nullptr);
+    ~TOLSBLenThread() override;
 
 protected:
     void Search() override;
@@ -191,6 +202,7 @@ class TOLSSearchLastOTUPositionThread : public TMETreeSearchThread
     Q_OBJECT
 public:
     TOLSSearchLastOTUPositionThread(TTreeList *ATreeList, TDoubleMatrix *AD, QObject *AParent = nullptr);
+    ~TOLSSearchLastOTUPositionThread() override;
 
 protected:
     void Search() override;

@@ -156,7 +156,6 @@ int TParsimSearchThread::GetNoOfTrees() const
 
 void TParsimSearchThread::Execute()
 {
-    FSummarized = false;
     try {
         ClassifySites();
     } catch (const EVexaError &) {
@@ -164,10 +163,6 @@ void TParsimSearchThread::Execute()
         throw;
     }
     TTreeSearchThread::Execute();
-    // A stopped bootstrap that kept its completed replicates is a partial
-    // result (ReturnValue 1), not a cancelled one.
-    if (FSummarized && Canceled())
-        SetCanceled(false);
 }
 
 bool TParsimSearchThread::DoOnProgress()
@@ -503,6 +498,8 @@ TBranchBoundSearchThread::TBranchBoundSearchThread(TTreeList *ATreeList, const s
     : TParsimSearchThread(ATreeList, ASeqList, ANoOfSites, ANoOfStates, AParent)
 {
 }
+
+TBranchBoundSearchThread::~TBranchBoundSearchThread() { StopAndWait(); }
 
 void TBranchBoundSearchThread::Search()
 {
@@ -934,6 +931,8 @@ TRBA_CNISearchThread::TRBA_CNISearchThread(TTreeList *ATreeList, const std::vect
 {
 }
 
+TRBA_CNISearchThread::~TRBA_CNISearchThread() { StopAndWait(); }
+
 int TRBA_CNISearchThread::GetNoOfTrees() const
 {
     return InCNIPhase() ? TCNISearchThread::GetNoOfTrees() : 0;
@@ -994,6 +993,8 @@ TMiniMini_CNISearchThread::TMiniMini_CNISearchThread(TTreeList *ATreeList, const
       SearchFactor(ASearchFactor)
 {
 }
+
+TMiniMini_CNISearchThread::~TMiniMini_CNISearchThread() { StopAndWait(); }
 
 int TMiniMini_CNISearchThread::GetNoOfTrees() const
 {
@@ -1273,7 +1274,6 @@ void TParsimSearchThread::BootstrapReplicates(TParsimBootstrap &ABoot, int AThre
     MoveTrees(held, *TreeList);
     ABoot.Summarize(*TreeList);
     SetSiteWeights({});
-    FSummarized = true;
 }
 
 int ParsimThreadsWithinMemory(int ARequested, double AMemLimit)

@@ -130,7 +130,6 @@ protected:
     void BootstrapReplicates(TParsimBootstrap &ABoot, int AThreads, const TWorkerFactory &ANewWorker,
                              const QString &AName, const QString &AFormat);
     int n;
-    bool FSummarized = false;
 
 private:
     TFitchWord *States(int v) { return FStates.data() + size_t(v) * FWords; }
@@ -165,6 +164,7 @@ class TBranchBoundSearchThread : public TParsimSearchThread
 public:
     TBranchBoundSearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList, int ANoOfSites,
                              int ANoOfStates, QObject *AParent = nullptr);
+    ~TBranchBoundSearchThread() override;
 
 protected:
     void Search() override;
@@ -225,6 +225,7 @@ class TRBA_CNISearchThread : public TCNISearchThread
 public:
     TRBA_CNISearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList, int ANoOfSites,
                          int ANoOfStates, int ASearchLevel, int ANoOfRandomReps, QObject *AParent = nullptr);
+    ~TRBA_CNISearchThread() override;
 
     int RepIndex = 0;
     int NoOfRandomReps;
@@ -246,6 +247,7 @@ class TMiniMini_CNISearchThread : public TCNISearchThread
 public:
     TMiniMini_CNISearchThread(TTreeList *ATreeList, const std::vector<QByteArray> *ASeqList, int ANoOfSites,
                               int ANoOfStates, int ASearchLevel, int ASearchFactor, QObject *AParent = nullptr);
+    ~TMiniMini_CNISearchThread() override;
 
     int SearchFactor;
     int GetNoOfTrees() const override;
@@ -296,9 +298,9 @@ private:
 // weights and its trees go to BootParts. The branch-and-bound and min-mini
 // bootstraps run replicates on NoOfThreads threads (this one included);
 // the random-addition one on this thread alone. Every replicate keeps at
-// most MaxNoOfTrees trees, whichever thread runs it. A stop keeps the
-// replicates completed so far (a replicate cut short adds nothing) and the
-// supports are counts among them.
+// most MaxNoOfTrees trees, whichever thread runs it. A stop ends the run
+// cancelled with the replicates completed so far summarised (a replicate
+// cut short adds nothing): the supports are counts among them.
 class TBootstrapBranchBoundSearchThread : public TBranchBoundSearchThread
 {
     Q_OBJECT

@@ -480,8 +480,11 @@ TEST(ParsimonyBootstrap, AStopKeepsTheCompletedReplicates)
     thread.Keep = 5;
     RunToEnd(thread);
     EXPECT_EQ(thread.CompletedReplicates(), 5);
+    // A stop, not a failure: cancelled, with the summary there for a
+    // terminator told to keep it.
     EXPECT_EQ(thread.ReturnValue(), 1);
-    EXPECT_FALSE(thread.Canceled());
+    EXPECT_TRUE(thread.Canceled());
+    EXPECT_EQ(thread.ExceptionClass(), QStringLiteral("none"));
     ASSERT_GT(trees.NoOfTrees(), 0);
     EXPECT_TRUE(trees.isStats());
     // Supports are counts among the five replicates kept.
@@ -490,6 +493,57 @@ TEST(ParsimonyBootstrap, AStopKeepsTheCompletedReplicates)
         EXPECT_LE(stat, 5.0 + 1e-9) << key.toStdString();
     }
     EXPECT_NEAR(parts.TotalFrequency(), 5.0, 1e-9);
+}
+
+namespace {
+
+// Stops itself once AStopAt replicates are complete, as the Stop button
+// would, keeping them when AKeep.
+class TStoppingMPBootstrap : public TBootstrapMPTreeSearchThread
+{
+public:
+    using TBootstrapMPTreeSearchThread::TBootstrapMPTreeSearchThread;
+    int StopAt = 0;
+    bool Keep = false;
+    bool OnSearchProgress(int APercent, const QString &AStatus) override
+    {
+        if (CompletedReplicates() >= StopAt && !Terminated()) {
+            if (Keep)
+                KeepCompletedReplicates();
+            RequestTermination();
+        }
+        return TBootstrapMPTreeSearchThread::OnSearchProgress(APercent, AStatus);
+    }
+};
+
+} // namespace
+
+TEST(MPTreeSearchThread, AStoppedBootstrapEndsCancelledWithItsCompletedReplicatesSummarised)
+{
+    const QStringList seqs = ParsimonyFixture(QStringLiteral("dna12"));
+    const std::vector<QByteArray> rows = EncodedRows(seqs, true);
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        TTreeList trees;
+        TPartitionList parts(int(seqs.size()), INT_MAX);
+        SetRan1Seed(6);
+        TStoppingMPBootstrap thread(&trees, rows, int(seqs.first().size()), 8, 1, 50);
+        thread.BootParts = &parts;
+        thread.NoOfBootReps = 40;
+        thread.StopAt = 6;
+        thread.Keep = keep;
+        RunToEnd(thread);
+        EXPECT_TRUE(thread.Canceled()) << "a stop, not a failure";
+        EXPECT_EQ(thread.ReturnValue(), 1);
+        EXPECT_EQ(thread.ExceptionClass(), QStringLiteral("none"));
+        EXPECT_EQ(thread.KeepCompletedReps(), keep);
+        EXPECT_FALSE(thread.CompletedAllReplicates());
+        const int completed = thread.CompletedReplicates();
+        EXPECT_GE(completed, 6);
+        EXPECT_LT(completed, 40);
+        ASSERT_GT(trees.NoOfTrees(), 0);
+        EXPECT_NEAR(parts.TotalFrequency(), double(completed), 1e-9);
+    }
 }
 
 TEST(MPTreeSearchThread, SearchesStopsAndBootstrapsWithUninformativeReplicates)

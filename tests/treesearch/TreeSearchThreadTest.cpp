@@ -420,8 +420,19 @@ TEST(BootstrapTreeThread, AStopKeepsTheCompletedReplicatesAsAPartialResult)
     TBootData data(Boot16Letters());
     data.ComputeRealDistances();
     const TBootRun run = RunNJBootstrap<TStoppingNJBootstrap>(data, 1, 500, 9);
+    {
+        // The Stop button's keep reaches the thread, for its terminator.
+        TTreeData tree(data.n, true, false, true);
+        TBootstrapNJThread thread(&tree, &data.D);
+        EXPECT_FALSE(thread.KeepCompletedReps());
+        thread.KeepCompletedReplicates();
+        EXPECT_TRUE(thread.KeepCompletedReps());
+    }
+    // A stop, not a failure: cancelled, with the summary there for a
+    // terminator told to keep it.
     EXPECT_EQ(run.ReturnValue, 1);
-    EXPECT_FALSE(run.Canceled);
+    EXPECT_TRUE(run.Canceled);
+    EXPECT_TRUE(run.Exception.isEmpty());
     EXPECT_FALSE(run.Complete);
     EXPECT_GE(run.RepsDone, 20);
     EXPECT_LT(run.RepsDone, 500);

@@ -159,8 +159,7 @@ void TParsimThreadTerminator::OnThreadDone(TTreeSearchThread &ASender)
                 summary->AddAnalysisInfo(*info);
             ShowRunFailure(ASender.ExceptionClass(), ASender.ExceptionMessage());
         } else {
-            auto *boot = dynamic_cast<TBootstrapMPTreeSearchThread *>(&ASender);
-            if (!ASender.Canceled() || (boot && boot->KeepCompletedReps())) {
+            if (!ASender.Canceled() || ASender.KeepCompletedReps()) {
                 if (TRuntimeProgress *progress = info->MyProgress) {
                     progress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Preparing display"));
                     progress->Refresh();

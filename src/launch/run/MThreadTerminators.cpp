@@ -189,7 +189,8 @@ void TTreeThreadTerminator::OnThreadDone(TTreeSearchThread &ASender)
             ShowRunFailure(ASender.ExceptionClass(), ASender.ExceptionMessage());
             return;
         }
-        if (ASender.Canceled())
+        // A stopped bootstrap shows its completed replicates when asked to.
+        if (ASender.Canceled() && !(bootstrap && ASender.KeepCompletedReps()))
             return;
         TRuntimeProgress *progress = info->MyProgress;
         if (D_InputSeqData && !info->MySeqs.empty() && info->MyOriTreeList()) {
