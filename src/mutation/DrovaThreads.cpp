@@ -290,14 +290,21 @@ std::unique_ptr<TRuxoSearchResult> QueryGeneByNmid(const QString &ANmid, const Q
     return result;
 }
 
-bool DownloadFile(const QString &AUrl, const QString &AFileName)
+bool DownloadFile(const QString &AUrl, const QString &AFileName, const std::function<bool()> &AIsCancelled,
+                  int ADeadlineMs)
 {
     try {
         THttpGetLimits limits;
         limits.TimeoutMs = 30000;
+        // A server that trickles its reply must not hold the caller for ever.
+        limits.DeadlineMs = ADeadlineMs;
         limits.MaxBytes = std::int64_t(64) << 20;
+        limits.IsCancelled = AIsCancelled;
         HttpGetToFile(AUrl, AFileName, limits);
     } catch (const EVexaError &E) {
+        if (AIsCancelled && AIsCancelled())
+            return false; // the caller's own stop
+
         ShowWarningMessage(QStringLiteral("Oh no! An error occurred when downloading the alignment file: ") +
                            E.message());
         return false;

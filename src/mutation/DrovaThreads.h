@@ -125,5 +125,8 @@ QStringList ReplyLines(const QByteArray &ABody);
 std::unique_ptr<TRuxoSearchResult> QueryGeneByNmid(const QString &ANmid);
 std::unique_ptr<TRuxoSearchResult> QueryGeneByNmid(const QString &ANmid, const QString &ABase,
                                                    const THttpGetLimits &ALimits);
-// A GET saved to AFileName; a failure is shown and gives false.
-bool DownloadFile(const QString &AUrl, const QString &AFileName);
+// A GET saved to AFileName; a failure is shown and gives false. The whole
+// download ends after ADeadlineMs, and at once (false, nothing shown) when
+// AIsCancelled answers true.
+bool DownloadFile(const QString &AUrl, const QString &AFileName, const std::function<bool()> &AIsCancelled = {},
+                  int ADeadlineMs = 10 * 60 * 1000);

@@ -47,15 +47,25 @@ QString FirstChildText(QXmlStreamReader &AReader)
     return text;
 }
 
-// Visits the children of the element the reader stands on: "result"
-// elements become entries, field elements fill the current one.
-void VisitChildren(QXmlStreamReader &AReader, TGeneEntry *ACurrent, std::vector<std::unique_ptr<TGeneEntry>> &AOut)
+// Reads the children of the element the reader stands on: "result"
+// elements become entries, field elements fill the innermost open one.
+// Without recursion, so a reply that nests results deeply cannot exhaust
+// the stack.
+void VisitChildren(QXmlStreamReader &AReader, std::vector<std::unique_ptr<TGeneEntry>> &AOut)
 {
-    while (AReader.readNextStartElement()) {
+    std::vector<TGeneEntry *> open;
+    for (;;) {
+        if (!AReader.readNextStartElement()) {
+            // The end of the innermost open element, or of the root.
+            if (AReader.hasError() || AReader.atEnd() || open.empty())
+                return;
+            open.pop_back();
+            continue;
+        }
         const QString name = AsciiLowerCase(AReader.name().toString());
         if (name == QLatin1String("result")) {
             AOut.push_back(std::make_unique<TGeneEntry>());
-            VisitChildren(AReader, AOut.back().get(), AOut);
+            open.push_back(AOut.back().get());
             continue;
         }
         const TGeneField field = FieldOfElement(name);
@@ -64,13 +74,14 @@ void VisitChildren(QXmlStreamReader &AReader, TGeneEntry *ACurrent, std::vector<
             continue;
         }
         const QString value = FirstChildText(AReader);
-        if (!ACurrent)
+        if (open.empty())
             continue;
+        TGeneEntry *current = open.back();
         switch (field) {
-        case TGeneField::GeneName: ACurrent->GeneName = value; break;
-        case TGeneField::Nmid: ACurrent->Nmid = value; break;
-        case TGeneField::Npid: ACurrent->Npid = value; break;
-        case TGeneField::Product: ACurrent->Product = value; break;
+        case TGeneField::GeneName: current->GeneName = value; break;
+        case TGeneField::Nmid: current->Nmid = value; break;
+        case TGeneField::Npid: current->Npid = value; break;
+        case TGeneField::Product: current->Product = value; break;
         case TGeneField::None: break;
         }
     }
@@ -129,7 +140,7 @@ void TRuxoSearchResult::LoadFromXml(const QByteArray &AReply)
     QXmlStreamReader reader(AReply);
     std::vector<std::unique_ptr<TGeneEntry>> entries;
     if (reader.readNextStartElement()) {
-        VisitChildren(reader, nullptr, entries);
+        VisitChildren(reader, entries);
         // Whatever follows the root must still be well-formed.
         while (!reader.atEnd())
             reader.readNext();

@@ -275,6 +275,20 @@ TEST_F(DatabaseService, GeneLookupAndAlignmentDownload)
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].startsWith("Oh no! An error occurred when downloading the alignment file: "));
     EXPECT_FALSE(QFile::exists(dir.filePath("other.vex")));
+
+    // A reply that comes too late fails with the deadline; a cancelled
+    // download ends without a message. Neither leaves a file.
+    boxes.shown.clear();
+    EXPECT_FALSE(DownloadFile(AlignmentDownloadUrl("NM_000546", Base("slow")), dir.filePath("late.vex"), {}, 1000));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].contains("no complete reply within 1000 ms")) << boxes.shown[0].toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(DownloadFile(AlignmentDownloadUrl("NM_000546", Base("silent")), dir.filePath("stopped.vex"),
+                              [&] { return clock.elapsed() > 200; }));
+    EXPECT_EQ(boxes.shown.size(), 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath("late.vex")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("stopped.vex")));
 }
 
 } // namespace

@@ -61,6 +61,30 @@ TEST(SearchReply, NotXmlIsRefusedAndAddsNothing)
     EXPECT_TRUE(ErrorMessageOf([&] { r.LoadFromXmlFile(dir.filePath("missing.xml")); }).startsWith("Unable to open"));
 }
 
+TEST(SearchReply, DeeplyNestedResultsAreReadWithoutExhaustingTheStack)
+{
+    // Each nested result is an entry; fields after an inner result belong
+    // to the outer one again.
+    const int depth = 200000;
+    QByteArray xml = "<reply>";
+    for (int i = 0; i < depth; ++i)
+        xml += "<result>";
+    xml += "<gene_name>inner</gene_name>";
+    for (int i = 0; i < depth - 1; ++i)
+        xml += "</result>";
+    xml += "<gene_name>outer</gene_name></result></reply>";
+    const TRuxoSearchResult r = ReadSearch(xml);
+    ASSERT_EQ(r.numResults(), depth);
+    EXPECT_EQ(r.Items(0)->GeneName, "outer");
+    EXPECT_EQ(r.Items(depth - 1)->GeneName, "inner");
+    EXPECT_TRUE(r.Items(1)->GeneName.isEmpty());
+    // Cut short, it is refused like any other broken reply.
+    TRuxoSearchResult cut;
+    EXPECT_TRUE(ErrorMessageOf([&] { cut.LoadFromXml(xml.left(xml.size() / 2)); })
+                    .startsWith("The gene search reply is not valid XML"));
+    EXPECT_EQ(cut.numResults(), 0);
+}
+
 TEST(PredictionReply, ValuesAreSplitAtCommasOnly)
 {
     struct TCase {
