@@ -190,6 +190,8 @@ public:
         return kept;
     }
 
+    const QString &ArchiveName() const { return FArchiveName; }
+
     [[noreturn]] void Damaged(const QString &AReason) const
     {
         Refuse(QStringLiteral("The archive %1 is damaged (%2); nothing was unpacked").arg(Shown(FArchiveName), AReason));
@@ -255,8 +257,12 @@ void WriteEntries(const TUnpackRun &ARun, const std::vector<TEntry> &AEntries, c
         std::error_code error;
         if (!MakeFolder(QFileInfo(path).absolutePath()) || !InsideRoot(root, path))
             refuseWrite(path, QStringLiteral("its folder could not be made"));
+        // Removing what holds the name would lose a folder or file that an
+        // earlier entry has just written.
         if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
-            std::filesystem::remove_all(QFile::encodeName(path).constData(), error);
+            Refuse(QStringLiteral("The archive %1 holds the link \"%2\", whose name another of its entries "
+                                  "has; nothing was unpacked")
+                       .arg(Shown(ARun.ArchiveName()), entry.Name));
         std::filesystem::create_symlink(target.constData(), QFile::encodeName(path).constData(), error);
         if (error)
             refuseWrite(path, QString::fromStdString(error.message()));
@@ -264,7 +270,7 @@ void WriteEntries(const TUnpackRun &ARun, const std::vector<TEntry> &AEntries, c
 }
 
 // Moves the finished work folder's contents into the target; ALast last.
-void MoveIntoPlace(const QString &AWork, const QString &ATarget, const QString &ALast)
+void MoveIntoPlace(const QString &AArchive, const QString &AWork, const QString &ATarget, const QString &ALast)
 {
     namespace fs = std::filesystem;
     const fs::path work(QFile::encodeName(AWork).constData());
@@ -293,12 +299,17 @@ void MoveIntoPlace(const QString &AWork, const QString &ATarget, const QString &
     }
     if (error)
         fail(work);
+    // A file or link in place of a folder the target has would take that
+    // folder's files with it; refused before anything is moved.
+    for (const fs::path &relative : files)
+        if (fs::is_directory(fs::symlink_status(target / relative, error)))
+            Refuse(QStringLiteral("The archive %1 holds \"%2\", whose name is a folder of %3; nothing "
+                                  "was unpacked")
+                       .arg(Shown(AArchive), QFile::decodeName(relative.generic_string().c_str()), Shown(ATarget)));
     const fs::path last(QFile::encodeName(ALast).constData());
     std::stable_partition(files.begin(), files.end(), [&](const fs::path &APath) { return APath != last; });
     for (const fs::path &relative : files) {
         const fs::path destination = target / relative;
-        if (fs::is_directory(fs::symlink_status(destination)))
-            fs::remove_all(destination, error);
         fs::rename(work / relative, destination, error);
         if (error)
             fail(destination);
@@ -338,5 +349,5 @@ void TZipUnpacker::UnpackAll(const QString &AArchive, const QString &ATargetFold
     if (!work.isValid())
         Refuse(QStringLiteral("Unable to make a work folder in %1: %2").arg(Shown(parent), work.errorString()));
     WriteEntries(run, entries, work.path());
-    MoveIntoPlace(work.path(), target, QDir::cleanPath(ALastFile));
+    MoveIntoPlace(AArchive, work.path(), target, QDir::cleanPath(ALastFile));
 }

@@ -110,6 +110,8 @@ TEST(ZipUnpacker, RefusedArchivesLeaveTheFolderAsItWas)
         {"dotdot.zip", {}, "holds the entry \"../../outside.txt\", which would be written outside the folder"},
         {"absolute.zip", {}, "holds the entry \"/tmp/vexa_absolute.txt\", which would be written outside the folder"},
         {"linkout.zip", {}, "holds the link \"escape\", which leaves the folder"},
+        // A link named as the folder its archive has just filled.
+        {"linkfolder.zip", {}, "holds the link \"docs\", whose name another of its entries has"},
         // Fails after some files are written.
         {"conflict.zip", {}, "Unable to write the file "},
         {"truncated.zip", {}, "truncated.zip cannot be opened: "},
@@ -131,6 +133,23 @@ TEST(ZipUnpacker, RefusedArchivesLeaveTheFolderAsItWas)
         EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
         EXPECT_EQ(Tree(dir.path()), (QStringList{"a", "a/b", "a/b/site", "a/b/site/kept.txt"}));
         EXPECT_FALSE(QFileInfo::exists("/tmp/vexa_absolute.txt"));
+    }
+}
+
+TEST(ZipUnpacker, AnEntryNamedAsAFolderOfTheTargetLeavesTheFolderAsItWas)
+{
+    // The target's own folder "inlink" (the name of a link of pages.zip)
+    // and "index.htm" (a file's name) keep what they hold.
+    for (const char *folder : {"inlink", "index.htm"}) {
+        SCOPED_TRACE(folder);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("site");
+        WriteFileBytes(target + "/" + folder + "/notes.txt", "the user's notes");
+        const QString message = ErrorMessageOf([&] { TZipUnpacker().UnpackAll(Archive("pages.zip"), target, "index.htm"); });
+        EXPECT_TRUE(message.contains(QStringLiteral("holds \"%1\", whose name is a folder of").arg(folder)))
+            << message.toStdString();
+        EXPECT_EQ(Tree(dir.path()), (QStringList{"site", "site/" + QString(folder), "site/" + QString(folder) + "/notes.txt"}));
+        EXPECT_EQ(ReadFileBytes(target + "/" + folder + "/notes.txt"), "the user's notes");
     }
 }
 

@@ -10,6 +10,8 @@
 #                  (zip strips leading slashes, so Python's zipfile writes it)
 #   conflict.zip   a few good files, then "good/x.txt" below the file "good"
 #                  (Python's zipfile), so unpacking fails after some writes
+#   linkfolder.zip the files "docs/a.htm" and "docs/b.htm", then a link named
+#                  "docs" (Python's zipfile), which must not replace that folder
 #   truncated.zip  pages.zip cut in half
 #   corrupt.zip    pages.zip with one byte of its first file's data changed
 set -eu
@@ -53,6 +55,13 @@ with zipfile.ZipFile(here + "/absolute.zip", "w") as z:
 with zipfile.ZipFile(here + "/conflict.zip", "w") as z:
     for name in ("one.txt", "two/three.txt", "good", "good/x.txt"):
         z.writestr(zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 0)), name + "\n")
+with zipfile.ZipFile(here + "/linkfolder.zip", "w") as z:
+    for name in ("good.txt", "docs/a.htm", "docs/b.htm"):
+        z.writestr(zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 0)), name + "\n")
+    link = zipfile.ZipInfo("docs", (2020, 1, 2, 3, 4, 0))
+    link.create_system = 3  # Unix, so the mode bits below are read
+    link.external_attr = 0o120777 << 16
+    z.writestr(link, "good.txt")
 data = open(here + "/pages.zip", "rb").read()
 open(here + "/truncated.zip", "wb").write(data[: len(data) // 2])
 bad = bytearray(data)
