@@ -8,10 +8,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <optional>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -1228,15 +1232,14 @@ void TFormatConvertToVexa::ConvertNexus()
 
 void TFormatConvertToVexa::ConvertPhylip()
 {
-    try {
-        bool asked = false;
-        bool interleaved = false;
+    std::optional<bool> interleaved; // the user's answer, asked once
+    const auto readLayouts = [&] {
         if (FAskInterleaved) {
             // Asked only when the first record could be either.
             if (!ReadPhylip(false, false)) {
-                interleaved = FAskInterleaved();
-                asked = true;
-                ReadPhylip(interleaved, true);
+                if (!interleaved)
+                    interleaved = FAskInterleaved();
+                ReadPhylip(*interleaved, true);
             }
         } else if (!ReadPhylip(false, false)) {
             // A file that does not read completely as sequential is interleaved.
@@ -1248,7 +1251,39 @@ void TFormatConvertToVexa::ConvertPhylip()
                 ReadPhylip(true, true);
             }
         }
-        (void)asked;
+    };
+    const std::function<void(const QString &)> warn = FWarn;
+    QString warning;
+    const auto restore = qScopeGuard([&] {
+        FWarn = warn;
+        FStrictPhylipNames = false;
+    });
+    try {
+        // Names ended by a blank first, as most files have them; then the
+        // strict layout, whose names fill ten columns, maybe with no blank
+        // after them. The first reading's error is the one reported.
+        FWarn = [&warning](const QString &AText) { warning = AText; };
+        FStrictPhylipNames = false;
+        try {
+            readLayouts();
+        } catch (const EVexaStopped &) {
+            throw;
+        } catch (const EVexaError &) {
+            const std::exception_ptr relaxed = std::current_exception();
+            const int line = FErrorLine;
+            FStrictPhylipNames = true;
+            try {
+                readLayouts();
+                warning.clear();
+            } catch (const EVexaStopped &) {
+                throw;
+            } catch (const EVexaError &) {
+                FErrorLine = line;
+                std::rethrow_exception(relaxed);
+            }
+        }
+        if (!warning.isEmpty() && warn)
+            warn(warning);
     } catch (const EVexaError &E) {
         Fail(QStringLiteral("There was a problem converting your file to the VEXA format.\n\rError: ") + E.message());
     }
@@ -1324,6 +1359,16 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
                     Fail(QStringLiteral("Error in ReadSeq: the sequence of ") + Text(name) +
                          QStringLiteral(" is missing"));
                 text = FLines[std::size_t(seqLine)];
+            } else if (FStrictPhylipNames) {
+                // The first ten columns are the name, with or without a
+                // blank after it.
+                const TView field = FAscii ? line.substr(0, std::min<std::size_t>(10, line.size())) : LeftUnits(line, 10);
+                name = Trimmed(field);
+                text = line.substr(field.size());
+                // A blank inside the field is a relaxed name followed by its
+                // sequence, not a strict name.
+                if (name.find_first_of(" \t") != TView::npos)
+                    Fail(QStringLiteral("Error in ReadName: no name was found at line ") + QString::number(at + 1));
             } else {
                 line = Trimmed(line);
                 if (strict && Units(line) == qsizetype(m) + 10) {

@@ -158,6 +158,7 @@ private:
     QByteArray FBuffer;
     std::vector<TView> FLines;
     bool FAscii = true;
+    bool FStrictPhylipNames = false;
     QByteArray FOut;
     // When set, the native text goes there in pieces of about PieceBytes
     // as it is made, instead of being kept whole.

@@ -100,6 +100,40 @@ TEST(FormatConvertTest, EveryPeerFileGivesTheSourcePairs)
     EXPECT_GE(checked, 25);
 }
 
+// Names that fill all ten columns with no blank after them, as seqret
+// writes them; Biopython's strict readers give the expected pairs
+// (tests/data/convert/make_strict_phylip.sh).
+TEST(FormatConvertTest, StrictPhylipOfSeqretReadsAsBiopythonReadsIt)
+{
+    for (const char *file : {"strict_dna_phylip", "strict_dna_phylip3", "strict_protein_phylip",
+                             "strict_protein_phylip3"}) {
+        SCOPED_TRACE(file);
+        QStringList names, sequences;
+        for (const QString &row : ReadTestDataLines(QStringLiteral("convert/") + QLatin1String(file) + ".expected.tsv")) {
+            if (row.startsWith(QLatin1Char('#')) || row.isEmpty())
+                continue;
+            names << row.section(QLatin1Char('\t'), 0, 0);
+            sequences << row.section(QLatin1Char('\t'), 1, 1);
+        }
+        ASSERT_EQ(names.size(), 8);
+        EXPECT_TRUE(names.contains(QStringLiteral("Homo_sapie")));
+        TFormatConvertToVexa converter(DataPath(QLatin1String(file) + QStringLiteral(".phy")));
+        converter.SetQuiet(true);
+        QStringList warnings;
+        converter.SetWarn([&](const QString &AText) { warnings << AText; });
+        converter.LoadInput();
+        converter.SetFormat(TImportFormatType(3));
+        ASSERT_NE(converter.Convert(), nullptr) << converter.ErrorMessage().toStdString();
+        const TNamedSequences &pairs = converter.Sequences();
+        ASSERT_EQ(pairs.Count(), names.size());
+        for (int i = 0; i < pairs.Count(); ++i) {
+            EXPECT_EQ(pairs.Name(i), names[i]);
+            EXPECT_EQ(pairs.Sequence(i), sequences[i]) << names[i].toStdString();
+        }
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('|').toStdString();
+    }
+}
+
 TEST(FormatConvertTest, FormatsFollowTheExtension)
 {
     const struct {
