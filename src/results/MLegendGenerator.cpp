@@ -667,6 +667,10 @@ bool TLegendGenerator::GenerateLegend(QString &AHtml)
         SelectBranches();
         QString text = FText;
         BlankConditions(text);
+        // The template's marks go before the values come in: a value (a data
+        // file's title) may hold a '^' or a tab of its own.
+        text.remove(u'^');
+        text.remove(u'\t');
         for (const auto &tag : FTags) {
             if (tag->IsCondition)
                 continue;
@@ -675,8 +679,6 @@ bool TLegendGenerator::GenerateLegend(QString &AHtml)
             if (IsShown(*tag) && (!tag->Parent || text.contains(tag->TagText)))
                 text.replace(tag->TagText, tag->ValueIsHtml ? tag->Value : CaptionEscaped(tag->Value));
         }
-        text.remove(u'^');
-        text.remove(u'\t');
         for (int i = 0; i < FReferences.size(); ++i) {
             QString entry = FReferences[i];
             const int at = int(entry.indexOf(QStringLiteral("$refNumber")));

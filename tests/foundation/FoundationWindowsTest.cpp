@@ -502,3 +502,37 @@ TEST(MessageDialogs, WarningsOfferHelpOnlyForAPositiveContext)
     yes = UserQuestions().AskYesNo("Continue?") == TQuestionAnswer::Yes;
     EXPECT_TRUE(yes);
 }
+
+// A file name or a server reply with markup in it is shown as it stands.
+TEST(MessageDialogs, EveryBoxShowsItsTextAsPlainText)
+{
+    InstalledBoxes boxes;
+    const QString hostile = QStringLiteral("<img src=\"/etc/vexa.png\"><b>release</b> file <a href=x>x</a>.fas");
+    const std::vector<std::function<void()>> shows = {
+        [&] { MessageSink().ShowError(hostile, 0); },
+        [&] { MessageSink().ShowWarning(hostile, 0); },
+        [&] { MessageSink().ShowInformation(QStringLiteral("Information"), hostile); },
+        [&] { UserQuestions().AskYesNo(hostile); },
+        [&] { UserQuestions().AskYesNoCancel(hostile); },
+        [&] {
+            bool checked = false;
+            UserQuestions().AskWithCheckBox(hostile, QStringLiteral("VX"), QStringLiteral("Don't ask again"), checked,
+                                            true);
+        },
+    };
+    for (size_t i = 0; i < shows.size(); ++i) {
+        SCOPED_TRACE(i);
+        Qt::TextFormat format = Qt::AutoText;
+        QString shown;
+        AnswerNextBox([&](QMessageBox *box) {
+            format = box->textFormat();
+            for (QLabel *label : box->findChildren<QLabel *>())
+                if (label->text() == hostile)
+                    shown = label->text();
+            box->reject();
+        });
+        shows[i]();
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(shown, hostile);
+    }
+}

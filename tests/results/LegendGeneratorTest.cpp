@@ -153,6 +153,17 @@ TEST(LegendGeneratorTest, EveryValueIsEscapedButTheProgramsOwnMarkup)
                                    "<i>a&amp;b &quot;c&quot; &#123;TLegendGenerator.Later&#125;.fas</i>L"));
 }
 
+TEST(LegendGeneratorTest, ValuesKeepTheirCaretsAndTabs)
+{
+    TCaption caption;
+    ASSERT_TRUE(caption.Load(QStringLiteral("<p>{TLegendGenerator.Title}</p>\t<i>{TAnalysisInfo.DataFilename}</i>")));
+    TAnalysisInfo record;
+    record.DataFilename = QStringLiteral("x^2\tgenes.fas");
+    caption.Generator.BindData(record);
+    const QString body = CaptionBody(caption.Generate({{"Title", "2^10 sites"}}));
+    EXPECT_EQ(body, QStringLiteral("<p>2^10 sites</p><i>x^2\tgenes.fas</i>"));
+}
+
 TEST(LegendGeneratorTest, CitationsAreNumberedInFirstUseOrderForTheGeneratorsLife)
 {
     TCaption caption;

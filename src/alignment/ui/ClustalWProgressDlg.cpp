@@ -91,6 +91,7 @@ void InstallClustalWProgressWindows()
 
 bool AskClustalWAbortOrIgnore(const QString &AMessage)
 {
-    return QMessageBox::critical(nullptr, QString(), AMessage, QMessageBox::Abort | QMessageBox::Ignore) ==
-           QMessageBox::Ignore;
+    QMessageBox box(QMessageBox::Critical, QString(), AMessage, QMessageBox::Abort | QMessageBox::Ignore);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Ignore;
 }

@@ -23,6 +23,14 @@ namespace {
 
 const QString ErrorPrefix = QStringLiteral("Oh no! An error has occurred: ");
 
+// The message may name a file or quote its contents: not markup.
+void ShowStartFailure(const QString &AMessage)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("VEXA"), AMessage, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 } // namespace
 
 void ApplyFontPass(QWidget &AWindow, const QStringList &AFamilies)
@@ -105,9 +113,9 @@ int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser)
         window.show();
         return QApplication::exec();
     } catch (const EVexaError &e) {
-        QMessageBox::critical(nullptr, QStringLiteral("VEXA"), ErrorPrefix + e.message());
+        ShowStartFailure(ErrorPrefix + e.message());
     } catch (const std::exception &e) {
-        QMessageBox::critical(nullptr, QStringLiteral("VEXA"), ErrorPrefix + QString::fromLocal8Bit(e.what()));
+        ShowStartFailure(ErrorPrefix + QString::fromLocal8Bit(e.what()));
     }
     return 1;
 }

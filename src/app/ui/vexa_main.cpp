@@ -623,6 +623,7 @@ QWidget *TVexaForm::CreateCentrePanel()
     FDataLabel = new QLabel(panel);
     FDataLabel->setObjectName(QStringLiteral("ActiveDataLabel"));
     FDataLabel->setAlignment(Qt::AlignCenter);
+    FDataLabel->setTextFormat(Qt::PlainText); // shows the data file's name
     FDataLabel->setStyleSheet(QStringLiteral("color: #333333;"));
     layout->addWidget(FDataLabel);
     auto makeTray = [panel](const QString &AName) {
@@ -1303,6 +1304,7 @@ bool TVexaForm::AskAlignOrAnalyze(const QString &AQuestion)
     activateWindow();
     QMessageBox box(QMessageBox::Information, QStringLiteral("Analyze or Align File?"), AQuestion, QMessageBox::NoButton,
                     this);
+    box.setTextFormat(Qt::PlainText); // names the file
     QPushButton *align = box.addButton(QStringLiteral("Align"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("Analyze"), QMessageBox::RejectRole);
     box.exec();

@@ -21,10 +21,18 @@ QWidget *ActiveWindow()
     return QApplication::activeWindow();
 }
 
+// Messages carry file names, file contents and server replies: shown as
+// they are, never read as markup (which could load images or links).
+void PlainText(QMessageBox &ABox)
+{
+    ABox.setTextFormat(Qt::PlainText);
+}
+
 // A box with [OK], or [OK, Help] for a positive help context.
 void ShowBox(QMessageBox::Icon AIcon, const QString &ACaption, const QString &AMessage, int AHelpContext)
 {
     QMessageBox box(AIcon, ACaption, AMessage, QMessageBox::Ok, ActiveWindow());
+    PlainText(box);
     if (AHelpContext > 0)
         box.addButton(QMessageBox::Help);
     if (box.exec() == QMessageBox::Help && HelpHandler())
@@ -55,6 +63,7 @@ int MessageDlgWithCheckBox(QWidget *AOwner, const QString &AMessage, const QStri
                            QMessageBox::StandardButtons AButtons, int AHelpContext)
 {
     QMessageBox box(ADlgType, ACaption, AMessage, AButtons, AOwner);
+    PlainText(box);
     if (AHelpContext > 0)
         box.addButton(QMessageBox::Help);
     // The box goes on its own row under the message text, above the buttons.
@@ -93,6 +102,7 @@ TQuestionAnswer TMessageBoxSink::AskYesNo(const QString &AMessage)
 {
     QMessageBox box(QMessageBox::Question, VexaCaption(QStringLiteral("Confirm")), AMessage,
                     QMessageBox::Yes | QMessageBox::No, ActiveWindow());
+    PlainText(box);
     return ToAnswer(box.exec());
 }
 
@@ -100,6 +110,7 @@ TQuestionAnswer TMessageBoxSink::AskYesNoCancel(const QString &AMessage)
 {
     QMessageBox box(QMessageBox::Question, VexaCaption(QStringLiteral("Confirm")), AMessage,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, ActiveWindow());
+    PlainText(box);
     return ToAnswer(box.exec());
 }
 

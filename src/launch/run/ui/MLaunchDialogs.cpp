@@ -17,6 +17,7 @@ public:
     {
         QMessageBox box(QMessageBox::Question, ACaption, QString(AText).replace(QLatin1String("\r\n"), QLatin1String("\n")),
                         QMessageBox::NoButton, QApplication::activeWindow());
+        box.setTextFormat(Qt::PlainText); // names the tree file and its taxa
         QPushButton *automatic = AOfferAutomatic ? box.addButton(QStringLiteral("Automatic Tree"), QMessageBox::AcceptRole)
                                                  : nullptr;
         QPushButton *editor = box.addButton(QStringLiteral("Use Topology Editor"), QMessageBox::ActionRole);
