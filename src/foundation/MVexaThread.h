@@ -14,13 +14,15 @@
 // PassPauseGate at each progress report and waits there while paused.
 // Termination is a request the worker sees at its next gate or flag test.
 //
-// Lifetime: a running worker may use members of the derived class, which are
-// gone by the time this base's destructor runs. So whoever deletes a thread
-// first calls StopAndWait (or the derived class calls it in its own
-// destructor); deleting a thread that still runs ends the program with a
-// message rather than letting the worker use freed memory. A thread that has
-// a QObject parent (its window) when it starts is stopped when the parent
-// starts to go away, before the parent deletes its children.
+// Lifetime: a running worker may use members of the derived classes, and
+// each class's members are destroyed before the destructors of the classes
+// below it run. So every class of a family calls StopAndWait first in its
+// own destructor: the most derived one then stops and waits for the worker
+// before any member goes. This base cannot do it (its destructor runs last);
+// it ends the program with a message when it finds the worker still
+// running, which only a class that breaks the rule can cause. A thread that
+// has a QObject parent (its window) when it starts is stopped when the
+// parent starts to go away, before the parent deletes its children.
 class TVexaThread : public QThread
 {
     Q_OBJECT
