@@ -131,7 +131,7 @@ int TClustalPairAligner::Diff(int A, int B, int M, int N, int tb, int te, int AD
             best = other;
         int midj = 0;
         for (int y = 1; y <= N; ++y) {
-            const int v = Score(1, y) - tegap(N - y) - tbgap(y - 1);
+            const int v = Score(A + 1, B + y) - tegap(N - y) - tbgap(y - 1);
             if (v > best) {
                 best = v;
                 midj = y;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -179,8 +180,15 @@ int TClustalWThread::PairwiseAlign(int AFirstI, int ALastI, int AFirstJ, int ALa
     int threads = PairwiseThreads > 0 ? PairwiseThreads : int(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::max(1, std::min<int>(threads, int(pairs.size())));
     std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(work);
+    for (int t = 1; t < threads; ++t) {
+        // A thread the system refuses is no failure: the started ones share
+        // all the pairs; an escaping error would leave them unjoined.
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
     work();
     for (auto &t : pool)
         t.join();

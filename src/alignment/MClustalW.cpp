@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
+
 namespace {
 TClustalWProgressWindowFactory &ProgressFactory()
 {
@@ -39,10 +41,75 @@ TCustomClustalW::TCustomClustalW(QObject *AOwner) : QObject(AOwner)
     SetShowProgress(true);
 }
 
+struct TCustomClustalW::TWorkerQuestion {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Answered = false;
+    bool Cancelled = false;
+};
+
 TCustomClustalW::~TCustomClustalW()
 {
-    if (FWorker)
+    if (FWorker) {
+        FWorker->RequestTermination();
+        CancelQuestions();
         FWorker->StopAndWait();
+    }
+}
+
+void TCustomClustalW::CancelQuestions()
+{
+    std::shared_ptr<TWorkerQuestion> question;
+    {
+        std::lock_guard lock(FQuestionLock);
+        FClosing = true;
+        question = std::move(FQuestion);
+    }
+    if (!question)
+        return;
+    std::lock_guard lock(question->Lock);
+    question->Cancelled = true;
+    question->Changed.notify_all();
+}
+
+template <typename T>
+std::optional<T> TCustomClustalW::AskFromWorker(std::function<T()> AAsk)
+{
+    auto question = std::make_shared<TWorkerQuestion>();
+    auto answer = std::make_shared<std::optional<T>>();
+    {
+        std::lock_guard lock(FQuestionLock);
+        if (FClosing)
+            return std::nullopt;
+        FQuestion = question;
+    }
+    // Not a blocking call: the destructor waits for the worker, and the
+    // worker must not wait for a main thread that is in the destructor.
+    // The call is dropped when this component is gone before it runs.
+    QMetaObject::invokeMethod(
+        this,
+        [question, answer, AAsk] {
+            {
+                std::lock_guard lock(question->Lock);
+                if (question->Cancelled)
+                    return;
+            }
+            // The question may close this component; only the shared state
+            // is touched afterwards.
+            std::optional<T> value = AAsk();
+            std::lock_guard lock(question->Lock);
+            if (question->Cancelled)
+                return;
+            *answer = std::move(value);
+            question->Answered = true;
+            question->Changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(question->Lock);
+    question->Changed.wait(lock, [&] { return question->Answered || question->Cancelled; });
+    if (!question->Answered)
+        return std::nullopt;
+    return std::move(*answer);
 }
 
 void TCustomClustalW::SetShowProgress(bool AValue)
@@ -154,11 +221,10 @@ void TCustomClustalW::Align()
     // A guide-tree file is a developer's tool.
     if (IsDeveloper && !GuideTreeFile.isEmpty())
         w.GuideTreeCallback = [this](TClustalWThread &AWorker) {
-            std::unique_ptr<TTreeData> tree;
-            QMetaObject::invokeMethod(
-                this, [&]() { tree = LoadGuideTree(); }, Qt::BlockingQueuedConnection);
-            if (tree)
-                AWorker.SetGuideTree(*tree);
+            std::optional<std::shared_ptr<TTreeData>> tree = AskFromWorker<std::shared_ptr<TTreeData>>(
+                [this]() -> std::shared_ptr<TTreeData> { return LoadGuideTree(); });
+            if (tree && *tree && !AWorker.Terminated())
+                AWorker.SetGuideTree(**tree);
         };
     connect(&w, &QThread::finished, this, &TCustomClustalW::DoTerminate, Qt::QueuedConnection);
     if (FProgress) {
@@ -200,10 +266,10 @@ bool TCustomClustalW::AskIgnoreFromWorker(const QString &AMessage)
 {
     if (!OnAskIgnore)
         return false;
-    bool ignore = false;
-    QMetaObject::invokeMethod(
-        this, [&]() { ignore = OnAskIgnore(AMessage); }, Qt::BlockingQueuedConnection);
-    return ignore;
+    // A copy: the question may close this component, and its handler with it.
+    const std::function<bool(const QString &)> ask = OnAskIgnore;
+    const std::optional<bool> ignore = AskFromWorker<bool>([ask, AMessage] { return ask(AMessage); });
+    return ignore.value_or(false);
 }
 
 std::unique_ptr<TTreeData> TCustomClustalW::LoadGuideTree()
@@ -235,8 +301,11 @@ std::unique_ptr<TTreeData> TCustomClustalW::LoadGuideTree()
     }
     if (mapped)
         return list[0]->Clone();
-    if (OnMatchGuideTreeNames && UserQuestions().AskYesNo(NamesDifferText) == TQuestionAnswer::Yes)
-        return OnMatchGuideTreeNames(*this);
+    if (OnMatchGuideTreeNames && UserQuestions().AskYesNo(NamesDifferText) == TQuestionAnswer::Yes) {
+        // A copy: the matching window may close this component.
+        const auto match = OnMatchGuideTreeNames;
+        return match(*this);
+    }
     return nullptr;
 }
 

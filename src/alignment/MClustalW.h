@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class QTimer;
 class TTreeData;
@@ -96,6 +98,13 @@ private:
     void DoTerminate();
     void UpdateProgress();
     bool AskIgnoreFromWorker(const QString &AMessage);
+    // Worker: runs AAsk in the main thread and waits for its answer. When
+    // this component goes first (its owner closes while the question is
+    // open or not yet shown) the question is answered as cancelled, with no
+    // value, so the worker and the destructor never wait for each other.
+    template <typename T>
+    std::optional<T> AskFromWorker(std::function<T()> AAsk);
+    void CancelQuestions();
 public:
     // The developer mode's guide tree from GuideTreeFile, or none (the run
     // then computes its own); runs in the main thread.
@@ -114,6 +123,10 @@ private:
     std::unique_ptr<IClustalWProgressWindow> FProgress;
     QTimer *FProgressTimer = nullptr;
     bool FProgressSetUp = false;
+    struct TWorkerQuestion;
+    std::mutex FQuestionLock;
+    std::shared_ptr<TWorkerQuestion> FQuestion;
+    bool FClosing = false;
 };
 
 class TClustalW : public TCustomClustalW

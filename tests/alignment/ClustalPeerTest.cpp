@@ -241,3 +241,38 @@ TEST(ClustalPeer, EveryMatrixSeriesAlignsTheSimulatedSets)
         EXPECT_GE(double(shared) / double(peerPairs.size()), 0.85);
     }
 }
+
+// A set whose sequences differ by indels: the gapped paths of the pairwise
+// alignment decide most scores here. References by
+// tests/data/clustalw/make_pairwise_references.py.
+TEST(ClustalPeer, PairwiseScoresOfASetWithIndelsEqualClustalws)
+{
+    const QStringList input = ReadFastaRows(QStringLiteral("clustalw/protein_indel30.fa"));
+    const QStringList peer = ReadFastaRows(QStringLiteral("clustalw/protein_indel30.peer.fa"));
+    ASSERT_EQ(input.size(), 30);
+    TClustalWThread w;
+    w.IsDNA = false;
+    // Some of these sequences are too divergent; clustalw goes on with them.
+    w.AskIgnore = [](const QString &) { return true; };
+    w.SetSequences(input);
+    ASSERT_EQ(w.RunAlignment(), TClustalRunResult::Done) << w.FailureMessage().toStdString();
+    const int n = int(input.size());
+    int total = 0;
+    for (const QStringList &row : ReadReferenceTable(QStringLiteral("clustalw/protein_indel30.pairs.tsv"), 3)) {
+        const int i = row[0].toInt(), j = row[1].toInt(), score = row[2].toInt();
+        const double s = 100.0 * (1.0 - w.PairwiseDistances()[size_t(i) * size_t(n) + size_t(j)]);
+        // clustalw prints the percent identity cut to an integer.
+        EXPECT_EQ(int(s + 1e-9), score) << "pair " << i << ":" << j << " ours " << s;
+        ++total;
+    }
+    EXPECT_EQ(total, n * (n - 1) / 2);
+    const QStringList &ours = w.AlignedRows();
+    ASSERT_EQ(ours.size(), peer.size());
+    int sameRows = 0;
+    for (int i = 0; i < n; ++i)
+        sameRows += ours[i] == peer[i];
+    std::cout << "protein_indel30: rows equal to clustalw's " << sameRows << "/" << n << "\n";
+    if (std::getenv("VEXA_SHOW_ROWS"))
+        for (int i = 0; i < n; ++i)
+            std::cout << ours[i].toStdString() << "\n" << peer[i].toStdString() << "\n\n";
+}

@@ -1,4 +1,5 @@
 #include "RecordingMessageSink.h"
+#include "TestDataFiles.h"
 #include "alignment/MClustalW.h"
 #include "alignment/ui/ClustalWProgressDlg.h"
 #include "foundation/ProgramFlags.h"
@@ -10,8 +11,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include "datamodel/MTreeData.h"
+#include "foundation/MUserQuestions.h"
+
 #include <gtest/gtest.h>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -211,4 +221,114 @@ TEST(ClustalWComponent, DeveloperGuideTreeFile)
         EXPECT_EQ(sink.shown, k.messages);
     }
     IsDeveloper = wasDeveloper;
+}
+
+namespace {
+
+class TAnswerYes : public IUserQuestions
+{
+public:
+    TQuestionAnswer AskYesNo(const QString &) override { return TQuestionAnswer::Yes; }
+    TQuestionAnswer AskYesNoCancel(const QString &) override { return TQuestionAnswer::Yes; }
+    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
+    {
+        return TQuestionAnswer::Yes;
+    }
+};
+
+// Ends the program when a test has not finished in time: a deadlock would
+// otherwise hang the whole run.
+class TWatchdog
+{
+public:
+    explicit TWatchdog(int ASeconds)
+        : FThread([this, ASeconds] {
+              std::unique_lock lock(FLock);
+              if (!FChanged.wait_for(lock, std::chrono::seconds(ASeconds), [this] { return FDone; })) {
+                  std::fprintf(stderr, "the component and its worker wait for each other\n");
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~TWatchdog()
+    {
+        {
+            std::lock_guard lock(FLock);
+            FDone = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FDone = false;
+    std::thread FThread;
+};
+
+} // namespace
+
+// The component closes while its worker's question is open (the user closed
+// the window meanwhile): the question ends as cancelled, without a deadlock.
+TEST(ClustalWComponent, ClosingDuringTheWorkersQuestionEndsTheRun)
+{
+    TWatchdog watchdog(120);
+    RecordingMessageSink sink;
+    TAnswerYes yes;
+    IUserQuestions *previous = SetUserQuestions(&yes);
+    const bool wasDeveloper = IsDeveloper;
+    QTemporaryDir dir;
+    QFile foreign(dir.filePath(QStringLiteral("foreign.nwk")));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("((x:0.05,a:0.05):0.05,c:0.05);");
+    foreign.close();
+    for (const char *path : {"too divergent", "guide tree names"}) {
+        SCOPED_TRACE(path);
+        auto *c = new TClustalW;
+        c->SetShowProgress(false);
+        bool asked = false;
+        bool ended = false;
+        c->OnTerminate = [&](QObject *) { ended = true; };
+        if (std::string(path) == "too divergent") {
+            IsDeveloper = false;
+            // Some of these lie far apart on the guide tree.
+            QStringList rows;
+            for (const QString &line : ReadTestDataLines(QStringLiteral("clustalw/protein_indel30.fa")))
+                if (!line.startsWith(QLatin1Char('>')))
+                    rows << line.trimmed();
+            c->SetSequences(rows);
+            c->OnAskIgnore = [&](const QString &) {
+                asked = true;
+                delete c;
+                return true;
+            };
+        } else {
+            IsDeveloper = true;
+            c->SetSequences({"MKVLAAGIVGW", "MKVLGIVGW", "MKVAAGIVGW"});
+            c->SetSequenceNames({"a", "b", "c"});
+            c->GuideTreeFile = foreign.fileName();
+            c->OnMatchGuideTreeNames = [&](const TCustomClustalW &) {
+                asked = true;
+                delete c;
+                return std::unique_ptr<TTreeData>();
+            };
+        }
+        c->Align();
+        QElapsedTimer clock;
+        clock.start();
+        while (!asked && clock.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(1);
+        }
+        EXPECT_TRUE(asked);
+        if (!asked)
+            delete c;
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ended) << "a closed component reports nothing";
+    }
+    IsDeveloper = wasDeveloper;
+    SetUserQuestions(previous);
+    EXPECT_TRUE(sink.shown.isEmpty());
 }

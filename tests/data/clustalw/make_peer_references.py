@@ -20,9 +20,6 @@ import re
 import subprocess
 import tempfile
 
-import dendropy
-from Bio.Align import substitution_matrices
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROTEIN = "ACDEFGHIKLMNPQRSTVWY"
 PROTEIN_FREQ = [7.4, 1.9, 5.4, 6.0, 4.1, 7.5, 2.4, 5.0, 6.0, 9.9, 2.2, 4.4, 4.5, 3.9, 5.2, 4.7, 7.2, 7.3, 1.3, 3.2]
@@ -74,6 +71,8 @@ def sp_score(rows, kind):
     """Sum over all pairs of rows and columns: the substitution score of two
     residues (BLOSUM62 for protein; +5/-4 for DNA), -4 for a residue against a
     gap, 0 for two gaps."""
+    from Bio.Align import substitution_matrices
+
     blosum = substitution_matrices.load("BLOSUM62")
     total = 0
     for i in range(len(rows)):
@@ -103,6 +102,8 @@ def read_fasta(path):
 
 
 def main():
+    import dendropy
+
     for name, kind, n, length, branch, seed in SETS:
         seqs = simulate(kind, n, length, branch, seed)
         names = ["s%02d" % i for i in range(n)]
