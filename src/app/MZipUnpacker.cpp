@@ -286,16 +286,13 @@ void MoveIntoPlace(const QString &AArchive, const QString &AWork, const QString 
             fail(target);
         return;
     }
-    std::vector<fs::path> files;
+    std::vector<fs::path> folders, files;
     for (fs::recursive_directory_iterator it(work, error), end; !error && it != end; it.increment(error)) {
         const fs::path relative = it->path().lexically_relative(work);
-        if (it->is_directory(error) && !it->is_symlink(error)) {
-            fs::create_directories(target / relative, error);
-            if (error)
-                fail(target / relative);
-        } else {
+        if (it->is_directory(error) && !it->is_symlink(error))
+            folders.push_back(relative);
+        else
             files.push_back(relative);
-        }
     }
     if (error)
         fail(work);
@@ -306,6 +303,11 @@ void MoveIntoPlace(const QString &AArchive, const QString &AWork, const QString 
             Refuse(QStringLiteral("The archive %1 holds \"%2\", whose name is a folder of %3; nothing "
                                   "was unpacked")
                        .arg(Shown(AArchive), QFile::decodeName(relative.generic_string().c_str()), Shown(ATarget)));
+    for (const fs::path &relative : folders) {
+        fs::create_directories(target / relative, error);
+        if (error)
+            fail(target / relative);
+    }
     const fs::path last(QFile::encodeName(ALast).constData());
     std::stable_partition(files.begin(), files.end(), [&](const fs::path &APath) { return APath != last; });
     for (const fs::path &relative : files) {

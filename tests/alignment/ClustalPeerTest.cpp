@@ -158,8 +158,10 @@ TEST(ClustalPeer, SimulatedSetsBesideClustalw)
             exact += int(s + 1e-9) == score;
             if (std::getenv("VEXA_SHOW_PAIRS"))
                 std::cout << i << " " << j << " ours " << s << " peer " << score << "\n";
-            within += std::abs(s - score) <= 1.0 + 1e-9;
-            sumDifference += std::abs(s - score);
+            // Both cut to integers, as clustalw prints them.
+            const double cut = std::floor(s + 1e-9);
+            within += std::abs(cut - score) <= 1.0 + 1e-9;
+            sumDifference += std::abs(cut - score);
             ++total;
         }
         ASSERT_EQ(total, n * (n - 1) / 2);

@@ -90,7 +90,8 @@ TEST(LegendGeneratorTest, TemplateLanguageCases)
         const char *Expected;
     };
     const Case cases[] = {
-        {"caret and tab never reach the output", "a^b\tc {TLegendGenerator.X}", {{"X", "d^e\tf"}}, "abc def"},
+        {"the template's carets and tabs never reach the output; a value's stay", "a^b\tc {TLegendGenerator.X}",
+         {{"X", "d^e\tf"}}, "abc d^e\tf"},
         {"blank after the brace stays visible", "{ TLegendGenerator.X} and {TLegendGenerator.X}", {{"X", "v"}},
          "{ TLegendGenerator.X} and v"},
         {"tag split over two lines stays", "{TLegendGenerator.X\n}", {{"X", "v"}}, "{TLegendGenerator.X\n}"},
@@ -151,17 +152,6 @@ TEST(LegendGeneratorTest, EveryValueIsEscapedButTheProgramsOwnMarkup)
     const QString body = CaptionBody(caption.Generate({{"Title", "<b>x</b><script>"}, {"Later", "L"}}));
     EXPECT_EQ(body, QStringLiteral("<p>&lt;b&gt;x&lt;/b&gt;&lt;script&gt;</p><table><tr><td>1</td></tr></table>"
                                    "<i>a&amp;b &quot;c&quot; &#123;TLegendGenerator.Later&#125;.fas</i>L"));
-}
-
-TEST(LegendGeneratorTest, ValuesKeepTheirCaretsAndTabs)
-{
-    TCaption caption;
-    ASSERT_TRUE(caption.Load(QStringLiteral("<p>{TLegendGenerator.Title}</p>\t<i>{TAnalysisInfo.DataFilename}</i>")));
-    TAnalysisInfo record;
-    record.DataFilename = QStringLiteral("x^2\tgenes.fas");
-    caption.Generator.BindData(record);
-    const QString body = CaptionBody(caption.Generate({{"Title", "2^10 sites"}}));
-    EXPECT_EQ(body, QStringLiteral("<p>2^10 sites</p><i>x^2\tgenes.fas</i>"));
 }
 
 TEST(LegendGeneratorTest, CitationsAreNumberedInFirstUseOrderForTheGeneratorsLife)
