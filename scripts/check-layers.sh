@@ -6,7 +6,8 @@
 # each library may use those called before it. A name with a slash
 # (vexa_subsystem(divtime/threads ...)) is a sub-library of its own, placed
 # where it is called. Within one subsystem the windows (ui/) sit above the
-# engine; tests/<name>/ sits with the windows of <name>.
+# engine; tests/<name>/ sits with the windows of <name>. The main program
+# (src/program) sits above every library.
 #
 #   scripts/check-layers.sh [ROOT]     (ROOT defaults to the repository)
 set -euo pipefail

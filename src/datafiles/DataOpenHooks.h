@@ -105,6 +105,20 @@ public:
     virtual bool OpenTreeFileInExplorer(const QString &AFileName) = 0;
 };
 
+// The alignment explorer and the trace editor. The windows report the files
+// they cannot read themselves; false means the window cannot take such a file.
+class IAlignmentWindows
+{
+public:
+    virtual ~IAlignmentWindows() = default;
+    virtual bool OpenAlignmentFile(const QString &AFileName) = 0;
+    virtual bool OpenTraceFile(const QString &AFileName) = 0;
+    // The explorer with a new alignment, and a new trace editor that asks for
+    // its files; false when the user cancelled.
+    virtual bool BuildAlignment() = 0;
+    virtual bool EditSequencerFiles() = 0;
+};
+
 // The "Input Data Options" page, asked when a file does not say its data type
 // and special symbols. It answers later: it keeps AInfo and, when the user
 // presses OK, calls AInfo->InputDataOptionsReply with the page's values; when
@@ -149,6 +163,7 @@ struct TDataOpenHooks {
     IDataExplorerWindows *Explorers = nullptr;
     ITextEditorWindow *TextEditor = nullptr;
     ITreeExplorerWindows *TreeExplorer = nullptr;
+    IAlignmentWindows *Alignment = nullptr;
     IInputDataOptionsPage *OptionsPage = nullptr;
     IInputDataOptionsDialog *OptionsDialog = nullptr;
     IGeneticCodeDialog *GeneticCode = nullptr;

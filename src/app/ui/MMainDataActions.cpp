@@ -123,8 +123,25 @@ bool TMainDataActions::Execute(const QString &AName)
         });
         return true;
     }
-    for (const char *name : {"EditTreeAction",
-                             "BuildAlignmentAction", "OpenAlignmentAction", "EditSequencerAction",
+    if (AName == QLatin1String("BuildAlignmentAction")) {
+        Run(QStringLiteral("Oh no! An error occurred when activating the Alignment Explorer: "), [this] {
+            if (IAlignmentWindows *windows = DataOpenHooks().Alignment)
+                windows->BuildAlignment();
+            else
+                NotBuilt(QStringLiteral("BuildAlignmentAction"));
+        });
+        return true;
+    }
+    if (AName == QLatin1String("EditSequencerAction")) {
+        Run(QStringLiteral("Oh no! An error has occurred: "), [this] {
+            if (IAlignmentWindows *windows = DataOpenHooks().Alignment)
+                windows->EditSequencerFiles();
+            else
+                NotBuilt(QStringLiteral("EditSequencerAction"));
+        });
+        return true;
+    }
+    for (const char *name : {"EditTreeAction", "OpenAlignmentAction",
                              "AlignDnaMuscleAction", "AlignCodonsMuscleAction", "AlignProteinMuscleAction",
                              "AlignDnaClustalAction", "AlignCodonsClustalAction", "AlignProteinClustalAction"})
         if (AName == QLatin1String(name)) {

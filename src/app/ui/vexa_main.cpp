@@ -1348,6 +1348,27 @@ bool TVexaForm::OpenTreeFileInExplorer(const QString &AFileName)
     return true;
 }
 
+bool TVexaForm::OpenAlignmentFile(const QString &AFileName)
+{
+    IAlignmentWindows *windows = DataOpenHooks().Alignment;
+    return windows && windows->OpenAlignmentFile(AFileName);
+}
+
+bool TVexaForm::OpenTraceFile(const QString &AFileName)
+{
+    IAlignmentWindows *windows = DataOpenHooks().Alignment;
+    return windows && windows->OpenTraceFile(AFileName);
+}
+
+bool TVexaForm::OpenFileInTextEditor(const QString &AFileName)
+{
+    ITextEditorWindow *editor = DataOpenHooks().TextEditor;
+    if (!editor)
+        return false;
+    editor->OpenFileInTextEditor(AFileName, 0, 0);
+    return true;
+}
+
 QString TVexaForm::TemplateFile(const QString &AName)
 {
     return GetPrivateFile(AName, true);

@@ -152,13 +152,15 @@ public:
     bool AskAlignOrAnalyze(const QString &AQuestion) override;
     bool ChooseProtoDataType(int &AIndex) override;
     bool OpenDataFile(const QString &AFileName, bool ACreateExplorers) override;
-    bool OpenAlignmentFile(const QString &) override { return false; }
+    // The alignment explorer, trace editor and text editor registered at
+    // start-up, which report their own errors.
+    bool OpenAlignmentFile(const QString &AFileName) override;
     // The tree explorer registered at start-up, which reports its own errors.
     bool OpenTreeFileInExplorer(const QString &AFileName) override;
     // A missing file is reported here; the tree explorer reports the rest.
     bool OpenNewickTreeFile(const QString &AFileName) override;
-    bool OpenFileInTextEditor(const QString &) override { return false; }
-    bool OpenTraceFile(const QString &) override { return false; }
+    bool OpenFileInTextEditor(const QString &AFileName) override;
+    bool OpenTraceFile(const QString &AFileName) override;
     QString TemplateFile(const QString &AName) override;
 
 signals:

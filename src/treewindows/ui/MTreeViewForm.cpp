@@ -1,5 +1,6 @@
 #include "treewindows/ui/MTreeViewForm.h"
 
+#include "datafiles/DataOpenHooks.h"
 #include "datamodel/MAnalysisInfo.h"
 #include "datamodel/MPartitionList.h"
 #include "datamodel/MTreeList.h"
@@ -63,6 +64,13 @@ TTreeViewForm::TTreeViewForm(QWidget *AParent) : QMainWindow(AParent), FModel(st
 {
     setObjectName(QStringLiteral("TreeViewForm"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Exports go to the program's text editor where one is installed, and to a
+    // file the user names otherwise.
+    if (DataOpenHooks().TextEditor)
+        OpenStringsInTextEditor = [](const QStringList &ALines, const QString &ATitle) {
+            if (ITextEditorWindow *editor = DataOpenHooks().TextEditor)
+                editor->OpenStringsInTextEditor(ALines, ATitle);
+        };
     CreateActions();
     CreateToolPanels();
     CreateTreeViews();

@@ -1,3 +1,4 @@
+#include "alignment/ui/MAlignmentWindows.h"
 #include "app/ui/MVexaProgram.h"
 #include "browser/ui/MBrowserSetup.h"
 #include "explorers/editors/ui/MEditorForm.h"
@@ -24,5 +25,7 @@ int main(int argc, char **argv)
     InstallLaunchDialogs();
     InstallDistanceMatrixWindows();
     InstallTextEditor();
+    // Alignments and sequencer traces open in the alignment explorer and trace editor.
+    InstallAlignmentWindows();
     return RunVexaProgram(argc, argv, &browser);
 }

@@ -1,0 +1,50 @@
+#include "alignment/ui/MAlignmentWindows.h"
+
+#include "alignment/ui/MAlignEditMainForm.h"
+#include "alignment/ui/MTraceEditorForm.h"
+#include "datafiles/DataOpenHooks.h"
+
+namespace {
+
+bool Shown(QWidget *AWindow)
+{
+    if (!AWindow)
+        return false;
+    AWindow->show();
+    AWindow->raise();
+    AWindow->activateWindow();
+    return true;
+}
+
+class TAlignmentWindows : public IAlignmentWindows
+{
+public:
+    bool OpenAlignmentFile(const QString &AFileName) override
+    {
+        // Without a session reader the explorer cannot read a session, which
+        // the caller then opens as data instead.
+        if (IsAlignmentSessionFile(AFileName) && !GetAlignEditMainForm(false)->SessionReader)
+            return false;
+        // The explorer reports a file it cannot read itself.
+        Shown(::OpenAlignmentFile(AFileName));
+        return true;
+    }
+    bool OpenTraceFile(const QString &AFileName) override
+    {
+        // The trace editor reports a file it cannot read itself.
+        Shown(::OpenTraceFile(AFileName));
+        return true;
+    }
+    bool BuildAlignment() override { return Shown(NewAlignment()); }
+    bool EditSequencerFiles() override { return Shown(NewTraceEditor()); }
+};
+
+} // namespace
+
+void InstallAlignmentWindows()
+{
+    static TAlignmentWindows windows;
+    TDataOpenHooks hooks = DataOpenHooks();
+    hooks.Alignment = &windows;
+    SetDataOpenHooks(hooks);
+}
