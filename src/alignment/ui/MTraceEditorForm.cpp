@@ -5,6 +5,7 @@
 #include "app/mhelpfiles.h"
 #include "datamodel/MD_Sequences.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/MUserQuestions.h"
 #include "foundation/VexaVersion.h"
 
 #include <QAction>
@@ -118,17 +119,9 @@ TTraceEditForm::TTraceEditForm(QWidget *AParent) : QMainWindow(AParent)
         QPrintDialog dialog(&APrinter, this);
         return dialog.exec() == QDialog::Accepted;
     };
-    AskSaveOnClose = [this] {
-        switch (QMessageBox::question(this, windowTitle(),
-                                      QStringLiteral("Closing Trace Editor. Do you wish to save the data to file?"),
-                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-        case QMessageBox::Yes:
-            return TQuestionAnswer::Yes;
-        case QMessageBox::No:
-            return TQuestionAnswer::No;
-        default:
-            return TQuestionAnswer::Cancel;
-        }
+    AskSaveOnClose = [] {
+        return UserQuestions().AskYesNoCancel(
+            QStringLiteral("Closing Trace Editor. Do you wish to save the data to file?"));
     };
     NewEditor = [] { return NewTraceEditor(); };
     AskInsertIntoProtein = [this] {
