@@ -54,6 +54,33 @@ int TStringCleaner::FilterWordsByRegex(QStringList &AList, const QString &APatte
     return cut;
 }
 
+int TStringCleaner::DropWordsByRegex(QStringList &AList, const QString &APattern, const std::vector<int> &AIndexes)
+{
+    int dropped = 0;
+    try {
+        FRegex = std::make_unique<QRegularExpression>(APattern);
+        if (!FRegex->isValid())
+            throw EVexaError(FRegex->errorString() + QStringLiteral(" at offset ")
+                             + QString::number(FRegex->patternErrorOffset()));
+        QStringList words;
+        for (int index : AIndexes) {
+            CheckIndex(AList, index);
+            SplitOnBlanks(AList[index], words);
+            QStringList kept;
+            for (const QString &word : words) {
+                if (FRegex->match(word).hasMatch())
+                    ++dropped;
+                else
+                    kept << word;
+            }
+            AList[index] = kept.join(QLatin1Char(' '));
+        }
+    } catch (const EVexaError &e) {
+        ShowCleanerError(e.message());
+    }
+    return dropped;
+}
+
 int TStringCleaner::KeepFirstWords(QStringList &AList, int AMaxWords, const std::vector<int> &AIndexes)
 {
     int longer = 0;

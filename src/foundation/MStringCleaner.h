@@ -22,6 +22,11 @@ public:
     // handled line is rewritten with single blanks between its words.
     int FilterWordsByRegex(QStringList &AList, const QString &APattern, const std::vector<int> &AIndexes);
 
+    // Drops from each line named by AIndexes every word in which APattern
+    // finds a match, keeping the words after it; the result is the number
+    // of words dropped.
+    int DropWordsByRegex(QStringList &AList, const QString &APattern, const std::vector<int> &AIndexes);
+
     // Keeps the first AMaxWords words of each line named by AIndexes; the result
     // is the number of lines that had more.
     int KeepFirstWords(QStringList &AList, int AMaxWords, const std::vector<int> &AIndexes);
