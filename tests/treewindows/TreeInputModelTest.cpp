@@ -1,0 +1,244 @@
+// The tree input window's model: name matching, hand mapping, the random
+// trees (read by ape, tests/data/treeinput/make_references.sh), OK and the
+// refusals that must leave the tree and the map as they were.
+#include "ErrorMessageOf.h"
+#include "ReferenceTable.h"
+
+#include "datamodel/MTreeData.h"
+#include "datamodel/MTreeList.h"
+#include "treewindows/MTreeInputModel.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+QString InputPath(const QString &AName)
+{
+    return QStringLiteral(VEXA_TEST_DATA_DIR "/treeinput/") + AName;
+}
+
+// "data=tree" for every data name, in data order.
+QStringList MapLines(const TTreeInputModel &AModel)
+{
+    QStringList lines;
+    for (const auto &[d, t] : AModel.DataNameMap())
+        lines << d + QLatin1Char('=') + t;
+    return lines;
+}
+
+QStringList MappedNames(const TTreeInputModel &AModel)
+{
+    QStringList names;
+    for (int t = 1; t <= AModel.Tree().NoOfOTUs(); ++t)
+        names << AModel.Tree().Node[t]->Name + QLatin1Char('>') + AModel.Tree().Node[t]->MappedName;
+    return names;
+}
+
+std::function<quint32(quint32)> Seeded(unsigned ASeed)
+{
+    auto rng = std::make_shared<std::mt19937>(ASeed);
+    return [rng](quint32 AUpper) { return quint32((*rng)() % AUpper); };
+}
+
+} // namespace
+
+TEST(TreeInputModel, AutomaticMatchingTable)
+{
+    struct TCase {
+        const char *Name;
+        QStringList Data;
+        const char *Tree;
+        QStringList Map;     // data=tree after matching
+        QStringList Taxa;    // tree>mapped for every taxon
+        const char *Error;   // or the message raised
+    } cases[] = {
+        {"exact", {"A", "B", "C"}, "((A,B),C);", {"A=A", "B=B", "C=C"}, {"A>A", "B>B", "C>C"}, nullptr},
+        {"blanks underscores punctuation and case",
+         {"HomoSapiens", "Pan-troglodytes", "gorilla"},
+         "((Homo_sapiens,'PAN troglodytes'),Gorilla);",
+         {"HomoSapiens=Homo sapiens", "Pan-troglodytes=PAN troglodytes", "gorilla=Gorilla"},
+         {"Homo sapiens>HomoSapiens", "PAN troglodytes>Pan-troglodytes", "Gorilla>gorilla"}, nullptr},
+        {"tree taxon matching nothing", {"A", "B"}, "((A,B),X);", {"A=A", "B=B"}, {"A>A", "B>B", "X><unmapped>"},
+         nullptr},
+        {"data name matching nothing", {"A", "B", "Q"}, "((A,B),C);", {"A=A", "B=B", "Q="},
+         {"A>A", "B>B", "C><unmapped>"}, nullptr},
+        {"two data names for one taxon", {"A", "a_b", "ab"}, "((A,AB),C);", {}, {}, "Duplicate names found: ab"},
+        {"one data name for two taxa", {"A", "B1"}, "((A,B_1),B.1);", {}, {}, "Duplicate names found: B1"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTreeInputModel model;
+        model.SetActiveDataNames(c.Data);
+        const QString error = ErrorMessageOf([&] { model.ReadNewick(QLatin1String(c.Tree)); });
+        if (c.Error) {
+            EXPECT_EQ(error, QLatin1String(c.Error));
+            // Nothing of the refused tree is kept.
+            EXPECT_FALSE(model.HasTree());
+            for (const auto &[d, t] : model.DataNameMap())
+                EXPECT_TRUE(t.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(error, QStringLiteral("<no error>"));
+        EXPECT_EQ(MapLines(model), c.Map);
+        EXPECT_EQ(MappedNames(model), c.Taxa);
+        for (int t = 1; t <= model.Tree().NoOfOTUs(); ++t)
+            EXPECT_EQ(model.Tree().Node[t]->Highlighted,
+                      model.Tree().Node[t]->MappedName == TTreeInputModel::UnmappedMark);
+    }
+}
+
+TEST(TreeInputModel, HandMappingMovesANameAndUnmappedTaxaAreLeftOut)
+{
+    TTreeInputModel model;
+    model.SetActiveDataNames({"A", "B", "C", "D"});
+    model.ReadNewick(QStringLiteral("(((A,B),X),(Y,D));"));
+    ASSERT_EQ(MapLines(model), QStringList({"A=A", "B=B", "C=", "D=D"}));
+    // C onto X, then onto Y: X is left unmapped.
+    model.AssignDataName(QStringLiteral("C"), QStringLiteral("X"));
+    EXPECT_EQ(model.TreeNameOfData(QStringLiteral("C")), QStringLiteral("X"));
+    model.AssignDataName(QStringLiteral("C"), QStringLiteral("Y"));
+    EXPECT_EQ(MappedNames(model), QStringList({"A>A", "B>B", "X><unmapped>", "Y>C", "D>D"}));
+    EXPECT_EQ(MapLines(model), QStringList({"A=A", "B=B", "C=Y", "D=D"}));
+    // A taken by another data name: A's row loses it.
+    model.AssignDataName(QStringLiteral("B"), QStringLiteral("A"));
+    EXPECT_EQ(MapLines(model), QStringList({"A=", "B=A", "C=Y", "D=D"}));
+    EXPECT_EQ(model.Tree().GetMappedName(model.TaxonOfTreeName(QStringLiteral("B"))), TTreeInputModel::UnmappedMark);
+    // Unknown names change nothing.
+    model.AssignDataName(QStringLiteral("nobody"), QStringLiteral("D"));
+    model.AssignDataName(QStringLiteral("D"), QStringLiteral("nothing"));
+    EXPECT_EQ(MapLines(model), QStringList({"A=", "B=A", "C=Y", "D=D"}));
+    model.UnmapTreeName(QStringLiteral("D"));
+    EXPECT_EQ(MapLines(model), QStringList({"A=", "B=A", "C=Y", "D="}));
+
+    EXPECT_EQ(model.OkQuestion(), QStringLiteral("2 names in the active data are not included in the tree. "
+                                                 "Continue without using sequence data for those names?"));
+    model.CollectUnmappedDataNames();
+    EXPECT_EQ(model.UnmappedDataNames(), QStringList({"A", "D"}));
+    const QString newick = model.GetNewickTree();
+    EXPECT_TRUE(model.TreeChanged);
+    TTreeList list;
+    ASSERT_TRUE(list.ImportFromNewick(newick, nullptr, false));
+    QStringList names = list.OTUNames;
+    names.sort();
+    EXPECT_EQ(names, QStringList({"B", "C"}));
+}
+
+TEST(TreeInputModel, OkQuestionAndTheFileNameHandedBack)
+{
+    TTreeInputModel model;
+    model.SetActiveDataNames({"A", "B", "C"});
+    model.ReadNewick(QStringLiteral("((A,B),C);"));
+    EXPECT_TRUE(model.AllTaxaMapped());
+    EXPECT_EQ(model.OkQuestion(), QString());
+    model.UnmapTreeName(QStringLiteral("C"));
+    EXPECT_EQ(model.OkQuestion(), QStringLiteral("1 name in the active data is not included in the tree. "
+                                                 "Continue without using sequence data for that name?"));
+    struct {
+        const char *In, *Out;
+    } names[] = {{"/d/tree.nwk", "/d/tree.nwk"},
+                 {"/d/tree.nwk (edited)", "/d/tree.nwk"},
+                 {"/d/tree.nwk::2 (edited)", "/d/tree.nwk"},
+                 {"Randomly Generated Tree::1", "Randomly Generated Tree"}};
+    for (const auto &n : names)
+        EXPECT_EQ(TTreeInputModel::CleanTreeFileName(QLatin1String(n.In)), QLatin1String(n.Out)) << n.In;
+}
+
+TEST(TreeInputModel, BadNewickAndTooSmallTreesLeaveTheTreeAndMapAlone)
+{
+    TTreeInputModel model;
+    model.SetActiveDataNames({"A", "B", "C"});
+    model.TreeFileName = QStringLiteral("first.nwk");
+    model.ReadNewick(QStringLiteral("((A,B),C);"));
+    model.UnmapTreeName(QStringLiteral("C"));
+    const QStringList map = MapLines(model);
+    const QStringList taxa = MappedNames(model);
+    for (const char *bad : {"((A,B),C;", "((A,B),(C,D);", "", "(A);"}) {
+        SCOPED_TRACE(bad);
+        const QString error = ErrorMessageOf([&] { model.ReadNewick(QLatin1String(bad)); });
+        EXPECT_TRUE(error.startsWith(QStringLiteral("There was an error reading in the newick tree."))) << error.toStdString();
+        EXPECT_EQ(MapLines(model), map);
+        EXPECT_EQ(MappedNames(model), taxa);
+        EXPECT_EQ(model.TreeFileName, QStringLiteral("first.nwk"));
+    }
+    TTreeInputModel empty;
+    EXPECT_EQ(ErrorMessageOf([&] { empty.ReadNewick(QStringLiteral("((A,B),C);")); }),
+              QStringLiteral("Empty list of active data names"));
+    EXPECT_FALSE(empty.HasTree());
+}
+
+TEST(TreeInputModel, RandomTreesMatchCommittedTextThatApeReadsAsBinary)
+{
+    const int sizes[] = {2, 3, 5, 8, 17, 100, 1000};
+    QStringList texts;
+    for (int n : sizes) {
+        TTreeInputModel model;
+        model.TopologyEditorMode = true;
+        model.NewTree(n, Seeded(unsigned(n)));
+        ASSERT_EQ(model.Tree().NoOfOTUs(), n);
+        EXPECT_EQ(model.TreeFileName, TTreeInputModel::RandomTreeName);
+        texts << model.GetNewickTreeWithTreeNames();
+    }
+    const QString path = InputPath(QStringLiteral("random.nwk"));
+    if (qEnvironmentVariableIsSet("VEXA_WRITE_RANDOM_TREES")) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+        out.write((texts.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    }
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly | QIODevice::Text));
+    EXPECT_EQ(QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), texts);
+    const auto verdicts = ReadReferenceTable(QStringLiteral("treeinput/random.ref"), 3);
+    ASSERT_EQ(verdicts.size(), std::size(sizes));
+    for (size_t i = 0; i < verdicts.size(); ++i) {
+        EXPECT_EQ(verdicts[i][1], QStringLiteral("TRUE")) << i;
+        EXPECT_EQ(verdicts[i][2].toInt(), sizes[i]) << i;
+    }
+}
+
+TEST(TreeInputModel, RandomTreeNamesComeFromTheDataThenTaxonNumbers)
+{
+    TTreeInputModel model;
+    model.SetActiveDataNames({"a", "b", "c", "d", "e"});
+    EXPECT_EQ(model.RandomTreeNames(7), QStringList({"a", "b", "c", "d", "e", "Taxon 6", "Taxon 7"}));
+    // From scratch: the first two data names; from the data: all five.
+    model.NewTree(2, Seeded(1));
+    EXPECT_EQ(model.Tree().TreeNames(), QStringList({"a", "b"}));
+    EXPECT_EQ(MapLines(model), QStringList({"a=a", "b=b", "c=", "d=", "e="}));
+    model.NewTree(0, Seeded(1));
+    EXPECT_EQ(model.Tree().NoOfOTUs(), 5);
+    EXPECT_TRUE(model.AllTaxaMapped());
+    // Every node is used once: a complete binary tree.
+    const auto tree = TTreeInputModel::RandomTopology(9, Seeded(3));
+    std::vector<int> used(17, 0);
+    for (int k = 0; k < 8; ++k) {
+        ++used[size_t(tree->NodeArray(k).des1)];
+        ++used[size_t(tree->NodeArray(k).des2)];
+    }
+    EXPECT_EQ(std::count(used.begin(), used.end(), 1), 16);
+    EXPECT_EQ(used[16], 0);
+}
+
+TEST(TreeInputModel, AddedAndRemovedTaxaKeepTheMapInStep)
+{
+    TTreeInputModel model;
+    model.SetActiveDataNames({"A", "B", "C", "D"});
+    model.ReadNewick(QStringLiteral("((A,B),C);"));
+    // D dropped on C's branch becomes a user-added taxon mapped to D.
+    model.Tree().FocusOnBranch(model.TaxonOfTreeName(QStringLiteral("C")));
+    model.AddDataNameOnBranch(QStringLiteral("D"));
+    EXPECT_EQ(model.TreeNameOfData(QStringLiteral("D")), QStringLiteral("<user added>-0"));
+    EXPECT_TRUE(model.AllTaxaMapped());
+    EXPECT_EQ(ErrorMessageOf([&] { model.AddDataNameOnBranch(QStringLiteral("D")); }),
+              QStringLiteral("Sorry, you may not add this OTU since it already has an association."));
+    // A new node is unmapped until a name is given to it.
+    model.AddNewNode();
+    EXPECT_EQ(model.Tree().TreeNames().last(), QStringLiteral("New Node 1"));
+    EXPECT_EQ(model.Tree().MappedNames().last(), TTreeInputModel::UnmappedMark);
+    // Removing the name-focused taxon A frees data name A.
+    model.Tree().NameFocusedIndex = model.TaxonOfTreeName(QStringLiteral("A"));
+    ASSERT_TRUE(model.RemoveFocusedOTU());
+    EXPECT_EQ(model.TaxonOfTreeName(QStringLiteral("A")), 0);
+    EXPECT_EQ(MapLines(model), QStringList({"A=", "B=B", "C=C", "D=<user added>-0"}));
+}
