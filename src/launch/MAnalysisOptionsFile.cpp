@@ -1,5 +1,7 @@
 #include "launch/MAnalysisOptionsFile.h"
 
+#include <algorithm>
+
 #include "launch/AnalysisPrefTexts.h"
 #include "launch/MAnalysisPrefModel.h"
 #include "datafiles/MGeneticCodeChoice.h"
@@ -173,7 +175,10 @@ TAnalysisOptionsFile TAnalysisOptionsFile::Parse(const QStringList &ALines)
                                         "\"[ VEXAinfo ]\" section."));
     if (section != 3)
         Damaged(QStringLiteral("it ends before the \"[ AnalysisSettings ]\" section."));
-    if (ValueOf(file.AnalysisSettings, QStringLiteral("Analysis")).isNull())
+    // The aligners' option files carry their settings without an analysis title.
+    const bool alignerOptions =
+        std::find(file.ProcessTypes.begin(), file.ProcessTypes.end(), ppAlign) != file.ProcessTypes.end();
+    if (!alignerOptions && ValueOf(file.AnalysisSettings, QStringLiteral("Analysis")).isNull())
         Damaged(QStringLiteral("it does not name its analysis."));
     if (ValueOf(file.DataSettings, QStringLiteral("datatype")).isNull())
         Damaged(QStringLiteral("it does not name its data type."));
