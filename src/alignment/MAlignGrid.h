@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 class TColList;
 class TSequence;
+struct TAlignmentSessionGrid;
 class TSequenceList;
 
 // A rectangle of grid cells, columns Left..Right and rows Top..Bottom.
@@ -313,6 +315,24 @@ public:
     void Reverse();
     void Complement();
     void SortByName(int ADirection);
+
+    // ---- session file ----
+    // The grid's part of an alignment session (the font is the window's);
+    // saving clears IsModified, loading replaces the sequences and empties
+    // the undo list.
+    void SaveSessionData(TAlignmentSessionGrid &AGrid);
+    void LoadSessionData(const TAlignmentSessionGrid &AGrid);
+
+    // ---- text exports ----
+    // Nothing is written, and no file made, for an empty grid; a failed
+    // write leaves any earlier file and raises EVexaError. Each clears
+    // IsModified.
+    void ExportToFASTA(const QString &AFileName);
+    void ExportToNEXUS(const QString &AFileName);
+    void ExportToNativeFormat(const QString &AFileName);
+    QByteArray FASTAText() const;
+    QByteArray NEXUSText() const;
+    QByteArray NativeFormatText() const;
 
     // ---- undo ----
     bool CanUndo() const { return UndoRecords.Count() > 0; }

@@ -1,4 +1,5 @@
 #include "alignment/MClustalW.h"
+#include "datafiles/AlignmentSessionFile.h"
 
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
@@ -376,3 +377,65 @@ TDNAMatrix DisplayNameToDNAMatrix(const QString &AName)
 QString BoolToOnOff(bool AValue) { return AValue ? QStringLiteral("ON") : QStringLiteral("OFF"); }
 
 bool OnOffToBool(const QString &AText) { return AText.compare(QLatin1String("ON"), Qt::CaseInsensitive) == 0; }
+
+namespace {
+
+const char *const DNAMatrixNames[] = {"iub", "clustalw"};
+const char *const ProteinMatrixNames[] = {"blosum", "pam", "gonnet", "identity"};
+
+template <std::size_t N>
+int EnumValueOfName(const char *const (&ANames)[N], const QString &AName)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (AName == QLatin1String(ANames[i]))
+            return int(i);
+    throw EVexaError(QStringLiteral("The alignment session file is damaged: \"%1\" is no weight matrix.").arg(AName));
+}
+
+} // namespace
+
+void TCustomClustalW::SaveSessionOptions(TClustalSessionOptions &C) const
+{
+    C.DNAMatrix = QLatin1String(DNAMatrixNames[DNAMatrix]);
+    C.ProteinMatrix = QLatin1String(ProteinMatrixNames[ProteinMatrix]);
+    C.DNAPWGapOpenPenalty = DNAPWGapOpenPenalty;
+    C.DNAPWGapExtendPenalty = DNAPWGapExtendPenalty;
+    C.DNAGapOpenPenalty = DNAGapOpenPenalty;
+    C.DNAGapExtendPenalty = DNAGapExtendPenalty;
+    C.ProteinPWGapOpenPenalty = ProteinPWGapOpenPenalty;
+    C.ProteinPWGapExtendPenalty = ProteinPWGapExtendPenalty;
+    C.ProteinGapOpenPenalty = ProteinGapOpenPenalty;
+    C.ProteinGapExtendPenalty = ProteinGapExtendPenalty;
+    C.DivergentCutoff = DivergentCutoff;
+    C.TransitionWeight = TransitionWeight;
+    C.UseNegativeMatrix = UseNegativeMatrix;
+    C.ResidueSpecificPenalty = ResidueSpecificPenalty;
+    C.HydrophilicPenalty = HydrophilicPenalty;
+    C.EndGapSeparation = EndGapSeparation;
+    C.GapSeparationDistance = GapSeparationDistance;
+    C.ResetGaps = ResetGaps;
+}
+
+void TCustomClustalW::LoadSessionOptions(const TClustalSessionOptions &C)
+{
+    const auto dna = TDNAMatrix(EnumValueOfName(DNAMatrixNames, C.DNAMatrix));
+    const auto protein = TProteinMatrix(EnumValueOfName(ProteinMatrixNames, C.ProteinMatrix));
+    DNAMatrix = dna;
+    ProteinMatrix = protein;
+    DNAPWGapOpenPenalty = C.DNAPWGapOpenPenalty;
+    DNAPWGapExtendPenalty = C.DNAPWGapExtendPenalty;
+    DNAGapOpenPenalty = C.DNAGapOpenPenalty;
+    DNAGapExtendPenalty = C.DNAGapExtendPenalty;
+    ProteinPWGapOpenPenalty = C.ProteinPWGapOpenPenalty;
+    ProteinPWGapExtendPenalty = C.ProteinPWGapExtendPenalty;
+    ProteinGapOpenPenalty = C.ProteinGapOpenPenalty;
+    ProteinGapExtendPenalty = C.ProteinGapExtendPenalty;
+    DivergentCutoff = C.DivergentCutoff;
+    TransitionWeight = C.TransitionWeight;
+    UseNegativeMatrix = C.UseNegativeMatrix;
+    ResidueSpecificPenalty = C.ResidueSpecificPenalty;
+    HydrophilicPenalty = C.HydrophilicPenalty;
+    EndGapSeparation = C.EndGapSeparation;
+    GapSeparationDistance = C.GapSeparationDistance;
+    ResetGaps = C.ResetGaps;
+}

@@ -12,6 +12,7 @@
 
 class QTimer;
 class TTreeData;
+struct TClustalSessionOptions;
 
 // What the component asks of its progress window (the window itself lives in
 // the ui library, which installs a factory at start-up).
@@ -88,6 +89,11 @@ public:
     QString ReplacedResidues() const { return FReplaced; }
     const TClustalWThread *Worker() const { return FWorker.get(); }
     IClustalWProgressWindow *ProgressWindow() const { return FProgress.get(); }
+
+    // The options kept in an alignment session file. A matrix name that is
+    // none of the enumeration's raises EVexaError and changes nothing.
+    void SaveSessionOptions(TClustalSessionOptions &AOptions) const;
+    void LoadSessionOptions(const TClustalSessionOptions &AOptions);
 
     // Starts a run and returns at once; the result arrives through OnTerminate.
     void Align();

@@ -19,34 +19,6 @@ namespace {
 // Files from this version on end with a CRC-32 of all bytes before it.
 constexpr std::int32_t FirstVersionWithCrc = 111;
 
-bool Ask(const QString &AQuestion)
-{
-    return UserQuestions().AskYesNo(AQuestion) == TQuestionAnswer::Yes;
-}
-
-// False when the file is damaged and the user does not want it read anyway.
-bool CheckIntegrity(const QByteArray &ABytes)
-{
-    try {
-        if (ABytes.size() < 8)
-            throw EVexaError(QStringLiteral("The file is too short to hold its check sum."));
-        const QByteArray body = ABytes.left(ABytes.size() - 4);
-        std::uint32_t stored = 0;
-        for (int b = 0; b < 4; ++b)
-            stored |= std::uint32_t(std::uint8_t(ABytes[ABytes.size() - 4 + b])) << (8 * b);
-        if (AlignmentSessionCrc(body) == stored)
-            return true;
-        return Ask(QStringLiteral("Cyclic Redundancy Check (CRC) has failed for this alignment session file.\r\nThis "
-                                  "means the file is likely corrupt!\r\n\r\nWould you like to try to restore the file "
-                                  "anyway?"));
-    } catch (const EVexaError &) {
-        return Ask(QStringLiteral("VEXA Encountered an error while checking the integrity of this file.  This could "
-                                  "mean that it is corrupt or VEXA has a bug.\r\nPlease send us a bug report with the "
-                                  "file and instructions on what happened before the error.\r\n\r\nWould you like to "
-                                  "attempt to open the file reguardless?"));
-    }
-}
-
 bool ReadAlignmentSessionAsData(const QString &AFileName, TRuntimeProgress *AProgress)
 {
     QFile file(AFileName);
@@ -62,7 +34,9 @@ bool ReadAlignmentSessionAsData(const QString &AFileName, TRuntimeProgress *APro
     TSessionReader in(buffer);
     in.ReadBytes(4, "the file's marker");
     const std::int32_t version = in.ReadInt32("the version");
-    if (version >= FirstVersionWithCrc && !CheckIntegrity(bytes))
+    if (version >= FirstVersionWithCrc && !CheckAlignmentSessionIntegrity(bytes, [](const QString &AQuestion) {
+            return UserQuestions().AskYesNo(AQuestion) == TQuestionAnswer::Yes;
+        }))
         return false;
     if (in.ReadInt32("the platform") != SessionPlatformCode)
         throw EVexaError(QStringLiteral("Wrong platform for opening this session file. VEXA session files can only be "

@@ -193,3 +193,64 @@ void ReadClustalSessionOptions(TSessionReader &AIn, TClustalSessionOptions &C)
     C.GapSeparationDistance = AIn.ReadInt32("the aligner options");
     C.ResetGaps = AIn.ReadByte("the aligner options") == 1;
 }
+
+bool CheckAlignmentSessionIntegrity(const QByteArray &ABytes, const TAskOpenDamaged &AAsk)
+{
+    try {
+        if (ABytes.size() < 8)
+            throw EVexaError(QStringLiteral("The file is too short to hold its check sum."));
+        const QByteArray body = ABytes.left(ABytes.size() - 4);
+        std::uint32_t stored = 0;
+        for (int b = 0; b < 4; ++b)
+            stored |= std::uint32_t(std::uint8_t(ABytes[ABytes.size() - 4 + b])) << (8 * b);
+        if (AlignmentSessionCrc(body) == stored)
+            return true;
+        return AAsk(QStringLiteral("Cyclic Redundancy Check (CRC) has failed for this alignment session file.\r\nThis "
+                                   "means the file is likely corrupt!\r\n\r\nWould you like to try to restore the file "
+                                   "anyway?"));
+    } catch (const EVexaError &) {
+        return AAsk(QStringLiteral("VEXA Encountered an error while checking the integrity of this file.  This could "
+                                   "mean that it is corrupt or VEXA has a bug.\r\nPlease send us a bug report with the "
+                                   "file and instructions on what happened before the error.\r\n\r\nWould you like to "
+                                   "attempt to open the file reguardless?"));
+    }
+}
+
+TAlignmentSessionRead ReadAlignmentSession(const QByteArray &ABytes, TAlignmentSession &ASession,
+                                           const TAskOpenDamaged &AAsk)
+{
+    if (!ABytes.startsWith("#VAS"))
+        return TAlignmentSessionRead::NotASession;
+    QByteArray bytes = ABytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TSessionReader in(buffer);
+    in.ReadBytes(4, "the file's marker");
+    const std::int32_t version = in.ReadInt32("the version");
+    if (version <= 111)
+        throw EVexaError(QStringLiteral("Not yet implemented"));
+    if (version > AlignmentSessionVersion)
+        throw EVexaError(QStringLiteral("This alignment session file was written by a newer version of VEXA (file "
+                                        "version %1); this version reads files up to version %2.")
+                             .arg(version)
+                             .arg(AlignmentSessionVersion));
+    if (version != AlignmentSessionVersion)
+        throw EVexaError(QStringLiteral("The alignment session file is damaged: its version %1 is unknown.").arg(version));
+    QString message;
+    if (!CheckSessionPlatform(in.ReadInt32("the platform"), message))
+        throw EVexaError(message);
+    if (!CheckAlignmentSessionIntegrity(ABytes, AAsk))
+        return TAlignmentSessionRead::Declined;
+    TAlignmentSession read;
+    const std::int32_t gridVersion = in.ReadInt32("the grid version");
+    if (gridVersion > AlignmentSessionVersion)
+        throw EVexaError(QStringLiteral("This alignment session file was written by a newer version of VEXA (grid "
+                                        "version %1); this version reads files up to version %2.")
+                             .arg(gridVersion)
+                             .arg(AlignmentSessionVersion));
+    buffer.seek(buffer.pos() - 4);
+    ReadAlignmentSessionGrid(in, read.Grid, true);
+    ReadClustalSessionOptions(in, read.Clustal);
+    ASession = std::move(read);
+    return TAlignmentSessionRead::Read;
+}

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TSessionReader;
@@ -91,3 +92,18 @@ std::uint32_t AlignmentSessionCrc(const QByteArray &ABytes);
 // sequences. Damaged counts and lengths raise EVexaError.
 void ReadAlignmentSessionGrid(TSessionReader &AIn, TAlignmentSessionGrid &AGrid, bool AWithSettings);
 void ReadClustalSessionOptions(TSessionReader &AIn, TClustalSessionOptions &AOptions);
+
+// A Yes/No question; true for Yes.
+using TAskOpenDamaged = std::function<bool(const QString &AQuestion)>;
+
+// False when ABytes do not end in the CRC of what comes before them and the
+// user, asked through AAsk, does not want them read anyway.
+bool CheckAlignmentSessionIntegrity(const QByteArray &ABytes, const TAskOpenDamaged &AAsk);
+
+enum class TAlignmentSessionRead { Read, NotASession, Declined };
+
+// A whole session file of the current version. Older and newer versions,
+// another platform's layout and damaged contents raise EVexaError with the
+// message to show; nothing is kept of a file that was not read to its end.
+TAlignmentSessionRead ReadAlignmentSession(const QByteArray &ABytes, TAlignmentSession &ASession,
+                                           const TAskOpenDamaged &AAsk);

@@ -2,6 +2,7 @@
 // of converted files, the translated page against Biopython, and the
 // questions on closing.
 #include "AlignGridTestSupport.h"
+#include "AlignWindowTestSupport.h"
 
 #include "../common/RecordingMessageSink.h"
 #include "../foundation/ScopedConfigFolder.h"
@@ -34,70 +35,6 @@ QStringList ReferenceLines(const QString &AName)
             lines << line;
     return lines;
 }
-
-// Answers Yes to every question unless told otherwise, and records them.
-class TTestQuestions : public IUserQuestions
-{
-public:
-    TTestQuestions() : FPrevious(SetUserQuestions(this)) {}
-    ~TTestQuestions() override { SetUserQuestions(FPrevious); }
-    TQuestionAnswer Answer = TQuestionAnswer::Yes;
-    QStringList Asked;
-    TQuestionAnswer AskYesNo(const QString &AMessage) override { return Record(AMessage); }
-    TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return Record(AMessage); }
-    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &, bool &, bool) override
-    {
-        return Record(AMessage);
-    }
-
-private:
-    TQuestionAnswer Record(const QString &AMessage)
-    {
-        Asked << AMessage;
-        return Answer;
-    }
-    IUserQuestions *FPrevious;
-};
-
-QString WriteFile(const QTemporaryDir &ADir, const QString &AName, const QByteArray &ABytes)
-{
-    const QString path = ADir.filePath(AName);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(ABytes);
-    return path;
-}
-
-QStringList Texts(const TAlignGrid &AGrid)
-{
-    QStringList texts;
-    for (int i = 0; i < AGrid.NoOfSeqs(); ++i)
-        texts << AGrid.SeqText(i);
-    return texts;
-}
-
-// A window of its own for each test, with boxes and dialogs answered here.
-struct TWindowFixture
-{
-    ScopedConfigFolder Folders;
-    RecordingMessageSink Messages;
-    TTestQuestions Questions;
-    TTestDialogs Dialogs;
-    TAlignEditMainForm *Form = nullptr;
-    TWindowFixture()
-    {
-        Form = GetAlignEditMainForm(false);
-        Form->DnaGrid().Dialogs = &Dialogs;
-        Form->ProteinGrid().Dialogs = &Dialogs;
-        Form->ChooseDataType = [] { return 0; };
-        Form->ChooseGeneticCode = [](QString &, QString &) { return false; };
-    }
-    ~TWindowFixture()
-    {
-        Form->DnaGrid().IsModified = false;
-        delete Form;
-    }
-};
 
 } // namespace
 

@@ -1,9 +1,13 @@
 #include "alignment/ui/MAlignEditMainForm.h"
 
 #include "alignment/MAlignGrid.h"
+#include "alignment/MClustalW.h"
 #include "alignment/ui/MAlignGridImport.h"
 #include "alignment/ui/MAlignGridView.h"
 #include "app/MRecentlyUsedFiles.h"
+#include "app/MVexaMainState.h"
+#include "datafiles/DataOpenHooks.h"
+#include "datafiles/MOpenDataFile.h"
 #include "datafiles/MFormatConvertToVexa.h"
 #include "datafiles/MGeneticCodeChoice.h"
 #include "datafiles/MVexaAlignmentFileLoader.h"
@@ -25,7 +29,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -220,6 +226,7 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
 {
     setObjectName(QStringLiteral("AlignEditMainForm"));
     setAcceptDrops(true);
+    ClustalW = new TClustalW(this);
     PageControl1 = new QTabWidget(this);
     DataTabSheet = new QWidget;
     ProteinTabSheet = new QWidget;
@@ -291,6 +298,26 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
     ChooseInsertFiles = [this](const QString &AFilter) {
         return QFileDialog::getOpenFileNames(this, QString(), QString(), AFilter);
     };
+    ChooseSaveFile = [this](const QString &AFilter, const QString &AProposed) {
+        return QFileDialog::getSaveFileName(this, QString(), AProposed, AFilter);
+    };
+    AskText = [this](const QString &ACaption, const QString &APrompt, QString &AText) {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(this, ACaption, APrompt, QLineEdit::Normal, AText, &ok);
+        if (ok)
+            AText = answer;
+        return ok;
+    };
+    SessionReader = [](TAlignEditMainForm &AForm, const QString &AFileName) { return AForm.ReadSessionFile(AFileName); };
+    SessionSaver = [](TAlignEditMainForm &AForm) { return AForm.ActionSaveSessionExecute(); };
+    HandOffToAnalysis = [](const QString &AFileName) {
+        if (auto *main = dynamic_cast<TVexaMainState *>(DataOpenHooks().MainWindow)) {
+            main->PromptCloseActiveData();
+            if (main->HasActiveData())
+                return false;
+        }
+        return OpenDataFile(AFileName, true);
+    };
     // The default code from the start, so that a translation before the
     // first activation does not have to ask for one.
     FormActivate();
@@ -330,6 +357,16 @@ void TAlignEditMainForm::CreateActions()
     DataRecentlyUsedFilesSessionsItem = DataMenu->addMenu(QStringLiteral("Open a Recently Used File"));
     ActionAddFromFile = action(DataMenu, QStringLiteral("&Insert Sequence From File"), QKeySequence(QStringLiteral("Ctrl+I")),
                                [this] { ActionAddFromFileExecute(); });
+    DataMenu->addSeparator();
+    ActionAnalyze = action(DataMenu, QStringLiteral("Phylogenetic &Analysis"), {}, [this] { ActionAnalyzeExecute(); });
+    ActionAnalyze->setToolTip(QStringLiteral("Activate the alignment for phylogenetic analysis"));
+    ActionSaveSession = action(DataMenu, QStringLiteral("&Save Session"), QKeySequence(QStringLiteral("Ctrl+S")),
+                               [this] { ActionSaveSessionExecute(); });
+    ActionSaveSession->setToolTip(QStringLiteral("Save the alignment to a VEXA session file"));
+    SaveFileItem = DataMenu->addMenu(QStringLiteral("E&xport Alignment"));
+    ActionExportVEXA = action(SaveFileItem, QStringLiteral("&VEXA Format"), {}, [this] { ActionExportVEXAExecute(); });
+    ActionExportFASTA = action(SaveFileItem, QStringLiteral("&FASTA Format"), {}, [this] { ActionExportFASTAExecute(); });
+    ActionExportPaup = action(SaveFileItem, QStringLiteral("&NEXUS/PAUP Format"), {}, [this] { ActionExportPaupExecute(); });
     DataMenu->addSeparator();
     QMenu *type = DataMenu->addMenu(QStringLiteral("Data Type"));
     DNAMenuItem = action(type, QStringLiteral("&DNA"), {}, [this] { DNAMenuItemClick(); });
@@ -431,6 +468,11 @@ void TAlignEditMainForm::UpdateActions()
     ActionNewFile->setEnabled(!AlignmentRunning);
     ActionOpenFile->setEnabled(!AlignmentRunning);
     ActionAddFromFile->setEnabled(!AlignmentRunning && !translated);
+    const bool hasData = !grid.IsEmpty();
+    for (QAction *a : {ActionSaveSession, ActionExportFASTA, ActionExportPaup, ActionExportVEXA, ActionClose})
+        a->setEnabled(hasData);
+    SaveFileItem->setEnabled(hasData);
+    ActionAnalyze->setEnabled(hasData && !AnalysisHandOff);
 }
 
 void TAlignEditMainForm::SetCaption(const QString &AFileName)

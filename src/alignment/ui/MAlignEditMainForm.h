@@ -14,6 +14,7 @@ class QTabWidget;
 class QWidget;
 class TAlignGrid;
 class TAlignGridView;
+class TClustalW;
 class TRecentlyUsedFilesList;
 class TSequenceList;
 class TVexaAlignmentFileLoader;
@@ -67,6 +68,17 @@ public:
     QAction *ActionSelectAll = nullptr;
     QAction *ActionAddSeq = nullptr;
     QAction *ActionGeneticCode = nullptr;
+    QAction *ActionAnalyze = nullptr;
+    QAction *ActionSaveSession = nullptr;
+    QMenu *SaveFileItem = nullptr;
+    QAction *ActionExportFASTA = nullptr;
+    QAction *ActionExportPaup = nullptr;
+    QAction *ActionExportVEXA = nullptr;
+    QAction *ActionClustalAlign = nullptr;
+    QAction *ActionClustalAlignCodons = nullptr;
+
+    // The built-in aligner with the options the session file keeps.
+    TClustalW *ClustalW = nullptr;
 
     QString CurrentFile;
     QString LastNativeFile;
@@ -89,6 +101,13 @@ public:
     // are refused and a modified alignment counts as saved only by No.
     std::function<bool(TAlignEditMainForm &, const QString &)> SessionReader;
     std::function<bool(TAlignEditMainForm &)> SessionSaver;
+    // The save dialog: the file chosen ("" when cancelled).
+    std::function<QString(const QString &AFilter, const QString &AProposed)> ChooseSaveFile;
+    // A one-line text question; false when cancelled.
+    std::function<bool(const QString &ACaption, const QString &APrompt, QString &AText)> AskText;
+    // Makes a native-format file the main window's active data; false when
+    // the main window kept its own data or could not open the file.
+    std::function<bool(const QString &AFileName)> HandOffToAnalysis;
 
     // ---- entry points ----
     bool OpenAlignmentFile(const QString &AFileName);
@@ -110,6 +129,17 @@ public:
     bool LoadDataSessionFile(const QString &AFileName);
     bool InsertSessionFile(const QString &AFileName);
     bool LoadSession(const QString &AFileName);
+
+    // ---- sessions, exports and hand-off ----
+    // False when the file could not be written (the user has been told).
+    bool SaveSession(const QString &AFileName);
+    // The window's own session reader; false when the file was refused.
+    bool ReadSessionFile(const QString &AFileName);
+    bool ActionSaveSessionExecute();
+    void ActionExportFASTAExecute();
+    void ActionExportPaupExecute();
+    void ActionExportVEXAExecute();
+    void ActionAnalyzeExecute();
 
     // ---- commands the window needs itself ----
     // False when the user cancelled or a save left the alignment modified.
@@ -150,6 +180,9 @@ private:
     void SetCaption(const QString &AFileName);
     void AddLoadedSequences(TSequenceList &AList, bool AReplace);
     void CopyColumns(TAlignGrid &ATo, const TAlignGrid &AFrom);
+    void ExportText(const QString &AFilter, const QString &AExtension, bool ANexus);
+    // Runs AWork, showing its failure as the window's error.
+    bool Guarded(const std::function<void()> &AWork);
 };
 
 // The one explorer of the run, made when missing; shown when AShow.
