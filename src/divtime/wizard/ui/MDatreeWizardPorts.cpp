@@ -1,0 +1,375 @@
+#include "divtime/wizard/ui/MDatreeWizardPorts.h"
+
+#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MCalibrationData.h"
+#include "datamodel/MOtuInfo.h"
+#include "datamodel/MProcessPack.h"
+#include "datamodel/MTreeData.h"
+#include "datamodel/MTreeList.h"
+#include "datamodel/mtreepack.h"
+#include "divtime/fpnode/MFpNodeTreeDataAdapter.h"
+#include "divtime/ui/MTreeFileDialog.h"
+#include "divtime/wizard/ui/MCalibrationDlg.h"
+#include "divtime/wizard/ui/mselectoutgrouptaxadlg.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/MRuntimeProgress.h"
+#include "foundation/ProgramFlags.h"
+#include "launch/run/MAnalysisLaunchers.h"
+#include "launch/run/MLauncherFrame.h"
+#include "launch/run/MMLLauncher.h"
+#include "launch/run/MRelTimeLaunchers.h"
+#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/MTreeNodes.h"
+#include "treecontrol/ui/MTreeControlView.h"
+
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The tree loader's file dialog, or the test's answer.
+class THookedTreeFileDialog : public ITreeFileDialog
+{
+public:
+    THookedTreeFileDialog(std::function<QString()> AHook, QWidget *AParent) : FHook(std::move(AHook)), FDialog(AParent) {}
+    QString GetOpenFileName(const QString &ATitle, const QString &ADefaultExt, const QString &AFilter, int AIndex,
+                            const QString &AFolder) override
+    {
+        return FHook ? FHook() : FDialog.GetOpenFileName(ATitle, ADefaultExt, AFilter, AIndex, AFolder);
+    }
+
+private:
+    std::function<QString()> FHook;
+    TTreeFileDialog FDialog;
+};
+
+QStringList UsedDataTaxa()
+{
+    QStringList names;
+    if (TAllOtuInfo *all = GetCurrentAllOtuInfo())
+        for (int i = 0; i < all->NoOfOtus(); ++i)
+            if (all->Otu(i) && all->Otu(i)->IsUsed)
+                names << all->Otu(i)->Name;
+    return names;
+}
+
+} // namespace
+
+// ---- the outgroup pick ------------------------------------------------------------------------
+
+TOutgroupPickDlg::TOutgroupPickDlg(const TTreeList &AList, QWidget *AParent)
+    : QDialog(AParent), FBox(std::make_unique<TTreeBox>())
+{
+    setWindowTitle(QStringLiteral("Select the Outgroup Branch"));
+    auto copy = std::make_unique<TTreeList>();
+    copy->Assign(AList);
+    FBox->SetTreeList(copy, false);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Click the branch that leads to the outgroup, then click OK.")));
+    FView = new TTreeControlView(*FBox, this);
+    layout->addWidget(FView, 1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    resize(800, 700);
+    FView->RefreshTree();
+}
+
+TOutgroupPickDlg::~TOutgroupPickDlg()
+{
+    delete FView;
+}
+
+void TOutgroupPickDlg::PickNode(int ANodeIndex)
+{
+    FBox->FocusedIndex = ANodeIndex;
+    FBox->BranchFocused = true;
+    FBox->NodeFocused = false;
+}
+
+QStringList TOutgroupPickDlg::OutgroupNames()
+{
+    int node = FBox->FocusedIndex;
+    if (!(FBox->BranchFocused || FBox->NodeFocused) || node < 1)
+        node = FBox->Root && FBox->Root->Des2 ? FBox->Root->Des2->Index : 0;
+    FBox->MarkOutgroupCluster(0x0000FF, node);
+    QStringList names;
+    FBox->GetOutgroupNames(names);
+    return names;
+}
+
+// ---- the ports ---------------------------------------------------------------------------------
+
+TDatreeWizardWindowPorts::TDatreeWizardWindowPorts(const TWizardMainWindow &AMain, QWidget *AParent)
+    : FMain(AMain), FParent(AParent)
+{
+}
+
+TDatreeWizardWindowPorts::~TDatreeWizardWindowPorts()
+{
+    CloseCalibrationEditor();
+}
+
+bool TDatreeWizardWindowPorts::Run(QDialog &ADialog)
+{
+    if (RunDialog)
+        return RunDialog(ADialog);
+    return ADialog.exec() == QDialog::Accepted;
+}
+
+void TDatreeWizardWindowPorts::ShowMessage(const QString &AText)
+{
+    if (OnMessage)
+        OnMessage(AText);
+    else
+        QMessageBox::information(FParent, QStringLiteral("VEXA"), AText);
+}
+
+bool TDatreeWizardWindowPorts::EnsureDataForAnalysis()
+{
+    return FMain.EnsureDataForAnalysis && FMain.EnsureDataForAnalysis();
+}
+
+bool TDatreeWizardWindowPorts::HasSequenceData() const
+{
+    return FMain.HasSequenceData && FMain.HasSequenceData();
+}
+
+bool TDatreeWizardWindowPorts::IsCodingNucleotideData() const
+{
+    return FMain.IsCodingNucleotideData && FMain.IsCodingNucleotideData();
+}
+
+void TDatreeWizardWindowPorts::CloseData()
+{
+    if (FMain.CloseData)
+        FMain.CloseData();
+}
+
+QString TDatreeWizardWindowPorts::DataFileName() const
+{
+    return FMain.DataFileName ? FMain.DataFileName() : QString();
+}
+
+bool TDatreeWizardWindowPorts::DataHasOutgroup() const
+{
+    if (TAllOtuInfo *all = GetCurrentAllOtuInfo())
+        for (int i = 0; i < all->NoOfOtus(); ++i)
+            if (all->Otu(i) && all->Otu(i)->IsUsed && all->Otu(i)->IsOutgroup)
+                return true;
+    return false;
+}
+
+void TDatreeWizardWindowPorts::SetupUsedTaxa(TAnalysisInfo &AInfo, TDistTreeDlgOption AKind)
+{
+    AInfo.PrepareTaxaAndGroups(AKind);
+}
+
+bool TDatreeWizardWindowPorts::LoadUserTree(TAnalysisInfo &AInfo, QString &AMessages)
+{
+    THookedTreeFileDialog dialog(AskTreeFile, FParent);
+    TGuiTreeLoader loader(dialog);
+    const bool loaded = loader.LoadUserTree(AInfo);
+    AMessages = loader.GetMessages();
+    return loaded;
+}
+
+bool TDatreeWizardWindowPorts::EditDataOutgroup()
+{
+    // The outgroup sheet of the data's taxa: the used taxa split in two.
+    TAllOtuInfo *all = GetCurrentAllOtuInfo();
+    if (!all)
+        return false;
+    QStringList outgroup, ingroup;
+    if (!ChooseOutgroupTaxa(UsedDataTaxa(), outgroup, ingroup))
+        return false;
+    for (int i = 0; i < all->NoOfOtus(); ++i)
+        if (TOtuInfo *otu = all->Otu(i); otu && otu->IsUsed) {
+            otu->IsOutgroup = outgroup.contains(otu->Name);
+            if (otu->IsOutgroup)
+                otu->GroupName = QStringLiteral("outgroup");
+            else if (otu->GroupName.compare(QLatin1String("outgroup"), Qt::CaseInsensitive) == 0)
+                otu->GroupName.clear();
+        }
+    return true;
+}
+
+bool TDatreeWizardWindowPorts::ChooseOutgroupTaxa(const QStringList &ATaxa, QStringList &AOutgroup,
+                                                  QStringList &AIngroup)
+{
+    if (!FOutgroupDlg)
+        FOutgroupDlg = std::make_unique<TSelectOutgroupTaxaDlg>(FParent);
+    FOutgroupDlg->SetTaxa(ATaxa);
+    const bool ok = Run(*FOutgroupDlg);
+    AOutgroup = FOutgroupDlg->OutgroupTaxa();
+    AIngroup = FOutgroupDlg->IngroupTaxa();
+    return ok;
+}
+
+bool TDatreeWizardWindowPorts::PickOutgroupInExplorer(TTreeList &AList, QStringList &AOutgroup)
+{
+    if (AList.NoOfTrees() == 0)
+        return false;
+    TOutgroupPickDlg dialog(AList, FParent);
+    if (!Run(dialog))
+        return false;
+    AOutgroup = dialog.OutgroupNames();
+    if (AOutgroup.isEmpty())
+        return false;
+    AList.SetOutgroupMembers(AOutgroup);
+    TFpNodeTreeDataAdapter adapter;
+    adapter.SetTreeData(*AList.Items(0));
+    adapter.RootOnOutgroup();
+    adapter.GetTreeData(*AList.Items(0));
+    AList.isRooted = true;
+    return true;
+}
+
+bool TDatreeWizardWindowPorts::PromptForCalibrationType(int &AKind)
+{
+    AKind = 0;
+    if (!IsDeveloper)
+        return true;
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Calibrations Type"),
+                    QStringLiteral("What kind of calibrations will be used:"), QMessageBox::NoButton, FParent);
+    QPushButton *nodes = box.addButton(QStringLiteral("Internal Node Constraints"), QMessageBox::AcceptRole);
+    QPushButton *samples = box.addButton(QStringLiteral("Sample Times"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == nodes)
+        return true;
+    if (box.clickedButton() == samples) {
+        AKind = 1;
+        return true;
+    }
+    return false;
+}
+
+void TDatreeWizardWindowPorts::OpenCalibrationEditor(TDatreeWizard &AWizard, TAnalysisInfo &AInfo, int AKind)
+{
+    CloseCalibrationEditor();
+    // A window of its own, yet a child of the wizard's: a modal wizard does not block it.
+    auto *editor = new TCalibrationDlg(FParent);
+    editor->setWindowFlags(Qt::Window);
+    editor->setAttribute(Qt::WA_DeleteOnClose, false);
+    FEditor = editor;
+    editor->SetDialogMode(0);
+    editor->SetCalibrationType(AKind);
+    editor->SetAnalysisInfo(&AInfo);
+    editor->ClearAll();
+    editor->OnCalibrationsAccepted = [&AWizard](const TCalibrations &C) { AWizard.CalibrationsAccepted(C); };
+    editor->OnEditorClosed = [&AWizard] { AWizard.CalibrationsCancelled(); };
+    if (OnMessage)
+        editor->ShowMessage = OnMessage;
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+    if (OnEditorShown)
+        OnEditorShown(*editor);
+}
+
+void TDatreeWizardWindowPorts::CloseCalibrationEditor()
+{
+    if (!FEditor)
+        return;
+    TCalibrationDlg *editor = FEditor;
+    FEditor = nullptr;
+    // No answer reaches the wizard once it has let the editor go; the window
+    // goes from the event loop, as this may run in one of its own handlers.
+    editor->OnCalibrationsAccepted = nullptr;
+    editor->OnEditorClosed = nullptr;
+    editor->hide();
+    editor->deleteLater();
+}
+
+bool TDatreeWizardWindowPorts::InputText(const QString &ACaption, const QString &APrompt, QString &AText)
+{
+    if (AskText)
+        return AskText(AText);
+    bool ok = false;
+    const QString text = QInputDialog::getText(FParent, ACaption, APrompt, QLineEdit::Normal, AText, &ok);
+    if (ok)
+        AText = text;
+    return ok;
+}
+
+bool TDatreeWizardWindowPorts::GetAnalysisOptions(TAnalysisInfo &AInfo, TDistTreeDlgOption AKind)
+{
+    return AInfo.GetAnalysisOptions(AKind);
+}
+
+bool TDatreeWizardWindowPorts::Launch(TWizardLaunch ALaunch, TAnalysisRecordPtr ARecord)
+{
+    TAnalysisInfo &info = *ARecord;
+    using L = TWizardLaunch;
+    switch (ALaunch) {
+    case L::Ep:
+    case L::CodonSelection: {
+        // These go through their own launchers with the wizard's tree.
+        TProcessPack request;
+        if (info.MyProcessPack())
+            request.Assign(*info.MyProcessPack());
+        request.TreeFileName = info.UserTreeFile;
+        ARecord.reset();
+        if (ALaunch == L::Ep)
+            ProcessMLTreeCommands(dtdoEpML, request);
+        else
+            ProcessHyPhySelectionCommands(dtdoMLCodonOmega, request);
+        return true;
+    }
+    case L::RelTimeBLen:
+    case L::CalibratedRelTimeBLen:
+    case L::CorrTestBlen: {
+        ShowPreparingData(info);
+        if (info.MyProgress)
+            info.MyProgress->AddAnalysisOptions(QStringLiteral("No. of Taxa"),
+                                                QString::number(info.MyOriTreeList()->NoOfOTUs()));
+        info.NoOfSeqs = info.MyOriTreeList()->NoOfOTUs();
+        if (!info.MyCalibrations)
+            info.TakeCalibrations(std::make_unique<TCalibrations>());
+        if (ALaunch == L::RelTimeBLen)
+            LaunchRelTimeBLenThread(std::move(ARecord));
+        else if (ALaunch == L::CalibratedRelTimeBLen)
+            LaunchCalibratedRelTimeBLenThread(std::move(ARecord));
+        else
+            LaunchCorrTestBlenThread(std::move(ARecord));
+        return true;
+    }
+    case L::RelTimeLS: {
+        info.InitialUsrOperation = dtdoRelTimeLS;
+        ShowPreparingData(info);
+        PrepareDistData(info);
+        if (info.NoOfSites < 1)
+            RaiseErrorMessage(ErrorCodeNoCommonSites, NoCommonSitesText(), true);
+        AddCountOptions(info);
+        ComputeDistancesForRelTimeLS(std::move(ARecord));
+        return true;
+    }
+    case L::RelTimeML:
+    case L::CalibratedRelTimeML:
+    case L::AnchoredRelTimeML:
+    case L::CorrTestML: {
+        ShowPreparingData(info);
+        if (info.MyTreePack)
+            info.MyTreePack->SetTreeFile(info.UserTreeFile);
+        PrepareMLData(info);
+        AddCountOptions(info);
+        ShowRunStatus(info, QStringLiteral("Creating Substitution Model"));
+        if (ALaunch == L::RelTimeML)
+            LaunchRelTimeMLThread(std::move(ARecord));
+        else if (ALaunch == L::CalibratedRelTimeML)
+            LaunchCalibratedRelTimeMLThread(std::move(ARecord));
+        else if (ALaunch == L::AnchoredRelTimeML)
+            LaunchAnchoredRelTimeMLThread(std::move(ARecord));
+        else
+            LaunchCorrTestMLThread(std::move(ARecord));
+        return true;
+    }
+    }
+    throw EVexaError(QStringLiteral("Invalid reltime method called"));
+}

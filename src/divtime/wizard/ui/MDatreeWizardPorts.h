@@ -1,0 +1,84 @@
+#pragma once
+
+#include "divtime/wizard/MDatreeWizard.h"
+#include "divtime/wizard/MDatreeWizardOpener.h"
+#include "divtime/wizard/ui/MCalibrationDlg.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class TCalibrationDlg;
+class TSelectOutgroupTaxaDlg;
+class TTreeBox;
+class TTreeControlView;
+
+// A tree shown for the user to click the outgroup's branch.
+class TOutgroupPickDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    // AList is shown (a copy); observed.
+    explicit TOutgroupPickDlg(const TTreeList &AList, QWidget *AParent = nullptr);
+    ~TOutgroupPickDlg() override;
+    // The cluster below node ANodeIndex (1-based, as the tree box counts) as outgroup.
+    void PickNode(int ANodeIndex);
+    // The names of the cluster below the focused node (the root's second
+    // descendant when none is focused).
+    QStringList OutgroupNames();
+    TTreeBox &TreeBox() { return *FBox; }
+
+private:
+    std::unique_ptr<TTreeBox> FBox;
+    TTreeControlView *FView = nullptr;
+};
+
+// The wizard's program around it: the main window's data, its dialogs and
+// windows, and the launchers. Everything a dialog would ask can be answered
+// by a test through the hooks.
+class TDatreeWizardWindowPorts : public IDatreeWizardPorts
+{
+public:
+    TDatreeWizardWindowPorts(const TWizardMainWindow &AMain, QWidget *AParent);
+    ~TDatreeWizardWindowPorts() override;
+
+    void ShowMessage(const QString &AText) override;
+    bool EnsureDataForAnalysis() override;
+    bool HasSequenceData() const override;
+    bool IsCodingNucleotideData() const override;
+    void CloseData() override;
+    QString DataFileName() const override;
+    bool DataHasOutgroup() const override;
+    void SetupUsedTaxa(TAnalysisInfo &AInfo, TDistTreeDlgOption AKind) override;
+    bool LoadUserTree(TAnalysisInfo &AInfo, QString &AMessages) override;
+    bool EditDataOutgroup() override;
+    bool ChooseOutgroupTaxa(const QStringList &ATaxa, QStringList &AOutgroup, QStringList &AIngroup) override;
+    bool PickOutgroupInExplorer(TTreeList &AList, QStringList &AOutgroup) override;
+    bool PromptForCalibrationType(int &AKind) override;
+    void OpenCalibrationEditor(TDatreeWizard &AWizard, TAnalysisInfo &AInfo, int AKind) override;
+    void CloseCalibrationEditor() override;
+    bool InputText(const QString &ACaption, const QString &APrompt, QString &AText) override;
+    bool GetAnalysisOptions(TAnalysisInfo &AInfo, TDistTreeDlgOption AKind) override;
+    bool Launch(TWizardLaunch ALaunch, TAnalysisRecordPtr ARecord) override;
+
+    TCalibrationDlg *CalibrationEditor() const { return FEditor; }
+    void SetParent(QWidget *AParent) { FParent = AParent; }
+    const TWizardMainWindow &Main() const { return FMain; }
+
+    // Test hooks: when set they answer instead of the dialogs.
+    std::function<void(const QString &)> OnMessage;
+    std::function<QString()> AskTreeFile;
+    std::function<bool(QDialog &)> RunDialog;
+    std::function<bool(QString &)> AskText;
+    // Called with each calibration editor just shown.
+    std::function<void(TCalibrationDlg &)> OnEditorShown;
+
+private:
+    bool Run(QDialog &ADialog);
+
+    TWizardMainWindow FMain;
+    QPointer<QWidget> FParent;
+    QPointer<TCalibrationDlg> FEditor;
+    std::unique_ptr<TSelectOutgroupTaxaDlg> FOutgroupDlg;
+};

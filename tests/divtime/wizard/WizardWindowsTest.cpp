@@ -1,0 +1,362 @@
+// The wizard's window, calibration editor and outgroup dialog driven as a
+// user would, over the headless wizard and test answers for the program.
+#include "WizardTestSupport.h"
+
+#include "datamodel/MCalibrationData.h"
+#include "divtime/MCalibrationsValidator.h"
+#include "divtime/wizard/ui/MCalibrationDlg.h"
+#include "divtime/wizard/ui/MDatreeWizardForm.h"
+#include "divtime/wizard/ui/MDatreeWizardPorts.h"
+#include "divtime/wizard/ui/mselectoutgrouptaxadlg.h"
+#include "foundation/ProgramFlags.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The ports of the real windows, except that the main window's data and the
+// dialogs that would wait for a user are the test's.
+class TFormPorts : public TWizardTestPorts
+{
+public:
+    QPointer<TCalibrationDlg> Editor;
+    TDatreeWizard *OpenedFor = nullptr;
+    void OpenCalibrationEditor(TDatreeWizard &AWizard, TAnalysisInfo &AInfo, int AKind) override
+    {
+        TWizardTestPorts::OpenCalibrationEditor(AWizard, AInfo, AKind);
+        auto *editor = new TCalibrationDlg;
+        editor->SetDialogMode(0);
+        editor->SetCalibrationType(AKind);
+        editor->SetAnalysisInfo(&AInfo);
+        editor->OnCalibrationsAccepted = [&AWizard](const TCalibrations &C) { AWizard.CalibrationsAccepted(C); };
+        editor->OnEditorClosed = [&AWizard] { AWizard.CalibrationsCancelled(); };
+        editor->ShowMessage = [this](const QString &T) { Messages << T; };
+        editor->show();
+        Editor = editor;
+        OpenedFor = &AWizard;
+    }
+    void CloseCalibrationEditor() override
+    {
+        TWizardTestPorts::CloseCalibrationEditor();
+        if (Editor) {
+            Editor->OnCalibrationsAccepted = nullptr;
+            Editor->OnEditorClosed = nullptr;
+            Editor->deleteLater();
+        }
+    }
+};
+
+TWizardMainWindow MainOf(TWizardTestPorts &APorts)
+{
+    TWizardMainWindow main;
+    main.EnsureDataForAnalysis = [&APorts] { return APorts.DataOpen; };
+    main.HasSequenceData = [&APorts] { return APorts.HasSequenceData(); };
+    main.HasActiveData = [&APorts] { return APorts.DataOpen; };
+    main.IsCodingNucleotideData = [&APorts] { return APorts.IsCodingNucleotideData(); };
+    main.CloseData = [&APorts] { APorts.CloseData(); };
+    main.PromptCloseActiveData = [] {};
+    main.DataFileName = [&APorts] { return APorts.DataFileName(); };
+    return main;
+}
+
+// The window's look at a step, kept with the test output.
+void Keep(QWidget &AWindow, const QString &AName)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/wizard");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(AWindow.grab().save(folder + QLatin1Char('/') + AName + QStringLiteral(".png")));
+}
+
+struct TFormRun {
+    TFormPorts Ports;
+    TDatreeWizard Wizard{Ports};
+    std::unique_ptr<TDatreeWizardForm> Form;
+
+    void Open(TDistTreeDlgOption AKind)
+    {
+        Wizard.SetUpFor(AKind);
+        Form = std::make_unique<TDatreeWizardForm>(Wizard, MainOf(Ports));
+        Form->ShowMessage = [this](const QString &T) { Ports.Messages << T; };
+        Wizard.OnStepChanged = [this](int S) { Form->SetWizardStep(S); };
+        Form->show();
+    }
+    bool Enabled(const char *AAction) const { return Form->Action(QString::fromLatin1(AAction))->isEnabled(); }
+    void Click(const char *AButton) { QTest::mouseClick(Form->Button(QString::fromLatin1(AButton)), Qt::LeftButton); }
+};
+
+} // namespace
+
+TEST(DatreeWizardForm, OpensAtTheStartStepOfItsModeWithItsPanels)
+{
+    struct {
+        const char *Name;
+        TDistTreeDlgOption Kind;
+        bool DataOpen, Coding;
+        int Step;
+        const char *Header;
+        QStringList Hidden;
+    } cases[] = {
+        {"datree with data", dtdoRelTimeML, true, true, dwsLoadTree, "Datree Wizard", {}},
+        {"datree without data", dtdoRelTimeML, false, true, dwsLoadSeqData, "Datree Wizard", {}},
+        {"branch lengths without data", dtdoRelTimeBLens, false, true, dwsLoadTree, "Datree Wizard",
+         {"LoadSeqDataPanel"}},
+        {"corrtest", dtdoCorrTestML, true, true, dwsLoadTree, "Rate Correlation Test Wizard", {"CalibrationsPanel"}},
+        {"EP", dtdoEpML, true, true, dwsLoadTree, "EP Calculation Wizard", {"CalibrationsPanel"}},
+        {"codons on coding data", dtdoMLCodonOmega, true, true, dwsSettings,
+         "Codon-by-Codon Selection (Datamonkey)", {"CalibrationsPanel", "OutgroupPanel", "LoadTreePanel"}},
+        // Reaching the settings step with data that is not coding closes it and starts over.
+        {"codons on non-coding data", dtdoMLCodonOmega, true, false, dwsLoadSeqData,
+         "Codon-by-Codon Selection (Datamonkey)", {"CalibrationsPanel", "OutgroupPanel", "LoadTreePanel"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFormRun run;
+        run.Ports.DataOpen = c.DataOpen;
+        run.Ports.Coding = c.Coding;
+        run.Open(c.Kind);
+        EXPECT_EQ(run.Form->WizardStep(), c.Step);
+        EXPECT_EQ(run.Form->HeaderText(), QString::fromUtf8(c.Header));
+        for (const char *panel : {"LoadSeqDataPanel", "LoadTreePanel", "OutgroupPanel", "CalibrationsPanel",
+                                  "AnalysisSettingsPanel"})
+            EXPECT_EQ(run.Form->Panel(QString::fromLatin1(panel))->isHidden(), c.Hidden.contains(panel)) << panel;
+        if (c.Kind == dtdoRelTimeBLens) {
+            EXPECT_EQ(run.Form->StepLabel("ChooseSettingsLabel")->text(), QStringLiteral("SET MAX RATE RATIO"));
+        }
+        if (!c.Coding) {
+            EXPECT_EQ(run.Ports.DataClosed, 1);
+            EXPECT_TRUE(run.Ports.Messages.contains(
+                QStringLiteral("Codon selection analysis requires protein-coding sequence data")));
+        }
+    }
+}
+
+TEST(DatreeWizardForm, StepsFollowTheWizardAndOnlyTheCurrentCommandsAreLive)
+{
+    TFormRun run;
+    run.Ports.DataOpen = false;
+    run.Ports.TypedTexts = {"abc", "25"};
+    run.Open(dtdoRelTimeBLens);
+    EXPECT_EQ(run.Form->StatusText(), QStringLiteral("Ready to load a tree file"));
+    EXPECT_FALSE(run.Enabled("SpecifyOutgroupTaxaAction"));
+    Keep(*run.Form, QStringLiteral("blens_step0"));
+    run.Click("LoadTreeBtn");
+    EXPECT_EQ(run.Form->WizardStep(), dwsOutgroup);
+    EXPECT_TRUE(run.Form->IsChecked(1));
+    Keep(*run.Form, QStringLiteral("blens_step2"));
+    EXPECT_FALSE(run.Enabled("LoadTreeAction"));
+    // A click on a command that is not live does nothing.
+    run.Click("AnalysisOptionsBtn");
+    EXPECT_TRUE(run.Ports.Prompts.empty());
+    run.Click("SpecifyOutgroupBtn");
+    EXPECT_EQ(run.Form->WizardStep(), dwsCalibrations);
+    EXPECT_TRUE(run.Enabled("SkipAction"));
+    run.Click("SkipBtn");
+    EXPECT_EQ(run.Form->WizardStep(), dwsSettings);
+    run.Click("AnalysisOptionsBtn");
+    EXPECT_EQ(run.Form->WizardStep(), dwsLaunch);
+    EXPECT_DOUBLE_EQ(run.Wizard.AnalysisInfo()->MaxRateRatio, 25.0);
+    EXPECT_TRUE(run.Enabled("LaunchAnalysisAction"));
+    // RESET starts over with every check cleared.
+    QTest::mouseClick(run.Form->Button("ResetLabel"), Qt::LeftButton);
+    EXPECT_EQ(run.Form->WizardStep(), dwsLoadTree);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(run.Form->IsChecked(i)) << i;
+    EXPECT_EQ(run.Wizard.AnalysisInfo(), nullptr);
+    EXPECT_TRUE(run.Ports.Launches.empty());
+}
+
+TEST(DatreeWizardForm, CancelledOutgroupKeepsTheStepWithItsMessageAndLaunchesNothing)
+{
+    TFormRun run;
+    run.Ports.DataOpen = false;
+    run.Open(dtdoRelTimeBLens);
+    run.Click("LoadTreeBtn");
+    run.Ports.ConfirmDialogs = false;
+    run.Click("SpecifyOutgroupBtn");
+    EXPECT_EQ(run.Form->WizardStep(), dwsOutgroup);
+    EXPECT_EQ(run.Ports.Messages, QStringList{"An outgroup must be defined for the datree analysis"});
+    // CANCEL ends the wizard with nothing started.
+    QTest::mouseClick(run.Form->Button("CancelLabel"), Qt::LeftButton);
+    EXPECT_FALSE(run.Form->isVisible());
+    EXPECT_TRUE(run.Ports.Launches.empty());
+}
+
+TEST(DatreeWizardForm, ResetDuringTheCalibrationStepLeavesNothingBehind)
+{
+    for (bool destroyWizard : {false, true}) {
+        SCOPED_TRACE(destroyWizard);
+        auto run = std::make_unique<TFormRun>();
+        run->Ports.DataOutgroup = {"F", "G"};
+        run->Open(dtdoRelTimeML);
+        run->Click("LoadTreeBtn");
+        ASSERT_EQ(run->Form->WizardStep(), dwsCalibrations);
+        run->Click("SpecifyCalibrationsBtn");
+        QPointer<TCalibrationDlg> editor = run->Ports.Editor;
+        ASSERT_TRUE(editor);
+        EXPECT_FALSE(run->Enabled("SpecifyCalibrationsAction"));
+        QTest::mouseClick(run->Form->Button("ResetLabel"), Qt::LeftButton);
+        if (destroyWizard)
+            run.reset();
+        QTest::qWait(200);
+        EXPECT_FALSE(editor) << "the editor outlived the reset";
+        if (run) {
+            EXPECT_EQ(run->Form->WizardStep(), dwsLoadTree);
+            EXPECT_EQ(run->Ports.EditorsClosed, 1);
+        }
+    }
+}
+
+TEST(DatreeWizardForm, FinishedCalibrationsMoveTheWizardOnAndQuitComesBack)
+{
+    RegisterCalibrationsValidator();
+    for (bool finish : {true, false}) {
+        SCOPED_TRACE(finish);
+        TFormRun run;
+        run.Ports.DataOutgroup = {"F", "G"};
+        run.Open(dtdoRelTimeML);
+        run.Click("LoadTreeBtn");
+        run.Click("SpecifyCalibrationsBtn");
+        TCalibrationDlg *editor = run.Ports.Editor;
+        ASSERT_TRUE(editor);
+        Keep(*run.Form, QStringLiteral("datree_step3"));
+        if (finish) {
+            editor->NewCalibration();
+            editor->TaxonBComboBox()->setCurrentText(QStringLiteral("C"));
+            editor->DivergenceTimeEdit()->setText(QStringLiteral("10"));
+            editor->MaxDivTimeEdit()->setText(QStringLiteral("20"));
+            Keep(*editor, QStringLiteral("calibration_editor"));
+            editor->CreateDatreeActionExecute();
+        } else {
+            editor->CloseActionExecute();
+        }
+        EXPECT_EQ(run.Form->WizardStep(), finish ? dwsSettings : dwsCalibrations);
+        ASSERT_EQ(run.Wizard.Calibrations().Count(), finish ? 1 : 0) << run.Ports.Messages.join('|').toStdString();
+        if (finish) {
+            EXPECT_DOUBLE_EQ(run.Wizard.Calibrations().GetCalibration(0)->MinTime, 10.0);
+            EXPECT_DOUBLE_EQ(run.Wizard.Calibrations().GetCalibration(0)->MaxTime, 20.0);
+        }
+        QTest::qWait(50);
+        EXPECT_FALSE(run.Ports.Editor);
+    }
+}
+
+TEST(CalibrationDlg, RefusalsShowTheirMessageFocusTheFieldAndHandNothingOver)
+{
+    RegisterCalibrationsValidator();
+    TAnalysisInfo info;
+    auto list = std::make_unique<TTreeList>();
+    ASSERT_TRUE(list->ImportFromNewick(WizardRootedTree, nullptr, false));
+    list->SetOutgroupMembers({"F", "G"});
+    info.SetMyOriTreeList(std::move(list));
+    struct {
+        const char *Name;
+        std::function<void(TCalibrationDlg &)> Edit;
+        QString Message; // prefix
+    } cases[] = {
+        {"max below min",
+         [](TCalibrationDlg &D) {
+             D.NewCalibration();
+             D.TaxonBComboBox()->setCurrentText("B");
+             D.DivergenceTimeEdit()->setText("10");
+             D.MaxDivTimeEdit()->setText("5");
+         },
+         "If providing Max and Min Divergence Time values"},
+        {"contradicting",
+         [](TCalibrationDlg &D) {
+             D.NewCalibration();
+             D.TaxonBComboBox()->setCurrentText("E");
+             D.MaxDivTimeEdit()->setText("40");
+             D.NewCalibration();
+             D.TaxonBComboBox()->setCurrentText("B");
+             D.DivergenceTimeEdit()->setText("60");
+         },
+         "Calibration(s) are invalid."},
+        {"none", [](TCalibrationDlg &) {},
+         "Please create at least one calibration constraint or close this window to abort the operation"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCalibrationDlg dlg;
+        QStringList messages;
+        int accepted = 0;
+        dlg.ShowMessage = [&](const QString &T) { messages << T; };
+        dlg.OnCalibrationsAccepted = [&](const TCalibrations &) { ++accepted; };
+        dlg.SetDialogMode(1);
+        dlg.SetAnalysisInfo(&info);
+        dlg.show();
+        c.Edit(dlg);
+        dlg.CreateDatreeActionExecute();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(c.Message)) << messages[0].toStdString();
+        EXPECT_EQ(accepted, 0);
+    }
+}
+
+TEST(CalibrationDlg, ImportsAFileAndShowsItsCalibrations)
+{
+    RegisterCalibrationsValidator();
+    TAnalysisInfo info;
+    auto list = std::make_unique<TTreeList>();
+    ASSERT_TRUE(list->ImportFromNewick(WizardRootedTree, nullptr, false));
+    list->SetOutgroupMembers({"F", "G"});
+    info.SetMyOriTreeList(std::move(list));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("cal.txt");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream(&out) << "!MRCA='ab' TaxonA='A' TaxonB='B' MinTime=3 MaxTime=4\n";
+    }
+    TCalibrationDlg dlg;
+    QStringList exported;
+    dlg.OpenStringsInTextEditor = [&](const QStringList &L, const QString &) { exported = L; };
+    dlg.SetAnalysisInfo(&info);
+    dlg.show();
+    dlg.ImportFile(file);
+    ASSERT_EQ(dlg.CurrentList()->count(), 1);
+    EXPECT_EQ(dlg.DivergenceTimeEdit()->text(), QStringLiteral("3.00"));
+    EXPECT_EQ(dlg.MaxDivTimeEdit()->text(), QStringLiteral("4.00"));
+    dlg.ExportCalibrationDataActionExecute();
+    ASSERT_EQ(exported.size(), 1);
+    EXPECT_TRUE(exported[0].contains(QStringLiteral("TaxonA='A' TaxonB='B'"))) << exported[0].toStdString();
+}
+
+TEST(SelectOutgroupTaxaDlg, MovesSelectedNamesAndImportsAGroupFile)
+{
+    TSelectOutgroupTaxaDlg dlg;
+    QStringList messages;
+    dlg.ShowMessage = [&](const QString &T) { messages << T; };
+    dlg.SetTaxa({"A", "B", "C", "D"});
+    dlg.IngroupListBox()->item(1)->setSelected(true);
+    dlg.IngroupListBox()->item(3)->setSelected(true);
+    dlg.MoveLeftActionExecute();
+    EXPECT_EQ(dlg.OutgroupTaxa(), (QStringList{"B", "D"}));
+    EXPECT_EQ(dlg.IngroupListBox()->count(), 2);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("groups.txt");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream(&out) << "A=outgroup\nZ=outgroup\n";
+    }
+    dlg.ImportGroupsFile(file);
+    EXPECT_EQ(dlg.OutgroupTaxa(), (QStringList{"B", "D", "A"}));
+    EXPECT_EQ(messages, QStringList{"Oh no! An error has occurred: Unknown taxon name found: Z"});
+    // The next run starts empty.
+    dlg.SetTaxa({"A", "B"});
+    EXPECT_EQ(dlg.OutgroupListBox()->count(), 0);
+}
