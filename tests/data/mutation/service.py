@@ -85,6 +85,8 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(200, 'ERROR "Invalid coordinates in line 3"\r\n')
         elif case == "fail":
             self.reply(500, b"internal error")
+        elif case == "empty":
+            self.reply(200, b"")
         else:
             self.reply(404, b"not here")
 

@@ -1,0 +1,272 @@
+#include "mutation/ui/MMutationDetailView.h"
+
+#include "app/MMainAnalysisActions.h"
+#include "app/MVexaMainState.h"
+#include "datafiles/DataOpenHooks.h"
+#include "datamodel/MVS_SeqDataExplorer.h"
+#include "foundation/ErrorMessages.h"
+#include "mutation/DrovaThreads.h"
+#include "mutation/MutationTables.h"
+
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+std::function<void(const QString &, const QString &)> &AnalysisRunner()
+{
+    static std::function<void(const QString &, const QString &)> runner;
+    return runner;
+}
+
+const QColor RowColorGray(0xE9, 0xE9, 0xE9);
+const QColor SectionRowColor(0xA0, 0xC7, 0xD2);
+const QColor RowColorSelected(0x17, 0x85, 0xA6);
+
+void Tell(const QString &AMessage) { MessageSink().ShowInformation(QStringLiteral("Detail View"), AMessage); }
+
+TVexaMainState *MainState() { return dynamic_cast<TVexaMainState *>(DataOpenHooks().MainWindow); }
+
+// The sequence data explorer of the active data, as a window.
+QWidget *SeqDataExplorerWindow()
+{
+    IDataExplorerWindows *explorers = DataOpenHooks().Explorers;
+    return explorers ? dynamic_cast<QWidget *>(explorers->ActiveSeqDataExplorer()) : nullptr;
+}
+
+void ShowSeqDataExplorer()
+{
+    if (QWidget *window = SeqDataExplorerWindow()) {
+        if (window->isMinimized())
+            window->showNormal();
+        window->show();
+        window->raise();
+    }
+}
+
+} // namespace
+
+void TMutationDetailViewForm::SetAnalysisRunner(std::function<void(const QString &, const QString &)> ARunner)
+{
+    AnalysisRunner() = std::move(ARunner);
+}
+
+TMutationDetailViewForm::TMutationDetailViewForm(QWidget *AParent) : QWidget(AParent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("Detail View"));
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *toolBar = new QToolBar(this);
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    GetAlignmentAction = new QAction(QStringLiteral("&Explore Alignment"), this);
+    GetAlignmentAction->setToolTip(QStringLiteral("View 46 species sequence alignment for the selected gene"));
+    AncMLAction = new QAction(QString::fromLatin1(MutationDetailAncMLCaption), this);
+    AncParsimonyAction = new QAction(QString::fromLatin1(MutationDetailAncMPCaption), this);
+    toolBar->addAction(GetAlignmentAction);
+    toolBar->addSeparator();
+    AncestorsButton = new QToolButton(this);
+    AncestorsButton->setText(QStringLiteral("Explore &Ancestors"));
+    AncestorsButton->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(AncestorsButton);
+    menu->addAction(AncParsimonyAction);
+    menu->addAction(AncMLAction);
+    AncestorsButton->setMenu(menu);
+    toolBar->addWidget(AncestorsButton);
+    layout->addWidget(toolBar);
+    connect(GetAlignmentAction, &QAction::triggered, this, [this] { GetAlignmentActionExecute(); });
+    connect(AncMLAction, &QAction::triggered, this, [this] { AncMLActionExecute(); });
+    connect(AncParsimonyAction, &QAction::triggered, this, [this] { AncParsimonyActionExecute(); });
+
+    DetailsDrawGrid = new QTableWidget(DetailRowCount, 4, this);
+    DetailsDrawGrid->setHorizontalHeaderLabels({QString(), QStringLiteral("Property"), QStringLiteral("Value"), QString()});
+    DetailsDrawGrid->verticalHeader()->setVisible(false);
+    DetailsDrawGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DetailsDrawGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DetailsDrawGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    DetailsDrawGrid->verticalHeader()->setDefaultSectionSize(DetailsDrawGrid->fontMetrics().height() + 4);
+    QPalette grid = DetailsDrawGrid->palette();
+    grid.setColor(QPalette::Base, RowColorGray);
+    grid.setColor(QPalette::Highlight, RowColorSelected);
+    grid.setColor(QPalette::HighlightedText, Qt::white);
+    DetailsDrawGrid->setPalette(grid);
+    QFont bold = DetailsDrawGrid->font();
+    bold.setBold(true);
+    for (int r = 0; r < DetailRowCount; ++r) {
+        const bool section = IsDetailSectionRow(r + 1);
+        for (int c = 0; c < 4; ++c) {
+            auto *item = new QTableWidgetItem(c == 1 ? DetailRowLabel(r + 1) : QString());
+            item->setBackground(c == 0 ? palette().color(QPalette::Button) : section ? SectionRowColor : RowColorGray);
+            item->setTextAlignment(c == 2 ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
+            if (c == 0) {
+                item->setForeground(QColor(0x80, 0, 0));
+                item->setFont(bold);
+                item->setTextAlignment(Qt::AlignCenter);
+            }
+            DetailsDrawGrid->setItem(r, c, item);
+        }
+    }
+    connect(DetailsDrawGrid, &QTableWidget::currentCellChanged, this, [this](int ARow, int, int APrevious, int) {
+        if (QTableWidgetItem *old = DetailsDrawGrid->item(APrevious, 0))
+            old->setText(QString());
+        if (QTableWidgetItem *now = DetailsDrawGrid->item(ARow, 0))
+            now->setText(QStringLiteral(">"));
+    });
+    layout->addWidget(DetailsDrawGrid, 1);
+    const QFontMetrics metrics = DetailsDrawGrid->fontMetrics();
+    DetailsDrawGrid->setColumnWidth(0, metrics.horizontalAdvance(QStringLiteral(">")) + 16);
+    DetailsDrawGrid->setColumnWidth(1, metrics.horizontalAdvance(QStringLiteral("  Polyphen-2 Balanced ")) + 16);
+    DetailsDrawGrid->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("Likely Deleterious")) + 16);
+    DetailsDrawGrid->setColumnWidth(3, 4);
+    int width = 4;
+    for (int c = 0; c < 4; ++c)
+        width += DetailsDrawGrid->columnWidth(c);
+    resize(std::max(width + 4, 328), DetailsDrawGrid->verticalHeader()->defaultSectionSize() * (DetailRowCount + 1) +
+                                         toolBar->sizeHint().height() + 8);
+}
+
+TMutationDetailViewForm::~TMutationDetailViewForm()
+{
+    for (const QString &file : FDownloaded)
+        QFile::remove(file);
+}
+
+void TMutationDetailViewForm::ShowDiagnosis(const TMutationDiagnosis *ADiagnosis)
+{
+    FNeedsReload = true;
+    FDiagnosis = ADiagnosis;
+    if (ADiagnosis) {
+        FNmid = ADiagnosis->MrnaAccession;
+        FAaPosition = ADiagnosis->AaPosition == MissingCount ? -1 : int(ADiagnosis->AaPosition);
+        FNpid = ADiagnosis->PeptideId;
+    }
+    Redraw();
+}
+
+void TMutationDetailViewForm::SetPrecision(int APrecision)
+{
+    FPrecision = APrecision;
+    Redraw();
+}
+
+void TMutationDetailViewForm::Redraw()
+{
+    for (int r = 0; r < DetailRowCount; ++r)
+        if (QTableWidgetItem *item = DetailsDrawGrid->item(r, 2))
+            item->setText(FDiagnosis && !IsDetailSectionRow(r + 1)
+                              ? DetailRowValue(*FDiagnosis, r + 1, FPrecision) + QStringLiteral("  ")
+                              : QString());
+}
+
+void TMutationDetailViewForm::SetAlignmentActionsEnabled(bool AEnabled)
+{
+    GetAlignmentAction->setEnabled(AEnabled);
+    AncestorsButton->setEnabled(AEnabled);
+    AncMLAction->setEnabled(AEnabled);
+    AncParsimonyAction->setEnabled(AEnabled);
+}
+
+void TMutationDetailViewForm::GetAlignmentActionExecute()
+{
+    try {
+        if (FNeedsReload)
+            LoadAlignment(true);
+        else
+            ShowSeqDataExplorer();
+    } catch (const EVexaError &E) {
+        Tell(QStringLiteral("Oh no! An error occured when retrieving the 46 species alignment: ") + E.message());
+    }
+}
+
+bool TMutationDetailViewForm::OpenAlignment(const QString &ANmid, const QString &ANpid, bool AShow)
+{
+    const QString file = AlignmentDownloadPath(ANmid);
+    if (!DownloadFile(AlignmentDownloadUrl(ANmid, DrovaServiceBase()), file))
+        throw EVexaError(QStringLiteral("Alignment download failed. nmid=") + ANmid);
+    // The reader may still hold the file once the call returns; it goes with this window.
+    FDownloaded << file;
+    TVexaMainState *main = MainState();
+    if (!main)
+        throw EVexaError(QStringLiteral("No main window is open to show the alignment in."));
+    main->PromptCloseActiveData();
+    if (main->HasActiveData())
+        return false;
+    main->OpenFileByExtension(file, QStringLiteral(".vex"), 0);
+    if (QWidget *window = SeqDataExplorerWindow()) {
+        window->setWindowTitle(QStringLiteral("Sequence Data Explorer: ") + ANpid + QLatin1Char('/') + ANmid);
+        window->setVisible(AShow);
+        if (AShow)
+            window->raise();
+    }
+    FLoadedNpid = ANpid;
+    FAlignmentLoaded = true;
+    return true;
+}
+
+void TMutationDetailViewForm::LoadAlignment(bool AShow)
+{
+    if (!FNeedsReload || (FAlignmentLoaded && FLoadedNpid == FNpid && SeqDataExplorerWindow())) {
+        if (AShow)
+            ShowSeqDataExplorer();
+        FNeedsReload = false;
+        return;
+    }
+    struct TDone {
+        bool &NeedsReload;
+        ~TDone() { NeedsReload = false; }
+    } done{FNeedsReload};
+    TVexaMainState *main = MainState();
+    if (main) {
+        main->PromptCloseActiveData();
+        if (main->HasActiveData())
+            return;
+    }
+    std::unique_ptr<TRuxoSearchResult> found = QueryGeneByNmid(CheckedMrnaAccession(FNmid));
+    if (!found || found->numResults() == 0) {
+        Tell(QStringLiteral("Oh no! Failed to download the alignment file. Are you connected to the internet?"));
+        return;
+    }
+    OpenAlignment(CheckedMrnaAccession(found->Items(0)->Nmid), FNpid, AShow);
+}
+
+void TMutationDetailViewForm::LoadGeneAlignment(const QString &ANmid, const QString &ANpid)
+{
+    FNmid = ANmid;
+    FNpid = ANpid;
+    OpenAlignment(CheckedMrnaAccession(ANmid), ANpid, true);
+    FNeedsReload = false;
+}
+
+void TMutationDetailViewForm::RunAncestral(QAction *AAction, const QString &AMainAction)
+{
+    try {
+        LoadAlignment(false);
+        AncMLAction->setEnabled(false);
+        AncParsimonyAction->setEnabled(false);
+        if (!AnalysisRunner())
+            throw EVexaError(QStringLiteral("No main window is open to run the analysis."));
+        AnalysisRunner()(AMainAction, AAction->text());
+    } catch (const EVexaError &E) {
+        Tell(QStringLiteral("Oh no! An error occurred when inferring ancestral sequences: ") + E.message());
+    }
+    // Once the request has been handed over the actions serve the next record.
+    AncMLAction->setEnabled(true);
+    AncParsimonyAction->setEnabled(true);
+}
+
+void TMutationDetailViewForm::AncMLActionExecute() { RunAncestral(AncMLAction, QStringLiteral("AncestralSeqsMLAction")); }
+
+void TMutationDetailViewForm::AncParsimonyActionExecute()
+{
+    RunAncestral(AncParsimonyAction, QStringLiteral("AncestralSeqsMPAction"));
+}

@@ -1,0 +1,335 @@
+// The mutation explorer against the stand-in service on 127.0.0.1
+// (tests/data/mutation/service.py): gene searches, prediction requests of
+// several chunks, the replies in the tables, and every way a request fails.
+#include "mutation/ui/MMdWelcomeForm.h"
+#include "mutation/ui/MMutationDetailView.h"
+#include "mutation/ui/MMutationExplorer.h"
+
+#include "LocalHttpServer.h"
+#include "RecordingMessageSink.h"
+#include "TestFiles.h"
+#include "foundation/ui/MMultiStageProgress.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool WaitFor(const std::function<bool()> &ADone, int AMilliseconds = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!ADone() && clock.elapsed() < AMilliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return ADone();
+}
+
+void Settle(int AMilliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < AMilliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class MutationExplorer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { Server = new TLocalHttpServer(QStringLiteral(VEXA_TEST_DATA_DIR "/mutation/service.py")); }
+    static void TearDownTestSuite()
+    {
+        delete Server;
+        Server = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!Server->Running())
+            GTEST_SKIP() << "python3 could not start the stand-in service";
+        Server->RequestLines("");
+        Previous = SetDrovaReportShower([this](QWidget *, const QStringList &ALines) { Reports << ALines; });
+        Window = std::make_unique<TMutationExplorerForm>();
+        Window->ChooseQueryFile = [this] { return Chosen; };
+        Window->ChooseSaveFile = [this](const QString &, const QStringList &) { return SaveAs; };
+    }
+    void TearDown() override
+    {
+        Window.reset();
+        SetDrovaReportShower(Previous);
+    }
+    void UseService(const char *ACase) { SetDrovaServiceBase(Server->Base(ACase) + QLatin1Char('/')); }
+
+    QString CoordinateFile(int ALines, const QByteArray &AExtra = {})
+    {
+        QByteArray text;
+        for (int i = 0; i < ALines; ++i)
+            text += "NP_000537 " + QByteArray::number(i + 1) + " R\n";
+        const QString path = Dir.filePath(QStringLiteral("coords%1.txt").arg(++Files));
+        WriteFileBytes(path, text + AExtra);
+        return path;
+    }
+
+    // Imports AFile through the action and waits for the request to end.
+    void Import(const QString &AFile)
+    {
+        Chosen = AFile;
+        Window->ImportQueryDataFileAction->trigger();
+        EXPECT_TRUE(WaitFor([&] { return Window->RequestState() == TMutationExplorerForm::TRequestState::Idle; }));
+    }
+
+    void Search(const QString &ATerm)
+    {
+        Window->Edit1->setText(ATerm);
+        Window->SearchBtnClick();
+        EXPECT_TRUE(WaitFor([&] { return !Window->GeneSearchRunning(); }));
+    }
+
+    static TLocalHttpServer *Server;
+    TDrovaReportShower Previous;
+    RecordingMessageSink Boxes;
+    QList<QStringList> Reports;
+    std::unique_ptr<TMutationExplorerForm> Window;
+    QTemporaryDir Dir;
+    QString Chosen;
+    QString SaveAs;
+    int Files = 0;
+};
+
+TLocalHttpServer *MutationExplorer::Server = nullptr;
+
+TEST_F(MutationExplorer, AGeneSearchFillsTheGeneTable)
+{
+    UseService("search");
+    Search("tp53");
+    EXPECT_TRUE(Boxes.shown.isEmpty()) << Boxes.shown.join('\n').toStdString();
+    ASSERT_EQ(Window->GeneEntries().size(), 2u);
+    ASSERT_EQ(Window->GeneSearchDrawGrid->rowCount(), 2);
+    EXPECT_EQ(Window->GeneSearchDrawGrid->item(1, 0)->text(), "BRCA1");
+    EXPECT_EQ(Window->GeneSearchDrawGrid->item(1, 2)->text(), "breast & ovarian cancer");
+    EXPECT_EQ(Window->GeneSearchDrawGrid->item(0, 3)->text(), "Diagnose Variant");
+    EXPECT_EQ(Window->StatusText(), "Idle");
+    EXPECT_EQ(Window->CountText(), "Displaying 2 result(s)");
+    EXPECT_EQ(Server->RequestLines("GET "), QStringList{"/search/Vexa-MD/searchForSeq.php?geneorfunc=TP53"});
+}
+
+TEST_F(MutationExplorer, SearchTermsAndFailuresAreReportedAndTheTermKept)
+{
+    struct TCase {
+        const char *Service;
+        const char *Term;
+        const char *Message;
+    } cases[] = {
+        {"search", "BRC", "Search term must have at least 4 characters"},
+        {"search", "  ", "Please enter a valid search term"},
+        {"notxml", "BRCA1", "Oops! An error occurred when querying the server: The gene search reply is not valid XML"},
+        {"empty", "BRCA1", "Oops! An error occurred when querying the server: The server did not return a result"},
+        {"missing", "BRCA1", "Oops! An error occurred when querying the server: Could not download"},
+    };
+    for (const TCase &c : cases) {
+        Boxes.shown.clear();
+        UseService(c.Service);
+        Search(QString::fromLatin1(c.Term));
+        ASSERT_EQ(Boxes.shown.size(), 1) << c.Term << " " << c.Service;
+        EXPECT_TRUE(Boxes.shown[0].startsWith(QLatin1String(c.Message))) << Boxes.shown[0].toStdString();
+        EXPECT_EQ(Window->Edit1->text(), QLatin1String(c.Term));
+        EXPECT_TRUE(Window->SearchBtn->isEnabled());
+        EXPECT_EQ(Window->StatusText(), "Idle");
+    }
+}
+
+TEST_F(MutationExplorer, ASlowSearchTimesOutOnceAndItsLateResultIsDropped)
+{
+    UseService("slow");
+    Window->GeneSearchTimeoutMs = 500;
+    Search("tp53");
+    EXPECT_EQ(Boxes.shown, QStringList{"Gene search timed Out: the server has not responded"});
+    Settle(4500);
+    EXPECT_EQ(Boxes.shown.size(), 1);
+    EXPECT_TRUE(Window->GeneEntries().empty());
+    EXPECT_EQ(Window->GeneSearchDrawGrid->rowCount(), 0);
+}
+
+TEST_F(MutationExplorer, ThreeChunksComeBackAsOneTableWithTheFirstRowShown)
+{
+    UseService("predict");
+    Import(CoordinateFile(2500));
+    EXPECT_TRUE(Boxes.shown.isEmpty()) << Boxes.shown.join('\n').toStdString();
+    EXPECT_TRUE(Reports.isEmpty());
+    EXPECT_EQ(Window->TotalJobs(), 3);
+    EXPECT_EQ(Window->JobsDone(), 3);
+    EXPECT_EQ(Window->StatusText(), "Request completed");
+    ASSERT_EQ(Window->Diagnoses().size(), 2500u);
+    EXPECT_EQ(Window->PredictionsDrawGrid->rowCount(), 2500);
+    EXPECT_EQ(Window->CountText(), "Displaying 2500 prediction(s)");
+    const QStringList posts = Server->RequestLines("POST ");
+    ASSERT_EQ(posts.size(), 3);
+    EXPECT_TRUE(posts[0].startsWith("/predict/Vexa-MD/uploader.php ")) << posts[0].toStdString();
+    EXPECT_TRUE(posts[0].endsWith(" application/x-www-form-urlencoded NP_000537 1 R")) << posts[0].toStdString();
+    EXPECT_TRUE(posts[2].contains("NP_000537 2001 R"));
+    // Replies are taken in upload order; each chunk's reply line numbers its positions.
+    EXPECT_EQ(Window->Diagnoses()[999]->ChromosomePosition, 7579472 + 999);
+    EXPECT_EQ(Window->Diagnoses()[1000]->ChromosomePosition, 7579472);
+    EXPECT_EQ(Window->PredictionsDrawGrid->currentRow(), 0);
+    EXPECT_EQ(Window->PredictionsDrawGrid->item(0, 0)->text(), ">");
+    EXPECT_EQ(Window->PredictionsDrawGrid->item(0, 8)->text(), "1.23E-005");
+    EXPECT_EQ(Window->PredictionsDrawGrid->item(0, 16)->text(), "98.00  ");
+    EXPECT_EQ(Window->PageControl->currentWidget(), Window->PredictionDataPage);
+    ASSERT_TRUE(Window->DetailView());
+    EXPECT_EQ(Window->DetailView()->Diagnosis(), Window->Diagnoses()[0].get());
+    EXPECT_EQ(Window->DetailView()->DetailsDrawGrid->item(9, 2)->text(), "1.23E-005  ");
+    EXPECT_EQ(Window->DetailView()->AaPosition(), 72);
+    EXPECT_TRUE(Window->ImportQueryDataFileAction->isEnabled());
+    // The uploads took their chunks; the folder they were in goes with the window.
+    for (const QString &chunk : Window->CachedFiles())
+        EXPECT_FALSE(QFileInfo::exists(chunk)) << chunk.toStdString();
+
+    // After Clear Table a new request fills the empty table and selects its second row.
+    Window->ClearTableAction->trigger();
+    EXPECT_EQ(Window->PredictionsDrawGrid->rowCount(), 0);
+    EXPECT_EQ(Window->StatusText(), "Table Cleared");
+    Import(CoordinateFile(3));
+    ASSERT_EQ(Window->Diagnoses().size(), 3u);
+    EXPECT_EQ(Window->PredictionsDrawGrid->currentRow(), 1);
+    EXPECT_EQ(Window->DetailView()->Diagnosis(), Window->Diagnoses()[1].get());
+    EXPECT_EQ(Window->StatusText(), "Request completed");
+}
+
+TEST_F(MutationExplorer, AFailedRequestShowsOneMessageAndKeepsTheTable)
+{
+    UseService("predict");
+    Import(CoordinateFile(2));
+    ASSERT_EQ(Window->Diagnoses().size(), 2u);
+    struct TCase {
+        const char *Service;
+        int Lines;
+        int TimeoutMs;
+        const char *Message;
+    } cases[] = {
+        {"error", 2500, 20000,
+         "Oops! The Vexa-MD server returned an error message instead of results: INVALID COORDINATES IN LINE 3\""},
+        {"empty", 1, 20000, "Oops! The Vexa-MD server did not return a valid response."},
+        {"fail", 2500, 20000, "Oops! An error occurred when querying the server: Could not send data to "},
+        {"slowpredict", 1, 300, "Predictions retrieval timed out. The server has not responded"},
+        {nullptr, 1, 20000, "Oops! An error occurred when querying the server: Could not send data to "},
+    };
+    for (const TCase &c : cases) {
+        Boxes.shown.clear();
+        if (c.Service)
+            UseService(c.Service);
+        else
+            SetDrovaServiceBase(QStringLiteral("http://127.0.0.1:1/")); // nothing listens there
+        Window->ResultsTimeoutMs = c.TimeoutMs;
+        Import(CoordinateFile(c.Lines));
+        Settle(200);
+        const char *name = c.Service ? c.Service : "down";
+        ASSERT_EQ(Boxes.shown.size(), 1) << name << ": " << Boxes.shown.join('\n').toStdString();
+        EXPECT_TRUE(Boxes.shown[0].startsWith(QLatin1String(c.Message))) << Boxes.shown[0].toStdString();
+        EXPECT_EQ(Window->Diagnoses().size(), 2u) << name;
+        EXPECT_EQ(Window->PredictionsDrawGrid->rowCount(), 2) << name;
+        EXPECT_TRUE(Window->ImportQueryDataFileAction->isEnabled()) << name;
+        EXPECT_FALSE(Window->ProgressForm()->isVisible()) << name;
+    }
+}
+
+TEST_F(MutationExplorer, BadCoordinateFilesAreReportedByLineAndSendNothing)
+{
+    UseService("predict");
+    Window->Edit1->setText("BRCA1");
+    Import(CoordinateFile(2, "NP_1 2 k\nNP_1 3 K\n"));
+    ASSERT_EQ(Reports.size(), 1);
+    EXPECT_EQ(Reports[0], (QStringList{"Oh no! A failure occurred when validating the mutation data input file:",
+                                       "Invalid data at line: 3", " ", "NP_1 2 k"}));
+    Reports.clear();
+    Import(CoordinateFile(0));
+    ASSERT_EQ(Reports.size(), 1);
+    EXPECT_EQ(Reports[0][1], "Invalid data at line: 1");
+    Chosen = Dir.filePath("missing.txt");
+    Window->ImportQueryDataFileAction->trigger();
+    ASSERT_EQ(Boxes.shown.size(), 1);
+    EXPECT_TRUE(Boxes.shown[0].startsWith("Oh no! An error occurred when processing the input data file: "));
+    EXPECT_TRUE(Server->RequestLines("POST ").isEmpty());
+    EXPECT_EQ(Window->Edit1->text(), "BRCA1");
+    EXPECT_TRUE(Window->ImportQueryDataFileAction->isEnabled());
+
+    // A query file from the sequence explorer is checked by the cache, which lists its bad lines.
+    Reports.clear();
+    Window->ProcessQueryFile(CoordinateFile(1, "bad\n"));
+    EXPECT_TRUE(WaitFor([&] { return Window->RequestState() == TMutationExplorerForm::TRequestState::Idle; }));
+    ASSERT_EQ(Reports.size(), 1);
+    EXPECT_EQ(Reports[0], (QStringList{"Validation of the input file failed.",
+                                       "The following lines are not formatted correctly:",
+                                       "Line: 2           Value: bad"}));
+    EXPECT_TRUE(Server->RequestLines("POST ").isEmpty());
+}
+
+TEST_F(MutationExplorer, PrecisionStopsAtItsBoundsAndCopyTakesTheWholeTable)
+{
+    UseService("predict");
+    Import(CoordinateFile(3));
+    ASSERT_EQ(Window->Diagnoses().size(), 3u);
+    for (int i = 0; i < 12; ++i)
+        Window->IncreasePrecisionActionExecute();
+    EXPECT_EQ(Window->Precision(), 10);
+    EXPECT_FALSE(Window->IncreasePrecisionAction->isEnabled());
+    EXPECT_TRUE(Window->DecreasePrecisionAction->isEnabled());
+    EXPECT_EQ(Window->PredictionsDrawGrid->item(2, 16)->text(), "98.0000000000  ");
+    EXPECT_EQ(Window->DetailView()->DetailsDrawGrid->item(18, 2)->text(), "98.0000000000  ");
+    for (int i = 0; i < 12; ++i)
+        Window->DecreasePrecisionActionExecute();
+    EXPECT_EQ(Window->Precision(), 0);
+    EXPECT_FALSE(Window->DecreasePrecisionAction->isEnabled());
+    EXPECT_EQ(Window->PredictionsDrawGrid->item(2, 16)->text(), "98  ");
+
+    Window->PredictionsDrawGrid->setCurrentCell(2, 4);
+    Window->CopyActionExecute();
+    const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 4) << "the header and every record, whatever the selection";
+
+    SaveAs = Dir.filePath("result.txt");
+    Window->ExportCSVActionExecute();
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath("result.csv")));
+    SaveAs = Dir.filePath("result.xlsx");
+    Window->ExportExcelActionExecute();
+    EXPECT_TRUE(QFileInfo::exists(Dir.filePath("result.xlsx")));
+    EXPECT_TRUE(Boxes.shown.isEmpty()) << Boxes.shown.join('\n').toStdString();
+
+    Window->ClearTableActionExecute();
+    EXPECT_EQ(Window->Precision(), 2);
+    Window->ExportExcelActionExecute();
+    EXPECT_EQ(Boxes.shown, QStringList{"Oops! There is no data yet to export"});
+}
+
+TEST_F(MutationExplorer, TheEntryFormOpensTheSearchOrTheFileRequest)
+{
+    TMdWelcomeForm form;
+    form.DoInteractiveButtonClick();
+    TMutationExplorerForm *explorer = MutationExplorerForm();
+    ASSERT_TRUE(explorer);
+    EXPECT_TRUE(explorer->PageControl->isTabVisible(0));
+    EXPECT_EQ(explorer->PageControl->currentWidget(), explorer->GeneSearchPage);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+
+    UseService("predict");
+    explorer->ChooseQueryFile = [this] { return CoordinateFile(2); };
+    TMdWelcomeForm second;
+    second.LoadFileButtonClick();
+    EXPECT_EQ(EnsureMutationExplorerForm(nullptr), explorer) << "one explorer";
+    EXPECT_FALSE(explorer->PageControl->isTabVisible(0));
+    EXPECT_TRUE(WaitFor([&] { return explorer->Diagnoses().size() == 2; }));
+    EXPECT_TRUE(TMdWelcomeForm::FileHelpText().endsWith("\r\n\r\n      NP_000252   76   K"));
+    delete explorer;
+}
+
+} // namespace
