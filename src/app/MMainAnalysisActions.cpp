@@ -123,6 +123,18 @@ QString WizardNotBuiltMessage(const QString &AWindow)
     return QStringLiteral("The %1 that this action opens is not part of this version of VEXA yet.").arg(AWindow);
 }
 
+namespace {
+TMutationDiagnosisHooks &MutationHooks()
+{
+    static TMutationDiagnosisHooks hooks;
+    return hooks;
+}
+} // namespace
+
+void SetMutationDiagnosisHooks(const TMutationDiagnosisHooks &AHooks) { MutationHooks() = AHooks; }
+
+const TMutationDiagnosisHooks &MutationDiagnosisHooks() { return MutationHooks(); }
+
 TMainAnalysisActions::TMainAnalysisActions(TVexaMainState &AState, IAnalysisActionPorts &APorts)
     : FState(AState), FPorts(APorts)
 {
@@ -302,7 +314,10 @@ bool TMainAnalysisActions::ExecuteWizardAction(const QString &AName, const QStri
         if (FState.EnsureDataForWizard())
             wizard(QStringLiteral("gene-duplication wizard"));
     } else if (AName == QLatin1String("DiagnoseMutationAction")) {
-        wizard(QStringLiteral("mutation-diagnosis window"));
+        if (MutationDiagnosisHooks().ShowEntryForm)
+            MutationDiagnosisHooks().ShowEntryForm();
+        else
+            wizard(QStringLiteral("mutation-diagnosis window"));
     } else {
         return false;
     }

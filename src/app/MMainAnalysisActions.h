@@ -52,6 +52,16 @@ QString WizardRunGuardText();
 // The message of a wizard-driven action whose window is not in this version.
 QString WizardNotBuiltMessage(const QString &AWindow);
 
+// The mutation-diagnosis tool, whose windows sit above the main window's
+// library: its entry window, and the amino-acid position its detail window
+// shows. Without them the Diagnose Mutation action says the tool is missing.
+struct TMutationDiagnosisHooks {
+    std::function<void()> ShowEntryForm;
+    std::function<int()> DetailSite;
+};
+void SetMutationDiagnosisHooks(const TMutationDiagnosisHooks &AHooks);
+const TMutationDiagnosisHooks &MutationDiagnosisHooks();
+
 // The answer of the output-options dialog.
 struct TOutputChoice {
     TExportType Type = EXNoChoice;
@@ -73,7 +83,10 @@ public:
     // A question with Yes and No; true for Yes.
     virtual bool AskYesNo(const QString &AMessage) = 0;
     // The amino-acid position of the mutation the mutation detail window shows.
-    virtual int MutationDetailSite() { return 0; }
+    virtual int MutationDetailSite()
+    {
+        return MutationDiagnosisHooks().DetailSite ? MutationDiagnosisHooks().DetailSite() : 0;
+    }
     // The output-options dialog with AFileName proposed, without its sites
     // panel when AHideSites.
     virtual TOutputChoice PromptForOutput(const QString &AFileName, bool AHideSites) = 0;

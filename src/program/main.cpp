@@ -6,6 +6,7 @@
 #include "launch/run/MAnalysisLaunchers.h"
 #include "launch/run/ui/MDistanceMatrixWindows.h"
 #include "launch/run/ui/MLaunchDialogs.h"
+#include "mutation/ui/MMutationWindows.h"
 #include "results/present/ui/MResultPageWindow.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 
@@ -27,5 +28,7 @@ int main(int argc, char **argv)
     InstallTextEditor();
     // Alignments and sequencer traces open in the alignment explorer and trace editor.
     InstallAlignmentWindows();
+    // Diagnose Mutation opens the mutation-diagnosis tool.
+    InstallMutationDiagnosisWindows();
     return RunVexaProgram(argc, argv, &browser);
 }

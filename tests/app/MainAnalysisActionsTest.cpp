@@ -569,6 +569,32 @@ TEST_F(MainAnalysisActions, WizardActionsRefuseAsTheirWizardsWouldOrSayTheWizard
     EXPECT_TRUE(RelTimeRunGuardText().startsWith("A multhithreaded Maxmimum Likelihood analysis is currently running"));
 }
 
+TEST_F(MainAnalysisActions, DiagnoseMutationShowsTheInstalledEntryWindow)
+{
+    int shown = 0;
+    TMutationDiagnosisHooks hooks;
+    hooks.ShowEntryForm = [&] { ++shown; };
+    hooks.DetailSite = [] { return 72; };
+    SetMutationDiagnosisHooks(hooks);
+    Open(TKind::Nucleotide);
+    EXPECT_EQ(Outcome("DiagnoseMutationAction"), "") << "no data question, no message";
+    EXPECT_EQ(shown, 1);
+    // Ports that do not know the detail window ask the installed tool.
+    struct TPlainPorts : IAnalysisActionPorts {
+        void ShowMessage(const QString &) override {}
+        void ShowInformation(const QString &) override {}
+        bool AskYesNo(const QString &) override { return false; }
+        TOutputChoice PromptForOutput(const QString &, bool) override { return {}; }
+        bool HasProgramFor(const QString &) override { return false; }
+        void OpenDocument(const QString &) override {}
+        bool OpenStringsInTextEditor(const QStringList &, const QString &) override { return false; }
+    } plain;
+    EXPECT_EQ(plain.MutationDetailSite(), 72);
+    SetMutationDiagnosisHooks({});
+    EXPECT_EQ(plain.MutationDetailSite(), 0);
+    EXPECT_EQ(Outcome("DiagnoseMutationAction"), WizardNotBuiltMessage("mutation-diagnosis window"));
+}
+
 TEST_F(MainAnalysisActions, WizardActionsDispatchAtOnceInThePrototyper)
 {
     State->EnterPrototyperMode();
