@@ -39,27 +39,6 @@ const TOptionPageInfo &OptionPageInfo(TTreeOptionPage APage)
 
 // ---- Preset scripts ---------------------------------------------------------------------------------
 
-QString JsTextLiteral(const QString &AText)
-{
-    QString s;
-    s.reserve(AText.size() + 2);
-    s += QLatin1Char('"');
-    for (QChar ch : AText) {
-        const char16_t c = ch.unicode();
-        if (c == '"' || c == '\\') {
-            s += QLatin1Char('\\');
-            s += ch;
-        } else if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029 || c == '<' || c == '>' || c == '&' ||
-                   c == '\'') {
-            s += QStringLiteral("\\u") + QString::number(c, 16).rightJustified(4, QLatin1Char('0'));
-        } else {
-            s += ch;
-        }
-    }
-    s += QLatin1Char('"');
-    return s;
-}
-
 namespace {
 
 QString Sel(const QString &AId)

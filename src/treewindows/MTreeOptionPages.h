@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/WebText.h"
+
 #include <QHash>
 #include <QImage>
 #include <QString>
@@ -34,8 +36,6 @@ struct TOptionPageInfo {
 const TOptionPageInfo &OptionPageInfo(TTreeOptionPage APage);
 
 // ---- Preset scripts ----------------------------------------------------------------------------
-// AText as a double-quoted script literal that keeps every character.
-QString JsTextLiteral(const QString &AText);
 
 class TPresetScript
 {

@@ -1,0 +1,416 @@
+#include "browser/ui/MHtmlOptionsDialog.h"
+
+#include "app/mhelpfiles.h"
+#include "browser/OptionPageFiles.h"
+#include "browser/ui/MFormReader.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/PrivateFolder.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMimeDatabase>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+namespace {
+
+const char OptionPageFolder[] = "Private/OptionsDialogs/vexa_web_dialogs/";
+
+// Option pages load their scripts and styles from their own folder and
+// nothing from the network.
+class TLocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo &AInfo) override
+    {
+        static const QStringList allowed = {QStringLiteral("file"), QStringLiteral("local"), QStringLiteral("data"),
+                                            QStringLiteral("blob"), QStringLiteral("about")};
+        if (!allowed.contains(AInfo.requestUrl().scheme()))
+            AInfo.block(true);
+    }
+};
+
+// The page's file inputs use the program's dialogs.
+class TOptionsPage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+    QString LastChosenFile;
+
+protected:
+    QStringList chooseFiles(FileSelectionMode AMode, const QStringList &AOldFiles,
+                            const QStringList &AAcceptedMimeTypes) override
+    {
+        const QString filter = QtFilter(FileDialogFilter(AAcceptedMimeTypes, [](const QString &AType) {
+            QStringList extensions;
+            const QMimeDatabase db;
+            const bool wild = AType.endsWith(QLatin1String("/*"));
+            for (const QMimeType &m : db.allMimeTypes())
+                if (wild ? m.name().startsWith(AType.left(AType.size() - 1), Qt::CaseInsensitive)
+                         : m.inherits(AType))
+                    extensions << m.suffixes();
+            return extensions;
+        }));
+        const QString start = AOldFiles.isEmpty() ? QString() : AOldFiles.first();
+        QStringList chosen;
+        if (AMode == FileSelectOpenMultiple)
+            chosen = QFileDialog::getOpenFileNames(QWebEngineView::forPage(this), QString(), start, filter);
+        else {
+            const QString one = QFileDialog::getOpenFileName(QWebEngineView::forPage(this), QString(), start, filter);
+            if (!one.isEmpty())
+                chosen << one;
+        }
+        if (!chosen.isEmpty())
+            LastChosenFile = chosen.first();
+        return chosen;
+    }
+
+private:
+    static QString QtFilter(const QString &APairs)
+    {
+        const QStringList parts = APairs.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        QStringList filters;
+        for (int i = 0; i + 1 < parts.size(); i += 2)
+            filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                           QLatin1Char(')');
+        return filters.join(QStringLiteral(";;"));
+    }
+};
+
+QToolButton *ImageButton(const QString &AName, const QString &AText, int AWidth, QWidget *AParent)
+{
+    auto *button = new QToolButton(AParent);
+    button->setObjectName(AName);
+    button->setText(AText);
+    button->setFixedSize(AWidth, 30);
+    button->setAutoRaise(true);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #b9c4cc; border-radius: 4px; "
+                                         "background: white; } QToolButton:hover { background: #dbe9f5; }"));
+    return button;
+}
+
+} // namespace
+
+QString OptionsPageNoAnswerMessage()
+{
+    return QStringLiteral("The options page did not answer. Please press OK again, or Cancel and open the options "
+                          "again.");
+}
+
+THtmlOptionsDialog::THtmlOptionsDialog(QWidget *AParent) : QWidget(AParent, Qt::Window)
+{
+    setObjectName(QStringLiteral("HtmlOptionsDialog"));
+    setWindowTitle(QStringLiteral("VEXA Export Options"));
+    setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
+                   Qt::WindowCloseButtonHint);
+    resize(350, 551);
+    setMinimumWidth(350);
+
+    FProfile = new QWebEngineProfile(this);
+    FProfile->setUrlRequestInterceptor(new TLocalOnlyInterceptor(FProfile));
+    FProfile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    FProfile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    connect(FProfile, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest *ADownload) {
+        const auto *page = static_cast<TOptionsPage *>(Chromium1->page());
+        const QString proposed = QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation))
+                                     .filePath(QFileInfo(page->LastChosenFile).fileName());
+        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), proposed);
+        if (chosen.isEmpty()) {
+            ADownload->cancel();
+            return;
+        }
+        ADownload->setDownloadDirectory(QFileInfo(chosen).absolutePath());
+        ADownload->setDownloadFileName(QFileInfo(chosen).fileName());
+        ADownload->accept();
+    });
+
+    Chromium1 = new QWebEngineView(this);
+    Chromium1->setObjectName(QStringLiteral("Chromium1"));
+    auto *page = new TOptionsPage(FProfile, Chromium1);
+    page->setBackgroundColor(Qt::white);
+    Chromium1->setPage(page);
+    FReader = new TFormReaderDispatcher(page, GetPrivateFile(QLatin1String(OptionPageFolder), false), this);
+
+    BottomPanel = new QWidget(this);
+    BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
+    BottomPanel->setFixedHeight(45);
+    BottomPanel->setAutoFillBackground(true);
+    BottomPanel->setStyleSheet(QStringLiteral("#BottomPanel { background: white; }"));
+    ButtonsPanel = new QWidget(BottomPanel);
+    ButtonsPanel->setObjectName(QStringLiteral("ButtonsPanel"));
+    ButtonsPanel->setFixedSize(350, 42);
+    ButtonsPanel->setStyleSheet(QStringLiteral("#ButtonsPanel { background: #f7f8f8; }"));
+    auto *buttons = new QHBoxLayout(ButtonsPanel);
+    buttons->setContentsMargins(8, 6, 8, 6);
+    HelpButtonImg = ImageButton(QStringLiteral("HelpButtonImg"), QStringLiteral("Help"), 90, ButtonsPanel);
+    CancelButtonImg = ImageButton(QStringLiteral("CancelButtonImg"), QStringLiteral("Cancel"), 115, ButtonsPanel);
+    OkButtonImg = ImageButton(QStringLiteral("OkButtonImg"), QStringLiteral("OK"), 115, ButtonsPanel);
+    buttons->addWidget(HelpButtonImg);
+    buttons->addStretch();
+    buttons->addWidget(CancelButtonImg);
+    buttons->addWidget(OkButtonImg);
+    connect(HelpButtonImg, &QToolButton::clicked, this, &THtmlOptionsDialog::HelpButtonImgClick);
+    connect(CancelButtonImg, &QToolButton::clicked, this, &THtmlOptionsDialog::CancelButtonImgClick);
+    connect(OkButtonImg, &QToolButton::clicked, this, &THtmlOptionsDialog::OkButtonImgClick);
+
+    OptionsDlgStatusBar = new QStatusBar(this);
+    OptionsDlgStatusBar->setObjectName(QStringLiteral("OptionsDlgStatusBar"));
+    OptionsDlgStatusBar->setSizeGripEnabled(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Chromium1, 1);
+    layout->addWidget(BottomPanel);
+    layout->addWidget(OptionsDlgStatusBar);
+
+    auto *submit = new QAction(this);
+    submit->setObjectName(QStringLiteral("ExecuteJavascript"));
+    submit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    connect(submit, &QAction::triggered, this, &THtmlOptionsDialog::ExecuteJavascript);
+    addAction(submit);
+
+    FReplyTimer = new QTimer(this);
+    FReplyTimer->setSingleShot(true);
+    connect(FReplyTimer, &QTimer::timeout, this, [this] {
+        if (!FPendingSerial)
+            return;
+        FPendingSerial = 0;
+        ShowWarningMessage(OptionsPageNoAnswerMessage());
+    });
+
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &AInfo) {
+        // The blank page a new view starts with may finish after ours was asked for.
+        if (AInfo.url() != FPageAddress)
+            return;
+        switch (AInfo.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            FLoading = true;
+            OptionsDlgStatusBar->showMessage(QStringLiteral("Loading"));
+            return;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            FLoading = false;
+            OptionsDlgStatusBar->showMessage(QStringLiteral("Error: ") + AInfo.errorString());
+            emit PageLoaded(false);
+            return;
+        default:
+            break;
+        }
+        FLoading = false;
+        OptionsDlgStatusBar->showMessage(QStringLiteral("Idle"));
+        const double level = HighDensityZoomLevel(logicalDpiX(), 0);
+        if (level != 0 && qFuzzyCompare(Chromium1->zoomFactor(), 1.0))
+            Chromium1->setZoomFactor(ZoomFactorOfLevel(level));
+        emit PageLoaded(AInfo.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+    });
+    connect(page, &QWebEnginePage::linkHovered, this, [this](const QString &AUrl) {
+        if (!AUrl.trimmed().isEmpty())
+            OptionsDlgStatusBar->showMessage(AUrl);
+    });
+}
+
+THtmlOptionsDialog::~THtmlOptionsDialog()
+{
+    // The page goes before its profile.
+    delete Chromium1;
+    Chromium1 = nullptr;
+    for (const QString &file : std::as_const(FTemporaryPages))
+        if (QFileInfo(file).isFile())
+            QFile::remove(file);
+}
+
+QString THtmlOptionsDialog::StatusText() const
+{
+    return OptionsDlgStatusBar->currentMessage();
+}
+
+void THtmlOptionsDialog::AddListeners(QObject *AReceiver, TNotify ACancel, TNotify AReply)
+{
+    FListeners.push_back({AReceiver, std::move(ACancel), std::move(AReply)});
+}
+
+void THtmlOptionsDialog::CallListeners(bool ACancel)
+{
+    const std::vector<TListener> listeners = std::move(FListeners);
+    FListeners.clear();
+    for (const TListener &l : listeners) {
+        const TNotify &notify = ACancel ? l.Cancel : l.Reply;
+        if (l.Receiver && notify)
+            notify();
+    }
+}
+
+void THtmlOptionsDialog::LoadTemplatePage(const QString &APage, const QString &AScript, const QString &ACaption,
+                                          int AWidth, int AHeight, int AHelpContext)
+{
+    ++FOpening;
+    FPendingSerial = 0;
+    FReplyTimer->stop();
+    if (!isVisible())
+        show();
+    Chromium1->setVisible(true);
+    FHelpContext = AHelpContext;
+    resize(AWidth, AHeight);
+    setWindowTitle(ACaption);
+
+    const QString file = GetPrivateFile(APage, false);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        throw EVexaError(MissingOptionPageMessage(APage));
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EVexaError(MissingOptionPageMessage(APage));
+    const QString text = InsertPresetScript(QString::fromUtf8(in.readAll()), AScript);
+    in.close();
+
+    // The copy sits beside the page so that its relative links still resolve.
+    const QString copy = NextAvailableFileName(file);
+    FTemporaryPages << copy;
+    QFile out(copy);
+    const QByteArray bytes = text.toUtf8();
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush())
+        throw EVexaError(QStringLiteral("The options page could not be written to ") + copy + QStringLiteral(": ") +
+                         out.errorString());
+    out.close();
+
+    FPageAddress = QUrl(OptionPageAddress(copy));
+    Chromium1->stop();
+    Chromium1->load(FPageAddress);
+}
+
+bool THtmlOptionsDialog::SendRequest(const QString &AName)
+{
+    const quint64 opening = FOpening;
+    const quint64 serial = ++FRequestSerial;
+    QPointer<THtmlOptionsDialog> self(this);
+    const bool sent = FReader->SendProcessMessage(AName, [self, opening, serial](const TProcessMessage &AReply) {
+        if (!self)
+            return;
+        if (opening != self->FOpening || serial != self->FPendingSerial) {
+            emit self->StaleReplyDropped(AReply.Name);
+            return;
+        }
+        self->FPendingSerial = 0;
+        self->FReplyTimer->stop();
+        self->ProcessMessageReceived(AReply);
+    });
+    if (sent && FindFormRequest(AName)) {
+        FPendingSerial = serial;
+        FReplyTimer->start(FReplyTimeout);
+    }
+    return sent;
+}
+
+void THtmlOptionsDialog::ExecuteJavascript()
+{
+    Chromium1->page()->runJavaScript(QStringLiteral("$(\"form\").submit()"));
+}
+
+void THtmlOptionsDialog::OkButtonImgClick()
+{
+    ExecuteJavascript();
+    if (DomProcedure.trimmed().isEmpty())
+        throw EVexaError(QStringLiteral("DOM procedure not set. This is a bug in the VEXA software"));
+    if (!SendRequest(QLatin1String(FormRequestNames::CheckFormValidated)))
+        ShowWarningMessage(QStringLiteral("Failed to send message to renderer process"));
+}
+
+void THtmlOptionsDialog::ProcessMessageReceived(const TProcessMessage &AReply)
+{
+    if (AReply.Name == QLatin1String(FormRequestNames::CheckFormValidated) + QStringLiteral("-complete")) {
+        HandleValidationReply(AReply);
+        return;
+    }
+    if (ReplyCallback)
+        ReplyCallback(AReply);
+    CallListeners(false);
+}
+
+void THtmlOptionsDialog::ShowFailure(const QString &AText)
+{
+    ShowWarningMessage(QStringLiteral("Oh no! An error has occurred: ") + AText);
+    hide();
+}
+
+void THtmlOptionsDialog::HandleValidationReply(const TProcessMessage &AReply)
+{
+    const QString value = AReply.Text(0);
+    if (value.contains(QLatin1String(RenderProcessErrorMarker))) {
+        ShowFailure(value);
+        return;
+    }
+    const QString flag = value.trimmed().toLower();
+    if (flag != QLatin1String("true") && flag != QLatin1String("false")) {
+        ShowFailure(QStringLiteral("\"") + value + QStringLiteral("\" is not a valid boolean value"));
+        return;
+    }
+    if (flag == QLatin1String("false"))
+        return;
+    FFormValidated = true;
+    if (!SendRequest(DomProcedure))
+        ShowWarningMessage(QStringLiteral("failed to send message to renderer"));
+}
+
+void THtmlOptionsDialog::CancelButtonImgClick()
+{
+    ++FOpening; // nothing that the page still sends is applied
+    FPendingSerial = 0;
+    FReplyTimer->stop();
+    hide();
+    if (CancelCallback) {
+        const TNotify cancel = std::move(CancelCallback);
+        CancelCallback = nullptr;
+        cancel();
+    }
+    CallListeners(true);
+}
+
+void THtmlOptionsDialog::HelpButtonImgClick()
+{
+    ShowContextHelp(MapHelpContextToTopic(FHelpContext));
+}
+
+void THtmlOptionsDialog::showEvent(QShowEvent *AEvent)
+{
+    FFormValidated = false;
+    OptionsDlgStatusBar->showMessage(QStringLiteral("Ready"));
+    if (QScreen *screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    QWidget::showEvent(AEvent);
+}
+
+void THtmlOptionsDialog::closeEvent(QCloseEvent *AEvent)
+{
+    if (!FFormValidated && CancelCallback)
+        CancelCallback();
+    QWidget::closeEvent(AEvent);
+}
+
+void THtmlOptionsDialog::resizeEvent(QResizeEvent *AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    CenterButtons();
+}
+
+void THtmlOptionsDialog::CenterButtons()
+{
+    const int free = BottomPanel->width() - ButtonsPanel->width();
+    if (free > 0)
+        ButtonsPanel->move(qRound(free / 2.0), 0);
+}

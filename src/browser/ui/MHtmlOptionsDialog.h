@@ -1,0 +1,118 @@
+#pragma once
+
+#include "browser/FormReading.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+class QWebEngineProfile;
+class QWebEngineView;
+class TFormReaderDispatcher;
+
+// The one window that shows the program's HTML option pages. An opener sets
+// its callbacks and DomProcedure, loads a page with its preset script and
+// returns; when the user presses OK the page checks itself, its fields are
+// read and the reply reaches ReplyCallback. Every loading is an opening of
+// its own: a reply to a request of an earlier opening, or one that comes
+// after its request was given up, is dropped. Modeless, on top, main thread.
+class THtmlOptionsDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    using TReplyCallback = std::function<void(const TProcessMessage &AReply)>;
+    using TNotify = std::function<void()>;
+
+    explicit THtmlOptionsDialog(QWidget *AParent = nullptr);
+    ~THtmlOptionsDialog() override;
+
+    // The request that reads this page's fields.
+    QString DomProcedure;
+    // Called with every task reply; kept until an opener replaces it.
+    TReplyCallback ReplyCallback;
+    // Called when the user cancels, then cleared.
+    TNotify CancelCallback;
+
+    // Listeners of the next Cancel or task reply, called once with AReceiver
+    // alive (none when it has gone).
+    void AddListeners(QObject *AReceiver, TNotify ACancel, TNotify AReply);
+
+    // Shows the window and loads APage (relative to the private folder) with
+    // AScript in place of its preset placeholder. Raises EVexaError when the
+    // page is missing or its copy cannot be written.
+    void LoadTemplatePage(const QString &APage, const QString &AScript, const QString &ACaption, int AWidth,
+                          int AHeight, int AHelpContext);
+
+    bool FormValidated() const { return FFormValidated; }
+    int HelpContext() const { return FHelpContext; }
+    QUrl PageAddress() const { return FPageAddress; }
+    const QStringList &TemporaryPages() const { return FTemporaryPages; }
+    QString StatusText() const;
+    quint64 Opening() const { return FOpening; }
+    // How long a request waits for the page's answer (milliseconds).
+    void SetReplyTimeout(int AMilliseconds) { FReplyTimeout = AMilliseconds; }
+    bool IsLoading() const { return FLoading; }
+
+    QWebEngineView *Chromium1 = nullptr;
+    QWidget *BottomPanel = nullptr;
+    QWidget *ButtonsPanel = nullptr;
+    QToolButton *HelpButtonImg = nullptr;
+    QToolButton *CancelButtonImg = nullptr;
+    QToolButton *OkButtonImg = nullptr;
+    QStatusBar *OptionsDlgStatusBar = nullptr;
+
+public slots:
+    void OkButtonImgClick();
+    void CancelButtonImgClick();
+    void HelpButtonImgClick();
+    // Submits the form, as OK does, without asking for the fields.
+    void ExecuteJavascript();
+
+signals:
+    // A page load has ended (true when it succeeded).
+    void PageLoaded(bool AOk);
+    // A reply was dropped because it belonged to an earlier opening or came too late.
+    void StaleReplyDropped(const QString &AName);
+
+protected:
+    void showEvent(QShowEvent *AEvent) override;
+    void closeEvent(QCloseEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+
+private:
+    struct TListener {
+        QPointer<QObject> Receiver;
+        TNotify Cancel, Reply;
+    };
+    bool SendRequest(const QString &AName);
+    void ProcessMessageReceived(const TProcessMessage &AReply);
+    void HandleValidationReply(const TProcessMessage &AReply);
+    void ShowFailure(const QString &AText);
+    void CallListeners(bool ACancel);
+    void CenterButtons();
+
+    QWebEngineProfile *FProfile = nullptr;
+    TFormReaderDispatcher *FReader = nullptr;
+    QTimer *FReplyTimer = nullptr;
+    std::vector<TListener> FListeners;
+    QStringList FTemporaryPages;
+    QUrl FPageAddress;
+    int FHelpContext = 6013;
+    int FReplyTimeout = 15000;
+    bool FFormValidated = false;
+    bool FLoading = false;
+    quint64 FOpening = 0;
+    quint64 FRequestSerial = 0;
+    quint64 FPendingSerial = 0;
+};
+
+// The message shown when a page does not answer a request in time.
+QString OptionsPageNoAnswerMessage();
