@@ -215,7 +215,11 @@ bool TMutationDetailViewForm::OpenAlignment(const QString &ANmid, const QString 
 
 void TMutationDetailViewForm::LoadAlignment(bool AShow)
 {
-    if (!FNeedsReload || (FAlignmentLoaded && FLoadedNpid == FNpid && SeqDataExplorerWindow())) {
+    // The peptide's alignment still open as the active data is only shown again.
+    TVexaMainState *main = MainState();
+    const bool stillOpen = FAlignmentLoaded && FLoadedNpid == FNpid && main && main->HasActiveData()
+                           && FDownloaded.contains(main->GetActiveDataFileName());
+    if (!FNeedsReload || stillOpen) {
         if (AShow)
             ShowSeqDataExplorer();
         FNeedsReload = false;
@@ -225,7 +229,6 @@ void TMutationDetailViewForm::LoadAlignment(bool AShow)
         bool &NeedsReload;
         ~TDone() { NeedsReload = false; }
     } done{FNeedsReload};
-    TVexaMainState *main = MainState();
     if (main) {
         main->PromptCloseActiveData();
         if (main->HasActiveData())

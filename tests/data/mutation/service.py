@@ -21,6 +21,9 @@ SEARCH = b"""<?xml version="1.0"?>
 </response>
 """
 
+GENE_ALIGNMENT = (b"#vexa\n!Title NM_000546;\n!Format DataType=Protein;\n\n"
+                  b"#human MEEPQSDPSV\n#chimp MEEPQSDPSI\n#mouse MTAMEESQSD\n")
+
 # 44 values and more: chromosome, position, two unused, rsID, strand, mRNA ...
 PREDICTION = ("chr17,7579472,x,y,rs1042522,+,NM_000546,215,C,G,NP_000537,72,R,P,u,v,0.125,w,z,"
               "1.5e3,Neutral,0.25,1.23e-05,Benign,0.5,q,Tolerated,0.75,a,b,c,12.5,d,e,f,g,h,i,j,98,-2,"
@@ -65,6 +68,17 @@ class Handler(BaseHTTPRequestHandler):
             time.sleep(30)
         elif case == "huge":
             self.reply(200, b"<r>" + b"x" * (17 << 20) + b"</r>", "text/xml")
+        elif case == "genenoalign":
+            if "searchForSeq.php" in self.path:
+                self.reply(200, SEARCH, "text/xml")
+            else:
+                self.reply(404, b"not here")
+        elif case == "gene":
+            # The lookup of a gene and then its alignment, as the detail view asks for them.
+            if "searchForSeq.php" in self.path:
+                self.reply(200, SEARCH, "text/xml")
+            else:
+                self.reply(200, GENE_ALIGNMENT)
         elif case == "alignment":
             self.reply(200, b"#vexa\n!Format DataType=DNA;\n#human ACGT\n#chimp ACGA\n")
         else:

@@ -1,0 +1,122 @@
+// The detail view opens a gene's alignment from the stand-in service as the
+// main window's data, once per record, and only after the user lets the open
+// data go.
+#include "mutation/ui/MMutationDetailView.h"
+
+#include "../app/MainStateTestSupport.h"
+#include "LocalHttpServer.h"
+#include "mutation/DrovaThreads.h"
+
+#include <QAction>
+#include <QTableWidget>
+
+namespace {
+
+const char *ReplyLine = "chr17,7579472,x,y,rs1042522,+,NM_000546,215,C,G,NP_000537,72,R,P,u,v,0.125,w,z,"
+                        "1.5e3,Neutral,0.25,NA,Benign,0.5,q,Tolerated,0.75,a,b,c,12.5,d,e,f,g,h,i,j,98,-2,"
+                        "\"Benign, likely\",benign,tolerated";
+
+class MutationDetailView : public MainStateFixture
+{
+protected:
+    static void SetUpTestSuite() { Server = new TLocalHttpServer(QStringLiteral(VEXA_TEST_DATA_DIR "/mutation/service.py")); }
+    static void TearDownTestSuite()
+    {
+        delete Server;
+        Server = nullptr;
+    }
+    void SetUp() override
+    {
+        MainStateFixture::SetUp();
+        if (!Server->Running())
+            GTEST_SKIP() << "python3 could not start the stand-in service";
+        Server->RequestLines("");
+    }
+    void UseService(const char *ACase) { SetDrovaServiceBase(Server->Base(ACase) + QLatin1Char('/')); }
+
+    static TLocalHttpServer *Server;
+    TMutationDiagnosis Record{ParseReplyFields(SplitReplyLine(QString::fromLatin1(ReplyLine)))};
+};
+
+TLocalHttpServer *MutationDetailView::Server = nullptr;
+
+TEST_F(MutationDetailView, TheAlignmentOfARecordIsDownloadedOnce)
+{
+    UseService("gene");
+    TMutationDetailViewForm view;
+    view.ShowDiagnosis(&Record);
+    EXPECT_EQ(view.DetailsDrawGrid->item(9, 2)->text(), "NA  ") << "a missing p-value";
+    EXPECT_EQ(view.AaPosition(), 72);
+    view.GetAlignmentActionExecute();
+    EXPECT_TRUE(Ports.Sink.shown.isEmpty()) << Ports.Sink.shown.join('\n').toStdString();
+    EXPECT_TRUE(Ports.Messages.isEmpty()) << Ports.Messages.join('\n').toStdString();
+    EXPECT_EQ(Server->RequestLines("GET "),
+              (QStringList{"/gene/Vexa-MD/searchForSeq.php?nmid=NM_000546",
+                           "/gene/Vexa-MD/46SpeciesAlignments/NM_000546.vex"}));
+    ASSERT_TRUE(State->HasActiveData());
+    EXPECT_TRUE(view.AlignmentLoaded());
+
+    // The same record selected again is only shown.
+    view.ShowDiagnosis(&Record);
+    view.GetAlignmentActionExecute();
+    EXPECT_TRUE(Server->RequestLines("GET ").isEmpty());
+
+    // Another record while the user keeps the open data loads nothing, and
+    // the next Explore Alignment only shows what is open.
+    TMutationDiagnosis other = Record;
+    other.PeptideId = QStringLiteral("NP_000538");
+    view.ShowDiagnosis(&other);
+    view.GetAlignmentActionExecute();
+    EXPECT_EQ(Ports.Questions.size(), 1);
+    EXPECT_TRUE(Ports.Questions.value(0).startsWith("A file is already activated for analysis."));
+    view.GetAlignmentActionExecute();
+    EXPECT_TRUE(Server->RequestLines("GET ").isEmpty());
+    EXPECT_TRUE(State->HasActiveData());
+}
+
+TEST_F(MutationDetailView, ALookupOrDownloadThatFailsIsShown)
+{
+    struct TCase {
+        const char *Service;
+        const char *Message;
+    } cases[] = {
+        {"empty", "Oh no! Failed to download the alignment file. Are you connected to the internet?"},
+        {"genenoalign", "Oh no! An error occurred when downloading the alignment file: "},
+        {"missing", "Oh no! An error occured when retrieving the 46 species alignment: Could not download"},
+        {"notxml", "Oh no! An error occured when retrieving the 46 species alignment: "},
+    };
+    for (const TCase &c : cases) {
+        UseService(c.Service);
+        Ports.Sink.shown.clear();
+        TMutationDetailViewForm view;
+        view.ShowDiagnosis(&Record);
+        view.GetAlignmentActionExecute();
+        ASSERT_FALSE(Ports.Sink.shown.isEmpty()) << c.Service;
+        EXPECT_TRUE(Ports.Sink.shown[0].startsWith(QLatin1String(c.Message))) << Ports.Sink.shown[0].toStdString();
+        EXPECT_FALSE(State->HasActiveData()) << c.Service;
+        EXPECT_FALSE(view.AlignmentLoaded()) << c.Service;
+    }
+}
+
+TEST_F(MutationDetailView, AncestralInferencesGoToTheMainWindowWithTheirCaptions)
+{
+    UseService("gene");
+    QStringList runs;
+    TMutationDetailViewForm::SetAnalysisRunner(
+        [&](const QString &AAction, const QString &ACaption) { runs << AAction + QLatin1Char('|') + ACaption; });
+    TMutationDetailViewForm view;
+    view.ShowDiagnosis(&Record);
+    view.AncMLAction->trigger();
+    view.AncParsimonyAction->trigger();
+    EXPECT_EQ(runs, (QStringList{"AncestralSeqsMLAction|Infer Ancestral Seqs (ML)",
+                                 "AncestralSeqsMPAction|Infer Ancestral Seqs (MP)"}));
+    EXPECT_TRUE(State->HasActiveData()) << "the alignment is loaded first";
+    EXPECT_TRUE(view.AncMLAction->isEnabled());
+    EXPECT_TRUE(view.AncParsimonyAction->isEnabled());
+    TMutationDetailViewForm::SetAnalysisRunner({});
+    view.AncMLAction->trigger();
+    ASSERT_FALSE(Ports.Sink.shown.isEmpty());
+    EXPECT_TRUE(Ports.Sink.shown.last().startsWith("Oh no! An error occurred when inferring ancestral sequences: "));
+}
+
+} // namespace
