@@ -14,6 +14,7 @@
 #include "treewindows/ui/MTreeViewForm.h"
 
 #include <QApplication>
+#include <QSpinBox>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -157,6 +158,29 @@ TEST(TreeResultWindowsTest, MLTreeWithItsModelInformation)
         forms[0]->grab().save(shot + QStringLiteral("/ml_tree_explorer.png"));
     }
     CloseExplorers();
+}
+
+TEST(TreeResultWindowsTest, AncestralStatesForTheMutationWindowOpenAtItsSite)
+{
+    ScopedConfigFolder config;
+    CloseExplorers();
+    const TTestAlignment a = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto tree = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), a.Names);
+    for (const bool drova : {false, true}) {
+        auto model = std::make_unique<THKYModel>(0.0, false, 1);
+        model->SetParamsFromSeqs(a.Seqs);
+        auto info = LikelihoodRecord(a, *tree, std::move(model), false, false, false);
+        info->MyTreePack->AddType(ttML);
+        info->MyTreePack->AddType(ttAncState);
+        info->IsDrovaAnalysis = drova;
+        info->DrovaQueryIndex = 3;
+        RecordingMessageSink shown;
+        ShowMLTreesInExplorer(std::move(info));
+        const auto forms = OpenExplorers();
+        ASSERT_EQ(forms.size(), 1u) << shown.shown.join(u'\n').toStdString();
+        EXPECT_EQ(forms[0]->SiteNumberBox()->value(), drova ? 3 : 1) << drova;
+        CloseExplorers();
+    }
 }
 
 TEST(TreeResultWindowsTest, GeneTreeWithItsDuplicationsMarked)

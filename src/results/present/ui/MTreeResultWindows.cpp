@@ -20,6 +20,8 @@
 #include "treewindows/MTreeEditTools.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
+#include <QSpinBox>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -206,11 +208,16 @@ std::unique_ptr<TComputeParsimInfo> ParsimonyIndices(TAnalysisInfo &AInfo, bool 
     return parsim;
 }
 
-// A result with ancestral states opens showing all of them.
+// A result with ancestral states opens showing all of them; one the mutation
+// detail window asked for opens at the site of its mutation.
 void ShowAncestralStates(TTreeViewForm &AWindow)
 {
-    if (const TAnalysisInfo *info = AWindow.Model().AnalysisInfo(); info && Has(*info, ttAncState))
-        AWindow.ActionAncStateMode(QStringLiteral("all"));
+    const TAnalysisInfo *info = AWindow.Model().AnalysisInfo();
+    if (!info || !Has(*info, ttAncState))
+        return;
+    AWindow.ActionAncStateMode(QStringLiteral("all"));
+    if (info->IsDrovaAnalysis && info->DrovaQueryIndex >= 1)
+        AWindow.SiteNumberBox()->setValue(info->DrovaQueryIndex);
 }
 
 } // namespace
