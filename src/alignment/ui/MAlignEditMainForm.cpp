@@ -2,6 +2,7 @@
 
 #include "alignment/MAlignGrid.h"
 #include "alignment/MClustalW.h"
+#include "alignment/ui/MAlignEditMuscle.h"
 #include "alignment/ui/MAlignGridImport.h"
 #include "alignment/ui/MAlignGridView.h"
 #include "app/MRecentlyUsedFiles.h"
@@ -264,6 +265,7 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
     connect(PageControl1, &QTabWidget::currentChanged, this, &TAlignEditMainForm::ChangePage);
 
     CreateActions();
+    InstallMuscleCommand(*this);
     CreateStatusBar();
     LoadRecentFiles();
     setWindowTitle(VexaCaption(QStringLiteral("Alignment Explorer")));
