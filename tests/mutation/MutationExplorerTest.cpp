@@ -8,12 +8,14 @@
 #include "LocalHttpServer.h"
 #include "RecordingMessageSink.h"
 #include "TestFiles.h"
+#include "foundation/PrivateFolder.h"
 #include "foundation/ui/MMultiStageProgress.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -272,6 +274,30 @@ TEST_F(MutationExplorer, BadCoordinateFilesAreReportedByLineAndSendNothing)
                                        "The following lines are not formatted correctly:",
                                        "Line: 2           Value: bad"}));
     EXPECT_TRUE(Server->RequestLines("POST ").isEmpty());
+}
+
+TEST_F(MutationExplorer, CancellingTheCacheRemovesItsChunksAndSendsNothing)
+{
+    UseService("predict");
+    // Long enough that the cache is still cutting chunks when Cancel is pressed.
+    Chosen = CoordinateFile(300000);
+    const QDir temp(GetTempFolder());
+    const QStringList before = temp.entryList({QStringLiteral("vexa-md-*")}, QDir::Dirs);
+    Window->ImportQueryDataFileAction->trigger();
+    Window->ProgressForm()->CancelButtonClick();
+    EXPECT_TRUE(WaitFor([&] { return Window->RequestState() == TMutationExplorerForm::TRequestState::Idle; }));
+    EXPECT_EQ(Window->StatusText(), "Cleaned up cached data");
+    EXPECT_TRUE(Boxes.shown.isEmpty()) << Boxes.shown.join('\n').toStdString();
+    EXPECT_TRUE(Window->ImportQueryDataFileAction->isEnabled());
+    EXPECT_TRUE(Window->Diagnoses().empty());
+    Settle(300);
+    EXPECT_TRUE(Server->RequestLines("POST ").isEmpty());
+    EXPECT_EQ(temp.entryList({QStringLiteral("vexa-md-*")}, QDir::Dirs), before) << "no chunk folder is left behind";
+
+    // The next request is not taken for cancelled.
+    Import(CoordinateFile(2));
+    EXPECT_EQ(Window->Diagnoses().size(), 2u);
+    EXPECT_EQ(temp.entryList({QStringLiteral("vexa-md-*")}, QDir::Dirs), before) << "nor after a request";
 }
 
 TEST_F(MutationExplorer, PrecisionStopsAtItsBoundsAndCopyTakesTheWholeTable)

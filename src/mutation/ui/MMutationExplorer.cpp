@@ -712,6 +712,7 @@ void TMutationExplorerForm::CancelRetrieval()
     FResultsQueueTimeoutTimer->stop();
     FProgressWheelTimer->stop();
     FRequestState = TRequestState::Idle;
+    RemoveChunkFiles(FQueryChunkFiles);
     FWheelStatus.clear();
     ResetProgress();
     EnableActions();
@@ -812,6 +813,8 @@ void TMutationExplorerForm::ProcessResponse(QStringList AResponse)
 void TMutationExplorerForm::EndRequest()
 {
     FRequestState = TRequestState::Idle;
+    // The uploads took their chunks; the request's folder goes with them.
+    RemoveChunkFiles(FQueryChunkFiles);
     FResponseQueueTimer->stop();
     FResultsQueueTimeoutTimer->stop();
     FProgressWheelTimer->stop();
