@@ -117,6 +117,8 @@ public:
     // its files; false when the user cancelled.
     virtual bool BuildAlignment() = 0;
     virtual bool EditSequencerFiles() = 0;
+    // The explorer's open-session dialog; false when nothing was opened.
+    virtual bool OpenAlignmentSession() { return false; }
 };
 
 // The "Input Data Options" page, asked when a file does not say its data type

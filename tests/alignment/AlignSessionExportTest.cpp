@@ -3,6 +3,8 @@
 
 #include "alignment/MClustalW.h"
 #include "alignment/ui/MAlignGridView.h"
+#include "alignment/ui/MAlignmentWindows.h"
+#include "datafiles/DataOpenHooks.h"
 #include "datafiles/AlignmentSessionFile.h"
 
 #include <QFileInfo>
@@ -428,4 +430,35 @@ TEST(AlignExports, HandOffWritesPaddedNativeDataAndDeletesItAfterwards)
     EXPECT_FALSE(w.Form->DnaGrid().ForceAlignment);
     EXPECT_FALSE(w.Form->AnalysisHandOff);
     EXPECT_TRUE(w.Form->ActionAnalyze->isEnabled());
+}
+
+TEST(AlignSessionFile, TheMainWindowOpensSessionsInTheExplorer)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    LoadCodingAlignment(w, dir);
+    const QStringList texts = Texts(w.Form->DnaGrid());
+    const QString session = dir.filePath(QStringLiteral("kept.vas"));
+    ASSERT_TRUE(w.Form->SaveSession(session));
+    w.Form->ActionCloseExecute();
+
+    const TDataOpenHooks previous = DataOpenHooks();
+    InstallAlignmentWindows();
+    IAlignmentWindows *windows = DataOpenHooks().Alignment;
+    QString filter;
+    w.Form->ChooseOpenFile = [&](const QString &AFilter) {
+        filter = AFilter;
+        return session;
+    };
+    // Data/Open Saved Alignment Session.
+    EXPECT_TRUE(windows->OpenAlignmentSession());
+    EXPECT_EQ(filter, TAlignEditMainForm::SessionFilter());
+    EXPECT_TRUE(w.Form->isVisible());
+    EXPECT_EQ(Texts(w.Form->DnaGrid()), texts);
+
+    // A session named on the command line or dropped on the main window.
+    w.Form->ActionCloseExecute();
+    EXPECT_TRUE(windows->OpenAlignmentFile(session));
+    EXPECT_EQ(Texts(w.Form->DnaGrid()), texts);
+    SetDataOpenHooks(previous);
 }

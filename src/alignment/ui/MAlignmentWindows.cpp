@@ -36,6 +36,19 @@ public:
         return true;
     }
     bool BuildAlignment() override { return Shown(NewAlignment()); }
+    bool OpenAlignmentSession() override
+    {
+        const bool existed = ExistingAlignEditMainForm() != nullptr;
+        TAlignEditMainForm *form = GetAlignEditMainForm(false);
+        form->ActionOpenFileExecute(form->OpenAlignmentSessionItem);
+        // A cancelled dialog leaves no hidden explorer behind.
+        if (!form->isVisible()) {
+            if (!existed)
+                delete form;
+            return false;
+        }
+        return Shown(form);
+    }
     bool EditSequencerFiles() override { return Shown(NewTraceEditor()); }
 };
 

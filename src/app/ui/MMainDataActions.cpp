@@ -141,7 +141,16 @@ bool TMainDataActions::Execute(const QString &AName)
         });
         return true;
     }
-    for (const char *name : {"EditTreeAction", "OpenAlignmentAction",
+    if (AName == QLatin1String("OpenAlignmentAction")) {
+        Run(QStringLiteral("Oh no! An error occurred when activating the Alignment Explorer: "), [this] {
+            if (IAlignmentWindows *windows = DataOpenHooks().Alignment)
+                windows->OpenAlignmentSession();
+            else
+                NotBuilt(QStringLiteral("OpenAlignmentAction"));
+        });
+        return true;
+    }
+    for (const char *name : {"EditTreeAction",
                              "AlignDnaMuscleAction", "AlignCodonsMuscleAction", "AlignProteinMuscleAction",
                              "AlignDnaClustalAction", "AlignCodonsClustalAction", "AlignProteinClustalAction"})
         if (AName == QLatin1String(name)) {
