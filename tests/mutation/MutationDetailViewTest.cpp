@@ -74,6 +74,19 @@ TEST_F(MutationDetailView, TheAlignmentOfARecordIsDownloadedOnce)
     EXPECT_TRUE(State->HasActiveData());
 }
 
+TEST_F(MutationDetailView, AGeneFromTheSearchOpensWithoutALookup)
+{
+    UseService("gene");
+    TMutationDetailViewForm view;
+    view.LoadGeneAlignment(QStringLiteral("NM_000546"), QStringLiteral("NP_000537"));
+    EXPECT_EQ(Server->RequestLines("GET "), QStringList{"/gene/Vexa-MD/46SpeciesAlignments/NM_000546.vex"});
+    EXPECT_TRUE(State->HasActiveData());
+    EXPECT_TRUE(view.AlignmentLoaded());
+    // An accession that could name a path or another address is refused before any request.
+    EXPECT_THROW(view.LoadGeneAlignment(QStringLiteral("../NM_1"), QStringLiteral("NP_1")), EVexaError);
+    EXPECT_TRUE(Server->RequestLines("GET ").isEmpty());
+}
+
 TEST_F(MutationDetailView, ALookupOrDownloadThatFailsIsShown)
 {
     struct TCase {

@@ -1,5 +1,9 @@
 #include "mutation/ui/MMutationExplorer.h"
 
+#include "app/MVexaMainState.h"
+#include "app/mhelpfiles.h"
+#include "app/ui/MAboutBox.h"
+#include "datafiles/DataOpenHooks.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaVersion.h"
@@ -198,12 +202,17 @@ void TMutationExplorerForm::CreateActions()
                                 &F::ShowDetailViewActionExecute);
     ShowSDEAction = make("Sequence Data &Explorer",
                          "Display the Sequence Data Explorer if a sequence alignment has been activated", nullptr);
+    connect(ShowSDEAction, &QAction::triggered, this, [] {
+        if (IDataExplorerWindows *explorers = DataOpenHooks().Explorers)
+            explorers->ShowDataExplorer();
+    });
     HelpAction = make("&Contents", "Display user documentation", nullptr);
+    connect(HelpAction, &QAction::triggered, this, [] { ShowContextHelp(QStringLiteral("Mutation_Explorer.htm")); });
     AboutAction = make("&About", "Display the about window", nullptr);
     connect(AboutAction, &QAction::triggered, this, [this] {
-        MessageSink().ShowInformation(QStringLiteral("About Vexa-MD (Build#: ") + BuildAndArchString() +
-                                          QStringLiteral(")"),
-                                      QStringLiteral("Vexa-MD: diagnosis of amino-acid mutations"));
+        TAboutBox about(this);
+        about.setWindowTitle(QStringLiteral("About Vexa-MD (Build#: ") + BuildAndArchString() + QStringLiteral(")"));
+        about.exec();
     });
 }
 
@@ -215,7 +224,7 @@ void TMutationExplorerForm::CreateMenus()
     file->addAction(QuitAction);
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->addActions({CopyAction, SelectAllAction, ClearTableAction});
-    QMenu *format = menuBar()->addMenu(QStringLiteral("F&ormat"));
+    QMenu *format = menuBar()->addMenu(QStringLiteral("&Format"));
     format->addActions({IncreasePrecisionAction, DecreasePrecisionAction, BestFitColsAction});
     QMenu *options = menuBar()->addMenu(QStringLiteral("&Options"));
     options->addActions({ToggleDetailsOnTopAction, ShowToolbarAction});
@@ -1096,7 +1105,8 @@ void TMutationExplorerForm::UpdateActions()
         CopyAction->setEnabled(false);
     else
         CopyAction->setEnabled(SelectedDiagnosis() != nullptr);
-    ShowSDEAction->setEnabled(FDetailView && FDetailView->AlignmentLoaded());
+    const auto *main = dynamic_cast<const TVexaMainState *>(DataOpenHooks().MainWindow);
+    ShowSDEAction->setEnabled(FDetailView && ((main && main->HasActiveData()) || FDetailView->AlignmentLoaded()));
 }
 
 void TMutationExplorerForm::PageControlChange()
