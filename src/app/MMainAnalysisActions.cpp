@@ -7,6 +7,7 @@
 #include "datamodel/MProcessPack.h"
 #include "datamodel/MVS_SeqDataExplorer.h"
 #include "datamodel/SeqDataReports.h"
+#include "divtime/wizard/MDatreeWizardOpener.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
 
@@ -265,33 +266,56 @@ bool TMainAnalysisActions::ExecuteWizardAction(const QString &AName, const QStri
         return true;
     };
     auto wizard = [this](const QString &AWindow) { FPorts.ShowMessage(WizardNotBuiltMessage(AWindow)); };
+    // The divergence-time wizard for the action's analysis; the window is the
+    // program's (the not-built message where none is installed).
+    auto datreeWizard = [&, this](TDistTreeDlgOption AKind, TProcessType AType, const QString &APrefix) {
+        try {
+            TProcessPack request;
+            request.AddProcessType(AType);
+            request.ActionCaption = ASenderCaption;
+            TWizardMainWindow main;
+            main.EnsureDataForAnalysis = [this] { return FState.EnsureDataForAnalysis(); };
+            main.HasSequenceData = [this] { return FState.HasSequenceData(); };
+            main.HasActiveData = [this] { return FState.HasActiveData(); };
+            main.IsCodingNucleotideData = [this] { return IsCodingNucleotideData(); };
+            main.CloseData = [this] { FState.CloseDataActionExecute(); };
+            main.PromptCloseActiveData = [this] { FState.PromptCloseActiveData(); };
+            main.DataFileName = [this] { return FState.DataFileName(); };
+            if (!OpenDatreeWizard(AKind, request, main))
+                wizard(AKind == dtdoMLCodonOmega ? QStringLiteral("codon-selection wizard") : datree);
+        } catch (const EVexaStopped &) {
+        } catch (const EVexaError &E) {
+            FPorts.ShowMessage(APrefix + E.message());
+        }
+    };
     if (AName == QLatin1String("ComputeDatreeMLAction")) {
         if (IsPrototyper)
             LikelihoodRelTimeExecute(ASenderCaption);
         else if (!guarded(RelTimeRunGuardText()) && FState.EnsureDataForWizard())
-            wizard(datree);
+            datreeWizard(dtdoRelTimeML, ppRelTimeML, common);
     } else if (AName == QLatin1String("ComputeDatreeLSAction")) {
         if (!FState.EnsureDataForWizard())
             return true;
         if (IsPrototyper)
             Dispatch({ppRelTimeLS}, ASenderCaption, QStringLiteral("Oh no! An error occurred when setting up the Reltime analysis: "));
         else
-            wizard(datree);
+            datreeWizard(dtdoRelTimeLS, ppRelTimeLS,
+                         QStringLiteral("Oh no! An error occurred when setting up the Reltime analysis: "));
     } else if (AName == QLatin1String("ReltimeBlensAction")) {
         if (IsPrototyper)
             Dispatch({ppRelTimeBLens}, ASenderCaption, errorPrefix);
         else
-            wizard(datree);
+            datreeWizard(dtdoRelTimeBLens, ppRelTimeBLens, errorPrefix);
     } else if (AName == QLatin1String("CorrTestMLAction")) {
         if (IsPrototyper)
             Dispatch({ppCorrTestML}, ASenderCaption, common);
         else if (!guarded(WizardRunGuardText()) && FState.EnsureDataForWizard())
-            wizard(datree);
+            datreeWizard(dtdoCorrTestML, ppCorrTestML, errorPrefix);
     } else if (AName == QLatin1String("CorrTestBlensAction")) {
         if (IsPrototyper)
             Dispatch({ppCorrTestBlens}, ASenderCaption, common);
         else
-            wizard(datree);
+            datreeWizard(dtdoCorrTestBlens, ppCorrTestBlens, errorPrefix);
     } else if (AName == QLatin1String("EvolutionaryProbsAction")) {
         if (IsPrototyper) {
             Dispatch({ppAncSeq, ppML, ppEpML}, ASenderCaption, common);
@@ -300,7 +324,7 @@ bool TMainAnalysisActions::ExecuteWizardAction(const QString &AName, const QStri
                 FPorts.ShowMessage(
                     QStringLiteral("The EP calculation uses Maximum Likelihood analysis which requires sequence data."));
             else
-                wizard(datree);
+                datreeWizard(dtdoEpML, ppEpML, QStringLiteral("Oh no! EP calculation failed: "));
         }
     } else if (AName == QLatin1String("SLACAction")) {
         if (!FState.EnsureDataForWizard())
@@ -309,7 +333,7 @@ bool TMainAnalysisActions::ExecuteWizardAction(const QString &AName, const QStri
             FPorts.ShowMessage(QStringLiteral("Codon selection analysis requires protein-coding sequence data. Please "
                                               "close the current data set to run this analysis."));
         else
-            wizard(QStringLiteral("codon-selection wizard"));
+            datreeWizard(dtdoMLCodonOmega, ppEstimateSelectionCodons, errorPrefix);
     } else if (AName == QLatin1String("GeneDupsAction")) {
         if (FState.EnsureDataForWizard())
             wizard(QStringLiteral("gene-duplication wizard"));

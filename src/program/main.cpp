@@ -1,6 +1,7 @@
 #include "alignment/ui/MAlignmentWindows.h"
 #include "app/ui/MVexaProgram.h"
 #include "browser/ui/MBrowserSetup.h"
+#include "divtime/wizard/ui/MDatreeWizardWindows.h"
 #include "explorers/editors/ui/MEditorForm.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "launch/run/MAnalysisLaunchers.h"
@@ -30,5 +31,7 @@ int main(int argc, char **argv)
     InstallAlignmentWindows();
     // Diagnose Mutation opens the mutation-diagnosis tool.
     InstallMutationDiagnosisWindows();
+    // The main window's divergence-time, rate-correlation, EP and codon-selection actions open the wizard.
+    InstallDatreeWizardWindows();
     return RunVexaProgram(argc, argv, &browser);
 }
