@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -335,6 +336,20 @@ TEST_F(MutationExplorer, PrecisionStopsAtItsBoundsAndCopyTakesTheWholeTable)
     EXPECT_EQ(Window->Precision(), 2);
     Window->ExportExcelActionExecute();
     EXPECT_EQ(Boxes.shown, QStringList{"Oops! There is no data yet to export"});
+}
+
+TEST_F(MutationExplorer, ShowToolbarFirstChecksItselfThenHidesTheToolbar)
+{
+    Window->show();
+    ASSERT_TRUE(Window->ToolBar1->isVisible());
+    EXPECT_FALSE(Window->ShowToolbarAction->isChecked());
+    Window->ShowToolbarAction->trigger();
+    EXPECT_TRUE(Window->ShowToolbarAction->isChecked());
+    EXPECT_TRUE(Window->ToolBar1->isVisible());
+    Window->ShowToolbarAction->trigger();
+    EXPECT_FALSE(Window->ToolBar1->isVisible());
+    Window->ShowToolbarAction->trigger();
+    EXPECT_TRUE(Window->ToolBar1->isVisible());
 }
 
 TEST_F(MutationExplorer, TheEntryFormOpensTheSearchOrTheFileRequest)

@@ -206,6 +206,17 @@ TEST_F(PredictionExport, TheWorkbookKeepsEachColumnsCellKind)
         EXPECT_DOUBLE_EQ(cell(row, 7).toDouble(), 1.23e-5);
         EXPECT_TRUE(cell(row, 10).isString()) << "SIFT Original is text";
     }
+
+    // A name without the .xlsx the user could choose is written as .xls, read here by xlrd.
+    const QString xls = SpreadsheetExportFileName(Dir.filePath("result.txt"));
+    ASSERT_TRUE(writer->SaveFile(xls, ofkXls, false)) << writer->LastError().toStdString();
+    const QJsonObject old =
+        QJsonDocument::fromJson(RunPython({QStringLiteral(VEXA_TEST_DATA_DIR "/tables/read_workbook.py"), xls}))
+            .object()["sheets"].toArray()[0].toObject()["cells"].toObject();
+    EXPECT_DOUBLE_EQ(old["1,15"].toDouble(), 5.0);
+    EXPECT_EQ(old["2,15"].toString(), "NA");
+    EXPECT_EQ(old["1,12"].toString(), "0.2500");
+    EXPECT_DOUBLE_EQ(old["1,7"].toDouble(), 1.23e-5);
 }
 
 } // namespace
