@@ -418,6 +418,32 @@ void TD_InputSeqData::IdentifyCodons()
     DirtyFlags &= std::uint8_t(~dfCodons);
 }
 
+void TD_InputSeqData::UpdateCodingFromDomains()
+{
+    if (!IsNuc || !DomainMarks)
+        return;
+    if (IsTranslatedView())
+        Untranslate();
+    IsCoding = DomainMarks->HasCodingDomain();
+    DirtyFlags |= dfPositionTypes | dfSummary | dfNucVariability | dfCoverage;
+    if (IsCoding) {
+        if (!CodonInfo)
+            CodonInfo = std::make_unique<TCodonInfo>();
+        if (CodeTable[0] == 0)
+            SetCodeTable(QString::fromLatin1(StandardCodeTableText));
+        CodonInfo->SetCodeTable(GetCodeTable());
+        if (!FirstPosSites) {
+            FirstPosSites = std::make_unique<TLongintList>();
+            SecondPosSites = std::make_unique<TLongintList>();
+            ThirdPosSites = std::make_unique<TLongintList>();
+        }
+        DirtyFlags |= dfCodons | dfTranslation | dfDegeneracy | dfAminoVariability;
+    }
+    UpdateSitePositionTypes();
+    if (IsCoding)
+        IdentifyCodons();
+}
+
 void TD_InputSeqData::TranslateBuffers()
 {
     if (DirtyFlags & dfCodons)

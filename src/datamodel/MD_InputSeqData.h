@@ -124,6 +124,10 @@ public:
     QString GetCodeTable() const;
     QChar CodonToAminoAcid(const QString &ACodon) const;
     void IdentifyCodons();
+    // After genes or domains were edited in the nucleotide view: the data are
+    // coding exactly when a coding domain is left, and the codon positions
+    // and codons follow the new domains.
+    void UpdateCodingFromDomains();
     bool Translate();
     void Untranslate();
 

@@ -323,13 +323,17 @@ void TAllSiteDomainMark::ReadFromSessionFile(TSessionReader &AStream, TAllDomain
         throw EVexaError(QStringLiteral("The data session file is damaged: it holds %1 site labels.").arg(sites));
     SetNoOfSites(sites);
     const QByteArray labels = AStream.ReadBytes(sites, "the site labels");
-    for (TDomainInfo *d : read) {
+    for (TDomainInfo *d : read)
         if (d->FromSite < 0 || d->ToSite >= sites)
             throw EVexaError(QStringLiteral("The data session file is damaged: the gene or domain \"%1\" lies outside the sites.")
                                  .arg(d->Name));
-        for (int s = d->FromSite; s <= d->ToSite; ++s)
-            FDomains[static_cast<std::size_t>(s)] = d;
-    }
+    // A gene's range spans its domains: the domains are marked after it, so
+    // that they keep their own sites.
+    for (const bool genes : {true, false})
+        for (TDomainInfo *d : read)
+            if (d->IsGene == genes)
+                for (int s = d->FromSite; s <= d->ToSite; ++s)
+                    FDomains[static_cast<std::size_t>(s)] = d;
     IsDirty = AStream.ReadBool("the site labels");
     IndependentSitesUsed = AStream.ReadBool("the site labels");
     AStream.ReadInt32("the number of labelled sites"); // recounted below from the labels themselves

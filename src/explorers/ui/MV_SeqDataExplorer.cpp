@@ -17,6 +17,7 @@
 #include "explorers/SiteHighlight.h"
 #include "explorers/ui/ExplorerDialogs.h"
 #include "explorers/ui/MBirdsEyeStrip.h"
+#include "explorers/ui/MGeneDomainDlg.h"
 #include "explorers/ui/MSeqGridView.h"
 #include "explorers/ui/MSeqExportOptionsDlg.h"
 #include "foundation/ErrorMessages.h"
@@ -204,6 +205,7 @@ TV_SeqDataExplorer::TV_SeqDataExplorer(TD_InputSeqData &AData, TVS_SeqDataExplor
     CreateToolbar();
     CreateStatusBar();
     ConnectGrid();
+    CreateGeneDomainCommands();
     if (!IsDeveloper)
         for (const char *name : {"ActionDispPopulationNames", "ActionExportSearchResults", "ActionMismatchDistribution",
                                  "ActionHomology"})
@@ -282,8 +284,12 @@ void TV_SeqDataExplorer::CreateActions()
     later(AddAction("ActionExportSearchResults", "E&xport Search Results", "", false, "Export search results"));
     on(AddAction("ActionTranslate", "&Translate Sequences", "T", true, "Translate Sequences"),
        [this] { ActionTranslateExecute(); });
-    later(AddAction("ActionSelectCodeTable", "Se&lect Code Table..."));
-    later(AddAction("ActionEditGenesDomains", "Select && Edit Genes/&Domains..."));
+    on(AddAction("ActionSelectCodeTable", "Se&lect Code Table...", "", false,
+                 "Select the genetic code table to use for translation"),
+       [this] { ActionSelectCodeTableExecute(); });
+    on(AddAction("ActionEditGenesDomains", "Select && Edit Genes/&Domains...", "", false,
+                 "Edit/Select genes and domains"),
+       [this] { ActionEditGenesDomainsExecute(); });
     on(AddAction("ActionEditGroups", "Select && Edit Taxa/&Groups..."), [this] {
         if (!EditTaxaGroups) {
             NotBuiltYet(Action(QStringLiteral("ActionEditGroups"))->text());
@@ -589,7 +595,10 @@ void TV_SeqDataExplorer::ConnectGrid()
             action->trigger();
         }
     };
-    FGrid->OnSiteCellMenu = [this](const QPoint &, int, int) {};
+    FGrid->OnSiteCellMenu = [this](const QPoint &AGlobal, int ACol, int) {
+        AddEditGeneDomainsPopup(ACol - FModel->VisibleNameColumns());
+        FSitePopup->popup(AGlobal);
+    };
     FGrid->OnNameCellMenu = [this](const QPoint &AGlobal, int ACol, int ARow) {
         if (QMenu *popup = NamePopup(ACol, ARow))
             popup->popup(AGlobal);
@@ -613,6 +622,7 @@ void TV_SeqDataExplorer::Initialize(bool AFromSession)
     SetHelpContexts();
     UpdateGridMetrics();
     FGrid->SetCurrentCell(FModel->VisibleNameColumns(), 1);
+    FGeneDomainDlg->Initialize();
 }
 
 void TV_SeqDataExplorer::SetHelpContexts()
@@ -1129,10 +1139,24 @@ void TV_SeqDataExplorer::ApplyDataInfoChanges()
     }
     if (FData.DomainMarks && FData.DomainMarks->IsDirty) {
         changed = true;
+        // Coding switched on or off, or codons moved: the translated view is
+        // left, rebuilt from the new domains, and entered again when it can be.
+        QAction *translate = Action(QStringLiteral("ActionTranslate"));
+        const bool wasTranslated = FData.IsTranslatedView();
+        if (wasTranslated) {
+            translate->setChecked(false);
+            ActionTranslateExecute();
+        }
+        FData.UpdateCodingFromDomains();
         FData.DirtyFlags |= dfSummary;
         FData.DirtyFlags |= FData.IsNuc ? std::uint8_t(dfNucVariability | dfCoverage | dfDegeneracy)
                                         : std::uint8_t(dfAminoVariability | dfCoverage);
         FData.UpdateSitePositionTypes();
+        if (wasTranslated && FData.IsCoding && FData.NoOfCodons() > 0) {
+            translate->setChecked(true);
+            ActionTranslateExecute();
+        }
+        UpdateCodingDataActions();
     }
     if (changed) {
         DataChanged = true;

@@ -19,6 +19,8 @@ class TBirdsEyeStrip;
 class TColList;
 class TD_InputSeqData;
 class TExportSeqDataThread;
+class TGeneDomainDlg;
+class TGenesDomainsPropertiesEditor;
 class TRuntimeProgress;
 class TSeqGridModel;
 class TSeqGridView;
@@ -93,6 +95,39 @@ public:
     QComboBox *SearchTypeBox() const { return FSearchType; }
     QComboBox *SearchBox() const { return FSearchBox; }
     QPushButton *SearchButton() const { return FSearchBtn; }
+
+    // Genes and domains. The organizer dialog of the data set and the
+    // properties editor live with the explorer.
+    TGeneDomainDlg &GeneDomainDlg() const { return *FGeneDomainDlg; }
+    TGenesDomainsPropertiesEditor &PropertiesEditor() const { return *FPropertiesEditor; }
+    // The site (from 0) the site popup acts on.
+    int GeneDomainPopupSite = -1;
+    QMenu *SitePopup() const { return FSitePopup; }
+    // Remembers ASite and enables the popup's commands for the record there.
+    void AddEditGeneDomainsPopup(int ASite);
+    void ActionAddGeneExecute();
+    void ActionAddDomainExecute();
+    void ActionEditDomainExecute();
+    void ActionDeleteDomainExecute();
+    void ActionDeleteGeneExecute();
+    void ActionEditGenesDomainsExecute();
+    void ActionSelectCodeTableExecute();
+    // Modal windows; tests replace them. True on OK.
+    std::function<bool(TGenesDomainsPropertiesEditor &)> ExecPropertiesEditor;
+    std::function<bool(TGeneDomainDlg &)> ExecGeneDomainDlg;
+
+    // Mutation diagnosis, for a species alignment the database client opened
+    // here: non-empty ids show the Diagnose button.
+    void SetDiagnosisIds(const QString &AAlignmentId, const QString &AGeneId);
+    QString DiagnosisAlignmentId() const { return FDiagnosisAlignmentId; }
+    QString DiagnosisGeneId() const { return FDiagnosisGeneId; }
+    QMenu *DiagnoseMenu() const { return FDiagnoseMenu; }
+    // A DiagnoseMenu item's click: writes the query file and hands it on.
+    void DiagnoseButtonClick(QAction *ASender);
+    // Where the query file goes: the mutation explorer, when the program has one.
+    std::function<void(const QString &AFileName)> ProcessMutationDataFile;
+    // ASite from 1: the grid's current column.
+    void GoToSite(int ASite);
 
     // ISeqDataExplorer
     bool IsActionChecked(TSeqExplorerAction AAction) const override;
@@ -174,6 +209,11 @@ private:
     // The current cell as a display row and a site (both from 0).
     int CurrentDisplayRow() const;
     int CurrentSite() const;
+    void CreateGeneDomainCommands();
+    // After the site popup's commands: the explorer follows the changed genes and domains.
+    void ApplyGeneDomainChanges();
+    // The nucleotide site of a grid site (a codon's first position when translated).
+    int NucSiteOf(int ASite) const;
     void FormHelp(int AHelpContext);
     void ShowHelpFor(QWidget *AWidget);
     void ShowMessage(const QString &AText);
@@ -207,4 +247,11 @@ private:
     bool FInTray = false;
     bool FInLayout = false;
     bool FShownOnce = false;
+    TGeneDomainDlg *FGeneDomainDlg = nullptr;
+    TGenesDomainsPropertiesEditor *FPropertiesEditor = nullptr;
+    QMenu *FSitePopup = nullptr;
+    QMenu *FDiagnoseMenu = nullptr;
+    QToolButton *FDiagnoseButton = nullptr;
+    QString FDiagnosisAlignmentId;
+    QString FDiagnosisGeneId;
 };
