@@ -1,6 +1,7 @@
 #include "browser/ui/MBrowserSetup.h"
 
 #include "app/mhelpfiles.h"
+#include "browser/ui/MHtmlOptionsDialog.h"
 #include "browser/ui/MWebBrowser.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
@@ -116,6 +117,7 @@ IBrowserWindow *TEmbeddedBrowser::NewBrowserWindowOwned(int AMode, QWidget *AOwn
 void TEmbeddedBrowser::Finish()
 {
     delete FHelpWindow.data();
+    DestroySharedHtmlOptionsDialog();
 }
 
 TChromiumBrowser *TEmbeddedBrowser::HelpWindow() const

@@ -108,6 +108,26 @@ QToolButton *ImageButton(const QString &AName, const QString &AText, int AWidth,
 
 } // namespace
 
+namespace {
+QPointer<THtmlOptionsDialog> &SharedDialog()
+{
+    static QPointer<THtmlOptionsDialog> dialog;
+    return dialog;
+}
+} // namespace
+
+THtmlOptionsDialog *SharedHtmlOptionsDialog()
+{
+    if (!SharedDialog())
+        SharedDialog() = new THtmlOptionsDialog();
+    return SharedDialog();
+}
+
+void DestroySharedHtmlOptionsDialog()
+{
+    delete SharedDialog().data();
+}
+
 QString OptionsPageNoAnswerMessage()
 {
     return QStringLiteral("The options page did not answer. Please press OK again, or Cancel and open the options "
@@ -337,8 +357,9 @@ void THtmlOptionsDialog::ProcessMessageReceived(const TProcessMessage &AReply)
         HandleValidationReply(AReply);
         return;
     }
-    if (ReplyCallback)
-        ReplyCallback(AReply);
+    // A copy: the opener may replace or clear its callback while it runs.
+    if (const TReplyCallback callback = ReplyCallback)
+        callback(AReply);
     CallListeners(false);
 }
 

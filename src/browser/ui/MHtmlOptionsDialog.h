@@ -114,5 +114,10 @@ private:
     quint64 FPendingSerial = 0;
 };
 
+// The program's one options dialog, made on first use; DestroySharedHtmlOptionsDialog
+// frees it (its page copies go with it).
+THtmlOptionsDialog *SharedHtmlOptionsDialog();
+void DestroySharedHtmlOptionsDialog();
+
 // The message shown when a page does not answer a request in time.
 QString OptionsPageNoAnswerMessage();

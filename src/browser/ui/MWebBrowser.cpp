@@ -1,13 +1,22 @@
 #include "browser/ui/MWebBrowser.h"
 
 #include "app/MWebAddresses.h"
+#include "browser/WebSequenceImport.h"
+#include "browser/ui/MBrowserImportController.h"
+#include "browser/ui/MHtmlOptionsDialog.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/VexaStrings.h"
 #include "app/MWindowTray.h"
 #include "app/ui/MMenuStyle.h"
 #include "foundation/MVexaWindowInfo.h"
 #include "foundation/VexaVersion.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QSaveFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -126,6 +135,9 @@ TChromiumBrowser::TChromiumBrowser(QWidget *AParent) : QMainWindow(AParent)
     FToolBar->addAction(Action(QStringLiteral("actPrev")));
     FToolBar->addAction(Action(QStringLiteral("actNext")));
     FToolBar->addAction(Action(QStringLiteral("actReload")));
+    FToolBar->addAction(Action(QStringLiteral("AddToAlignment")));
+    FToolBar->addAction(Action(QStringLiteral("actSaveToTextFile")));
+    FToolBar->addAction(Action(QStringLiteral("actCopyToClipboard")));
     FAddress = new QLineEdit(FToolBar);
     FAddress->setObjectName(QStringLiteral("edAddress"));
     FToolBar->addWidget(FAddress);
@@ -204,6 +216,15 @@ void TChromiumBrowser::CreateActions()
     connect(AddAction("actZoomReset", QStringLiteral("Zoom &Default"), QKeySequence(),
                       QStringLiteral("Reset do the default zoom level")),
             &QAction::triggered, this, [this] { Zoom(-FZoomLevel); });
+    connect(AddAction("AddToAlignment", QStringLiteral("&Add To Alignment"), QKeySequence(),
+                      QStringLiteral("Add sequence data to the Alignment Explorer")),
+            &QAction::triggered, this, &TChromiumBrowser::AddToAlignmentExecute);
+    connect(AddAction("actCopyToClipboard", QStringLiteral("Copy &All to Clipboard"),
+                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C), QStringLiteral("Copy all text to the system clip board")),
+            &QAction::triggered, this, &TChromiumBrowser::CopyToClipboardExecute);
+    connect(AddAction("actSaveToTextFile", QStringLiteral("&Save to File"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                      QStringLiteral("Save text from the current page to a text file")),
+            &QAction::triggered, this, &TChromiumBrowser::SaveToTextFileExecute);
     prev->setEnabled(false);
     next->setEnabled(false);
 }
@@ -222,8 +243,8 @@ void TChromiumBrowser::CreateMenus()
         }
         return m;
     };
-    menu("FileMenu", QStringLiteral("&File"), {"actExit"});
-    menu("EditMenu", QStringLiteral("&Edit"), {"actCopy", "actSelectAll"});
+    menu("FileMenu", QStringLiteral("&File"), {"AddToAlignment", "", "actSaveToTextFile", "", "actExit"});
+    menu("EditMenu", QStringLiteral("&Edit"), {"actCopy", "actCopyToClipboard", "actSelectAll"});
     menu("ViewMenu", QStringLiteral("&View"), {"actZoomIn", "actZoomOut", "actZoomReset"});
     menu("NavigateMenu", QStringLiteral("&Navigate"), {"actNext", "actPrev", "actStop", "actReload"});
     FHelpMenu = bar->addMenu(QStringLiteral("&Help"));
@@ -231,16 +252,40 @@ void TChromiumBrowser::CreateMenus()
     ApplyMenuStyle(bar);
 }
 
+namespace {
+
+void ShowGroup(TChromiumBrowser &AWindow, std::initializer_list<const char *> ANames, bool AShown)
+{
+    for (const char *name : ANames)
+        if (QAction *action = AWindow.Action(QLatin1String(name))) {
+            action->setVisible(AShown);
+            action->setEnabled(AShown);
+        }
+}
+
+} // namespace
+
 void TChromiumBrowser::InitBrowserMode()
 {
+    ShowGroup(*this, {"actSaveToTextFile", "actCopyToClipboard"}, false);
+    ShowGroup(*this, {"AddToAlignment"}, true);
     FMode = BrowserMode;
     setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("web"));
     setWindowTitle(QStringLiteral("VEXA Web Browser"));
     resize(975, 556);
 }
 
+void TChromiumBrowser::InitResultsMode()
+{
+    InitCitationMode();
+    FMode = ResultsMode;
+    setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("results"));
+}
+
 void TChromiumBrowser::InitCitationMode()
 {
+    ShowGroup(*this, {"AddToAlignment"}, false);
+    ShowGroup(*this, {"actSaveToTextFile", "actCopyToClipboard"}, true);
     FMode = CitationMode;
     setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("citation"));
     setWindowTitle(QStringLiteral("VEXA Caption Expert"));
@@ -277,6 +322,8 @@ TChromiumBrowser *NewChromiumBrowserOwned(int AMode, QWidget *AOwner, bool AHidd
     window->setAttribute(Qt::WA_DeleteOnClose, true);
     if (AMode == TChromiumBrowser::CitationMode)
         window->InitCitationMode();
+    else if (AMode == TChromiumBrowser::ResultsMode)
+        window->InitResultsMode();
     else
         window->InitBrowserMode();
     if (!AHidden) {
@@ -294,6 +341,7 @@ void TChromiumBrowser::InitHelpMode()
     resize(1000, 500);
     FHelpMenu->menuAction()->setVisible(false);
     statusBar()->hide();
+    ShowGroup(*this, {"AddToAlignment", "actSaveToTextFile", "actCopyToClipboard"}, false);
 }
 
 void TChromiumBrowser::ShowPage(const QUrl &AAddress)
@@ -319,6 +367,8 @@ void TChromiumBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
     switch (AInfo.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         FLoading = true;
+        if (FMode == BrowserMode)
+            Action(QStringLiteral("AddToAlignment"))->setEnabled(false);
         statusBar()->showMessage(QStringLiteral("Begin Loading"));
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
@@ -333,6 +383,8 @@ void TChromiumBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
     }
     }
     FLoading = false;
+    if (FMode == BrowserMode)
+        Action(QStringLiteral("AddToAlignment"))->setEnabled(true);
     statusBar()->showMessage(QStringLiteral("Done"));
     UpdateHistoryActions();
     emit PageLoaded(AInfo.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
@@ -360,4 +412,51 @@ void TChromiumBrowser::closeEvent(QCloseEvent *AEvent)
         return;
     }
     QMainWindow::closeEvent(AEvent);
+}
+
+void TChromiumBrowser::AddToAlignmentExecute()
+{
+    QPointer<TChromiumBrowser> self(this);
+    FPage->page()->toPlainText([self](const QString &AText) {
+        if (self)
+            self->ImportPageText(AText);
+    });
+}
+
+void TChromiumBrowser::ImportPageText(const QString &AText)
+{
+    QStringList lines = SplitLines(AText.trimmed());
+    FImport = std::make_shared<TBrowserImportController>(SharedHtmlOptionsDialog());
+    if (!FImport->HasSequenceData(lines)) {
+        ShowWarningMessage(NoSequenceDataMessage());
+        return;
+    }
+    FImport->ImportToAlignmentExplorer(lines);
+}
+
+void TChromiumBrowser::CopyToClipboardExecute()
+{
+    FPage->page()->toPlainText([](const QString &AText) { QGuiApplication::clipboard()->setText(AText); });
+}
+
+void TChromiumBrowser::SaveToTextFileExecute()
+{
+    QPointer<TChromiumBrowser> self(this);
+    FPage->page()->toPlainText([self](const QString &AText) {
+        if (!self)
+            return;
+        const QString file = QFileDialog::getSaveFileName(self, QStringLiteral("Save As"), QStringLiteral("Caption.txt"),
+                                                          QStringLiteral("Text Files (*.txt);;All Files (*)"));
+        if (!file.isEmpty())
+            self->SaveTextTo(AText, file);
+    });
+}
+
+void TChromiumBrowser::SaveTextTo(const QString &AText, const QString &AFileName)
+{
+    QSaveFile out(AFileName);
+    const QByteArray bytes = AText.toUtf8();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        ShowWarningMessage(QStringLiteral("Oh no! An error occurred when saving the caption text to a file: ") +
+                           out.errorString());
 }

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -11,6 +13,7 @@ class QToolBar;
 class QUrl;
 class QWebEngineLoadingInfo;
 class QWebEngineView;
+class TBrowserImportController;
 
 // The program's browser window: one page with back, forward, reload and the
 // address box. The help window (mode 3) lives until the program ends, closing
@@ -22,6 +25,7 @@ class TChromiumBrowser : public QMainWindow, public IBrowserWindow
 public:
     static constexpr int BrowserMode = 0;
     static constexpr int CitationMode = 1;
+    static constexpr int ResultsMode = 2;
     static constexpr int HelpMode = 3;
 
     explicit TChromiumBrowser(QWidget *AParent = nullptr);
@@ -30,6 +34,7 @@ public:
     int Mode() const { return FMode; }
     void InitBrowserMode();
     void InitCitationMode();
+    void InitResultsMode();
     void InitHelpMode();
 
     // IBrowserWindow.
@@ -48,6 +53,14 @@ public:
     QAction *Action(const QString &AName) const;
     bool IsLoading() const { return FLoading; }
 
+    // The page's sequences to the alignment explorer (web mode).
+    void AddToAlignmentExecute();
+    // The page's text on the clipboard, or in a text file the user names.
+    void CopyToClipboardExecute();
+    void SaveToTextFileExecute();
+    // The import of the last Add To Alignment, kept for its name page.
+    TBrowserImportController *LastImport() const { return FImport.get(); }
+
 signals:
     // A page load has ended (true when it succeeded); for tests and the log.
     void PageLoaded(bool AOk);
@@ -63,6 +76,8 @@ private:
     void LoadingChanged(const QWebEngineLoadingInfo &AInfo);
     void Zoom(double AStep);
     void UpdateHistoryActions();
+    void ImportPageText(const QString &AText);
+    void SaveTextTo(const QString &AText, const QString &AFileName);
 
     int FMode = 0;
     bool FLoading = false;
@@ -71,10 +86,11 @@ private:
     QLineEdit *FAddress = nullptr;
     QToolBar *FToolBar = nullptr;
     QMenu *FHelpMenu = nullptr;
+    std::shared_ptr<TBrowserImportController> FImport;
 };
 
 // A new browser window owned by AOwner (a window of its own, freed with the
-// owner or when closed), in AMode 0 or 1; unless AHidden announced to the
+// owner or when closed), in AMode 0, 1 or 2; unless AHidden announced to the
 // window tray and shown.
 TChromiumBrowser *NewChromiumBrowserOwned(int AMode, QWidget *AOwner, bool AHidden);
 

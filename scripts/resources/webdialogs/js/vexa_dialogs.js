@@ -32,3 +32,24 @@
     return n >= AMin && n <= AMax;
   };
 })(jQuery);
+
+// The word lists of the sequence-name page are filled as
+// $(list).select2({data: [{id, text}, ...]}): each entry shows its field's
+// name and the first record's value, and answers with its id.
+(function ($) {
+  var names = {empty: '', species: 'Species', subspecies: 'Subspecies', strain: 'Strain', host: 'Host',
+               senotype: 'Serotype', gene: 'Gene', allele: 'Allele', uids: 'Accession'};
+  $.fn.select2 = function (AOptions) {
+    var data = (AOptions && AOptions.data) || [];
+    return this.each(function () {
+      var list = $(this);
+      list.empty();
+      data.forEach(function (entry) {
+        var label = names[entry.id] === undefined ? entry.id : names[entry.id];
+        var text = entry.id === 'empty' ? '(none)' : label + (entry.text ? ': ' + entry.text : ' (none in this record)');
+        $('<option></option>').attr('value', entry.id).text(text).appendTo(list);
+      });
+      list.val('empty');
+    });
+  };
+})(jQuery);
