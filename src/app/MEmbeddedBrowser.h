@@ -40,6 +40,7 @@ public:
     // Browser window modes.
     static constexpr int WebBrowserMode = 0;
     static constexpr int CitationMode = 1;
+    static constexpr int ResultsMode = 2;
     // A new window in AMode owned by AOwner (freed with it, or when closed);
     // unless AHidden it is announced to the window tray and shown. Null when
     // no window could be made.

@@ -8,6 +8,7 @@
 #include "launch/run/ui/MDistanceMatrixWindows.h"
 #include "launch/run/ui/MLaunchDialogs.h"
 #include "mutation/ui/MMutationWindows.h"
+#include "program/AlignmentWebImport.h"
 #include "results/present/ui/MResultPageWindow.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char **argv)
     InstallTextEditor();
     // Alignments and sequencer traces open in the alignment explorer and trace editor.
     InstallAlignmentWindows();
+    // Add To Alignment in the web browser fills the alignment explorer.
+    InstallAlignmentWebImport();
     // Diagnose Mutation opens the mutation-diagnosis tool.
     InstallMutationDiagnosisWindows();
     // The main window's divergence-time, rate-correlation, EP and codon-selection actions open the wizard.
