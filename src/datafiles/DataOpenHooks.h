@@ -119,6 +119,9 @@ public:
     virtual bool EditSequencerFiles() = 0;
     // The explorer's open-session dialog; false when nothing was opened.
     virtual bool OpenAlignmentSession() { return false; }
+    // The MUSCLE (or ClustalW) options window for AType, saving its choices
+    // as an analysis-options file; false when no such window exists.
+    virtual bool SaveAlignerOptions(bool /*AMuscle*/, TSnTokenCode /*AType*/) { return false; }
 };
 
 // The "Input Data Options" page, asked when a file does not say its data type

@@ -470,3 +470,42 @@ TEST(WebAddresses, LinksFileKeysAndTheAddressesBuiltOnThem)
 }
 
 } // namespace
+
+TEST_F(MainWindowActions, AlignerOptionActionsOpenTheirOptionsWindowForTheirDataKind)
+{
+    // Records what the alignment windows are asked to save.
+    struct TRecordingAlignmentWindows : IAlignmentWindows {
+        bool OpenAlignmentFile(const QString &) override { return false; }
+        bool OpenTraceFile(const QString &) override { return false; }
+        bool BuildAlignment() override { return false; }
+        bool EditSequencerFiles() override { return false; }
+        bool SaveAlignerOptions(bool AMuscle, TSnTokenCode AType) override
+        {
+            Saved << QStringLiteral("%1 %2").arg(AMuscle ? "muscle" : "clustal").arg(int(AType));
+            return true;
+        }
+        QStringList Saved;
+    } windows;
+    const TDataOpenHooks previous = DataOpenHooks();
+    TDataOpenHooks hooks = previous;
+    hooks.Alignment = &windows;
+    SetDataOpenHooks(hooks);
+    const struct {
+        const char *Action;
+        bool Muscle;
+        TSnTokenCode Type;
+    } cases[] = {
+        {"AlignDnaMuscleAction", true, snNucleotide},   {"AlignCodonsMuscleAction", true, snCoding},
+        {"AlignProteinMuscleAction", true, snProtein},  {"AlignDnaClustalAction", false, snNucleotide},
+        {"AlignCodonsClustalAction", false, snCoding},  {"AlignProteinClustalAction", false, snProtein},
+    };
+    for (const auto &c : cases) {
+        windows.Saved.clear();
+        EXPECT_TRUE(Window->DataActions().Execute(QLatin1String(c.Action)));
+        EXPECT_EQ(windows.Saved,
+                  QStringList{QStringLiteral("%1 %2").arg(c.Muscle ? "muscle" : "clustal").arg(int(c.Type))})
+            << c.Action;
+    }
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+    SetDataOpenHooks(previous);
+}

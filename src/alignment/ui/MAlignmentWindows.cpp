@@ -2,6 +2,7 @@
 
 #include "alignment/ui/MAlignEditMainForm.h"
 #include "alignment/ui/MTraceEditorForm.h"
+#include "alignment/ui/applinkeroptions.h"
 #include "datafiles/DataOpenHooks.h"
 
 namespace {
@@ -50,6 +51,16 @@ public:
         return Shown(form);
     }
     bool EditSequencerFiles() override { return Shown(NewTraceEditor()); }
+    bool SaveAlignerOptions(bool AMuscle, TSnTokenCode AType) override
+    {
+        // One manager serves the main window's actions for the whole run.
+        static TApplinkOptionsManager manager;
+        if (AMuscle)
+            manager.SaveMuscleAnalysisOptions(AType);
+        else
+            manager.SaveClustalAnalysisOptions(AType);
+        return true;
+    }
 };
 
 } // namespace

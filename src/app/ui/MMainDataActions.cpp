@@ -150,9 +150,25 @@ bool TMainDataActions::Execute(const QString &AName)
         });
         return true;
     }
-    for (const char *name : {"EditTreeAction",
-                             "AlignDnaMuscleAction", "AlignCodonsMuscleAction", "AlignProteinMuscleAction",
-                             "AlignDnaClustalAction", "AlignCodonsClustalAction", "AlignProteinClustalAction"})
+    const struct {
+        const char *Name;
+        bool Muscle;
+        TSnTokenCode Type;
+    } alignerOptions[] = {
+        {"AlignDnaMuscleAction", true, snNucleotide},    {"AlignCodonsMuscleAction", true, snCoding},
+        {"AlignProteinMuscleAction", true, snProtein},   {"AlignDnaClustalAction", false, snNucleotide},
+        {"AlignCodonsClustalAction", false, snCoding},   {"AlignProteinClustalAction", false, snProtein},
+    };
+    for (const auto &a : alignerOptions)
+        if (AName == QLatin1String(a.Name)) {
+            Run(QStringLiteral("Oh no! An error has occurred: "), [this, &a, &AName] {
+                IAlignmentWindows *windows = DataOpenHooks().Alignment;
+                if (!windows || !windows->SaveAlignerOptions(a.Muscle, a.Type))
+                    NotBuilt(AName);
+            });
+            return true;
+        }
+    for (const char *name : {"EditTreeAction"})
         if (AName == QLatin1String(name)) {
             NotBuilt(AName);
             return true;
