@@ -162,6 +162,16 @@ TEST_F(MutationExplorer, ASlowSearchTimesOutOnceAndItsLateResultIsDropped)
     EXPECT_EQ(Boxes.shown.size(), 1);
     EXPECT_TRUE(Window->GeneEntries().empty());
     EXPECT_EQ(Window->GeneSearchDrawGrid->rowCount(), 0);
+
+    // A new search right after a time-out shows its own answer, not the late one.
+    // The second search outlasts the first one's reply.
+    Boxes.shown.clear();
+    Search("tp53");
+    Window->GeneSearchTimeoutMs = 6000;
+    UseService("silent");
+    Search("brca1");
+    EXPECT_EQ(Boxes.shown, QStringList(2, "Gene search timed Out: the server has not responded"));
+    EXPECT_TRUE(Window->GeneEntries().empty());
 }
 
 TEST_F(MutationExplorer, ThreeChunksComeBackAsOneTableWithTheFirstRowShown)

@@ -383,6 +383,10 @@ void TMutationExplorerForm::SearchBtnClick()
         FProgressForm->StartMarquee();
         FProgressForm->StartOperation(QStringLiteral("Sending request to the server"), QString());
         FProgressForm->show();
+        // A search given up on is ended first, so its late reply never
+        // stands for this one.
+        for (TGeneSearchThread *old : findChildren<TGeneSearchThread *>(Qt::FindDirectChildrenOnly))
+            old->StopAndWait();
         FShared.StartGeneSearch();
         StartGeneSearchTimers();
         auto *thread = new TGeneSearchThread(FShared, this);
@@ -682,19 +686,34 @@ void TMutationExplorerForm::OnCacheCancelled(const QStringList &AFiles)
 bool TMutationExplorerForm::StartQueryThread()
 {
     try {
-        FShared.StartUploads(FQueryChunkFiles);
         FShowServerError = true;
         FProgressForm->UpdateCurrentOpStatus(QStringLiteral("Retrieving predictions"));
         SetStatus(QStringLiteral("Retrieving predictions"));
         FWheelStatus = QStringLiteral("Retrieving predictions");
         FWheelIndex = 1;
+        // An earlier worker is stopped, and replies it queued after its
+        // request ended are not taken for this request's.
         FUploadThread.reset();
+        FShared.TakeResponses();
+        FShared.StartUploads(FQueryChunkFiles);
+        const int generation = ++FUploadGeneration;
         FUploadThread = std::make_unique<TDrovaThread>(FShared);
-        FUploadThread->OnError = [this](const QString &AMessage, QThread *) {
-            QMetaObject::invokeMethod(this, [this, AMessage] { OnUploadError(AMessage); }, Qt::QueuedConnection);
-        };
-        connect(FUploadThread.get(), &QThread::finished, this, &TMutationExplorerForm::OnUploadWorkerDone,
+        FUploadThread->OnError = [this, generation](const QString &AMessage, QThread *) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, AMessage] {
+                    if (generation == FUploadGeneration)
+                        OnUploadError(AMessage);
+                },
                 Qt::QueuedConnection);
+        };
+        connect(
+            FUploadThread.get(), &QThread::finished, this,
+            [this, generation] {
+                if (generation == FUploadGeneration)
+                    OnUploadWorkerDone();
+            },
+            Qt::QueuedConnection);
         FRequestState = TRequestState::Retrieving;
         // Replies are taken as they come; a service that goes silent ends the request.
         FResponseQueueTimer->start();

@@ -184,6 +184,7 @@ private:
     QTimer *FResultsQueueTimeoutTimer = nullptr;
     QTimer *FProgressWheelTimer = nullptr;
     bool FFillingTable = false;
+    int FUploadGeneration = 0;
 };
 
 // The one mutation explorer, or null before it is first needed.
