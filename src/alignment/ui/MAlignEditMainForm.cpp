@@ -2,6 +2,8 @@
 
 #include "alignment/MAlignGrid.h"
 #include "alignment/MClustalW.h"
+#include "alignment/ui/ClustalOptionsDlg.h"
+#include "alignment/ui/ClustalWProgressDlg.h"
 #include "alignment/ui/MAlignEditMuscle.h"
 #include "alignment/ui/MAlignGridImport.h"
 #include "alignment/ui/MAlignGridView.h"
@@ -24,7 +26,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -227,6 +231,9 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
 {
     setObjectName(QStringLiteral("AlignEditMainForm"));
     setAcceptDrops(true);
+    InstallClustalWProgressWindows();
+    // Paste follows what other programs put on the clipboard too.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateActions(); });
     ClustalW = new TClustalW(this);
     PageControl1 = new QTabWidget(this);
     DataTabSheet = new QWidget;
@@ -312,6 +319,10 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
     };
     SessionReader = [](TAlignEditMainForm &AForm, const QString &AFileName) { return AForm.ReadSessionFile(AFileName); };
     SessionSaver = [](TAlignEditMainForm &AForm) { return AForm.ActionSaveSessionExecute(); };
+    ChooseClustalOptions = [this](TClustalOptionsPage APage, QStringList &AValues) {
+        return ShowClustalOptions(APage, AValues, this);
+    };
+    AskAbortOrIgnore = [](const QString &AMessage) { return AskClustalWAbortOrIgnore(AMessage); };
     HandOffToAnalysis = [](const QString &AFileName) {
         if (auto *main = dynamic_cast<TVexaMainState *>(DataOpenHooks().MainWindow)) {
             main->PromptCloseActiveData();
@@ -373,6 +384,8 @@ void TAlignEditMainForm::CreateActions()
     QMenu *type = DataMenu->addMenu(QStringLiteral("Data Type"));
     DNAMenuItem = action(type, QStringLiteral("&DNA"), {}, [this] { DNAMenuItemClick(); });
     ProteinMenuItem = action(type, QStringLiteral("&Protein"), {}, [this] { ProteinMenuItemClick(); });
+    DNAMenuItem->setCheckable(true);
+    ProteinMenuItem->setCheckable(true);
     ActionGeneticCode = action(DataMenu, QStringLiteral("Select Genetic Code Table"), {}, [this] { ActionGeneticCodeExecute(); });
     DataMenu->addSeparator();
     ActionClose = action(DataMenu, QStringLiteral("&Close Data"), {}, [this] { ActionCloseExecute(); });
@@ -418,6 +431,10 @@ void TAlignEditMainForm::CreateActions()
                           [this] { ActionAddSeqExecute(); });
     SearchMenu = menuBar()->addMenu(QStringLiteral("&Search"));
     AlignmentMenu = menuBar()->addMenu(QStringLiteral("&Alignment"));
+    ActionClustalAlign = action(AlignmentMenu, QStringLiteral("Align by &ClustalW"), {},
+                                [this] { ActionClustalAlignExecute(ActionClustalAlign); });
+    ActionClustalAlignCodons = action(AlignmentMenu, QStringLiteral("Align by C&lustalW (Codons)"), {},
+                                      [this] { ActionClustalAlignExecute(ActionClustalAlignCodons); });
     DisplayMenu = menuBar()->addMenu(QStringLiteral("D&isplay"));
 }
 
@@ -458,22 +475,35 @@ void TAlignEditMainForm::UpdateStatus()
 
 void TAlignEditMainForm::UpdateActions()
 {
+    // Actions keep their state while data loads or an alignment runs (the
+    // window is disabled then).
+    if (LoadingData || AlignmentRunning)
+        return;
     const TAlignGrid &grid = CurrentGrid();
-    const bool translated = FActivePage == 1;
-    ActionUndo->setEnabled(!AlignmentRunning && grid.CanUndo());
-    ActionCopy->setEnabled(grid.CanCopy());
-    ActionCut->setEnabled(!translated && grid.CanCut());
-    ActionDelete->setEnabled(!translated && !grid.IsEmpty() && grid.EditEnabled);
-    ActionPaste->setEnabled(!translated);
-    ActionAddSeq->setEnabled(!translated && !AlignmentRunning);
-    ActionSelectAll->setEnabled(!grid.IsEmpty());
-    ActionNewFile->setEnabled(!AlignmentRunning);
-    ActionOpenFile->setEnabled(!AlignmentRunning);
-    ActionAddFromFile->setEnabled(!AlignmentRunning && !translated);
     const bool hasData = !grid.IsEmpty();
-    for (QAction *a : {ActionSaveSession, ActionExportFASTA, ActionExportPaup, ActionExportVEXA, ActionClose})
+    const bool onDna = FActivePage == 0;
+    for (QAction *a : {ActionNewFile, ActionOpenFile, OpenAlignmentSessionItem, ImportFromFileItem})
+        a->setEnabled(!hasData || onDna);
+    for (QAction *a : {ActionExportFASTA, ActionExportVEXA, ActionExportPaup, ActionSaveSession, ActionClose,
+                       ActionSelectAll})
         a->setEnabled(hasData);
     SaveFileItem->setEnabled(hasData);
+    DNAMenuItem->setEnabled(onDna);
+    ProteinMenuItem->setEnabled(onDna);
+    DNAMenuItem->setChecked(DnaGrid().IsDNA());
+    ProteinMenuItem->setChecked(!DnaGrid().IsDNA());
+    ActionGeneticCode->setEnabled(onDna && DnaGrid().IsProteinCoding());
+    ActionUndo->setEnabled(grid.CanUndo());
+    ActionCopy->setEnabled(hasData && grid.CanCopy());
+    ActionCut->setEnabled(hasData && grid.CanCut() && onDna);
+    ActionDelete->setEnabled(hasData && grid.CanCut() && onDna);
+    ActionPaste->setEnabled(grid.CanPaste());
+    ActionAddSeq->setEnabled(grid.EditEnabled);
+    ActionAddFromFile->setEnabled(grid.EditEnabled);
+    // Several sites of a single sequence are nothing to align.
+    const bool oneSequenceSites = grid.SitesSelected() && grid.GetNoOfSelectedSites() > 1 && grid.GetNoOfSelectedSeqs() == 1;
+    ActionClustalAlign->setEnabled(hasData && !oneSequenceSites);
+    ActionClustalAlignCodons->setEnabled(hasData && !oneSequenceSites && onDna && DnaGrid().IsProteinCoding());
     ActionAnalyze->setEnabled(hasData && !AnalysisHandOff);
 }
 
@@ -728,6 +758,7 @@ void TAlignEditMainForm::DNAMenuItemClick()
     PageControl1->setTabText(0, QStringLiteral("DNA Sequences"));
     PageControl1->setTabVisible(1, true);
     DnaGridView->Refresh();
+    UpdateActions();
 }
 
 void TAlignEditMainForm::ProteinMenuItemClick()
@@ -736,6 +767,7 @@ void TAlignEditMainForm::ProteinMenuItemClick()
     PageControl1->setTabText(0, QStringLiteral("Protein Sequences"));
     PageControl1->setTabVisible(1, false);
     DnaGridView->Refresh();
+    UpdateActions();
 }
 
 void TAlignEditMainForm::ActionGeneticCodeExecute()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alignment/ClustalOptionsReply.h"
+
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
@@ -108,6 +110,11 @@ public:
     // Makes a native-format file the main window's active data; false when
     // the main window kept its own data or could not open the file.
     std::function<bool(const QString &AFileName)> HandOffToAnalysis;
+    // The aligner's options page, filled with AValues (the reply of the
+    // current options); false when cancelled, else AValues is the reply.
+    std::function<bool(TClustalOptionsPage APage, QStringList &AValues)> ChooseClustalOptions;
+    // The stop-codon warning: true for Ignore, false for Abort.
+    std::function<bool(const QString &AMessage)> AskAbortOrIgnore;
 
     // ---- entry points ----
     bool OpenAlignmentFile(const QString &AFileName);
@@ -140,6 +147,29 @@ public:
     void ActionExportPaupExecute();
     void ActionExportVEXAExecute();
     void ActionAnalyzeExecute();
+
+    // ---- the built-in aligner ----
+    // ASender ActionClustalAlignCodons asks for a codon alignment.
+    void ActionClustalAlignExecute(QObject *ASender = nullptr);
+    TClustalOptionsPage ClustalOptionsPage() const;
+    void ProcessClustalOptionsReply(const QStringList &AValues);
+    void DoClustalExecute();
+    void ClustalWTerminated();
+    // A codon run aligns the translation of the selected DNA and puts the
+    // codons back in the places of their amino acids. False when the user
+    // stopped at a stop codon; failures raise EVexaError.
+    bool PrepareClustalCodons(QStringList &AProtein);
+    // False (the cursor then on it) when the user aborts at a stop codon.
+    bool CheckStopCodons(const QStringList &AProtein);
+    bool SetGeneticCode(const QString &AName);
+    void RememberCursor();
+    // The selected DNA of a codon run.
+    QStringList ClustalCodonDna;
+    int CursorResidues = 0;
+    int CursorGaps = 0;
+    int CursorRow = 0;
+    int CursorLeftCol = 0;
+    int CursorTopRow = 0;
 
     // ---- commands the window needs itself ----
     // False when the user cancelled or a save left the alignment modified.
