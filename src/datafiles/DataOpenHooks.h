@@ -79,6 +79,9 @@ public:
     // The taxa/groups editor of the open data, modal; afterwards the open
     // explorer shows what changed. False when there is no editor.
     virtual bool SelectTaxaGroups() { return false; }
+    // The genes/domains organizer of the open sequence data, modal; afterwards
+    // the explorer shows what changed. False when there is none.
+    virtual bool SelectGenesDomains() { return false; }
 };
 
 // The text editor, which shows a file that could not be read.

@@ -10,6 +10,7 @@
 #include "datafiles/MGeneticCodeChoice.h"
 #include "explorers/editors/ui/MEditorForm.h"
 #include "explorers/editors/ui/MTaxaGpsDlg.h"
+#include "explorers/ui/MGeneDomainDlg.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "app/ui/MProtoDataTypeDlg.h"
 #include "foundation/ResidueCodes.h"
@@ -117,6 +118,16 @@ TEST(MainWindowDataActions, TheChosenGeneticCodeRetranslatesTheExplorerAndTheEdi
     });
     window->Action(QStringLiteral("SelectTaxaGroupAction"))->trigger();
     EXPECT_TRUE(editorShown);
+    // The genes/domains organizer, modal.
+    bool organizerShown = false;
+    QTimer::singleShot(200, [&] {
+        if (auto *dialog = qobject_cast<TGeneDomainDlg *>(QApplication::activeModalWidget())) {
+            organizerShown = true;
+            dialog->reject();
+        }
+    });
+    window->Action(QStringLiteral("SelectGeneDomainAction"))->trigger();
+    EXPECT_TRUE(organizerShown);
     // The text editor, with an untitled page.
     window->Action(QStringLiteral("OpenTextEditorAction"))->trigger();
     ASSERT_NE(TextEditorWindow(), nullptr);

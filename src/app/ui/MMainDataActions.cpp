@@ -306,8 +306,13 @@ void TMainDataActions::SelectTaxaGroupActionExecute()
 
 void TMainDataActions::SelectGeneDomainActionExecute()
 {
-    if (FForm.State().HasActiveData())
-        NotBuilt(QStringLiteral("SelectGeneDomainAction"));
+    if (!FForm.State().HasActiveData())
+        return;
+    Run(ErrorPrefix, [this] {
+        IDataExplorerWindows *explorers = DataOpenHooks().Explorers;
+        if (!explorers || !explorers->SelectGenesDomains())
+            NotBuilt(QStringLiteral("SelectGeneDomainAction"));
+    });
 }
 
 void TMainDataActions::DataPrinterSetupActionExecute()

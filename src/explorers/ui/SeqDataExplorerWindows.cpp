@@ -115,6 +115,14 @@ bool TSeqDataExplorerWindows::SelectTaxaGroups()
     return true;
 }
 
+bool TSeqDataExplorerWindows::SelectGenesDomains()
+{
+    if (!FSeq)
+        return false;
+    FSeq->ActionEditGenesDomainsExecute();
+    return true;
+}
+
 ISeqDataExplorer *TSeqDataExplorerWindows::ActiveSeqDataExplorer()
 {
     return FSeq.get();

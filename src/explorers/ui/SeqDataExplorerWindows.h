@@ -26,6 +26,7 @@ public:
     bool SaveExplorerSession() override;
     ISeqDataExplorer *ActiveSeqDataExplorer() override;
     bool SelectTaxaGroups() override;
+    bool SelectGenesDomains() override;
 
     TV_SeqDataExplorer *SeqDataExplorer() const { return FSeq.get(); }
     TV_DistDataExplorer *DistDataExplorer() const { return FDist.get(); }
