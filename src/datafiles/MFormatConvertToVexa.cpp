@@ -489,6 +489,8 @@ qsizetype TFormatConvertToVexa::Units(TView AText) const
 
 void TFormatConvertToVexa::Line(TView AText)
 {
+    if (!FMakeText)
+        return;
     FOut.append(AText.data(), qsizetype(AText.size()));
     FOut += '\n';
 }
@@ -497,6 +499,8 @@ void TFormatConvertToVexa::NameLine(TView AName)
 {
     // Nothing before a record's name line is changed again, so the text so
     // far can go to the file.
+    if (!FMakeText)
+        return;
     if (FSink && FOut.size() >= PieceBytes)
         FlushOut();
     FOut += '#';
@@ -506,6 +510,8 @@ void TFormatConvertToVexa::NameLine(TView AName)
 // Rows of at most 80 characters with a blank after every 10th.
 void TFormatConvertToVexa::AppendWrappedSequence(const std::string &ASeq)
 {
+    if (!FMakeText)
+        return;
     if (!FAscii && !IsAscii(ASeq)) {
         const QString seq = QString::fromStdString(ASeq);
         for (qsizetype start = 0; start < seq.size(); start += 80) {
@@ -593,13 +599,16 @@ bool TFormatConvertToVexa::Run()
     FNameLines.clear();
     try {
         FOut.clear();
-        // The native text is about as long as the input; one buffer grows
-        // little or not at all.
-        FOut.reserve(FSink ? std::min(FBuffer.size() + 256, 2 * PieceBytes) : FBuffer.size() + FBuffer.size() / 8 + 256);
-        AdviseLargePages(FOut.constData(), FOut.capacity());
-        FOut += "#Vexa\n!Title ";
-        FOut += QFileInfo(FFileName).fileName().toUtf8();
-        FOut += ";\n\n";
+        if (FMakeText) {
+            // The native text is about as long as the input; one buffer
+            // grows little or not at all.
+            FOut.reserve(FSink ? std::min(FBuffer.size() + 256, 2 * PieceBytes)
+                               : FBuffer.size() + FBuffer.size() / 8 + 256);
+            AdviseLargePages(FOut.constData(), FOut.capacity());
+            FOut += "#Vexa\n!Title ";
+            FOut += QFileInfo(FFileName).fileName().toUtf8();
+            FOut += ";\n\n";
+        }
         switch (FFormat) {
         case gm_FASTA:
             ConvertFasta(false);
@@ -663,6 +672,11 @@ bool TFormatConvertToVexa::Run()
 bool TFormatConvertToVexa::ConvertSequences()
 {
     FOutput.clear();
+    struct TTextAgain {
+        bool &Make;
+        ~TTextAgain() { Make = true; }
+    } again{FMakeText};
+    FMakeText = false;
     const bool done = Run();
     FOut = QByteArray();
     return done;
@@ -1098,7 +1112,8 @@ void TFormatConvertToVexa::ConvertMSF()
             const TView text = AfterFirstWord(Trimmed(FLines[row]));
             const qsizetype from = FOut.size();
             Line(text);
-            DashGaps(FOut.data() + from, text.size());
+            if (FMakeText)
+                DashGaps(FOut.data() + from, text.size());
         }
         Line({});
         if (FKeepSequences)

@@ -160,6 +160,8 @@ private:
     bool FAscii = true;
     bool FStrictPhylipNames = false;
     QByteArray FOut;
+    // False when only the sequences are wanted: no native text is made.
+    bool FMakeText = true;
     // When set, the native text goes there in pieces of about PieceBytes
     // as it is made, instead of being kept whole.
     QFile *FSink = nullptr;

@@ -86,6 +86,19 @@ TEST(FormatConvertTest, EveryPeerFileGivesTheSourcePairs)
         }
         for (auto it = source.cbegin(); it != source.cend(); ++it)
             EXPECT_EQ(native.value(it.key()), it.value()) << fields[0].toStdString();
+        // Converting for the pairs alone, without the native text, gives the
+        // same pairs.
+        TFormatConvertToVexa only(DataPath(fields[0]));
+        only.SetQuiet(true);
+        only.LoadInput();
+        only.SetFormat(TImportFormatType(fields[1].toInt()));
+        ASSERT_TRUE(only.ConvertSequences()) << fields[0].toStdString();
+        ASSERT_EQ(only.Sequences().Count(), pairs.Count());
+        for (int i = 0; i < pairs.Count(); ++i) {
+            EXPECT_EQ(only.Sequences().NameBytes(i), pairs.NameBytes(i));
+            EXPECT_EQ(only.Sequences().Bytes(i), pairs.Bytes(i)) << fields[0].toStdString();
+        }
+        EXPECT_TRUE(only.Output().isEmpty());
         // Converting straight to a file, which keeps no pairs and writes as
         // it goes, writes the same lines.
         QTemporaryDir dir;
@@ -229,6 +242,12 @@ TEST(FormatConvertTest, BadInputIsRefusedNamingFileAndLine)
         auto converter = Converted(Lines(c.text), c.format);
         EXPECT_EQ(converter->Convert(), nullptr) << c.text;
         const QString expected = QString::fromUtf8(c.message);
+        // Without the native text the same input fails with the same message.
+        TFormatConvertToVexa only(Lines(c.text), c.format);
+        only.SetFileName(QStringLiteral("in.txt"));
+        only.SetQuiet(true);
+        EXPECT_FALSE(only.ConvertSequences()) << c.text;
+        EXPECT_EQ(only.ErrorMessage(), converter->ErrorMessage());
         // The same text converted straight to a file fails the same way
         // and leaves no file.
         {
