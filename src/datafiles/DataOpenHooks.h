@@ -106,6 +106,9 @@ public:
     virtual ~ITreeExplorerWindows() = default;
     // True when a tree window was opened; it reports its own errors.
     virtual bool OpenTreeFileInExplorer(const QString &AFileName) = 0;
+    // The tree topology editor for the active data's taxa (none without
+    // data), shown without waiting; false when there is no such window.
+    virtual bool ShowTopologyEditor() { return false; }
 };
 
 // The alignment explorer and the trace editor. The windows report the files

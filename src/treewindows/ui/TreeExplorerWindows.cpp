@@ -1,6 +1,12 @@
 #include "treewindows/ui/TreeExplorerWindows.h"
 
+#include "datamodel/MD_InputDistData.h"
+#include "datamodel/MD_InputSeqData.h"
+#include "datamodel/MOtuInfo.h"
+#include "treewindows/ui/MTreeInputForm.h"
 #include "treewindows/ui/MTreeViewForm.h"
+
+#include <QApplication>
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +44,28 @@ TTreeViewForm *TTreeExplorerWindows::OpenTreeFile(const QString &AFileName, QWid
 bool TTreeExplorerWindows::OpenTreeFileInExplorer(const QString &AFileName)
 {
     return OpenTreeFile(AFileName) != nullptr;
+}
+
+bool TTreeExplorerWindows::ShowTopologyEditor()
+{
+    QStringList names;
+    const TAllOtuInfo *otus = D_InputSeqData ? D_InputSeqData->OtuInfos.get()
+                              : D_InputDistData ? D_InputDistData->OtuInfos.get()
+                                                : nullptr;
+    if (otus) {
+        std::vector<TOtuInfo *> used;
+        otus->GetUsedOtuInfos(used, false);
+        for (const TOtuInfo *otu : used)
+            names << otu->Name;
+    }
+    auto *form = new TTreeInputForm(QApplication::activeWindow());
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowFlag(Qt::Window);
+    form->SetTopologyEditorMode(true);
+    form->SetActiveDataNames(names);
+    form->show();
+    form->raise();
+    return true;
 }
 
 void TTreeExplorerWindows::Install()

@@ -17,6 +17,7 @@ public:
     ~TTreeExplorerWindows() override;
 
     bool OpenTreeFileInExplorer(const QString &AFileName) override;
+    bool ShowTopologyEditor() override;
     // The same, giving the window (nullptr when the file was refused).
     static TTreeViewForm *OpenTreeFile(const QString &AFileName, QWidget *AParent = nullptr);
 

@@ -2,8 +2,10 @@
 
 #include "launch/run/MRelTimeLaunchers.h"
 #include "launch/run/MResolveUserTree.h"
+#include "treewindows/ui/MTreeInputForm.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,15 +32,23 @@ public:
             return UseTopologyEditor;
         return CancelAnalysis;
     }
-    bool EditUserTree(const QString &, const QStringList &, TRuntimeProgress *, QString &, QString &, QStringList &,
-                      bool &) override
+    bool EditUserTree(const QString &AFileName, const QStringList &ANames, TRuntimeProgress *, QString &ANewick,
+                      QString &ATreeFile, QStringList &ARemovedTaxa, bool &AEdited) override
     {
-        // The tree input window belongs to the tree windows, which register
-        // their own resolver once they exist.
-        QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("User Tree"),
-                             QStringLiteral("The tree input window is not available in this version; please "
-                                            "choose a tree file whose taxa match the data."));
-        return false;
+        TTreeInputForm form(QApplication::activeWindow());
+        form.setModal(true);
+        form.SetActiveDataNames(ANames);
+        // A tree whose every data name is matched is taken without the window.
+        const bool matched = QFileInfo::exists(AFileName) && form.OpenTreeFile(AFileName) && form.Model().AllTaxaMapped();
+        if (!matched && form.exec() != QDialog::Accepted)
+            return false;
+        ANewick = form.GetNewickTree();
+        if (ANewick.isEmpty())
+            return false;
+        ATreeFile = form.TreeFileName();
+        ARemovedTaxa = form.UnmappedDataNames();
+        AEdited = form.Modified();
+        return true;
     }
 };
 

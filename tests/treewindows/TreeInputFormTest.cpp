@@ -1,0 +1,223 @@
+// The tree input window: reading a large file while the window answers,
+// refusals that keep the tree and the data, the OK question, and a subtree
+// dragged with the mouse.
+#include "RecordingMessageSink.h"
+
+#include "datamodel/MTreeList.h"
+#include "foundation/MUserQuestions.h"
+#include "treecontrol/ui/MTreeEditView.h"
+#include "treecontrol/ui/MTreeHitTest.h"
+#include "treewindows/ui/MTreeInputForm.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers every question with the answer given and keeps the texts.
+class TAnswering : public IUserQuestions
+{
+public:
+    explicit TAnswering(TQuestionAnswer AAnswer) : Answer(AAnswer), FPrevious(SetUserQuestions(this)) {}
+    ~TAnswering() override { SetUserQuestions(FPrevious); }
+    TQuestionAnswer AskYesNo(const QString &AMessage) override
+    {
+        Asked << AMessage;
+        return Answer;
+    }
+    TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return AskYesNo(AMessage); }
+    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &, bool &, bool) override
+    {
+        return AskYesNo(AMessage);
+    }
+    TQuestionAnswer Answer;
+    QStringList Asked;
+
+private:
+    IUserQuestions *FPrevious;
+};
+
+QString Write(const QTemporaryDir &ADir, const QString &AName, const QByteArray &AText)
+{
+    const QString path = ADir.filePath(AName);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(AText);
+    return path;
+}
+
+// A balanced tree of 2^ADepth taxa t0, t1, ...
+QByteArray Balanced(int ADepth)
+{
+    QByteArray text;
+    int next = 0;
+    std::function<void(int)> clade = [&](int d) {
+        if (d == 0) {
+            text += "t" + QByteArray::number(next++) + ":0.01";
+            return;
+        }
+        text += '(';
+        clade(d - 1);
+        text += ',';
+        clade(d - 1);
+        text += "):0.01";
+    };
+    clade(ADepth);
+    return text + ";";
+}
+
+QStringList Clades(const TTreeEditBox &ABox)
+{
+    QStringList clades;
+    for (int i = ABox.NoOfOTUs() + 1; i <= ABox.GetNoOfNodes(); ++i) {
+        QStringList tips;
+        for (const TNode *p : PreOrder(const_cast<TNode *>(ABox.Node[i])))
+            if (p->IsOTU)
+                tips << p->Name;
+        tips.sort();
+        clades << tips.join(QLatin1Char(','));
+    }
+    clades.sort();
+    return clades;
+}
+
+} // namespace
+
+TEST(TreeInputForm, ALargeFileIsReadWhileTheWindowAnswers)
+{
+    QTemporaryDir dir;
+    const QString file = Write(dir, QStringLiteral("big.nwk"), Balanced(15));
+    TTreeInputForm form;
+    form.SetTopologyEditorMode(true);
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    int progressCalls = 0;
+    form.OnLoadProgress = [&](int) { ++progressCalls; };
+    RecordingMessageSink sink;
+    ASSERT_TRUE(form.OpenTreeFile(file));
+    EXPECT_TRUE(sink.shown.isEmpty()) << sink.shown.join('|').toStdString();
+    EXPECT_EQ(form.Model().Tree().NoOfOTUs(), 32768);
+    EXPECT_GT(ticks, 0);
+    EXPECT_GT(progressCalls, 0);
+    EXPECT_EQ(form.TreeFileName(), file);
+}
+
+TEST(TreeInputForm, RefusedFilesKeepTheTreeAndTheMap)
+{
+    QTemporaryDir dir;
+    const QString good = Write(dir, QStringLiteral("good.nwk"), "((A,B),(C,D));");
+    struct TCase {
+        const char *Name;
+        QByteArray Text;
+        const char *Message;
+    } cases[] = {
+        {"broken.nwk", "((A,B),(C,D);", "There was an error reading in the newick tree."},
+        {"empty.nwk", "", "There was an error reading in the newick tree."},
+        // a_b and ab both match the taxon AB
+        {"clash.nwk", "((A,B),(AB,C));", "Duplicate names found: ab"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTreeInputForm form;
+        form.SetActiveDataNames({"A", "B", "C", "D", "a_b", "ab"});
+        ASSERT_TRUE(form.OpenTreeFile(good));
+        const QString before = form.Model().GetNewickTreeWithTreeNames();
+        const auto map = form.Model().DataNameMap();
+        RecordingMessageSink sink;
+        EXPECT_FALSE(form.OpenTreeFile(Write(dir, QLatin1String(c.Name), c.Text)));
+        ASSERT_FALSE(sink.shown.isEmpty());
+        EXPECT_TRUE(sink.shown.last().startsWith(QLatin1String(c.Message))) << sink.shown.last().toStdString();
+        EXPECT_EQ(form.Model().GetNewickTreeWithTreeNames(), before);
+        EXPECT_EQ(form.Model().DataNameMap(), map);
+        EXPECT_EQ(form.TreeFileName(), good);
+    }
+    TTreeInputForm form;
+    RecordingMessageSink sink;
+    EXPECT_FALSE(form.OpenTreeFile(dir.filePath(QStringLiteral("gone.nwk"))));
+    EXPECT_EQ(sink.shown, QStringList{dir.filePath(QStringLiteral("gone.nwk")) + QStringLiteral(" does not exist.")});
+}
+
+TEST(TreeInputForm, OkAsksAboutDataNamesLeftOutOfASmallerTree)
+{
+    QTemporaryDir dir;
+    const QString file = Write(dir, QStringLiteral("three.nwk"), "((A,B),C);");
+    for (TQuestionAnswer answer : {TQuestionAnswer::No, TQuestionAnswer::Yes}) {
+        TTreeInputForm form;
+        form.SetActiveDataNames({"A", "B", "C", "D", "E"});
+        ASSERT_TRUE(form.OpenTreeFile(file));
+        TAnswering questions(answer);
+        form.OkBtnClick();
+        EXPECT_EQ(questions.Asked, QStringList{QStringLiteral("2 names in the active data are not included in the tree. "
+                                                              "Continue without using sequence data for those names?")});
+        if (answer == TQuestionAnswer::No) {
+            EXPECT_EQ(form.result(), int(QDialog::Rejected));
+            EXPECT_FALSE(form.HasUnmappedDataNames());
+            EXPECT_EQ(form.Model().ActiveDataNames(), QStringList({"A", "B", "C", "D", "E"}));
+        } else {
+            EXPECT_EQ(form.result(), int(QDialog::Accepted));
+            EXPECT_EQ(form.UnmappedDataNames(), QStringList({"D", "E"}));
+            TTreeList list;
+            ASSERT_TRUE(list.ImportFromNewick(form.GetNewickTree(), nullptr, false));
+            EXPECT_EQ(list.NoOfOTUs(), 3);
+        }
+    }
+    // Every data name in the tree: no question.
+    TTreeInputForm form;
+    form.SetActiveDataNames({"A", "B", "C"});
+    ASSERT_TRUE(form.OpenTreeFile(file));
+    TAnswering questions(TQuestionAnswer::No);
+    form.OkBtnClick();
+    EXPECT_TRUE(questions.Asked.isEmpty());
+    EXPECT_EQ(form.result(), int(QDialog::Accepted));
+}
+
+TEST(TreeInputForm, DraggingABranchOntoAnotherMovesTheSubtreeAndUndoRestoresIt)
+{
+    QTemporaryDir dir;
+    const QString file = Write(dir, QStringLiteral("eight.nwk"), "((((A,B),C),(D,E)),((F,G),H));");
+    TTreeInputForm form;
+    form.SetTopologyEditorMode(true);
+    form.resize(900, 700);
+    ASSERT_TRUE(form.OpenTreeFile(file));
+    form.show();
+    QApplication::processEvents();
+    TTreeEditView &view = *form.TreeView();
+    TTreeEditBox &box = form.Model().Tree();
+    const QStringList before = Clades(box);
+    const int c = box.FindOTUByName(QStringLiteral("C"));
+    const int h = box.FindOTUByName(QStringLiteral("H"));
+    const QPoint scroll(view.CanvasLeft(), view.CanvasTop());
+    const QPoint press = DrawnBranchPoint(box, view.DrawState(), c) - scroll;
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, press);
+    ASSERT_TRUE(box.BranchFocused);
+    ASSERT_EQ(box.FocusedIndex, c);
+    const QPoint target((box.CanvasPoint(box.Node[h]->Anc).x() + box.CanvasPoint(box.Node[h]).x()) / 2,
+                        box.CanvasPoint(box.Node[h]).y());
+    const QPoint release = press + (target - view.GhostPoint(press));
+    QTest::mouseMove(view.viewport(), release);
+    EXPECT_EQ(box.DropTarget, h);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, release);
+    EXPECT_TRUE(Clades(box).contains(QStringLiteral("C,H")));
+    form.ActionUpdate();
+    ASSERT_TRUE(form.Action(QStringLiteral("ActionUndo"))->isEnabled());
+    form.Action(QStringLiteral("ActionUndo"))->trigger();
+    EXPECT_EQ(Clades(box), before);
+    // A drag onto the moved branch's own sibling lands nowhere.
+    const int b = box.FindOTUByName(QStringLiteral("B"));
+    const int a = box.FindOTUByName(QStringLiteral("A"));
+    const QPoint pressA = DrawnBranchPoint(box, view.DrawState(), a) - scroll;
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, pressA);
+    const QPoint onB((box.CanvasPoint(box.Node[b]->Anc).x() + box.CanvasPoint(box.Node[b]).x()) / 2,
+                     box.CanvasPoint(box.Node[b]).y());
+    const QPoint releaseA = pressA + (onB - view.GhostPoint(pressA));
+    QTest::mouseMove(view.viewport(), releaseA);
+    EXPECT_EQ(box.DropTarget, 0);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, releaseA);
+    EXPECT_EQ(Clades(box), before);
+}
