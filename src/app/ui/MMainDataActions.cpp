@@ -168,11 +168,14 @@ bool TMainDataActions::Execute(const QString &AName)
             });
             return true;
         }
-    for (const char *name : {"EditTreeAction"})
-        if (AName == QLatin1String(name)) {
-            NotBuilt(AName);
-            return true;
-        }
+    if (AName == QLatin1String("EditTreeAction")) {
+        Run(QStringLiteral("Oh no! An error occurred when opening the tree topology editor: "), [this] {
+            ITreeExplorerWindows *trees = DataOpenHooks().TreeExplorer;
+            if (!trees || !trees->ShowTopologyEditor())
+                NotBuilt(QStringLiteral("EditTreeAction"));
+        });
+        return true;
+    }
     return false;
 }
 
