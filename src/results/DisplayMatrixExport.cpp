@@ -4,6 +4,8 @@
 // CSV and workbooks.
 #include "results/DisplayMatrixExport.h"
 
+#include "foundation/HtmlOptionsPages.h"
+
 #include "datamodel/MD_InputDistData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
@@ -171,6 +173,19 @@ QStringList DistMatrixExportPage::FormatEntries()
     return {QStringLiteral("Excel Workbook (.xlsx 2007+)"),      QStringLiteral("Excel Workbook (.xls all versions)"),
             QStringLiteral("Open/Libre Office Workbook (.ods)"), QStringLiteral("CSV (Comma Separated Values)"),
             QStringLiteral("Text"),                               QStringLiteral("VEXA")};
+}
+
+THtmlOptionsPageRequest DistExportPageRequest(const QString &AScript)
+{
+    THtmlOptionsPageRequest request;
+    request.Page = QLatin1String(DistMatrixExportPage::PageFile);
+    request.DomProcedure = QLatin1String(DistMatrixExportPage::TaskName);
+    request.Script = AScript;
+    request.Caption = QLatin1String(DistMatrixExportPage::Caption);
+    request.Width = DistMatrixExportPage::Width;
+    request.Height = DistMatrixExportPage::Height;
+    request.HelpContext = DistMatrixExportPage::HelpContext;
+    return request;
 }
 
 QString DistExportPresetScript(const QString &AFormatEntry, bool AHasStdErrors, int APrecision)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/HtmlOptionsPages.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,10 +22,15 @@ inline constexpr const char *ReplyName = "visitdomproc-fetchdistmatrixexportopti
 inline constexpr const char *PageFile = "Private/OptionsDialogs/vexa_web_dialogs/distdata_export.html";
 inline constexpr const char *Caption = "Distance Data Export Options";
 inline constexpr int HelpContext = 3003;
+inline constexpr int Width = 350;
+inline constexpr int Height = 390;
 inline constexpr int ReplyArgumentCount = 7;
 // The six format entries of the page, in the order of the output kinds 0..5.
 QStringList FormatEntries();
 } // namespace DistMatrixExportPage
+
+// The page's request with AScript as its presets.
+THtmlOptionsPageRequest DistExportPageRequest(const QString &AScript);
 
 // The script that presets the page: the format entry (empty: none), the
 // standard-error controls hidden when there are no second values, and the

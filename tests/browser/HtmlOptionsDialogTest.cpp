@@ -11,6 +11,7 @@
 #include "foundation/PrivateFolder.h"
 #include "foundation/WebText.h"
 #include "results/DisplayMatrixExport.h"
+#include "results/ui/MDistExportOptionsDlg.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "RecordingMessageSink.h"
@@ -466,4 +467,53 @@ TEST_F(HtmlOptionsDialog, ARemotePageCannotBeRead)
                                            [&](const TProcessMessage &) { answered = true; }));
     QTest::qWait(300);
     EXPECT_FALSE(answered);
+}
+
+TEST_F(HtmlOptionsDialog, OpenersBelowTheBrowserGetTheSameAnswerAsTheirDialog)
+{
+    THtmlOptionsPagesService service;
+    const struct {
+        const char *Format;
+        bool HasStdErrors;
+        int Precision;
+    } cases[] = {{"Excel Workbook (.xlsx 2007+)", true, 3}, {"", false, 6}, {"VEXA", true, 0}};
+    for (const auto &c : cases) {
+        const QStringList dialogAnswer =
+            TDistExportOptionsDlg(nullptr, QLatin1String(c.Format), c.HasStdErrors, c.Precision).Reply();
+        THtmlOptionsDialog *shared = SharedHtmlOptionsDialog();
+        bool loaded = false;
+        auto connection = QObject::connect(shared, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
+        QObject context;
+        std::optional<QStringList> answer;
+        ASSERT_TRUE(service.OpenOptionsPage(
+            DistExportPageRequest(DistExportPresetScript(QLatin1String(c.Format), c.HasStdErrors, c.Precision)),
+            &context, [&](const QStringList &AReply) { answer = AReply; }));
+        ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+        QObject::disconnect(connection);
+        EXPECT_EQ(shared->windowTitle(), QStringLiteral("Distance Data Export Options"));
+        shared->OkButtonImgClick();
+        ASSERT_TRUE(WaitUntil([&] { return answer.has_value(); })) << c.Format;
+        EXPECT_EQ(*answer, dialogAnswer) << c.Format;
+        EXPECT_FALSE(shared->isVisible());
+    }
+    // An opener that has gone is not called.
+    bool called = false, loaded = false;
+    auto connection =
+        QObject::connect(SharedHtmlOptionsDialog(), &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
+    {
+        QObject context;
+        ASSERT_TRUE(service.OpenOptionsPage(DistExportPageRequest(QString()), &context,
+                                            [&](const QStringList &) { called = true; }));
+        ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+    }
+    QObject::disconnect(connection);
+    SharedHtmlOptionsDialog()->OkButtonImgClick();
+    QTest::qWait(800);
+    EXPECT_FALSE(called);
+    // A page that is not there is reported and opens nothing.
+    THtmlOptionsPageRequest missing = DistExportPageRequest(QString());
+    missing.Page = QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/none.html");
+    EXPECT_FALSE(service.OpenOptionsPage(missing, nullptr, [](const QStringList &) {}));
+    EXPECT_EQ(Sink.shown.size(), 1);
+    DestroySharedHtmlOptionsDialog();
 }

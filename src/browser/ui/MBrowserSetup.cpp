@@ -97,6 +97,9 @@ void TEmbeddedBrowser::Initialize()
     QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
     profile->setCachePath(BrowserCachePath());
     profile->setHttpAcceptLanguage(QStringLiteral("en"));
+    // From here on the openers' option pages are HTML pages.
+    FOptionPages = std::make_unique<THtmlOptionsPagesService>();
+    SetHtmlOptionsPages(FOptionPages.get());
 }
 
 void TEmbeddedBrowser::ShowHelpPage(const QString &APath)
@@ -117,6 +120,9 @@ IBrowserWindow *TEmbeddedBrowser::NewBrowserWindowOwned(int AMode, QWidget *AOwn
 void TEmbeddedBrowser::Finish()
 {
     delete FHelpWindow.data();
+    if (FOptionPages && HtmlOptionsPages() == FOptionPages.get())
+        SetHtmlOptionsPages(nullptr);
+    FOptionPages.reset();
     DestroySharedHtmlOptionsDialog();
 }
 

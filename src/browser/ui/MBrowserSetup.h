@@ -6,6 +6,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
+class IHtmlOptionsPages;
+
 class TChromiumBrowser;
 
 // The program's embedded browser: the library's start-up settings and the one
@@ -26,6 +30,7 @@ public:
 
 private:
     QPointer<TChromiumBrowser> FHelpWindow;
+    std::unique_ptr<IHtmlOptionsPages> FOptionPages;
 };
 
 // The browser library's render program: Qt's, unless QTWEBENGINEPROCESS_PATH

@@ -128,6 +128,38 @@ void DestroySharedHtmlOptionsDialog()
     delete SharedDialog().data();
 }
 
+bool THtmlOptionsPagesService::OpenOptionsPage(const THtmlOptionsPageRequest &ARequest, QObject *AContext,
+                                               std::function<void(const QStringList &AReply)> AOnReply)
+{
+    THtmlOptionsDialog *dialog = SharedHtmlOptionsDialog();
+    QPointer<QObject> context(AContext);
+    QPointer<THtmlOptionsDialog> guard(dialog);
+    dialog->ReplyCallback = [guard, context, AOnReply](const TProcessMessage &AReply) {
+        if (!guard)
+            return;
+        guard->hide();
+        guard->ReplyCallback = nullptr;
+        if (context && AOnReply)
+            AOnReply(AReply.Texts());
+    };
+    dialog->CancelCallback = [guard] {
+        if (guard)
+            guard->ReplyCallback = nullptr;
+    };
+    dialog->DomProcedure = ARequest.DomProcedure;
+    try {
+        dialog->LoadTemplatePage(ARequest.Page, ARequest.Script, ARequest.Caption, ARequest.Width, ARequest.Height,
+                                 ARequest.HelpContext);
+    } catch (const EVexaError &e) {
+        dialog->ReplyCallback = nullptr;
+        dialog->CancelCallback = nullptr;
+        dialog->hide();
+        ShowWarningMessage(e.message());
+        return false;
+    }
+    return true;
+}
+
 QString OptionsPageNoAnswerMessage()
 {
     return QStringLiteral("The options page did not answer. Please press OK again, or Cancel and open the options "

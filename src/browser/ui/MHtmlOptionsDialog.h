@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/FormReading.h"
+#include "foundation/HtmlOptionsPages.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -112,6 +113,14 @@ private:
     quint64 FOpening = 0;
     quint64 FRequestSerial = 0;
     quint64 FPendingSerial = 0;
+};
+
+// The option pages through the shared dialog, for openers below the browser.
+class THtmlOptionsPagesService : public IHtmlOptionsPages
+{
+public:
+    bool OpenOptionsPage(const THtmlOptionsPageRequest &ARequest, QObject *AContext,
+                         std::function<void(const QStringList &AReply)> AOnReply) override;
 };
 
 // The program's one options dialog, made on first use; DestroySharedHtmlOptionsDialog

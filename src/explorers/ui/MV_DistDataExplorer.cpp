@@ -610,6 +610,12 @@ TDisplayMatrixDlg *TV_DistDataExplorer::ShowInputDistanceAverages(int AKind)
 
 void TV_DistDataExplorer::FileSaveToFileItemClick(const QString &AFormatEntry)
 {
+    // The options page answers later; without the browser the dialog asks at once.
+    if (IHtmlOptionsPages *pages = HtmlOptionsPages()) {
+        pages->OpenOptionsPage(DistExportPageRequest(FModel->ExportPresetScript(AFormatEntry)), this,
+                               [this](const QStringList &AReply) { ExportDistancesCallback(AReply); });
+        return;
+    }
     QStringList reply;
     if (!AskExportOptions || !AskExportOptions(AFormatEntry, FModel->Precision(), reply))
         return;

@@ -920,6 +920,13 @@ void TDisplayMatrixDlg::SaveToFileItemClick(const QString &AFormatEntry)
 {
     if (!FDisplayMatrix || !FVisualSettings)
         return;
+    // The options page answers later; without the browser the dialog asks at once.
+    if (IHtmlOptionsPages *pages = HtmlOptionsPages()) {
+        pages->OpenOptionsPage(DistExportPageRequest(DistExportPresetScript(AFormatEntry, !FDisplayMatrix->NoStdErr(),
+                                                                            FVisualSettings->FPrecision)),
+                               this, [this](const QStringList &AReply) { ExportOptionsReceived(AReply); });
+        return;
+    }
     QStringList reply;
     if (!AskExportOptions(AFormatEntry, !FDisplayMatrix->NoStdErr(), FVisualSettings->FPrecision, reply))
         return;
