@@ -8,12 +8,94 @@
 #include "foundation/VexaConsts.h"
 
 #include <QDeadlineTimer>
+#include <map>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+
+namespace {
+
+const QString DnaAlphabet = QStringLiteral("ABCDGHKMRSTUVWY");
+const QString ProteinAlphabet = QStringLiteral("ACDEFGHIKLMNPQRSTVWY");
+
+} // namespace
+
+QByteArray MuscleInputText(const TSequenceList &ASelected, bool AIsDNA, QString &AReplaced)
+{
+    AReplaced.clear();
+    const QString &alphabet = AIsDNA ? DnaAlphabet : ProteinAlphabet;
+    const QChar substitute = AIsDNA ? QLatin1Char('N') : QLatin1Char('X');
+    QByteArray bytes;
+    for (int i = 0; i < ASelected.Count(); ++i) {
+        QString text = ASelected.Items(i)->SeqData();
+        for (QChar &c : text)
+            if (c != QLatin1Char('-') && !alphabet.contains(c.toUpper())) {
+                AReplaced += c;
+                c = substitute;
+            }
+        bytes += ">TX" + QByteArray::number(i) + "\r\n" + text.toLatin1() + "\r\n";
+    }
+    return bytes;
+}
+
+QStringList ReadMuscleResult(const QString &AFileName, const QString &AReplaced, const TSequenceList &ASelected,
+                             bool AIsDNA, QStringList &ADropped)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EVexaError(QStringLiteral("The aligned sequences could not be read from ") + AFileName +
+                         QStringLiteral(": ") + file.errorString());
+    QString text = QString::fromLatin1(file.readAll());
+    const qsizetype first = text.indexOf(QLatin1Char('>'));
+    if (first < 0)
+        throw EVexaError(QStringLiteral("MUSCLE returned no aligned sequences."));
+    text = text.mid(first);
+    std::map<int, QString> aligned;
+    for (const QString &record : text.split(QLatin1Char('>'), Qt::SkipEmptyParts)) {
+        const qsizetype eol = record.indexOf(QLatin1Char('\n'));
+        const QString header = (eol < 0 ? record : record.left(eol)).trimmed();
+        bool ok = false;
+        const int index = header.mid(2).toInt(&ok);
+        if (!header.startsWith(QLatin1String("TX")) || !ok || index < 0 || index >= ASelected.Count() ||
+            aligned.count(index))
+            throw EVexaError(QStringLiteral("MUSCLE returned a sequence that was not sent to it: \"") + header +
+                             QStringLiteral("\"."));
+        QString body = eol < 0 ? QString() : record.mid(eol + 1);
+        body.remove(QLatin1Char('\r'));
+        body.remove(QLatin1Char('\n'));
+        aligned[index] = body;
+    }
+    ADropped.clear();
+    QStringList rows;
+    qsizetype width = -1;
+    for (const auto &[index, row] : aligned) {
+        if (width >= 0 && row.size() != width)
+            throw EVexaError(QStringLiteral("MUSCLE returned aligned sequences of different lengths."));
+        width = row.size();
+    }
+    for (int i = 0; i < ASelected.Count(); ++i) {
+        const auto it = aligned.find(i);
+        if (it != aligned.end()) {
+            rows << it->second;
+        } else {
+            ADropped << ASelected.Items(i)->SeqName;
+            rows << QString(ASelected.Items(i)->SeqData().size(), QLatin1Char('-'));
+        }
+    }
+    if (!AReplaced.isEmpty()) {
+        const QChar substitute = AIsDNA ? QLatin1Char('N') : QLatin1Char('X');
+        qsizetype next = 0;
+        for (QString &row : rows)
+            for (QChar &c : row)
+                if (c == substitute && next < AReplaced.size())
+                    c = AReplaced.at(next++);
+    }
+    return rows;
+}
+
 
 QString FindMuscleProgram()
 {

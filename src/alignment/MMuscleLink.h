@@ -3,6 +3,7 @@
 #include "alignment/AppLinker.h"
 #include "foundation/MVexaThread.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,6 +18,17 @@ struct TProgressState;
 QString FindMuscleProgram();
 // What the user is told when it is missing.
 QString MuscleMissingMessage();
+
+// The aligner's input for the sequences: ">TX<n>" headers in list order,
+// characters outside its alphabet replaced (by N for DNA, X for protein)
+// and collected in AReplaced, CR LF line ends.
+QByteArray MuscleInputText(const TSequenceList &ASequences, bool AIsDNA, QString &AReplaced);
+// The aligned rows of the aligner's output in the order of ASequences;
+// sequences it dropped come back as gap rows as long as their text (their
+// names in ADropped), replaced characters are restored. Raises EVexaError
+// on output that cannot be read.
+QStringList ReadMuscleResult(const QString &AFileName, const QString &AReplaced, const TSequenceList &ASequences,
+                             bool AIsDNA, QStringList &ADropped);
 
 // One progress line of the aligner, as ParseProgressLine reads it.
 struct TMuscleProgressLine {

@@ -1,10 +1,14 @@
 #include "alignment/MPlacementAlignment.h"
+#include "alignment/ClustalWThread.h"
+#include "alignment/MMuscleLink.h"
 
 #include "ErrorMessageOf.h"
 
 #include "datamodel/MD_Sequences.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 QString Ungapped(QString s) { return s.remove(QLatin1Char('-')); }
@@ -34,4 +38,75 @@ TEST(PlacementAlignment, EachReferenceIsAlignedWithTheQueryOnItsOwn)
 
     EXPECT_TRUE(ErrorMessageOf([] { AlignQueryPairs("q", "---", {"r"}, {"ACGT"}, true); }).contains("no residues"));
     EXPECT_TRUE(ErrorMessageOf([] { AlignQueryPairs("q", "ACGT", {"r"}, {"--"}, true); }).contains("r holds no"));
+}
+
+TEST(PlacementAlignment, MuscleAlignsEachPairOrAllReferencesWithTheQueryLast)
+{
+    if (FindMuscleProgram().isEmpty())
+        GTEST_SKIP() << "muscle3 is not installed";
+    const QString query = QStringLiteral("ATGGCGTACGTTAGCCGATAGGCTAACGTTAGCA");
+    const QStringList refs = {QStringLiteral("ATGGCGTACGTTGATAGGCTAACGTTAGCA"),
+                              QStringLiteral("ATGGCGTACGTTAGCCGATAAAAAGGCTAACGTTAGCA"),
+                              QStringLiteral("ATGGCCTACGTTAGCCGTTAGGCTAACGTTAGCA")};
+    const QStringList names = {"r0", "r1", "r2"};
+    for (int refCount : {1, 3}) {
+        for (bool profile : {false, true}) {
+            SCOPED_TRACE(profile ? "profile" : "pairwise");
+            const QStringList r = refs.mid(0, refCount);
+            const auto pairs = profile ? AlignQueryByMuscleProfile("q", query, names, r, true)
+                                       : AlignQueryByMusclePairwise("q", "ATGG-" + query.mid(4), names, r, true);
+            ASSERT_EQ(pairs->Count(), 2 * refCount);
+            for (int k = 0; k < refCount; ++k) {
+                const TSequence &q = *pairs->Items(2 * k);
+                const TSequence &ref = *pairs->Items(2 * k + 1);
+                EXPECT_EQ(q.SeqName, "q");
+                EXPECT_EQ(ref.SeqName, names[k]);
+                EXPECT_EQ(q.SeqData().size(), ref.SeqData().size());
+                EXPECT_EQ(Ungapped(q.SeqData()), query);
+                EXPECT_EQ(Ungapped(ref.SeqData()), refs[k]);
+            }
+        }
+    }
+    // The pair as "muscle3 -in pair.fa -out pair.out -seqtype DNA" aligns it by hand.
+    const auto pair = AlignQueryByMusclePairwise("q", query, {"r1"}, {refs[1]}, true);
+    EXPECT_EQ(pair->Items(0)->SeqData(), "ATGGCGTACGTTAGCCGAT----AGGCTAACGTTAGCA");
+    EXPECT_EQ(pair->Items(1)->SeqData(), "ATGGCGTACGTTAGCCGATAAAAAGGCTAACGTTAGCA");
+    EXPECT_TRUE(ErrorMessageOf([] { AlignQueryByMuscleProfile("q", "ACGT", {"r"}, {"---"}, true); }).contains("r holds no"));
+}
+
+TEST(PlacementAlignment, TheBuiltInAlignersOptionsComeFromTheRequestsKeys)
+{
+    struct Case {
+        QStringList Keys;
+        std::function<bool(const TClustalWThread &)> Check;
+        bool ResetGaps;
+    };
+    const Case cases[] = {
+        {{"DNAPWGapOpeningPenalty=12.5", "DNAMAGapExtensionPenalty = 3.25"},
+         [](const TClustalWThread &A) { return A.DNAPWGapOpen == 12.5 && A.DNAGapExtend == 3.25; }, true},
+        // The option files spell the DNA matrix key with blanks and name the matrix by its caption.
+        {{"DNA Weight Matrix=ClustalW (1.6)"}, [](const TClustalWThread &A) { return A.DNAMatrixName() == "clustalw"; }, true},
+        {{"dnaweightmatrix=IUB"}, [](const TClustalWThread &A) { return A.DNAMatrixName() == "iub"; }, true},
+        {{"ProteinWeightMatrix=PAM", "Residue-specificPenalties=OFF", "GapSeperationDistance=7"},
+         [](const TClustalWThread &A) {
+             return A.ProteinMatrixName() == "pam" && !A.ResidueSpecificPenalty && A.GapSeparationDistance == 7;
+         },
+         true},
+        {{"UseNegativeMatrix=ON", "DelayDivergentCutoff=40", "KeepPredefinedGaps=True"},
+         [](const TClustalWThread &A) { return A.UseNegativeMatrix && A.DivergentCutoff == 40; }, false},
+        {{"KeepPredefinedGaps=False"}, [](const TClustalWThread &) { return true; }, true},
+        {{"KeepPredefinedGaps=0"}, [](const TClustalWThread &) { return true; }, true},
+        {{"DataType=snNucleotide", "containsCodingNuc=False"}, [](const TClustalWThread &A) { return A.IsDNA; }, true},
+        {{"DataType=cDNA", "containsCodingNuc=true"}, [](const TClustalWThread &A) { return !A.IsDNA; }, true},
+    };
+    for (const Case &c : cases) {
+        TClustalWThread aligner;
+        aligner.IsDNA = true;
+        const bool reset = ReadClustalOptionsFromKeyList(aligner, c.Keys);
+        EXPECT_TRUE(c.Check(aligner)) << c.Keys.join(';').toStdString();
+        EXPECT_EQ(reset, c.ResetGaps) << c.Keys.join(';').toStdString();
+    }
+    TClustalWThread aligner;
+    EXPECT_FALSE(ErrorMessageOf([&] { ReadClustalOptionsFromKeyList(aligner, {"TransitionWeightNEdit=half"}); })
+                     .contains("<no error>"));
 }

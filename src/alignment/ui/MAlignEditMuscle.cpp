@@ -22,8 +22,6 @@
 
 namespace {
 
-const QString DnaAlphabet = QStringLiteral("ABCDGHKMRSTUVWY");
-const QString ProteinAlphabet = QStringLiteral("ACDEFGHIKLMNPQRSTVWY");
 const QString FailurePrefix = QStringLiteral("Oh no! An error occurred when doing MUSCLE sequence alignment: ");
 
 void ShowError(const QString &AMessage)
@@ -70,19 +68,7 @@ bool TAlignEditMuscleCommand::WriteMuscleInput(const QString &AFileName, const T
 {
     if (ASelected.Count() < 2)
         return false;
-    AReplaced.clear();
-    const QString &alphabet = AIsDNA ? DnaAlphabet : ProteinAlphabet;
-    const QChar substitute = AIsDNA ? QLatin1Char('N') : QLatin1Char('X');
-    QByteArray bytes;
-    for (int i = 0; i < ASelected.Count(); ++i) {
-        QString text = ASelected.Items(i)->SeqData();
-        for (QChar &c : text)
-            if (!IsGap(c) && !alphabet.contains(c.toUpper())) {
-                AReplaced += c;
-                c = substitute;
-            }
-        bytes += ">TX" + QByteArray::number(i) + "\r\n" + text.toLatin1() + "\r\n";
-    }
+    const QByteArray bytes = MuscleInputText(ASelected, AIsDNA, AReplaced);
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         ShowError(QStringLiteral("Error while attempting to save the selected data to a Fasta File: ") + AFileName +
@@ -90,62 +76,6 @@ bool TAlignEditMuscleCommand::WriteMuscleInput(const QString &AFileName, const T
         return false;
     }
     return QFileInfo::exists(AFileName);
-}
-
-QStringList TAlignEditMuscleCommand::ReadMuscleResult(const QString &AFileName, const QString &AReplaced,
-                                                      const TSequenceList &ASelected, bool AIsDNA,
-                                                      QStringList &ADropped)
-{
-    QFile file(AFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EVexaError(QStringLiteral("The aligned sequences could not be read from ") + AFileName +
-                         QStringLiteral(": ") + file.errorString());
-    QString text = QString::fromLatin1(file.readAll());
-    const qsizetype first = text.indexOf(QLatin1Char('>'));
-    if (first < 0)
-        throw EVexaError(QStringLiteral("MUSCLE returned no aligned sequences."));
-    text = text.mid(first);
-    std::map<int, QString> aligned;
-    for (const QString &record : text.split(QLatin1Char('>'), Qt::SkipEmptyParts)) {
-        const qsizetype eol = record.indexOf(QLatin1Char('\n'));
-        const QString header = (eol < 0 ? record : record.left(eol)).trimmed();
-        bool ok = false;
-        const int index = header.mid(2).toInt(&ok);
-        if (!header.startsWith(QLatin1String("TX")) || !ok || index < 0 || index >= ASelected.Count() ||
-            aligned.count(index))
-            throw EVexaError(QStringLiteral("MUSCLE returned a sequence that was not sent to it: \"") + header +
-                             QStringLiteral("\"."));
-        QString body = eol < 0 ? QString() : record.mid(eol + 1);
-        body.remove(QLatin1Char('\r'));
-        body.remove(QLatin1Char('\n'));
-        aligned[index] = body;
-    }
-    ADropped.clear();
-    QStringList rows;
-    qsizetype width = -1;
-    for (const auto &[index, row] : aligned) {
-        if (width >= 0 && row.size() != width)
-            throw EVexaError(QStringLiteral("MUSCLE returned aligned sequences of different lengths."));
-        width = row.size();
-    }
-    for (int i = 0; i < ASelected.Count(); ++i) {
-        const auto it = aligned.find(i);
-        if (it != aligned.end()) {
-            rows << it->second;
-        } else {
-            ADropped << ASelected.Items(i)->SeqName;
-            rows << QString(ASelected.Items(i)->SeqData().size(), QLatin1Char('-'));
-        }
-    }
-    if (!AReplaced.isEmpty()) {
-        const QChar substitute = AIsDNA ? QLatin1Char('N') : QLatin1Char('X');
-        qsizetype next = 0;
-        for (QString &row : rows)
-            for (QChar &c : row)
-                if (c == substitute && next < AReplaced.size())
-                    c = AReplaced.at(next++);
-    }
-    return rows;
 }
 
 QString TAlignEditMuscleCommand::CodonsForAlignedProtein(const QString &ADna, const QString &AAlignedProtein)

@@ -49,11 +49,6 @@ public:
     // AReplaced. False when fewer than two sequences are selected or the file
     // cannot be written (the message is shown).
     bool WriteMuscleInput(const QString &AFileName, const TSequenceList &ASelected, bool AIsDNA, QString &AReplaced);
-    // The aligned rows in selection order, dropped sequences back as gap
-    // rows, replaced characters restored. Raises EVexaError on output that
-    // cannot be read.
-    static QStringList ReadMuscleResult(const QString &AFileName, const QString &AReplaced,
-                                        const TSequenceList &ASelected, bool AIsDNA, QStringList &ADropped);
     // The codons of ADna in the places of the aligned translation's residues
     // ("---" for its gaps); bases of an incomplete last codon go at the end.
     static QString CodonsForAlignedProtein(const QString &ADna, const QString &AAlignedProtein);
