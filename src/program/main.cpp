@@ -1,3 +1,4 @@
+#include "alignment/MPlacementAlignment.h"
 #include "alignment/ui/MAlignmentWindows.h"
 #include "app/ui/MVexaProgram.h"
 #include "browser/ui/MBrowserSetup.h"
@@ -9,6 +10,7 @@
 #include "launch/run/ui/MLaunchDialogs.h"
 #include "mutation/ui/MMutationWindows.h"
 #include "program/AlignmentWebImport.h"
+#include "program/TraceEditorBlast.h"
 #include "results/present/ui/MResultPageWindow.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 
@@ -30,6 +32,10 @@ int main(int argc, char **argv)
     InstallTextEditor();
     // Alignments and sequencer traces open in the alignment explorer and trace editor.
     InstallAlignmentWindows();
+    // Sequence placement aligns its query with the built-in aligner or MUSCLE.
+    InstallQueryAligner();
+    // The trace editor's BLAST command goes to the main window's BLAST page.
+    InstallTraceEditorBlast();
     // Add To Alignment in the web browser fills the alignment explorer.
     InstallAlignmentWebImport();
     // Diagnose Mutation opens the mutation-diagnosis tool.

@@ -509,3 +509,35 @@ TEST_F(MainWindowActions, AlignerOptionActionsOpenTheirOptionsWindowForTheirData
     EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
     SetDataOpenHooks(previous);
 }
+
+TEST_F(MainWindowActions, ASequencesBlastSearchGoesToTheBrowserOrTheUsersOwn)
+{
+    ToAnalysisMode();
+    const struct {
+        const char *Sequence;
+        bool Nucleotide;
+        const char *Page;  // the key of the web-link file
+        const char *Encoded;
+        const char *Call;
+    } cases[] = {
+        {"ACGT-N", true, "BLASTn", "ACGT-N", "blast 'ACGT-N' nuc"},
+        {"MKV*", false, "BLASTp", "MKV%2A", "blast 'MKV*' prot"},
+        {"AC&QUERY=x", true, "BLASTn", "AC%26QUERY%3Dx", "blast 'AC&QUERY=x' nuc"},
+    };
+    for (const auto &c : cases) {
+        Urls.clear();
+        Window->DataActions().BlastSequence(c.Sequence, c.Nucleotide);
+        EXPECT_EQ(Urls, QStringList{WebLinkAddress(c.Page) + "&QUERY=" + c.Encoded}) << c.Sequence;
+    }
+    TRecordingBrowser browser;
+    Window->SetEmbeddedBrowser(&browser);
+    for (const auto &c : cases) {
+        browser.Calls.clear();
+        Urls.clear();
+        Window->DataActions().BlastSequence(c.Sequence, c.Nucleotide);
+        EXPECT_EQ(browser.Calls, QStringList({"window mode 0 announced", c.Call})) << c.Sequence;
+        EXPECT_TRUE(Urls.isEmpty());
+    }
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+    Window->SetEmbeddedBrowser(nullptr);
+}

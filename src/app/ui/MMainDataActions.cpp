@@ -358,10 +358,16 @@ void TMainDataActions::QueryDatabankActionExecute()
 
 void TMainDataActions::BLASTActionExecute()
 {
-    Run(WebBrowserErrorPrefix, [this] {
+    BlastSequence(QString(), true);
+}
+
+void TMainDataActions::BlastSequence(const QString &ASequence, bool ANucleotide)
+{
+    Run(WebBrowserErrorPrefix, [this, &ASequence, ANucleotide] {
         if (IBrowserWindow *window = NewWebBrowserWindow(false))
-            window->DoBlastSearch(QString(), true);
+            window->DoBlastSearch(ASequence, ANucleotide);
         else
-            OpenInUserBrowser(BlastSearchAddress(WebLinkAddress(QStringLiteral("BLASTn")), QString()));
+            OpenInUserBrowser(BlastSearchAddress(
+                WebLinkAddress(ANucleotide ? QStringLiteral("BLASTn") : QStringLiteral("BLASTp")), ASequence));
     });
 }

@@ -70,6 +70,9 @@ public:
     void ShowBrowserActionExecute();
     void QueryDatabankActionExecute();
     void BLASTActionExecute();
+    // A BLAST search of ASequence (nucleotide or protein) in a new web-browser
+    // window, or in the user's own browser without the embedded one.
+    void BlastSequence(const QString &ASequence, bool ANucleotide);
 
 private:
     void Run(const QString &APrefix, const std::function<void()> &AWork);
