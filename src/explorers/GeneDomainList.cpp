@@ -51,8 +51,13 @@ void TGeneDomainList::Initialize()
         if (d && !d->IsGene)
             AddLoadedDomain(d);
     }
-    for (TDomainInfo *d : FList)
+    for (TDomainInfo *d : FList) {
         d->UpdateGeneBounds();
+        // As after an edit: a gene is coding when one of its domains is.
+        if (d->IsGene && FData.IsNuc && !d->Children.empty())
+            d->IsCoding = std::any_of(d->Children.begin(), d->Children.end(),
+                                      [](const TDomainInfo *c) { return c->IsCoding; });
+    }
     CountIndependentSites();
 }
 
@@ -306,7 +311,8 @@ void TGeneDomainList::Clear(const TDomainInfo &ARecord)
 
 void TGeneDomainList::UpdateGeneExtent(TDomainInfo &AGene, int AFirst, int ALast)
 {
-    Clear(AGene);
+    const int oldFirst = AGene.FromSite;
+    const int oldLast = AGene.ToSite;
     AGene.FromSite = AFirst;
     AGene.ToSite = ALast;
     for (const TDomainInfo *d : AGene.Children) {
@@ -317,7 +323,12 @@ void TGeneDomainList::UpdateGeneExtent(TDomainInfo &AGene, int AFirst, int ALast
         if (d->ToSite > AGene.ToSite)
             AGene.ToSite = d->ToSite;
     }
-    Mark(AGene);
+    // The gene keeps the sites of its own that stay inside it; free sites it
+    // now spans stay independent, so an edit never takes them unasked.
+    if (oldFirst >= 0)
+        for (int s = oldFirst; s <= std::min(oldLast, NoOfSites() - 1); ++s)
+            if ((s < AGene.FromSite || s > AGene.ToSite) && FData.DomainMarks->Items(s) == &AGene)
+                FData.DomainMarks->SetItems(s, nullptr);
     for (const TDomainInfo *d : AGene.Children)
         Mark(*d);
 }

@@ -56,7 +56,8 @@ public:
     // grows to cover its domains. Sites that CheckSites refuses raise
     // EVexaError and leave everything as it was.
     void ApplyDomainEdit(TDomainInfo &ARecord, const TDomainInfo &AValues);
-    // The gene covers AFirst..ALast and all its domains.
+    // The gene spans AFirst..ALast and all its domains; its own sites left
+    // outside become independent.
     void UpdateGeneExtent(TDomainInfo &AGene, int AFirst, int ALast);
 
     // The used switch of a row's icon: a gene or lone domain takes its

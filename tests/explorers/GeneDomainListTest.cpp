@@ -334,7 +334,8 @@ TEST(GeneDomainList, PickedSites)
     TDomainInfo *d1 = Find(list, "D1");
     TDomainInfo *g1 = Find(list, "G1");
     // The gene owns site 4 as well.
-    list.UpdateGeneExtent(*g1, 2, 4);
+    g1->ToSite = 4;
+    data->DomainMarks->SetItems(4, g1);
     const QString used = QStringLiteral("Selected site is used by another domain.  Please choose another site.");
     const QString split =
         QStringLiteral("Current site selection leads to a Noncontinuous domain. Please choose another site.");
