@@ -454,8 +454,15 @@ void TTreeInputForm::Autosize()
     int spacing = std::max(1, (height - 21) / n);
     spacing = std::max(spacing, textHeight);
     tree.SetPixelsPerOTU(spacing);
-    tree.SetTreeWidth(std::max(100, FView->viewport()->width() - tree.GetMaxNamesWidth() - 15));
+    const int room = FView->viewport()->width();
+    tree.SetTreeWidth(std::max(100, room - tree.GetMaxNamesWidth() - 15));
     FView->RefreshTree();
+    // The margins and the labels' own layout come on top: shrink by what still overflows.
+    const int excess = FView->DrawState().Canvas.width() - room;
+    if (excess > 0 && tree.TreeWidth() - excess >= 100) {
+        tree.SetTreeWidth(tree.TreeWidth() - excess);
+        FView->RefreshTree();
+    }
 }
 
 void TTreeInputForm::resizeEvent(QResizeEvent *AEvent)
