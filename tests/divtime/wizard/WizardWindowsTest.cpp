@@ -360,3 +360,26 @@ TEST(SelectOutgroupTaxaDlg, MovesSelectedNamesAndImportsAGroupFile)
     dlg.SetTaxa({"A", "B"});
     EXPECT_EQ(dlg.OutgroupListBox()->count(), 0);
 }
+
+TEST(DatreeWizardWindowPorts, DialogsOfAWindowThatWentFirstAreNotFreedTwice)
+{
+    TWizardMainWindow main;
+    TDatreeWizardWindowPorts ports(main, nullptr);
+    {
+        QWidget form;
+        ports.SetParent(&form);
+        ports.RunDialog = [](QDialog &D) {
+            auto *dlg = qobject_cast<TSelectOutgroupTaxaDlg *>(&D);
+            if (!dlg)
+                return false;
+            dlg->IngroupListBox()->item(0)->setSelected(true);
+            dlg->MoveLeftActionExecute();
+            return true;
+        };
+        QStringList outgroup, ingroup;
+        ASSERT_TRUE(ports.ChooseOutgroupTaxa({"A", "B", "C", "D"}, outgroup, ingroup));
+        EXPECT_EQ(outgroup, QStringList{"A"});
+        EXPECT_EQ(ingroup, (QStringList{"B", "C", "D"}));
+    }
+    // The window and its dialog are gone; the ports end without touching them.
+}

@@ -113,6 +113,7 @@ TDatreeWizardWindowPorts::TDatreeWizardWindowPorts(const TWizardMainWindow &AMai
 TDatreeWizardWindowPorts::~TDatreeWizardWindowPorts()
 {
     CloseCalibrationEditor();
+    delete FOutgroupDlg.data();
 }
 
 bool TDatreeWizardWindowPorts::Run(QDialog &ADialog)
@@ -203,7 +204,7 @@ bool TDatreeWizardWindowPorts::ChooseOutgroupTaxa(const QStringList &ATaxa, QStr
                                                   QStringList &AIngroup)
 {
     if (!FOutgroupDlg)
-        FOutgroupDlg = std::make_unique<TSelectOutgroupTaxaDlg>(FParent);
+        FOutgroupDlg = new TSelectOutgroupTaxaDlg(FParent);
     FOutgroupDlg->SetTaxa(ATaxa);
     const bool ok = Run(*FOutgroupDlg);
     AOutgroup = FOutgroupDlg->OutgroupTaxa();

@@ -3,6 +3,7 @@
 #include "divtime/wizard/MDatreeWizard.h"
 #include "divtime/wizard/MDatreeWizardOpener.h"
 #include "divtime/wizard/ui/MCalibrationDlg.h"
+#include "divtime/wizard/ui/mselectoutgrouptaxadlg.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -80,5 +81,6 @@ private:
     TWizardMainWindow FMain;
     QPointer<QWidget> FParent;
     QPointer<TCalibrationDlg> FEditor;
-    std::unique_ptr<TSelectOutgroupTaxaDlg> FOutgroupDlg;
+    // A child of the wizard's window, which may go first.
+    QPointer<TSelectOutgroupTaxaDlg> FOutgroupDlg;
 };

@@ -9,6 +9,21 @@
 #include <QApplication>
 #include <QMessageBox>
 
+namespace {
+
+std::function<void(TDatreeWizardWindowPorts &, TDatreeWizardForm &)> &WindowHook()
+{
+    static std::function<void(TDatreeWizardWindowPorts &, TDatreeWizardForm &)> hook;
+    return hook;
+}
+
+} // namespace
+
+void SetDatreeWizardWindowHook(std::function<void(TDatreeWizardWindowPorts &, TDatreeWizardForm &)> AHook)
+{
+    WindowHook() = std::move(AHook);
+}
+
 void RunDatreeWizard(TDistTreeDlgOption AKind, const TProcessPack &ARequest, const TWizardMainWindow &AMain,
                      QWidget *AParent)
 {
@@ -25,6 +40,8 @@ void RunDatreeWizard(TDistTreeDlgOption AKind, const TProcessPack &ARequest, con
     TDatreeWizardForm form(wizard, AMain, AParent);
     ports.SetParent(&form);
     wizard.OnStepChanged = [&form](int AStep) { form.SetWizardStep(AStep); };
+    if (WindowHook())
+        WindowHook()(ports, form);
     form.exec();
     wizard.OnStepChanged = nullptr;
 }
