@@ -1,5 +1,7 @@
 // One full likelihood evaluation and the optimisation of branch lengths and
-// GTR+G4 parameters on a fixed tree, on one thread. The alignment (aligned
+// GTR+G4 parameters on a fixed tree, on one thread: on the likelihood tree
+// alone, and through the analyzer as a user-tree analysis runs it (initial
+// branch lengths first). The alignment (aligned
 // FASTA) and tree (Newick) come from VEXA_BENCH_ML_FASTA and
 // VEXA_BENCH_ML_TREE; bench/mltree_vs_iqtree.sh makes them and runs iqtree2
 // on the same files.
@@ -8,6 +10,7 @@
 #include "datamodel/MTreeList.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTree.h"
+#include "likelihood/MLTreeAnalyzer.h"
 
 #include <QFile>
 #include <QStringList>
@@ -113,5 +116,25 @@ void MLOptimize(benchmark::State &AState)
         AState.counters["SecondsToTarget"] = toTarget;
 }
 BENCHMARK(MLOptimize)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole user-tree analysis: the analyzer's initial branch lengths, its
+// first likelihood and the optimisation.
+void MLAnalyzerOptimize(benchmark::State &AState)
+{
+    const TBenchData &d = Data();
+    if (!d.Problem.isEmpty()) {
+        AState.SkipWithError(d.Problem.toStdString().c_str());
+        return;
+    }
+    double logL = 0;
+    for (auto _ : AState) {
+        TMLTreeAnalyzer analyzer(d.Seqs, d.Tree->Clone(), NewModel(d.Seqs));
+        analyzer.SetNoOfThreads(1);
+        analyzer.Optimize();
+        logL = analyzer.GetLogLikelihood();
+    }
+    AState.counters["LogL"] = logL;
+}
+BENCHMARK(MLAnalyzerOptimize)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -26,6 +26,33 @@ void PairOf(long long j, int &i, int &k)
     k = static_cast<int>(j - static_cast<long long>(i) * (i - 1) / 2);
 }
 
+// The counted sites of every sequence as state indices (-1 for none), with
+// their weights: the state of each character is looked up once per sequence,
+// not once per pair.
+struct TCodedSites {
+    std::vector<int> Weights;
+    std::vector<signed char> States; // sequence-major, Weights.size() per sequence
+};
+
+bool CountCodedPairStates(const TCodedSites &ASites, int AFirst, int ASecond, TDoubleMatrix &F)
+{
+    for (auto &row : F)
+        std::fill(row.begin(), row.end(), 0.0);
+    const size_t length = ASites.Weights.size();
+    const signed char *x = ASites.States.data() + size_t(AFirst) * length;
+    const signed char *y = ASites.States.data() + size_t(ASecond) * length;
+    double total = 0.0;
+    for (size_t t = 0; t < length; ++t) {
+        const int a = x[t], b = y[t];
+        if (a < 0 || b < 0)
+            continue;
+        const int w = ASites.Weights[t];
+        F[a][b] += w;
+        total += w;
+    }
+    return total >= MinComparedSites;
+}
+
 } // namespace
 
 bool TGammaRateVariationModel::ComputePDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D,
@@ -95,6 +122,21 @@ bool TGammaRateVariationModel::ComputeDistMatrix(const QStringList &ASeqs, TDoub
     SetSiteCoverage(ASeqs);
     const int n = static_cast<int>(ASeqs.size());
     const int pairs = n * (n - 1) / 2;
+    TCodedSites coded;
+    const int sites = ASeqs.isEmpty() ? 0 : static_cast<int>(ASeqs.first().size());
+    std::vector<int> counted;
+    for (int s = 1; s <= sites; ++s) {
+        const int w = SiteWeight(s);
+        if (w == 0 || SiteCoverage[s] < MinCoverage)
+            continue;
+        counted.push_back(s);
+        coded.Weights.push_back(w);
+    }
+    coded.States.resize(size_t(n) * counted.size());
+    for (int i = 0; i < n; ++i)
+        for (size_t t = 0; t < counted.size(); ++t)
+            coded.States[size_t(i) * counted.size() + t] =
+                static_cast<signed char>(StateIndex(ASeqs[i][counted[t] - 1]));
     // No more workers than pairs: an idle worker would only copy the model.
     const int workers = std::max(1, std::min(NoOfThreads, pairs));
     std::vector<std::unique_ptr<TGammaRateVariationModel>> copies(workers);
@@ -120,7 +162,7 @@ bool TGammaRateVariationModel::ComputeDistMatrix(const QStringList &ASeqs, TDoub
                 team.RequestStop();
             team.CheckStop();
             double d = -1.0;
-            if (model.CountPairStates(ASeqs, i, k, F))
+            if (CountCodedPairStates(coded, i, k, F))
                 d = model.GetStartingDistance(F, AUseGamma);
             else
                 enough[AWorker] = 0;
