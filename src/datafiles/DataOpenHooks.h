@@ -109,6 +109,9 @@ public:
     // The tree topology editor for the active data's taxa (none without
     // data), shown without waiting; false when there is no such window.
     virtual bool ShowTopologyEditor() { return false; }
+    // The gene-duplication wizard opened from the main window; false when
+    // the program has none.
+    virtual bool OpenGeneDupWizard() { return false; }
 };
 
 // The alignment explorer and the trace editor. The windows report the files

@@ -126,6 +126,7 @@ void TTreeViewForm::CreateActions()
     });
     CreateDisplayActions();
     CreateExportActions();
+    CreateGeneDupActions();
     connect(label("ActionSubtreeOption", QStringLiteral("Show Subtree in New Window")), &QAction::triggered, this,
             [this] { ShowSubtreeWindow(); });
 }
@@ -144,12 +145,17 @@ void TTreeViewForm::CreateMenus()
         else
             file->addSeparator();
     QMenu *ancestors = menuBar()->addMenu(QStringLiteral("&Ancestors"));
+    ancestors->setObjectName(QStringLiteral("AncestorsMenu"));
     ancestors->addAction(Action(QStringLiteral("ActionActStateExportMostProbableSequence")));
     ancestors->addAction(Action(QStringLiteral("ActionActStateExportCurrentSite")));
     QMenu *image = file->addMenu(QStringLiteral("&Image"));
     for (const char *n : {"ActionExportImage", "ActionLoadImages"})
         image->addAction(Action(QLatin1String(n)));
     file->addSeparator();
+    QMenu *compute = menuBar()->addMenu(QStringLiteral("&Compute"));
+    compute->setObjectName(QStringLiteral("ComputeMenu"));
+    compute->addAction(Action(QStringLiteral("ActionLaunchGeneDupsSearch")));
+    compute->addAction(Action(QStringLiteral("ActionSearchGeneDups")));
     QAction *close = file->addAction(QStringLiteral("Close Tree Explorer"));
     connect(close, &QAction::triggered, this, &QWidget::close);
     CreateDisplayMenus();
@@ -996,6 +1002,8 @@ void TTreeViewForm::closeEvent(QCloseEvent *AEvent)
             return;
         }
     }
+    if (FRootingWindowMode >= 0 && FRootingResult == 0)
+        FinishRootingWindow(2);
     FActionTimer->stop();
     if (FRegistered) {
         NotifyWindowClosed(this);

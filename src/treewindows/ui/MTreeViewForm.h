@@ -17,6 +17,8 @@ class QAction;
 class QDialog;
 class TFindDlg;
 class QDockWidget;
+class QEventLoop;
+class TJumpToGeneDupForm;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -211,6 +213,38 @@ public:
     // the program's self-tests and the window tests).
     bool AskToSaveOnClose = true;
 
+    // ---- Gene duplications and rooting windows (MTreeViewFormGeneDups.cpp) ------------
+    // Opens the gene-duplication wizard on the shown tree (brings an open one
+    // to the front); in a gene-duplication rooting window it hands the rooted
+    // tree back instead.
+    void ActionLaunchGeneDupsSearchExecute();
+    // The window that steps through the duplication and speciation events.
+    void ActionSearchGeneDupsExecute();
+    TJumpToGeneDupForm *JumpToGeneDupForm() const { return FJumpToGeneDupForm; }
+    // Makes the window a rooting window for a wizard (0 divergence time, 1
+    // gene duplications): done and cancel buttons, the root-on-branch tool,
+    // topology only. The caller owns the window from then on.
+    void EnterRootingMode(int AMode);
+    int RootingWindowMode() const { return FRootingWindowMode; }
+    // Shows the rooting window modally until it is done (1), cancelled (2)
+    // or failed (3).
+    int ExecRootingWindow();
+    void FinishRootingWindow(int AResult);
+    // Filled with the rooted tree (taxon and species names included) when a
+    // gene-duplication rooting window is done; not owned.
+    TTreeList *RootingTreeList = nullptr;
+    // "taxon=species" lines onto the shown tree.
+    void SetTreeSpeciesNames(const QStringList &ALines);
+    // A copy of the window's record with the shown tree, for the wizard.
+    std::unique_ptr<TAnalysisInfo> GeneDupAnalysisInfo() const;
+    // Opens the wizard for an explorer; installed by the wizard's windows,
+    // which call SetGeneDupWizard with the window they show.
+    static std::function<void(TTreeViewForm &)> &GeneDupWizardOpener();
+    void SetGeneDupWizard(QWidget *AWizard);
+    QWidget *GeneDupWizard() const { return FGeneDupWizard; }
+    // The wizard this window opened has closed.
+    void GeneDupWizardClosed();
+
 protected:
     void showEvent(QShowEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
@@ -285,4 +319,11 @@ private:
     bool FCaptionHidden = false, FCaptionInWindow = false;
     // The ancestral-state display in force: "all", "most", "unambiguous", "" none.
     QString FAncStateMode;
+    void CreateGeneDupActions();
+    int FRootingWindowMode = -1;
+    int FRootingResult = 0;
+    QEventLoop *FRootingLoop = nullptr;
+    QWidget *FRootingButtons = nullptr;
+    QPointer<QWidget> FGeneDupWizard;
+    TJumpToGeneDupForm *FJumpToGeneDupForm = nullptr;
 };

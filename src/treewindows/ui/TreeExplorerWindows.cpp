@@ -68,6 +68,17 @@ bool TTreeExplorerWindows::ShowTopologyEditor()
     return true;
 }
 
+std::function<bool()> &TTreeExplorerWindows::GeneDupWizardFromMainWindow()
+{
+    static std::function<bool()> opener;
+    return opener;
+}
+
+bool TTreeExplorerWindows::OpenGeneDupWizard()
+{
+    return GeneDupWizardFromMainWindow() && GeneDupWizardFromMainWindow()();
+}
+
 void TTreeExplorerWindows::Install()
 {
     TDataOpenHooks hooks = DataOpenHooks();

@@ -3,6 +3,7 @@
 #include "datafiles/DataOpenHooks.h"
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 class TTreeViewForm;
@@ -18,6 +19,9 @@ public:
 
     bool OpenTreeFileInExplorer(const QString &AFileName) override;
     bool ShowTopologyEditor() override;
+    // Through the opener the gene-duplication windows install.
+    bool OpenGeneDupWizard() override;
+    static std::function<bool()> &GeneDupWizardFromMainWindow();
     // The same, giving the window (nullptr when the file was refused).
     static TTreeViewForm *OpenTreeFile(const QString &AFileName, QWidget *AParent = nullptr);
 
