@@ -335,7 +335,8 @@ bool TMainAnalysisActions::ExecuteWizardAction(const QString &AName, const QStri
         else
             datreeWizard(dtdoMLCodonOmega, ppEstimateSelectionCodons, errorPrefix);
     } else if (AName == QLatin1String("GeneDupsAction")) {
-        if (FState.EnsureDataForWizard())
+        ITreeExplorerWindows *trees = DataOpenHooks().TreeExplorer;
+        if (FState.EnsureDataForWizard() && !(trees && trees->OpenGeneDupWizard()))
             wizard(QStringLiteral("gene-duplication wizard"));
     } else if (AName == QLatin1String("DiagnoseMutationAction")) {
         if (MutationDiagnosisHooks().ShowEntryForm)

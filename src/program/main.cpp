@@ -12,6 +12,7 @@
 #include "program/AlignmentWebImport.h"
 #include "program/TraceEditorBlast.h"
 #include "results/present/ui/MResultPageWindow.h"
+#include "treewindows/genedup/ui/MGDWizardForm.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 
 int main(int argc, char **argv)
@@ -22,6 +23,8 @@ int main(int argc, char **argv)
     // Tree sessions and Newick files open in tree explorers.
     TTreeExplorerWindows trees;
     trees.Install();
+    // The gene-duplication wizard, from the main window and from tree explorers.
+    InstallGeneDupWizardWindows();
     // Finished analyses open in tree explorers and result pages.
     InstallResultPresenterWindows();
     TEmbeddedBrowser browser;

@@ -595,6 +595,43 @@ TEST_F(MainAnalysisActions, DiagnoseMutationShowsTheInstalledEntryWindow)
     EXPECT_EQ(Outcome("DiagnoseMutationAction"), WizardNotBuiltMessage("mutation-diagnosis window"));
 }
 
+// A tree-explorer hook that counts the gene-duplication wizards it opens.
+class TGeneDupWizardOpener : public ITreeExplorerWindows
+{
+public:
+    TGeneDupWizardOpener()
+    {
+        TDataOpenHooks hooks = DataOpenHooks();
+        FPrevious = hooks.TreeExplorer;
+        hooks.TreeExplorer = this;
+        SetDataOpenHooks(hooks);
+    }
+    ~TGeneDupWizardOpener() override
+    {
+        TDataOpenHooks hooks = DataOpenHooks();
+        hooks.TreeExplorer = FPrevious;
+        SetDataOpenHooks(hooks);
+    }
+    bool OpenTreeFileInExplorer(const QString &) override { return false; }
+    bool OpenGeneDupWizard() override
+    {
+        ++Opened;
+        return true;
+    }
+    int Opened = 0;
+
+private:
+    ITreeExplorerWindows *FPrevious = nullptr;
+};
+
+TEST_F(MainAnalysisActions, GeneDupsActionOpensTheInstalledWizard)
+{
+    TGeneDupWizardOpener opener;
+    Open(TKind::None);
+    EXPECT_EQ(Outcome("GeneDupsAction"), "");
+    EXPECT_EQ(opener.Opened, 1);
+}
+
 TEST_F(MainAnalysisActions, WizardActionsDispatchAtOnceInThePrototyper)
 {
     State->EnterPrototyperMode();
