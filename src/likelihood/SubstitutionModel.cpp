@@ -550,6 +550,8 @@ void TGammaRateVariationModel::InitGamma(const QStringList &ASeqs)
 
 std::vector<int> TGammaRateVariationModel::OrderSeqsByNearest(const QStringList &ASeqs) const
 {
+    if (!NearestChainSeqs.isEmpty() && NearestChainSeqs == ASeqs)
+        return NearestChain;
     const int n = static_cast<int>(ASeqs.size());
     const int sites = n > 0 ? static_cast<int>(ASeqs.first().size()) : 0;
     std::vector<int> order(n);
@@ -586,6 +588,8 @@ std::vector<int> TGammaRateVariationModel::OrderSeqsByNearest(const QStringList 
         }
         std::swap(order[i + 1], order[nearest]);
     }
+    NearestChainSeqs = ASeqs;
+    NearestChain = order;
     return order;
 }
 

@@ -233,4 +233,11 @@ public:
     bool GammaFixed = false;
     double InitialGamma = 0.0;
     double Gamma = 0.0;
+
+private:
+    // The chain depends on the sequences alone and takes seconds on 1,000 of
+    // them, while each first likelihood of a new set of branch lengths asks
+    // for it again.
+    mutable QStringList NearestChainSeqs;
+    mutable std::vector<int> NearestChain;
 };
