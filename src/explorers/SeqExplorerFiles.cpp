@@ -2,6 +2,7 @@
 
 #include "datafiles/MSeqDataExport.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/WebText.h"
 
 #include <QFileInfo>
 
@@ -105,6 +106,42 @@ bool ReplyBoolean(const QString &AText)
 }
 
 } // namespace
+
+THtmlOptionsPageRequest SeqExportPageRequest(const TSeqExportPagePresets &APresets)
+{
+    const auto sel = [](const char *AId) { return QStringLiteral("$(\"#") + QLatin1String(AId) + QStringLiteral("\")"); };
+    // The page's field is one line: line breaks and tabs become blanks.
+    QString description = APresets.Description;
+    description.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    description.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    QStringList lines;
+    lines << sel("seqdata_export_title") + QStringLiteral(".val(") + JsTextLiteral(APresets.Title) + QStringLiteral(");");
+    lines << sel("seqdata_export_description") + QStringLiteral(".val(") + JsTextLiteral(description) +
+                 QStringLiteral(");");
+    bool known = false;
+    for (int f = TSeqExportOptions::NexusTaxaAndCharacters; f <= TSeqExportOptions::Csv; ++f)
+        known = known || SeqExportFormatName(TSeqExportOptions::TFormat(f)).compare(APresets.Format, Qt::CaseInsensitive) == 0;
+    if (known)
+        lines << sel("seqdata_export_format") + QStringLiteral(".val(") +
+                     JsTextLiteral(SeqExportFormatName(SeqExportFormatFromName(APresets.Format))) +
+                     QStringLiteral(").trigger(\"change\");");
+    if (!APresets.ChooseBases)
+        for (const char *id : {"first_position", "second_position", "third_position", "noncoding_positions"})
+            lines << sel(id) + QStringLiteral(".prop(\"disabled\", true);");
+    if (!APresets.HasHighlightedSites) {
+        lines << QStringLiteral("$(\"#included_sites_row\").hide();");
+        lines << sel("seqdata_export_included_sites") + QStringLiteral(".val(\"\");");
+    }
+    THtmlOptionsPageRequest request;
+    request.Page = QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/seqdata_export.html");
+    request.DomProcedure = QStringLiteral("visitdomproc-seqdataexportoptions");
+    request.Script = lines.join(QStringLiteral("\r\n"));
+    request.Caption = QStringLiteral("Sequence Data Export Options");
+    request.Width = 380;
+    request.Height = 510;
+    request.HelpContext = 3501;
+    return request;
+}
 
 std::unique_ptr<TSeqExportOptions> SeqExportOptionsFromReply(const QStringList &AReply, bool AIsNucData,
                                                              bool AChooseBases)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datamodel/SeqExportOptions.h"
+#include "foundation/HtmlOptionsPages.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,10 @@ inline constexpr const char *CsvFormatEntry = "CSV (Comma Separated Values)";
 // interleaved, site numbers, the four codon-position boxes, missing data and
 // gaps, sites to include.
 inline constexpr int SeqExportReplyCount = 12;
+// The export options page, preset as APresets say: every text a script
+// literal; the codon positions disabled unless they can be chosen, the site
+// choice hidden and empty without highlighted sites.
+THtmlOptionsPageRequest SeqExportPageRequest(const TSeqExportPagePresets &APresets);
 // The options of one export from the reply. A page that failed, a short reply,
 // a format name, number or truth value the page does not give raise EVexaError.
 std::unique_ptr<TSeqExportOptions> SeqExportOptionsFromReply(const QStringList &AReply, bool AIsNucData,

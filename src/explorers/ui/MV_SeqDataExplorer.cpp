@@ -829,6 +829,12 @@ void TV_SeqDataExplorer::ActionExportDataExecute(const QString &APresetFormat)
         presets.ChooseBases = presets.IsNucData && FData.IsCoding;
         presets.HasHighlightedSites = FState.HighlightBit != 0;
         presets.Format = APresetFormat;
+        // The options page answers later; without the browser the dialog asks at once.
+        if (IHtmlOptionsPages *pages = HtmlOptionsPages()) {
+            pages->OpenOptionsPage(SeqExplorerFiles::SeqExportPageRequest(presets), this,
+                                   [this](const QStringList &AReply) { ProcessExportOptions(AReply); });
+            return;
+        }
         if (!AskExportOptions || !AskExportOptions(presets, reply))
             return;
     } catch (const std::exception &E) {

@@ -1,0 +1,82 @@
+// The sequence export page in the browser engine answers as the explorer's
+// own export dialog does for the same presets.
+#include "app/mwebdialogfiles.h"
+#include "browser/ui/MBrowserSetup.h"
+#include "browser/ui/MHtmlOptionsDialog.h"
+#include "explorers/SeqExplorerFiles.h"
+#include "explorers/ui/MSeqExportOptionsDlg.h"
+
+#include "../foundation/ScopedConfigFolder.h"
+#include "RecordingMessageSink.h"
+
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+const bool Prepared = [] {
+    PrepareEmbeddedBrowserLibrary();
+    return true;
+}();
+
+bool WaitUntil(const std::function<bool()> &ADone, int AMilliseconds = 30000)
+{
+    QDeadlineTimer deadline(AMilliseconds);
+    while (!ADone() && !deadline.hasExpired())
+        QTest::qWait(20);
+    return ADone();
+}
+
+QVariant RunScript(QWebEnginePage *APage, const QString &AScript)
+{
+    QVariant result;
+    bool done = false;
+    APage->runJavaScript(AScript, [&](const QVariant &AValue) {
+        result = AValue;
+        done = true;
+    });
+    WaitUntil([&] { return done; });
+    return result;
+}
+
+} // namespace
+
+TEST(SeqExportPage, AnswersAsItsDialog)
+{
+    ASSERT_TRUE(Prepared);
+    ScopedConfigFolder config;
+    RecordingMessageSink sink;
+    ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
+    THtmlOptionsPagesService service;
+    using P = SeqExplorerFiles::TSeqExportPagePresets;
+    const P cases[] = {
+        {"Drosophila Adh", "line one\r\nline\ttwo", true, true, true, ""},
+        {"Protein data", "", false, false, false, "Fasta"},
+        {"t", "d", true, false, true, "Excel Workbook (.xlsx 2007+)"},
+        {"</script>\"", "a & b", true, true, false, "nonsense format"},
+    };
+    for (const P &c : cases) {
+        const QStringList dialogAnswer = TSeqExportOptionsDlg(nullptr, c).Reply();
+        THtmlOptionsDialog *shared = SharedHtmlOptionsDialog();
+        bool loaded = false;
+        auto connection = QObject::connect(shared, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
+        std::optional<QStringList> answer;
+        ASSERT_TRUE(service.OpenOptionsPage(SeqExplorerFiles::SeqExportPageRequest(c), shared,
+                                            [&](const QStringList &AReply) { answer = AReply; }));
+        ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+        QObject::disconnect(connection);
+        EXPECT_EQ(RunScript(shared->Chromium1->page(), QStringLiteral("$('#first_position').prop('disabled')")).toBool(),
+                  !c.ChooseBases);
+        shared->OkButtonImgClick();
+        ASSERT_TRUE(WaitUntil([&] { return answer.has_value(); })) << c.Title.toStdString();
+        EXPECT_EQ(*answer, dialogAnswer) << c.Title.toStdString();
+    }
+    DestroySharedHtmlOptionsDialog();
+}
