@@ -216,6 +216,12 @@ void TRuntimeProgress::Show()
         FView->ShowWindow();
 }
 
+void TRuntimeProgress::SetModal(bool AModal)
+{
+    if (FView)
+        FView->SetWindowModal(AModal);
+}
+
 void TRuntimeProgress::Hide()
 {
     if (FView)
@@ -411,7 +417,7 @@ void TRuntimeProgress::StopBitBtnClick()
     FThread->Pause();
     const std::shared_ptr<bool> alive = FAlive;
     const int completed = FThread->CompletedReplicates();
-    if (completed >= 50) {
+    if (completed >= TVexaThread::MinRepsToOfferKeeping) {
         const TQuestionAnswer answer = UserQuestions().AskYesNoCancel(
             QString::number(completed)
             + QStringLiteral(" reps completed. Use only completed reps for bootstrap tree construction?"));

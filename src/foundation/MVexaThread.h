@@ -64,10 +64,12 @@ public:
 
     // What the Stop handling of the progress window may ask of a thread.
     // Threads whose completed bootstrap replicates can be kept report their
-    // count (-1: not such a thread) and keep them on request, setting the
-    // replicate count of their analysis's tree options to it.
+    // count (-1: not such a thread) and keep them on request; the run's
+    // terminator then counts the analysis as that many replicates.
     virtual int CompletedReplicates() const { return -1; }
     virtual void KeepCompletedReplicates() {}
+    // From this many completed replicates on, Stop offers to keep them.
+    static constexpr int MinRepsToOfferKeeping = 50;
     // Threads that carry a cancelled flag of their own set it here.
     virtual void CancelAnalysis() {}
 

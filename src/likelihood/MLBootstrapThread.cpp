@@ -117,6 +117,14 @@ bool TBootstrapMLThread::Initialize()
     return true;
 }
 
+bool TBootstrapMLThread::KeepsResultAfterStop() const
+{
+    // Below the count at which Stop asks, the replicates are kept unasked.
+    const int completed = FCompleted.load();
+    return Canceled() && ExceptionName == QLatin1String("none") && completed > 0 &&
+           (completed < MinRepsToOfferKeeping || KeepCompletedReps());
+}
+
 bool TBootstrapMLThread::ReplicateSearchProgress(int APercent, const QString &AStatus)
 {
     if (APercent != MLProgressAskOnly)

@@ -25,7 +25,8 @@ class TRan1Generator;
 //
 // A stop during the replicates keeps the replicates completed so far: the
 // partition text is built from them, with their number (not NoOfBootReps)
-// as the denominator. The replicate settings (search level 1, 10
+// as the denominator, and the run keeps its result unless the user, asked
+// whether to use them, said no. The replicate settings (search level 1, 10
 // iterations, Delta 0.001) are taken back afterwards, so later work on the
 // analyzer is not loosened by the bootstrap.
 class TBootstrapMLThread : public TMLTreeThread
@@ -46,6 +47,7 @@ public:
     int CurrentRep() const { return FCurrentRep.load(); }
     int CompletedReplicates() const override { return FCompleted.load(); }
     void ForgetAnalyzer() override;
+    bool KeepsResultAfterStop() const override;
     // Entry s (1..sites) is how often site s was drawn in the current
     // replicate; entry 0 is 0.
     const TSiteWeights &BootWeights() const { return FBootWeights; }

@@ -71,7 +71,7 @@ void TMLTreeThread::Execute()
         DropAnalyzer();
         throw;
     }
-    if (ReturnValue() != 0)
+    if (ReturnValue() != 0 && !KeepsResultAfterStop())
         DropAnalyzer();
 }
 

@@ -39,6 +39,9 @@ public:
     // keeps, no longer refers to this thread, and the thread forgets it (so
     // the record may be released before the thread object).
     virtual void ForgetAnalyzer();
+    // A stopped run whose result still stands (a bootstrap's completed
+    // replicates) keeps its analyzer in the record for the terminator.
+    virtual bool KeepsResultAfterStop() const { return false; }
 
 protected:
     void Execute() override;

@@ -165,6 +165,8 @@ void TParsimThreadTerminator::OnThreadDone(TTreeSearchThread &ASender)
                     progress->Refresh();
                 }
                 if (bootstrap) {
+                    if (ASender.KeepCompletedReps())
+                        CountKeptReplicates(*info, ASender.CompletedReplicates());
                     if (info->MyBootPartitions)
                         info->ValidReps = int(RoundHalfToEven(info->MyBootPartitions->TotalFrequency()));
                     ResultPresenters().ShowMPBootstrapTreesInExplorer(std::move(FInfo));

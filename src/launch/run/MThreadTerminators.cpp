@@ -87,6 +87,15 @@ TThreadTerminator::~TThreadTerminator() { --LiveTerminators; }
 
 int TThreadTerminator::LiveCount() { return LiveTerminators; }
 
+void TThreadTerminator::CountKeptReplicates(TAnalysisInfo &AInfo, int ACompleted)
+{
+    if (ACompleted < 0)
+        return; // the thread does not count its replicates
+    AInfo.BootReps = ACompleted;
+    if (AInfo.MyTreePack)
+        AInfo.MyTreePack->SetBootReps(ACompleted);
+}
+
 void TThreadTerminator::KeepUntilEnd(std::unique_ptr<QObject> AObject) { FKeep.push_back(std::move(AObject)); }
 
 void TThreadTerminator::ShowRunFailure(const QString &AClassName, const QString &AMessage)
@@ -120,8 +129,11 @@ void TMLThreadTerminator::OnThreadDone(TTreeSearchThread &ASender)
             ShowRunFailure(thread->ExceptionClass(), thread->ExceptionMessage());
             return;
         }
-        if (ASender.Canceled())
-            return; // the thread has taken its analyzer out of the record
+        if (ASender.Canceled()) {
+            if (!thread->KeepsResultAfterStop())
+                return; // the thread has taken its analyzer out of the record
+            CountKeptReplicates(*info, thread->CompletedReplicates());
+        }
         auto *analyzer = dynamic_cast<TMLTreeAnalyzer *>(info->MyMLAnalyzer.get());
         if (info->MyProgress) {
             info->MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Preparing display"));

@@ -39,6 +39,9 @@ protected:
     // A failed run's message: the out-of-memory box for "EOutOfMemory", else
     // "Error: " and the message (nothing for an empty one).
     static void ShowRunFailure(const QString &AClassName, const QString &AMessage);
+    // A stopped bootstrap whose completed replicates are kept counts as that
+    // many replicates, so captions and summaries do not claim the ones never run.
+    static void CountKeptReplicates(TAnalysisInfo &AInfo, int ACompleted);
 
     TAnalysisRecordPtr FInfo;
     TRunMarkerHold FMarker;

@@ -1,11 +1,13 @@
 #include "RunTestSupport.h"
 
 #include "datamodel/MProcessPack.h"
+#include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "datamodel/mdistpack.h"
 #include "datamodel/mtreepack.h"
 #include "launch/run/MLauncherFrame.h"
 #include "launch/run/MMLLauncher.h"
+#include "launch/run/MAnalysisLaunchers.h"
 #include "likelihood/MLSearchThread.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "results/MAnalysisSummary.h"
@@ -235,4 +237,62 @@ TEST_F(MLLaunch, ClockTestWithoutAnOutgroupIsRefusedAndGivesItsMarkerBack)
         << Prefs.AcceptMessage.toStdString();
     EXPECT_TRUE(User.Shown.contains(QStringLiteral(
         "Molecular clock test requires that an outgroup is defined but it is not. Aborting analysis.")));
+}
+
+// Stop during the replicates of a bootstrap. Likelihood: below the count at
+// which Stop offers a choice the completed replicates make the result; from
+// it on, the user's answer decides. Parsimony keeps them only when asked to.
+// A kept result counts only the replicates it has.
+TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoose)
+{
+    const int offer = TVexaThread::MinRepsToOfferKeeping;
+    const auto ml = [] { ProcessMLTreeCommands(dtdoMLTree, MLRequest({ppInfer, ppML})); };
+    const auto mp = [] { ProcessParsimTreeCommands(dtdoMPTree, MLRequest({ppInfer, ppMP})); };
+    const char *abort = "Do you want to abort the process?";
+    const struct {
+        const char *Name;
+        std::function<void()> Launch;
+        int StopAfter;
+        TQuestionAnswer Answer;
+        const char *Question;
+        const char *Presenter; // "" when the run is discarded
+    } cases[] = {
+        {"likelihood, a few replicates", ml, 2, TQuestionAnswer::Yes, abort, "ShowMLBootstrapTreesInExplorer"},
+        {"likelihood, kept when offered", ml, offer, TQuestionAnswer::Yes, "reps completed",
+         "ShowMLBootstrapTreesInExplorer"},
+        {"likelihood, refused when offered", ml, offer, TQuestionAnswer::No, "reps completed", ""},
+        {"parsimony, a few replicates", mp, 2, TQuestionAnswer::Yes, abort, ""},
+        {"parsimony, kept when offered", mp, offer, TQuestionAnswer::Yes, "reps completed",
+         "ShowMPBootstrapTreesInExplorer"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Presenters.Calls.clear();
+        User.Asked.clear();
+        User.Answers = {c.Answer};
+        Prefs.Choices = {{QStringLiteral("Number of Threads"), QStringLiteral("1")},
+                         {QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")},
+                         {QStringLiteral("No. of Bootstrap Replications"), QStringLiteral("10000")}};
+        c.Launch();
+        TRuntimeProgress *progress = Windows.Last;
+        ASSERT_NE(progress, nullptr) << Prefs.AcceptMessage.toStdString() << User.Shown.join('|').toStdString();
+        ASSERT_TRUE(ProcessEventsUntil([&] {
+            return progress->Thread() && progress->Thread()->CompletedReplicates() >= c.StopAfter;
+        }));
+        progress->StopBitBtnClick();
+        ASSERT_TRUE(WaitForRuns());
+        ASSERT_EQ(User.Asked.size(), 1);
+        EXPECT_TRUE(User.Asked[0].contains(QLatin1String(c.Question))) << User.Asked[0].toStdString();
+        EXPECT_TRUE(User.Shown.isEmpty()) << User.Shown.join('|').toStdString();
+        EXPECT_EQ(Presenters.Names().join(QLatin1Char(',')), QLatin1String(c.Presenter));
+        if (Presenters.Calls.empty())
+            continue;
+        const TAnalysisInfo &info = *Presenters.Calls[0].Info;
+        EXPECT_GE(info.ValidReps, c.StopAfter);
+        EXPECT_LT(info.ValidReps, 10000);
+        EXPECT_EQ(info.BootReps, info.ValidReps);
+        EXPECT_EQ(info.MyTreePack->BootReps(), info.ValidReps);
+        ASSERT_NE(info.MyOriTreeList(), nullptr);
+        EXPECT_TRUE(info.MyOriTreeList()->Items(0)->isStats());
+    }
 }
