@@ -88,6 +88,9 @@ public:
     // The bar and label of a new secondary bar, owned by the window.
     virtual IProgressPanelView *AddProgressPanel(const QString &ACaption, int APosition) = 0;
     virtual void ProcessMessages() = 0;
+    // While modal the window takes all input, so work on the main thread
+    // that pumps events cannot have its data changed or freed under it.
+    virtual void SetWindowModal(bool) {}
     // Called instead of delete when the progress object ends. A window may be
     // inside one of its own handlers (the Stop question) at that moment, so it
     // can let go of the progress object now and delete itself later.
@@ -152,6 +155,8 @@ public:
     void Show();
     void Hide();
     bool GetVisible() const;
+    // For work on the main thread: only the window (and its Stop) takes input.
+    void SetModal(bool AModal);
 
     void UpdatePercentProgress(int APercent);
     void SetPercentProgress(int APercent);

@@ -474,6 +474,9 @@ void TComputeParsimInfo::ComputeAverageBranchLengths(std::vector<double> &ABLens
     progress->SetCaption(PathsCaption);
     progress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Computing average branch lengths"));
     progress->SetPercentProgress(0);
+    // The loop pumps events while it reads the tree and sequences of the
+    // window that asked; no other input may reach that window meanwhile.
+    progress->SetModal(true);
     progress->Show();
 
     ABLens.assign(size_t(count - 1), 0.0);

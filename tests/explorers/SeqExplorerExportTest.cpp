@@ -6,7 +6,9 @@
 #include "explorers/SeqExplorerFiles.h"
 #include "explorers/ui/MSeqExportOptionsDlg.h"
 #include "foundation/MVexaWindowInfo.h"
+#include "foundation/ui/MRuntimeProgressDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -241,6 +243,23 @@ TEST(SeqExplorerExport, ExportsThroughTheThreadAreThoseOtherReadersRead)
             keep.write(f.Written(name));
         }
     }
+}
+
+// The worker reads the data set: until it ends, only its progress window
+// takes input, so nothing edits or closes the data meanwhile.
+TEST(SeqExplorerExport, WhileTheThreadRunsOnlyItsProgressWindowTakesInput)
+{
+    InstallRuntimeProgressWindow();
+    {
+        TExportFixture f(AwkwardData(false));
+        f.AnswerReply = Reply(QStringLiteral("Fasta"));
+        f.Window->ActionExportDataExecute();
+        ASSERT_TRUE(f.Window->ExportRunning());
+        EXPECT_NE(qobject_cast<TRuntimeProgressDlg *>(QApplication::activeModalWidget()), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.Window->ExportRunning(); }, 30000));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    SetRuntimeProgressViewFactory({});
 }
 
 TEST(SeqExplorerExport, AWorkbookIsSavedAfterTheThreadAndOpened)

@@ -188,6 +188,25 @@ TEST(RuntimeProgressWindow, StopWithoutAThreadHidesTheWindowAndRaisesTheFlag)
     EXPECT_TRUE(w.progress->ProgressCheckCancel(10));
 }
 
+// Work on the main thread pumps events: while its window is modal no other
+// window takes input, whether the window was shown before or after.
+TEST(RuntimeProgressWindow, AModalWindowTakesAllInputUntilHidden)
+{
+    QWidget other;
+    other.show();
+    for (const bool shownFirst : {false, true}) {
+        SCOPED_TRACE(shownFirst ? "shown, then modal" : "modal, then shown");
+        Window w;
+        if (shownFirst)
+            w.progress->Show();
+        w.progress->SetModal(true);
+        w.progress->Show();
+        EXPECT_EQ(QApplication::activeModalWidget(), w.dlg);
+        w.progress->Hide();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
 TEST(RuntimeProgressWindow, ShowsStatusRowsOptionsAndCommandLineOutput)
 {
     Window w;

@@ -874,6 +874,9 @@ void TV_SeqDataExplorer::StartSeqDataExport(std::unique_ptr<TSeqExportOptions> A
     auto *relay = new TThreadProgressRelay(FExportProgress.get(), thread.get(), thread.get());
     thread->SetOnProgress([relay](int APercent) { return relay->ReportPercent(APercent); });
     connect(thread.get(), &QThread::finished, this, &TV_SeqDataExplorer::OnSeqDataExportDone, Qt::QueuedConnection);
+    // The worker reads the data set as it is: nothing may edit or close it
+    // until the export ends, so only the progress window (and its Stop) takes input.
+    FExportProgress->SetModal(true);
     FExportProgress->Show();
     FExportProgress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Exporting Sequence Data..."));
     FExportThread = thread.release();

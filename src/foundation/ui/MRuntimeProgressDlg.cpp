@@ -393,6 +393,20 @@ void TRuntimeProgressDlg::ProcessMessages()
     QCoreApplication::processEvents();
 }
 
+void TRuntimeProgressDlg::SetWindowModal(bool AModal)
+{
+    const Qt::WindowModality modality = AModal ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() == modality)
+        return;
+    // Qt takes a new modality only when the window is shown again.
+    const bool shown = isVisible();
+    if (shown)
+        hide();
+    setWindowModality(modality);
+    if (shown)
+        show();
+}
+
 void TRuntimeProgressDlg::resizeEvent(QResizeEvent *AEvent)
 {
     QDialog::resizeEvent(AEvent);

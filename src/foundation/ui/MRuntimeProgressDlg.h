@@ -47,6 +47,7 @@ public:
     void SetStopEnabled(bool AEnabled) override;
     IProgressPanelView *AddProgressPanel(const QString &ACaption, int APosition) override;
     void ProcessMessages() override;
+    void SetWindowModal(bool AModal) override;
     void Release() override;
 
     void SetRunStatusShown(bool AShown);
