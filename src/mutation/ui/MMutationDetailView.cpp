@@ -4,9 +4,11 @@
 #include "app/MVexaMainState.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datamodel/MVS_SeqDataExplorer.h"
+#include "explorers/ui/MV_SeqDataExplorer.h"
 #include "foundation/ErrorMessages.h"
 #include "mutation/DrovaThreads.h"
 #include "mutation/MutationTables.h"
+#include "mutation/ui/MMutationExplorer.h"
 
 #include <QAction>
 #include <QFile>
@@ -207,6 +209,17 @@ bool TMutationDetailViewForm::OpenAlignment(const QString &ANmid, const QString 
         window->setVisible(AShow);
         if (AShow)
             window->raise();
+        // The explorer's Diagnose menu asks about the sites of this alignment.
+        if (auto *explorer = qobject_cast<TV_SeqDataExplorer *>(window)) {
+            explorer->SetDiagnosisIds(ANmid, ANpid);
+            explorer->GoToSite(FAaPosition);
+            explorer->ProcessMutationDataFile = [](const QString &AFileName) {
+                QWidget *owner = dynamic_cast<QWidget *>(DataOpenHooks().MainWindow);
+                TMutationExplorerForm *mutations = EnsureMutationExplorerForm(owner);
+                mutations->show();
+                mutations->ProcessQueryFile(AFileName);
+            };
+        }
     }
     FLoadedNpid = ANpid;
     FAlignmentLoaded = true;
