@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (benchmarks included, so they
-# cannot rot) and runs every test. Exits non-zero on any failure.
+# cannot rot) and runs every test. Exits non-zero on any failure. Builds in
+# batches unless VEXA_UNITY=OFF: a build from scratch takes a fraction of the time.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${VEXA_BUILD_DIR:-$top/build}"
+export VEXA_UNITY="${VEXA_UNITY:-ON}"
 "$top/scripts/build.sh"
 "$top/scripts/check-layers.sh"
 cmake --build "$build" --target bench -j "${VEXA_JOBS:-$(nproc)}"

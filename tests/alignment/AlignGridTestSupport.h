@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QtPrinters.h"
+
 #include "alignment/MAlignGrid.h"
 #include "datamodel/MColList.h"
 #include "datamodel/MD_Sequences.h"
@@ -8,12 +10,6 @@
 #include <deque>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }
-inline void PrintTo(const QStringList &ALines, std::ostream *AOut)
-{
-    *AOut << '[' << ALines.join(QStringLiteral(", ")).toStdString() << ']';
-}
 
 // A clipboard held in a string.
 class TTestClipboard : public IAlignGridClipboard

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QtPrinters.h"
+
 // A headless stand-in for the main window around TVexaMainState: it records
 // what the state shows and asks, answers as the test scripts, and opens data
 // through the real opener.
@@ -18,7 +20,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }
 
 class TRecordingPorts : public IMainWindowPorts
 {

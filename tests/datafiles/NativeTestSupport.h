@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QtPrinters.h"
+
 #include "datafiles/MLexDist.h"
 #include "datafiles/MLexSeq.h"
 
@@ -71,7 +73,6 @@ struct TRefusedCase
 inline void PrintTo(const TRefusedCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
 
 // Readable QString values in failure reports.
-inline void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }
 
 // A copy of ASource with one to four random edits: a byte replaced by or
 // inserted from AAlphabet, a few bytes removed, or the text cut short.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QtPrinters.h"
+
 #include "datamodel/ActiveDataInfo.h"
 #include "foundation/ErrorMessages.h"
 
@@ -51,4 +53,3 @@ private:
 #include <ostream>
 
 // Readable test failures for texts.
-inline void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }

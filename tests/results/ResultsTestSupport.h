@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QtPrinters.h"
+
 // Helpers shared by the result-presentation tests.
 
 #include "../foundation/FoundationTestHelpers.h"
@@ -18,7 +20,6 @@
 #include <gtest/gtest.h>
 
 // Readable test failures for texts.
-inline void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }
 
 // A written workbook as an independent reader sees it: the JSON that
 // tests/data/tables/read_workbook.py prints for APath. ASkipped when the

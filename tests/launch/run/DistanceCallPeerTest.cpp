@@ -51,7 +51,7 @@ std::unique_ptr<TPreparedAlignment> Prepare(const QString &AFile, const std::vec
     auto owned = std::make_unique<TPreparedAlignment>();
     TPreparedAlignment &p = *owned;
     TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
-    const auto records = ReadTestFasta(AFile);
+    const auto records = ReadTestFastaRecords(AFile);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const QString group = i < AGroups.size() ? QStringLiteral("g%1").arg(AGroups[i]) : QString();
         builder.Taxon(records[i].first, records[i].second, group);
@@ -223,7 +223,7 @@ private:
 std::unique_ptr<TD_InputSeqData> SeqData(const QString &AFile, const std::vector<int> &AGroups = {})
 {
     TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
-    const auto records = ReadTestFasta(AFile);
+    const auto records = ReadTestFastaRecords(AFile);
     for (std::size_t i = 0; i < records.size(); ++i)
         builder.Taxon(records[i].first, records[i].second,
                       i < AGroups.size() ? QStringLiteral("g%1").arg(AGroups[i]) : QString());

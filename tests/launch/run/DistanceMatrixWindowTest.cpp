@@ -15,7 +15,7 @@
 TEST(DistanceMatrixWindow, ALaunchOpensTheExplorerWithItsCaptionAndData)
 {
     TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
-    for (const auto &record : ReadTestFasta("distance/simulated_clean.fasta"))
+    for (const auto &record : ReadTestFastaRecords("distance/simulated_clean.fasta"))
         builder.Taxon(record.first, record.second);
     const TOpenSeqData data(builder.Build());
     TLaunchTestPrefs prefs;

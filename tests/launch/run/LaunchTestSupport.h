@@ -9,7 +9,7 @@
 #include <vector>
 
 // The records of a FASTA file below tests/data: name and sequence letters.
-inline std::vector<std::pair<QString, QByteArray>> ReadTestFasta(const QString &AFile)
+inline std::vector<std::pair<QString, QByteArray>> ReadTestFastaRecords(const QString &AFile)
 {
     std::vector<std::pair<QString, QByteArray>> records;
     for (const QString &line : ReadTestDataLines(AFile)) {

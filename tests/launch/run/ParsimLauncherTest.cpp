@@ -77,7 +77,7 @@ protected:
     void Launch(const char *AFasta)
     {
         TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
-        for (const auto &record : ReadTestFasta(AFasta))
+        for (const auto &record : ReadTestFastaRecords(AFasta))
             builder.Taxon(record.first, record.second);
         Data = std::make_unique<TOpenSeqData>(builder.Build());
         ProcessParsimTreeCommands(dtdoMPTree, TProcessPack());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QtPrinters.h"
+
 // Headless runs of the launchers: the preferences dialog's rows answered by
 // a table of choices instead of a window, the result presenters, the
 // questions and the message boxes recorded.
@@ -26,7 +28,6 @@
 #include <utility>
 #include <vector>
 
-inline void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }
 
 inline QString RunTestData(const QString &AName)
 {

@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        const auto records = ReadTestFasta("launch/nj_k80.fasta");
+        const auto records = ReadTestFastaRecords("launch/nj_k80.fasta");
         TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
         for (int i = 0; i < 8; ++i) {
             builder.Taxon(records[size_t(i)].first, records[size_t(i)].second);

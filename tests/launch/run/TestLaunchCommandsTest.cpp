@@ -106,7 +106,7 @@ TEST_F(TestLaunch, RelativeRatePageNamesTheThreeTaxa)
     ASSERT_TRUE(Messages.Shown.isEmpty()) << Shown().toStdString();
     ASSERT_EQ(Results.Pages.size(), 1);
     const QString &page = Results.Pages[0];
-    const auto records = ReadTestFasta("launch/population.fasta");
+    const auto records = ReadTestFastaRecords("launch/population.fasta");
     for (int i : {3, 5, 0})
         EXPECT_TRUE(page.contains(records[size_t(i)].first)) << i;
     EXPECT_TRUE(Windows.Alive.empty());

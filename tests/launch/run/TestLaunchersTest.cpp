@@ -33,7 +33,7 @@ TDistType ComponentNamed(const QString &AName)
 std::vector<QByteArray> FastaCodes(const QString &AFile)
 {
     std::vector<QByteArray> seqs;
-    for (const auto &record : ReadTestFasta(AFile))
+    for (const auto &record : ReadTestFastaRecords(AFile))
         seqs.push_back(Codes(record.second.constData()));
     return seqs;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QtPrinters.h"
+
 // Helpers of the presenter tests: a recorder for result pages and tables,
 // and likelihood results made on the committed alignments.
 
@@ -24,7 +26,6 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &AText, std::ostream *AOut) { *AOut << '"' << AText.toStdString() << '"'; }
 
 // Every page a presenter shows, installed as the viewer while it lives.
 class TRecordedPages : public IResultPageViewer
