@@ -30,16 +30,18 @@ endfunction()
 
 # Units that cannot share a unity batch (helpers of the same name in their
 # anonymous namespaces) are compiled on their own.
+# scripts/build.sh adds to build/unity-skip-extra.txt the units it finds so.
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/unity-skip.txt" VEXA_UNITY_SKIP REGEX "^[^#]")
-list(TRANSFORM VEXA_UNITY_SKIP PREPEND "${CMAKE_SOURCE_DIR}/")
 set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${CMAKE_CURRENT_LIST_DIR}/unity-skip.txt")
+if(EXISTS "${CMAKE_BINARY_DIR}/unity-skip-extra.txt")
+  file(STRINGS "${CMAKE_BINARY_DIR}/unity-skip-extra.txt" extra REGEX "^[^#]")
+  list(APPEND VEXA_UNITY_SKIP ${extra})
+endif()
+list(TRANSFORM VEXA_UNITY_SKIP PREPEND "${CMAKE_SOURCE_DIR}/")
 
 function(vexa_subsystem NAME)
   cmake_parse_arguments(S "" "" "DEPS;UI_DEPS;LIBS;UI_LIBS" ${ARGN})
-  if(VEXA_UNITY_SKIP)
-    set_source_files_properties(${VEXA_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endif()
   string(REPLACE "/" "_" lib "${NAME}")
   set(dir "${CMAKE_SOURCE_DIR}/src/${NAME}")
   file(GLOB engine_src CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.qrc")
