@@ -1,6 +1,7 @@
 // Sequences from web pages into the alignment explorer: the text tests, the
 // naming, and whole imports from pages served on 127.0.0.1, compared with
 // what Biopython reads from the same files written by EMBOSS seqret.
+#include "FixedAnswers.h"
 #include "app/mwebdialogfiles.h"
 #include "browser/WebSequenceImport.h"
 #include "browser/ui/MBrowserImportController.h"
@@ -75,27 +76,6 @@ private:
     IWebImportTarget *FPrevious;
 };
 
-class TAnswers : public IUserQuestions
-{
-public:
-    TAnswers() : FPrevious(SetUserQuestions(this)) {}
-    ~TAnswers() override { SetUserQuestions(FPrevious); }
-    TQuestionAnswer AskYesNo(const QString &AMessage) override
-    {
-        Asked << AMessage;
-        return Answer;
-    }
-    TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return AskYesNo(AMessage); }
-    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &, bool &, bool) override
-    {
-        return AskYesNo(AMessage);
-    }
-    TQuestionAnswer Answer = TQuestionAnswer::Yes;
-    QStringList Asked;
-
-private:
-    IUserQuestions *FPrevious;
-};
 
 QStringList Lines(const char *AText)
 {
@@ -203,7 +183,7 @@ protected:
     ScopedConfigFolder Config;
     RecordingMessageSink Sink;
     TRecordingTarget Target;
-    TAnswers Answers;
+    TFixedAnswers Answers;
 };
 
 TEST_F(WebImport, TheExplorersStateDecidesWhatIsAdded)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QtPrinters.h"
+#include "FixedAnswers.h"
 
 // Helpers shared by the result-presentation tests.
 
@@ -56,25 +57,3 @@ public:
     ScopedConfigFolder Config;
 };
 
-// Answers every question with AAnswer and counts them.
-class TFixedAnswers : public IUserQuestions
-{
-public:
-    explicit TFixedAnswers(TQuestionAnswer AAnswer) : Answer(AAnswer), FPrevious(SetUserQuestions(this)) {}
-    ~TFixedAnswers() override { SetUserQuestions(FPrevious); }
-    TQuestionAnswer AskYesNo(const QString &AMessage) override
-    {
-        Asked << AMessage;
-        return Answer;
-    }
-    TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return AskYesNo(AMessage); }
-    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &, bool &, bool) override
-    {
-        return AskYesNo(AMessage);
-    }
-    TQuestionAnswer Answer;
-    QStringList Asked;
-
-private:
-    IUserQuestions *FPrevious;
-};

@@ -1,6 +1,7 @@
 // The tree input window: reading a large file while the window answers,
 // refusals that keep the tree and the data, the OK question, and a subtree
 // dragged with the mouse.
+#include "FixedAnswers.h"
 #include "RecordingMessageSink.h"
 
 #include "datamodel/MTreeList.h"
@@ -17,28 +18,6 @@
 
 namespace {
 
-// Answers every question with the answer given and keeps the texts.
-class TAnswering : public IUserQuestions
-{
-public:
-    explicit TAnswering(TQuestionAnswer AAnswer) : Answer(AAnswer), FPrevious(SetUserQuestions(this)) {}
-    ~TAnswering() override { SetUserQuestions(FPrevious); }
-    TQuestionAnswer AskYesNo(const QString &AMessage) override
-    {
-        Asked << AMessage;
-        return Answer;
-    }
-    TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return AskYesNo(AMessage); }
-    TQuestionAnswer AskWithCheckBox(const QString &AMessage, const QString &, const QString &, bool &, bool) override
-    {
-        return AskYesNo(AMessage);
-    }
-    TQuestionAnswer Answer;
-    QStringList Asked;
-
-private:
-    IUserQuestions *FPrevious;
-};
 
 QString Write(const QTemporaryDir &ADir, const QString &AName, const QByteArray &AText)
 {
@@ -151,7 +130,7 @@ TEST(TreeInputForm, OkAsksAboutDataNamesLeftOutOfASmallerTree)
         TTreeInputForm form;
         form.SetActiveDataNames({"A", "B", "C", "D", "E"});
         ASSERT_TRUE(form.OpenTreeFile(file));
-        TAnswering questions(answer);
+        TFixedAnswers questions(answer);
         form.OkBtnClick();
         EXPECT_EQ(questions.Asked, QStringList{QStringLiteral("2 names in the active data are not included in the tree. "
                                                               "Continue without using sequence data for those names?")});
@@ -171,7 +150,7 @@ TEST(TreeInputForm, OkAsksAboutDataNamesLeftOutOfASmallerTree)
     TTreeInputForm form;
     form.SetActiveDataNames({"A", "B", "C"});
     ASSERT_TRUE(form.OpenTreeFile(file));
-    TAnswering questions(TQuestionAnswer::No);
+    TFixedAnswers questions(TQuestionAnswer::No);
     form.OkBtnClick();
     EXPECT_TRUE(questions.Asked.isEmpty());
     EXPECT_EQ(form.result(), int(QDialog::Accepted));
