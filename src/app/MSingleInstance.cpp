@@ -101,12 +101,18 @@ bool TSingleInstanceGuard::DecodeParameters(const QByteArray &AMessage, QStringL
     return true;
 }
 
-TSingleInstanceGuard::TStart TSingleInstanceGuard::Start(const QStringList &AParameters, int ATimeoutMs)
+QStringList AbsoluteFileParameters(const QStringList &AParameters)
 {
-    FErrorText.clear();
     QStringList parameters;
     for (const QString &parameter : AParameters)
         parameters << (QFileInfo::exists(parameter) ? QFileInfo(parameter).absoluteFilePath() : parameter);
+    return parameters;
+}
+
+TSingleInstanceGuard::TStart TSingleInstanceGuard::Start(const QStringList &AParameters, int ATimeoutMs)
+{
+    FErrorText.clear();
+    const QStringList parameters = AbsoluteFileParameters(AParameters);
 
     // Held from the look for a running copy until this one listens: a start at
     // the same moment waits here and then finds this copy. Without the lock

@@ -7,6 +7,10 @@
 
 class QLocalServer;
 
+// Parameters that name existing files, made absolute: the program and a
+// running copy it hands them to may work in other folders than the shell.
+QStringList AbsoluteFileParameters(const QStringList &AParameters);
+
 // One running VEXA per user and display: a second start hands its command line
 // to the first and ends. The channel is a local socket in the user's runtime
 // folder that only the same user may open; what arrives is a short list of

@@ -150,6 +150,17 @@ TEST_F(ProgramRun, SessionTestsRunTheDataSessionRoundTripAndStayOpen)
     EXPECT_EQ(run.state(), QProcess::Running) << "the self-tests do not end the program";
 }
 
+// The program works in the documents folder: a file named relative to the
+// folder it was started in is made absolute before that.
+TEST_F(ProgramRun, AFirstStartOpensAFileNamedRelativeToItsFolder)
+{
+    QByteArray log;
+    QProcess &run = Start({"ape_dna_interleaved.nex"}, Fixture("nexus"));
+    EXPECT_TRUE(WaitForLog(run, log, "VEXA: active data: " + Fixture("nexus/ape_dna_interleaved.nex").toUtf8()))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("cannot find the file")) << log.toStdString();
+}
+
 TEST_F(ProgramRun, AMissingCommandLineFileIsReportedAndTheProgramRuns)
 {
     QByteArray log;

@@ -64,6 +64,7 @@ int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser)
     // A second start hands its file over before anything heavy starts.
     QStringList args = QApplication::arguments();
     args.removeFirst();
+    args = AbsoluteFileParameters(args);
     auto guard = std::make_unique<TSingleInstanceGuard>(QLatin1String(TSingleInstanceGuard::DefaultIdentifier));
     // A session-test run stays on its own; every other start defers to a running VEXA.
     const bool sessionTest = args.contains(QStringLiteral("session_test"));
