@@ -1,6 +1,7 @@
 // The HTML options dialog and the form reader on real pages in the browser
 // engine: presets in, the fields back at their positions, the error form,
 // stale and missing answers, and text that tries to leave its literal.
+#include "WebPageTestSupport.h"
 #include "app/mwebdialogfiles.h"
 #include "browser/FormReading.h"
 #include "browser/OptionPageFiles.h"
@@ -39,26 +40,6 @@ const bool Prepared = [] {
 
 const char PageFolder[] = "Private/OptionsDialogs/vexa_web_dialogs/";
 
-bool WaitUntil(const std::function<bool()> &ADone, int AMilliseconds = 30000)
-{
-    QDeadlineTimer deadline(AMilliseconds);
-    while (!ADone() && !deadline.hasExpired())
-        QTest::qWait(20);
-    return ADone();
-}
-
-QVariant RunScript(QWebEnginePage *APage, const QString &AScript)
-{
-    QVariant result;
-    bool done = false;
-    APage->runJavaScript(AScript, [&](const QVariant &AValue) {
-        result = AValue;
-        done = true;
-    });
-    WaitUntil([&] { return done; });
-    return result;
-}
-
 class HtmlOptionsDialog : public ::testing::Test
 {
 protected:
@@ -92,7 +73,7 @@ protected:
             ok = AOk;
         });
         Dialog->LoadTemplatePage(APage, AScript, QStringLiteral("Test"), 380, 510, 3003);
-        WaitUntil([&] { return loaded; });
+        WaitUntilTrue([&] { return loaded; });
         QObject::disconnect(connection);
         return ok;
     }
@@ -101,11 +82,11 @@ protected:
     {
         const size_t before = Replies.size();
         Dialog->OkButtonImgClick();
-        if (!WaitUntil([&] { return Replies.size() > before; }, 20000))
+        if (!WaitUntilTrue([&] { return Replies.size() > before; }, 20000))
             return std::nullopt;
         return Replies.back();
     }
-    QVariant Run(const QString &AScript) { return RunScript(Dialog->Chromium1->page(), AScript); }
+    QVariant Run(const QString &AScript) { return RunPageScript(Dialog->Chromium1->page(), AScript); }
 
     ScopedConfigFolder Config;
     RecordingMessageSink Sink;
@@ -235,7 +216,7 @@ TEST_F(HtmlOptionsDialog, AnInvalidFormSendsNothingUntilItIsCorrected)
                      QLatin1String(DistMatrixExportPage::TaskName)));
     Dialog->OkButtonImgClick();
     // The page shows its own error; no task request follows.
-    EXPECT_TRUE(WaitUntil([&] { return Run(QStringLiteral("$('.error').length")).toInt() == 1; }, 10000));
+    EXPECT_TRUE(WaitUntilTrue([&] { return Run(QStringLiteral("$('.error').length")).toInt() == 1; }, 10000));
     QTest::qWait(300);
     EXPECT_TRUE(Replies.empty());
     EXPECT_FALSE(Dialog->FormValidated());
@@ -316,7 +297,7 @@ TEST_F(HtmlOptionsDialog, APageWithoutTheFlagIsNotValidAndPageTextIsTheBody)
     for (const char *name : {"visitdomproc-check-form-validated", "visitdomproc-copyalltoclipboard",
                              "visitdomproc-fetchseqsfromhtml", "visitdomproc-Copyalltoclipboard"})
         EXPECT_TRUE(reader.SendProcessMessage(QLatin1String(name), [&](const TProcessMessage &M) { got.push_back(M); }));
-    WaitUntil([&] { return got.size() >= 3; });
+    WaitUntilTrue([&] { return got.size() >= 3; });
     QTest::qWait(300);
     ASSERT_EQ(got.size(), 3u); // the name in the wrong case gets no answer
     EXPECT_EQ(got[0].Texts(), QStringList{"false"});
@@ -396,10 +377,10 @@ TEST_F(HtmlOptionsDialog, ListenersRunOnceAfterTheCallbackAndCancelClearsItsCall
     Dialog->AddListeners(&receiver, [&] { order << "cancel listener"; }, [&] { order << "reply listener"; });
     ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile), QString(), QLatin1String(DistMatrixExportPage::TaskName)));
     Dialog->OkButtonImgClick();
-    ASSERT_TRUE(WaitUntil([&] { return order.size() == 2; }));
+    ASSERT_TRUE(WaitUntilTrue([&] { return order.size() == 2; }));
     ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile), QString(), QLatin1String(DistMatrixExportPage::TaskName)));
     Dialog->OkButtonImgClick();
-    ASSERT_TRUE(WaitUntil([&] { return order.size() == 3; }));
+    ASSERT_TRUE(WaitUntilTrue([&] { return order.size() == 3; }));
     EXPECT_EQ(order, (QStringList{"reply", "reply listener", "reply"}));
 
     int cancels = 0;
@@ -424,7 +405,7 @@ TEST_F(HtmlOptionsDialog, ALateAnswerToAnEarlierOpeningIsDropped)
     // Another opener takes the window before the first page answered.
     ASSERT_TRUE(Load(QLatin1String(DistMatrixExportPage::PageFile), QStringLiteral("$(\"#dist_matrix_precision\").val(\"1\");"),
                      QLatin1String(DistMatrixExportPage::TaskName)));
-    ASSERT_TRUE(WaitUntil([&] { return !dropped.isEmpty(); }));
+    ASSERT_TRUE(WaitUntilTrue([&] { return !dropped.isEmpty(); }));
     EXPECT_TRUE(Replies.empty());
     const auto reply = PressOk();
     ASSERT_TRUE(reply);
@@ -445,9 +426,9 @@ TEST_F(HtmlOptionsDialog, APageThatDoesNotAnswerInTimeIsReportedAndItsLateAnswer
     ASSERT_TRUE(Load(page, QString(), QStringLiteral("visitdomproc-treecutoffoptions")));
     Dialog->SetReplyTimeout(300);
     Dialog->OkButtonImgClick();
-    ASSERT_TRUE(WaitUntil([&] { return !Sink.shown.isEmpty(); }, 10000));
+    ASSERT_TRUE(WaitUntilTrue([&] { return !Sink.shown.isEmpty(); }, 10000));
     EXPECT_EQ(Sink.shown.first(), OptionsPageNoAnswerMessage());
-    ASSERT_TRUE(WaitUntil([&] { return !dropped.isEmpty(); }, 20000));
+    ASSERT_TRUE(WaitUntilTrue([&] { return !dropped.isEmpty(); }, 20000));
     EXPECT_EQ(dropped.first(), QStringLiteral("visitdomproc-check-form-validated-complete"));
     QTest::qWait(300);
     EXPECT_TRUE(Replies.empty());
@@ -460,7 +441,7 @@ TEST_F(HtmlOptionsDialog, ARemotePageCannotBeRead)
     bool loaded = false;
     QObject::connect(&page, &QWebEnginePage::loadFinished, [&] { loaded = true; });
     page.setHtml(QStringLiteral("<input type='hidden' id='is_validated' value='true'>"), QUrl("http://127.0.0.1:9/"));
-    ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+    ASSERT_TRUE(WaitUntilTrue([&] { return loaded; }));
     TFormReaderDispatcher reader(&page, GetPrivateFile(QLatin1String(PageFolder), false));
     bool answered = false;
     EXPECT_FALSE(reader.SendProcessMessage(QStringLiteral("visitdomproc-check-form-validated"),
@@ -488,11 +469,11 @@ TEST_F(HtmlOptionsDialog, OpenersBelowTheBrowserGetTheSameAnswerAsTheirDialog)
         ASSERT_TRUE(service.OpenOptionsPage(
             DistExportPageRequest(DistExportPresetScript(QLatin1String(c.Format), c.HasStdErrors, c.Precision)),
             &context, [&](const QStringList &AReply) { answer = AReply; }));
-        ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+        ASSERT_TRUE(WaitUntilTrue([&] { return loaded; }));
         QObject::disconnect(connection);
         EXPECT_EQ(shared->windowTitle(), QStringLiteral("Distance Data Export Options"));
         shared->OkButtonImgClick();
-        ASSERT_TRUE(WaitUntil([&] { return answer.has_value(); })) << c.Format;
+        ASSERT_TRUE(WaitUntilTrue([&] { return answer.has_value(); })) << c.Format;
         EXPECT_EQ(*answer, dialogAnswer) << c.Format;
         EXPECT_FALSE(shared->isVisible());
     }
@@ -504,7 +485,7 @@ TEST_F(HtmlOptionsDialog, OpenersBelowTheBrowserGetTheSameAnswerAsTheirDialog)
         QObject context;
         ASSERT_TRUE(service.OpenOptionsPage(DistExportPageRequest(QString()), &context,
                                             [&](const QStringList &) { called = true; }));
-        ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+        ASSERT_TRUE(WaitUntilTrue([&] { return loaded; }));
     }
     QObject::disconnect(connection);
     SharedHtmlOptionsDialog()->OkButtonImgClick();

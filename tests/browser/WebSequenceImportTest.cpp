@@ -1,6 +1,7 @@
 // Sequences from web pages into the alignment explorer: the text tests, the
 // naming, and whole imports from pages served on 127.0.0.1, compared with
 // what Biopython reads from the same files written by EMBOSS seqret.
+#include "WebPageTestSupport.h"
 #include "FixedAnswers.h"
 #include "app/mwebdialogfiles.h"
 #include "browser/WebSequenceImport.h"
@@ -36,14 +37,6 @@ const bool Prepared = [] {
     PrepareEmbeddedBrowserLibrary();
     return true;
 }();
-
-bool WaitUntil(const std::function<bool()> &ADone, int AMilliseconds = 30000)
-{
-    QDeadlineTimer deadline(AMilliseconds);
-    while (!ADone() && !deadline.hasExpired())
-        QTest::qWait(20);
-    return ADone();
-}
 
 struct TNamedSeq {
     QString Name, Seq;
@@ -240,7 +233,7 @@ TEST_F(WebImport, GenBankRecordsWaitForTheNamePageAndACancelAddsNothing)
     bool loaded = false;
     QObject::connect(dialog, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
     Import(text);
-    ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+    ASSERT_TRUE(WaitUntilTrue([&] { return loaded; }));
     EXPECT_TRUE(Target.Seqs.empty());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Input Sequence Label"));
     dialog->CancelButtonImgClick();
@@ -250,9 +243,9 @@ TEST_F(WebImport, GenBankRecordsWaitForTheNamePageAndACancelAddsNothing)
 
     loaded = false;
     Import(text);
-    ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+    ASSERT_TRUE(WaitUntilTrue([&] { return loaded; }));
     dialog->OkButtonImgClick();
-    ASSERT_TRUE(WaitUntil([&] { return Target.Shown > 0; }));
+    ASSERT_TRUE(WaitUntilTrue([&] { return Target.Shown > 0; }));
     // The first takes the label, preset from its own name; the other keeps its name.
     ASSERT_EQ(Target.Seqs.size(), 2u);
     EXPECT_EQ(Target.Seqs[0], (TNamedSeq{"Homo sapiens \"cox1\" </script>.", "ACGTACGTAC"}));
@@ -313,7 +306,7 @@ protected:
             ok = AOk;
         });
         Window->GoToUrl(QUrl(Server->Base("files") + QLatin1Char('/') + AName));
-        WaitUntil([&] { return done; });
+        WaitUntilTrue([&] { return done; });
         QObject::disconnect(c);
         return ok;
     }
@@ -352,11 +345,11 @@ TEST_F(WebImportFromPages, SeqretFilesArriveAsBiopythonReadsThem)
         auto connection = QObject::connect(dialog, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
         Window->AddToAlignmentExecute();
         if (genbank) {
-            ASSERT_TRUE(WaitUntil([&] { return loaded; })) << c.File;
+            ASSERT_TRUE(WaitUntilTrue([&] { return loaded; })) << c.File;
             dialog->OkButtonImgClick();
         }
         QObject::disconnect(connection);
-        ASSERT_TRUE(WaitUntil([&] { return Target.Shown > 0; })) << c.File << Sink.shown.join('\n').toStdString();
+        ASSERT_TRUE(WaitUntilTrue([&] { return Target.Shown > 0; })) << c.File << Sink.shown.join('\n').toStdString();
         std::vector<TNamedSeq> got = Target.Seqs;
         // Sequences compare without letter case: GenBank ORIGIN lines are lower case.
         for (TNamedSeq &s : got)
@@ -380,7 +373,7 @@ TEST_F(WebImportFromPages, PagesWithoutSequencesAndFailedDownloadsSaySoAndAddNot
         Sink.shown.clear();
         LoadPage(QLatin1String(name));
         Window->AddToAlignmentExecute();
-        ASSERT_TRUE(WaitUntil([&] { return !Sink.shown.isEmpty(); })) << name;
+        ASSERT_TRUE(WaitUntilTrue([&] { return !Sink.shown.isEmpty(); })) << name;
         EXPECT_EQ(Sink.shown, QStringList{NoSequenceDataMessage()}) << name;
         EXPECT_TRUE(Target.Seqs.empty());
     }

@@ -1,5 +1,6 @@
 // The sequence export page in the browser engine answers as the explorer's
 // own export dialog does for the same presets.
+#include "WebPageTestSupport.h"
 #include "app/mwebdialogfiles.h"
 #include "browser/ui/MBrowserSetup.h"
 #include "browser/ui/MHtmlOptionsDialog.h"
@@ -26,26 +27,6 @@ const bool Prepared = [] {
     return true;
 }();
 
-bool WaitUntil(const std::function<bool()> &ADone, int AMilliseconds = 30000)
-{
-    QDeadlineTimer deadline(AMilliseconds);
-    while (!ADone() && !deadline.hasExpired())
-        QTest::qWait(20);
-    return ADone();
-}
-
-QVariant RunScript(QWebEnginePage *APage, const QString &AScript)
-{
-    QVariant result;
-    bool done = false;
-    APage->runJavaScript(AScript, [&](const QVariant &AValue) {
-        result = AValue;
-        done = true;
-    });
-    WaitUntil([&] { return done; });
-    return result;
-}
-
 } // namespace
 
 TEST(SeqExportPage, AnswersAsItsDialog)
@@ -70,12 +51,12 @@ TEST(SeqExportPage, AnswersAsItsDialog)
         std::optional<QStringList> answer;
         ASSERT_TRUE(service.OpenOptionsPage(SeqExplorerFiles::SeqExportPageRequest(c), shared,
                                             [&](const QStringList &AReply) { answer = AReply; }));
-        ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+        ASSERT_TRUE(WaitUntilTrue([&] { return loaded; }));
         QObject::disconnect(connection);
-        EXPECT_EQ(RunScript(shared->Chromium1->page(), QStringLiteral("$('#first_position').prop('disabled')")).toBool(),
+        EXPECT_EQ(RunPageScript(shared->Chromium1->page(), QStringLiteral("$('#first_position').prop('disabled')")).toBool(),
                   !c.ChooseBases);
         shared->OkButtonImgClick();
-        ASSERT_TRUE(WaitUntil([&] { return answer.has_value(); })) << c.Title.toStdString();
+        ASSERT_TRUE(WaitUntilTrue([&] { return answer.has_value(); })) << c.Title.toStdString();
         EXPECT_EQ(*answer, dialogAnswer) << c.Title.toStdString();
     }
     DestroySharedHtmlOptionsDialog();

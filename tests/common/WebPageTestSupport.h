@@ -1,0 +1,32 @@
+#pragma once
+
+// Waiting on pages of Qt WebEngine from a test: the page answers through the
+// event loop, so the test keeps it turning until the answer is there.
+
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QVariant>
+#include <QWebEnginePage>
+
+#include <functional>
+
+inline bool WaitUntilTrue(const std::function<bool()> &ADone, int AMilliseconds = 30000)
+{
+    QDeadlineTimer deadline(AMilliseconds);
+    while (!ADone() && !deadline.hasExpired())
+        QTest::qWait(20);
+    return ADone();
+}
+
+// The value of a script run in the page's main world.
+inline QVariant RunPageScript(QWebEnginePage *APage, const QString &AScript)
+{
+    QVariant result;
+    bool done = false;
+    APage->runJavaScript(AScript, [&](const QVariant &AValue) {
+        result = AValue;
+        done = true;
+    });
+    WaitUntilTrue([&] { return done; });
+    return result;
+}
