@@ -11,7 +11,11 @@
       topic gets a page that names it;
   resources/Private/OptionsDialogs/vexa_web_dialogs.zip
       the HTML option pages, from the folder webdialogs/ beside this script
-      (each file at the archive's root, with its sub-folders).
+      (each file at the archive's root, with its sub-folders). Markup that
+      several pages share lives once in webdialogs/include/: a page line
+      "<!--#include NAME key=value ...-->" becomes that file, with each
+      "{{key}}" in it replaced by its value. The include folder itself is
+      not archived.
 
 The archives are deterministic: entries sorted, all dated 1980-01-01.
 Run from anywhere: /usr/bin/python3 scripts/resources/make_web_archives.py
@@ -27,6 +31,7 @@ TABLE = os.path.join(ROOT, "src", "app", "mhelpfiles.cpp")
 HELP_ZIP = os.path.join(ROOT, "resources", "Private", "Help", "vexa_web_help.zip")
 DIALOGS_ZIP = os.path.join(ROOT, "resources", "Private", "OptionsDialogs", "vexa_web_dialogs.zip")
 DIALOG_PAGES = os.path.join(HERE, "webdialogs")
+DIALOG_INCLUDES = os.path.join(DIALOG_PAGES, "include")
 HELP_PAGES = os.path.join(HERE, "helppages")
 DEFAULT_TOPIC = "First_Time_User.htm"
 
@@ -133,9 +138,31 @@ def write_help():
             add(archive, name, entries[name].encode("utf-8"))
 
 
+INCLUDE_LINE = re.compile(r"^[ \t]*<!--#include ([\w.-]+)((?: [\w-]+=[^ >]*)*)-->[ \t]*$", re.M)
+
+
+def expand_includes(page, text):
+    def one(match):
+        name = match.group(1)
+        path = os.path.join(DIALOG_INCLUDES, name)
+        if not os.path.isfile(path):
+            raise SystemExit("%s includes %s, which is not in webdialogs/include/" % (page, name))
+        part = open(path, encoding="utf-8").read().rstrip("\n")
+        for pair in match.group(2).split():
+            key, value = pair.split("=", 1)
+            part = part.replace("{{%s}}" % key, value)
+        left = re.findall(r"\{\{(\w+)\}\}", part)
+        if left:
+            raise SystemExit("%s includes %s without a value for %s" % (page, name, ", ".join(sorted(set(left)))))
+        return part
+    return INCLUDE_LINE.sub(one, text)
+
+
 def write_dialogs():
     names = []
     for folder, _, files in os.walk(DIALOG_PAGES):
+        if os.path.abspath(folder).startswith(DIALOG_INCLUDES):
+            continue
         for f in files:
             full = os.path.join(folder, f)
             names.append(os.path.relpath(full, DIALOG_PAGES).replace(os.sep, "/"))
@@ -143,7 +170,10 @@ def write_dialogs():
     with zipfile.ZipFile(DIALOGS_ZIP, "w") as archive:
         for name in sorted(names):
             with open(os.path.join(DIALOG_PAGES, name), "rb") as f:
-                add(archive, name, f.read())
+                data = f.read()
+            if name.endswith(".html"):
+                data = expand_includes(name, data.decode("utf-8")).encode("utf-8")
+            add(archive, name, data)
 
 
 if __name__ == "__main__":

@@ -46,7 +46,15 @@ void TInputDataOptions::ApplyTo(TDataFileInfo &AInfo) const
 QStringList TInputDataOptions::ReplyArgs() const
 {
     auto flag = [](bool AValue) { return AValue ? QStringLiteral("true") : QStringLiteral("false"); };
+    // The tabs not chosen answer what the page shows before anyone edits it.
+    const TInputDataOptions untouched;
     QStringList args(12);
+    for (int first : {0, 3}) {
+        args[first] = untouched.MissingText;
+        args[first + 1] = untouched.GapText;
+        args[first + 2] = untouched.IdenticalText;
+    }
+    args[6] = untouched.MissingText;
     const int first = DataType == snProtein ? 3 : 0;
     if (DataType != snDistance) {
         args[first] = MissingText;
@@ -61,4 +69,16 @@ QStringList TInputDataOptions::ReplyArgs() const
     args[10] = flag(DataType == snProtein);
     args[11] = flag(DataType == snDistance);
     return args;
+}
+
+THtmlOptionsPageRequest InputDataOptionsPageRequest()
+{
+    THtmlOptionsPageRequest request;
+    request.Page = QLatin1String(InputDataOptionsPage::PageFile);
+    request.DomProcedure = QLatin1String(InputDataOptionsPage::TaskName);
+    request.Caption = QLatin1String(InputDataOptionsPage::Caption);
+    request.Width = InputDataOptionsPage::Width;
+    request.Height = InputDataOptionsPage::Height;
+    request.HelpContext = TInputDataOptions::HelpContext;
+    return request;
 }

@@ -1,11 +1,24 @@
 #pragma once
 
+#include "foundation/HtmlOptionsPages.h"
 #include "foundation/KeywordConsts.h"
 
 #include <QString>
 #include <QStringList>
 
 class TDataFileInfo;
+
+// The input-data options page: opened with no presets, answered with the
+// twelve values of TDataFileInfo::InputDataOptionsReply.
+namespace InputDataOptionsPage {
+inline constexpr const char *TaskName = "visitdomproc-input-data-options";
+inline constexpr const char *PageFile = "Private/OptionsDialogs/vexa_web_dialogs/input_data_options.html";
+inline constexpr const char *Caption = "Input Data Options";
+inline constexpr int Width = 385;
+inline constexpr int Height = 220;
+} // namespace InputDataOptionsPage
+
+THtmlOptionsPageRequest InputDataOptionsPageRequest();
 
 // The choices of the input-data dialog and its checks, apart from the window
 // so that they run without a screen.
@@ -39,7 +52,8 @@ public:
     // Data type, layout and the three symbols into the file info.
     void ApplyTo(TDataFileInfo &AInfo) const;
     // The twelve values the input-data options page replies with for these
-    // choices (TDataFileInfo::InputDataOptionsReply).
+    // choices (TDataFileInfo::InputDataOptionsReply), when the user edited
+    // only the chosen data type's symbols.
     QStringList ReplyArgs() const;
 
 private:

@@ -8,6 +8,9 @@
 #include "browser/ui/MBrowserSetup.h"
 #include "browser/ui/MFormReader.h"
 #include "browser/ui/MHtmlOptionsDialog.h"
+#include "datafiles/MDataFileInfo.h"
+#include "datafiles/ui/DataFileDialogs.h"
+#include "datafiles/ui/MInputDataOptionsDlg.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/WebText.h"
@@ -496,5 +499,111 @@ TEST_F(HtmlOptionsDialog, OpenersBelowTheBrowserGetTheSameAnswerAsTheirDialog)
     missing.Page = QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/none.html");
     EXPECT_FALSE(service.OpenOptionsPage(missing, nullptr, [](const QStringList &) {}));
     EXPECT_EQ(Sink.shown.size(), 1);
+    DestroySharedHtmlOptionsDialog();
+}
+
+namespace {
+
+// The user's choice on the input-data page, as a script, and the same choice
+// in the dialog that stands in for the page.
+struct TInputDataChoice {
+    const char *Name;
+    const char *PageScript;
+    TSnTokenCode DataType;
+    const char *Missing, *Gap, *Identical;
+    bool LowerLeft;
+};
+
+TInputDataOptions StandInOptions(const TInputDataChoice &AChoice)
+{
+    TInputDataOptions options;
+    options.DataType = AChoice.DataType;
+    options.MissingText = QLatin1String(AChoice.Missing);
+    options.GapText = QLatin1String(AChoice.Gap);
+    options.IdenticalText = QLatin1String(AChoice.Identical);
+    options.LowerLeftMatrix = AChoice.LowerLeft;
+    TInputDataOptionsDlg dialog;
+    dialog.SetOptions(options);
+    return dialog.Options();
+}
+
+} // namespace
+
+TEST_F(HtmlOptionsDialog, TheInputDataPageAnswersAsItsDialog)
+{
+    const TInputDataChoice cases[] = {
+        {"untouched", "", snNucleotide, "?", "-", ".", true},
+        {"nucleotide symbols", "$('#dna_missing_data').val('N');$('#dna_alignment_gap').val('?');", snNucleotide, "N",
+         "?", ".", true},
+        {"protein", "vexaSelectTab('protein_sequence_li');$('#protein_missing_data').val('X');", snProtein, "X", "-",
+         ".", true},
+        {"upper right distances",
+         "vexaSelectTab('pairwise_distance_li');$('#pairwise_missing_data').val('*');"
+         "$('#upper_right_matrix').prop('checked', true).trigger('change');",
+         snDistance, "*", "-", ".", false},
+        // The tab chosen last counts.
+        {"back to nucleotide", "vexaSelectTab('protein_sequence_li');vexaSelectTab('nucleotide_sequence_li');",
+         snNucleotide, "?", "-", ".", true},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(Load(QLatin1String(InputDataOptionsPage::PageFile), QString(),
+                         QLatin1String(InputDataOptionsPage::TaskName)));
+        if (*c.PageScript)
+            Run(QLatin1String(c.PageScript));
+        const auto reply = PressOk();
+        ASSERT_TRUE(reply) << c.Name << Sink.shown.join('\n').toStdString();
+        EXPECT_EQ(reply->Name, QStringLiteral("visitdomproc-input-data-options-complete"));
+        EXPECT_EQ(reply->Texts(), StandInOptions(c).ReplyArgs()) << c.Name;
+        TDataFileInfo info(QStringLiteral("x.fas"));
+        info.ApplyInputDataOptions(reply->Texts());
+        EXPECT_EQ(info.DataType, c.DataType) << c.Name;
+        EXPECT_EQ(info.MissingSym, c.Missing[0]) << c.Name;
+    }
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+}
+
+TEST_F(HtmlOptionsDialog, TheInputDataPageRefusesWhatItsDialogRefuses)
+{
+    const TInputDataChoice cases[] = {
+        {"a base as gap", "$('#dna_alignment_gap').val('A');", snNucleotide, "?", "A", ".", true},
+        {"two alike", "$('#dna_identical_symbol').val('?');", snNucleotide, "?", "-", "?", true},
+        {"no gap", "$('#dna_alignment_gap').val(' ');", snNucleotide, "?", " ", ".", true},
+        {"no missing symbol", "vexaSelectTab('protein_sequence_li');$('#protein_missing_data').val('');", snProtein,
+         "", "-", ".", true},
+        {"a residue as missing", "vexaSelectTab('protein_sequence_li');$('#protein_missing_data').val('N');", snProtein,
+         "N", "-", ".", true},
+    };
+    for (const auto &c : cases) {
+        const QString expected = StandInOptions(c).CheckForOk();
+        ASSERT_FALSE(expected.isEmpty()) << c.Name;
+        ASSERT_TRUE(Load(QLatin1String(InputDataOptionsPage::PageFile), QString(),
+                         QLatin1String(InputDataOptionsPage::TaskName)));
+        Run(QLatin1String(c.PageScript));
+        Dialog->OkButtonImgClick();
+        EXPECT_TRUE(WaitUntilTrue([&] { return Run(QStringLiteral("$('.error').length")).toInt() == 1; }, 10000))
+            << c.Name;
+        EXPECT_EQ(Run(QStringLiteral("$('.error').text()")).toString(), expected) << c.Name;
+        QTest::qWait(200);
+        EXPECT_TRUE(Replies.empty()) << c.Name;
+        EXPECT_FALSE(Dialog->FormValidated());
+    }
+}
+
+TEST_F(HtmlOptionsDialog, AFileWithoutItsDataTypeAsksThroughTheInputDataPage)
+{
+    THtmlOptionsPagesService service;
+    IHtmlOptionsPages *previous = SetHtmlOptionsPages(&service);
+    TDataFileDialogs dialogs;
+    auto info = std::make_shared<TDataFileInfo>(QStringLiteral("x.fas"));
+    EXPECT_TRUE(dialogs.ShowInputDataOptions(info));
+    THtmlOptionsDialog *shared = SharedHtmlOptionsDialog();
+    EXPECT_TRUE(shared->isVisible());
+    EXPECT_EQ(shared->windowTitle(), QStringLiteral("Input Data Options"));
+    EXPECT_EQ(shared->DomProcedure, QStringLiteral("visitdomproc-input-data-options"));
+    EXPECT_EQ(shared->HelpContext(), 3058);
+    EXPECT_TRUE(shared->PageAddress().toString().endsWith(QLatin1String("/input_data_options-0.html")));
+    shared->CancelButtonImgClick();
+    EXPECT_FALSE(shared->isVisible());
+    SetHtmlOptionsPages(previous);
     DestroySharedHtmlOptionsDialog();
 }

@@ -26,6 +26,14 @@ bool TDataFileDialogs::ExecuteInputDataOptions(TDataFileInfo &AInfo)
 
 bool TDataFileDialogs::ShowInputDataOptions(std::shared_ptr<TDataFileInfo> AInfo)
 {
+    // The page answers later; without the browser the dialog asks once the opener has returned.
+    if (IHtmlOptionsPages *pages = HtmlOptionsPages()) {
+        FPending.reset();
+        return pages->OpenOptionsPage(InputDataOptionsPageRequest(), this, [AInfo](const QStringList &AReply) {
+            if (AInfo->ResumeOnReply())
+                AInfo->InputDataOptionsReply(AReply);
+        });
+    }
     // A later question replaces one not yet answered.
     FPending = std::move(AInfo);
     QTimer::singleShot(0, this, [this] {

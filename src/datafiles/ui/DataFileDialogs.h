@@ -8,10 +8,11 @@
 class QWidget;
 
 // The data-file dialogs as the windows that opening data asks: the genetic
-// code, the modal input-data options, and the input-data options page. Until
-// the HTML page exists the page's question is put in the same dialog, shown
-// once the opener has returned, and its OK goes to the file info's reply as
-// the page's would. Register with InstallDataFileDialogs at start-up.
+// code, the modal input-data options, and the input-data options page. The
+// page is the HTML one when the browser runs; without it the page's question
+// is put in the modal dialog, shown once the opener has returned, and its OK
+// goes to the file info's reply as the page's would. Register with
+// InstallDataFileDialogs at start-up.
 class TDataFileDialogs : public QObject,
                          public IGeneticCodeDialog,
                          public IInputDataOptionsDialog,

@@ -25,6 +25,23 @@
       return false;
     });
   };
+  // Tab items (li elements naming their panel in "data-panel") carry
+  // "isselected"; clicking one shows its panel and hides the others.
+  window.vexaSetupTabs = function (AList) {
+    var items = $(AList).children('li');
+    function select(AItem) {
+      items.each(function () {
+        var on = this === AItem;
+        $(this).attr('isselected', on ? 'true' : 'false').toggleClass('selected', on);
+        $('#' + $(this).attr('data-panel')).toggle(on);
+      });
+    }
+    items.on('click', function () { select(this); });
+    select(items.filter('[isselected=true]').get(0) || items.get(0));
+  };
+  window.vexaSelectTab = function (AId) {
+    $('#' + AId).trigger('click');
+  };
   window.vexaIsWholeNumber = function (AText, AMin, AMax) {
     if (!/^\s*[+-]?[0-9]+\s*$/.test(AText))
       return false;
