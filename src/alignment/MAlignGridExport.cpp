@@ -127,8 +127,12 @@ QByteArray TAlignGrid::NativeFormatText() const
     for (int i = 0; i < NoOfSeqs(); ++i) {
         const TSequence &seq = *GetSequence(i);
         QString label = seq.SeqName;
+        // The native readers end the information at the next double quote
+        // and take the rest for residues, so one inside it becomes a single
+        // quote.
         if (!seq.Comment.isEmpty())
-            label += QStringLiteral(" \"") + seq.Comment + QLatin1Char('"');
+            label += QStringLiteral(" \"") + QString(seq.Comment).replace(QLatin1Char('"'), QLatin1Char('\'')) +
+                     QLatin1Char('"');
         if (!seq.GroupName.trimmed().isEmpty())
             label += QStringLiteral("_{") + seq.GroupName + QLatin1Char('}');
         AddLine(text, QLatin1Char('#') + Underscored(label));

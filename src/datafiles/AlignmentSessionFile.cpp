@@ -37,7 +37,8 @@ QString ReadEnumName(TSessionReader &AIn, const char *AWhat)
     return QString::fromUtf8(bytes);
 }
 
-void WriteGrid(TSessionWriter &AOut, const TAlignmentSessionGrid &G)
+// False when AStop stopped it after a sequence.
+bool WriteGrid(TSessionWriter &AOut, const TAlignmentSessionGrid &G, const TSessionSaveStop &AStop)
 {
     AOut.WriteInt32(G.GridVersion);
     WriteText(AOut, G.Title);
@@ -56,6 +57,8 @@ void WriteGrid(TSessionWriter &AOut, const TAlignmentSessionGrid &G)
         AOut.WriteInt32(s.MarkedSite);
         WriteText(AOut, s.TraceFile);
         AOut.WriteInt32(0);
+        if (AStop && AStop(int(&s - G.Sequences.data()) + 1, int(G.Sequences.size())))
+            return false;
     }
     for (int i = 0; i < 4; ++i)
         AOut.WriteInt32(0);
@@ -76,6 +79,7 @@ void WriteGrid(TSessionWriter &AOut, const TAlignmentSessionGrid &G)
         AOut.WriteBool(G.HighlightFrequent);
         AOut.WriteInt32(G.FrequencyThreshold);
     }
+    return true;
 }
 
 void WriteClustal(TSessionWriter &AOut, const TClustalSessionOptions &C)
@@ -106,29 +110,44 @@ std::uint32_t AlignmentSessionCrc(const QByteArray &ABytes)
 QByteArray AlignmentSessionBytes(const TAlignmentSession &ASession)
 {
     QByteArray bytes;
+    AlignmentSessionBytes(ASession, bytes, {});
+    return bytes;
+}
+
+bool AlignmentSessionBytes(const TAlignmentSession &ASession, QByteArray &ABytes, const TSessionSaveStop &AStop)
+{
+    ABytes.clear();
     {
-        QBuffer buffer(&bytes);
+        QBuffer buffer(&ABytes);
         buffer.open(QIODevice::WriteOnly);
         TSessionWriter out(buffer);
         out.WriteBytes(QByteArrayLiteral("#VAS"));
         out.WriteInt32(AlignmentSessionVersion);
         out.WriteInt32(SessionPlatformCode);
-        WriteGrid(out, ASession.Grid);
+        if (!WriteGrid(out, ASession.Grid, AStop)) {
+            buffer.close();
+            ABytes.clear();
+            return false;
+        }
         WriteClustal(out, ASession.Clustal);
     }
-    const std::uint32_t crc = AlignmentSessionCrc(bytes);
+    const std::uint32_t crc = AlignmentSessionCrc(ABytes);
     for (int b = 0; b < 4; ++b)
-        bytes += char(std::uint8_t(crc >> (8 * b)));
-    return bytes;
+        ABytes += char(std::uint8_t(crc >> (8 * b)));
+    return true;
 }
 
-void WriteAlignmentSessionFile(const QString &AFileName, const TAlignmentSession &ASession)
+bool WriteAlignmentSessionFile(const QString &AFileName, const TAlignmentSession &ASession,
+                               const TSessionSaveStop &AStop)
 {
-    const QByteArray bytes = AlignmentSessionBytes(ASession);
+    QByteArray bytes;
+    if (!AlignmentSessionBytes(ASession, bytes, AStop))
+        return false;
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EVexaError(QStringLiteral("Unable to save the alignment session ") + AFileName + QStringLiteral(": ") +
                          file.errorString());
+    return true;
 }
 
 void ReadAlignmentSessionGrid(TSessionReader &AIn, TAlignmentSessionGrid &G, bool AWithSettings)

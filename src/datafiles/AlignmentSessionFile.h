@@ -79,11 +79,20 @@ struct TAlignmentSession {
 
 inline constexpr std::int32_t AlignmentSessionVersion = 1001;
 
+// Told after each sequence written (index from 1, count); true stops the
+// save.
+using TSessionSaveStop = std::function<bool(int ADone, int ACount)>;
+
 // The whole file: header, grid part, aligner block and the CRC trailer.
 QByteArray AlignmentSessionBytes(const TAlignmentSession &ASession);
-// Writes the file through a temporary name, so a failed save leaves the
-// previous file; raises EVexaError naming the file.
-void WriteAlignmentSessionFile(const QString &AFileName, const TAlignmentSession &ASession);
+// The same, asking AStop after each sequence; false when it stopped the
+// save (ABytes is then empty).
+bool AlignmentSessionBytes(const TAlignmentSession &ASession, QByteArray &ABytes, const TSessionSaveStop &AStop);
+// Writes the file through a temporary name, so a failed or stopped save
+// leaves the previous file; raises EVexaError naming the file. False when
+// AStop stopped it.
+bool WriteAlignmentSessionFile(const QString &AFileName, const TAlignmentSession &ASession,
+                               const TSessionSaveStop &AStop = {});
 
 // The standard CRC-32 of ABytes (initial value all ones, final complement).
 std::uint32_t AlignmentSessionCrc(const QByteArray &ABytes);

@@ -191,6 +191,40 @@ TEST(AlignEditMainForm, ProteinSelectionMapsBackToCodons)
     EXPECT_EQ(toSeq, 1);
 }
 
+// A translation of the selected block alone holds only the selected rows
+// and sites, so a kept selection is counted from the block's first row and
+// first codon.
+TEST(AlignEditMainForm, TranslatedBlockKeepsItsSelectionInItsOwnRows)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(WriteFile(
+        dir, QStringLiteral("c.fas"), ">a\nATGAAACCCGGGTTT\n>b\nATGTGGCCCGGGTTT\n>c\nATGCATCCCAAATTT\n>d\nATGAAACCC\n")));
+    TAlignGrid &dna = w.Form->DnaGrid();
+    const struct {
+        int FromSite, FromSeq, ToSite, ToSeq;
+        QStringList Protein;
+        int PFromSite, PFromSeq, PToSite, PToSeq;
+    } cases[] = {
+        {4, 1, 9, 2, {"WP", "HP"}, 1, 0, 2, 1},
+        {7, 2, 15, 2, {"PKF"}, 1, 0, 3, 0},
+        {1, 0, 3, 3, {"M", "M", "M", "M"}, 1, 0, 1, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Protein.join(',').toStdString());
+        dna.SetCurrentCell(dna.ColumnOfSite(c.FromSite), c.FromSeq + dna.FixedRows());
+        dna.SelectRange(c.FromSite, c.FromSeq, c.ToSite, c.ToSeq);
+        ASSERT_TRUE(w.Form->TranslateToProteinPage(true, true));
+        EXPECT_EQ(Texts(w.Form->ProteinGrid()), c.Protein);
+        int fromSite, fromSeq, toSite, toSeq;
+        w.Form->ProteinGrid().GetSelection(fromSite, fromSeq, toSite, toSeq);
+        EXPECT_EQ(fromSite, c.PFromSite);
+        EXPECT_EQ(fromSeq, c.PFromSeq);
+        EXPECT_EQ(toSite, c.PToSite);
+        EXPECT_EQ(toSeq, c.PToSeq);
+    }
+}
+
 TEST(AlignEditMainForm, TypingIntoAnEmptyWindowMakesOneSequence)
 {
     TWindowFixture w;
@@ -216,9 +250,11 @@ TEST(AlignEditMainForm, CancellingTheCloseQuestionKeepsTheWindowAndItsData)
     EXPECT_FALSE(w.Form->close());
     EXPECT_FALSE(w.Form->ActionCloseExecute());
     EXPECT_EQ(w.Form->DnaGrid().NoOfSeqs(), 2);
-    // Cancelling the save question of an open keeps the old alignment.
+    // Cancelling the save question of an open keeps the old alignment, and
+    // the open reports that the file was not opened.
     w.Questions.Answer = TQuestionAnswer::Cancel;
-    EXPECT_EQ(OpenAlignmentFile(WriteFile(dir, QStringLiteral("b.fas"), ">z\nTTTT\n")), w.Form);
+    EXPECT_EQ(OpenAlignmentFile(WriteFile(dir, QStringLiteral("b.fas"), ">z\nTTTT\n")), nullptr);
+    EXPECT_FALSE(w.Form->OpenAlignmentFile(dir.filePath(QStringLiteral("b.fas"))));
     EXPECT_EQ(w.Form->DnaGrid().SeqText(0), QStringLiteral("-ACGT"));
 }
 

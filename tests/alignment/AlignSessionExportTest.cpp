@@ -6,8 +6,14 @@
 #include "alignment/ui/MAlignmentWindows.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/AlignmentSessionFile.h"
+#include "foundation/MRuntimeProgress.h"
+#include "foundation/ui/MRuntimeProgressDlg.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
 #include <QtEndian>
 #include <zlib.h>
 
@@ -141,6 +147,35 @@ TEST(AlignSessionFile, SaveCommandNamesTheFileAndAsksOnlyForANewName)
     EXPECT_EQ(w.Messages.shown.size(), 1);
     EXPECT_TRUE(w.Form->DnaGrid().IsModified);
     EXPECT_EQ(w.Form->CurrentFile, written);
+}
+
+// Stop in the save's progress window ends the save and keeps the session
+// saved before; the alignment stays modified.
+TEST(AlignSessionFile, StopInTheProgressWindowKeepsTheSavedSession)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    LoadCodingAlignment(w, dir);
+    const QString file = dir.filePath(QStringLiteral("kept.vas"));
+    ASSERT_TRUE(w.Form->SaveSession(file));
+    const QByteArray saved = ReadAll(file);
+    w.Form->DnaGrid().InsertText(0, 1, QStringLiteral("-"));
+    InstallRuntimeProgressWindow();
+    bool stopped = false;
+    QTimer::singleShot(0, [&] {
+        auto *window = qobject_cast<TRuntimeProgressDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        window->StopBitBtn()->click();
+        stopped = true;
+    });
+    EXPECT_FALSE(w.Form->SaveSession(file));
+    SetRuntimeProgressViewFactory({});
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(ReadAll(file), saved);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.vas*")}, QDir::Files), QStringList{QStringLiteral("kept.vas")});
+    EXPECT_TRUE(w.Form->DnaGrid().IsModified);
+    EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('\n').toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(AlignSessionFile, RefusedFilesLeaveTheGridAsItWas)
@@ -401,6 +436,27 @@ TEST(AlignExports, NativeExportReadsBackThroughTheProjectsReader)
     EXPECT_EQ(g.GetSequence(0)->SeqName, QStringLiteral("alpha one"));
     EXPECT_EQ(Texts(g), (QStringList{QStringLiteral("MKVLA?-IL"), QStringLiteral("MKVL-----"),
                                      QStringLiteral("MRVLAAGIL")}));
+}
+
+// The native readers end an information text at its next double quote.
+TEST(AlignExports, InformationTextsWithDoubleQuotesReadBackUnharmed)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("q.fas"), ">a\nACGTAC\n>b\nACGTTC\n")));
+    TAlignGrid &g = w.Form->DnaGrid();
+    const QStringList texts = Texts(g);
+    TAlignGrid::FirstFurtherText(*g.GetSequence(0)) = QStringLiteral("the \"wild\" type");
+    TAlignGrid::FirstFurtherText(*g.GetSequence(1)) = QStringLiteral("\"");
+    const QString written = dir.filePath(QStringLiteral("q.vex"));
+    g.ExportToNativeFormat(written);
+    EXPECT_TRUE(ReadAll(written).contains("#a_\"the_'wild'_type\"\nACGTAC\n"));
+    w.Messages.shown.clear();
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(written)) << w.Messages.shown.join('\n').toStdString();
+    EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('\n').toStdString();
+    ASSERT_EQ(w.Form->DnaGrid().NoOfSeqs(), 2);
+    EXPECT_EQ(w.Form->DnaGrid().GetSequence(1)->SeqName, QStringLiteral("b"));
+    EXPECT_EQ(Texts(w.Form->DnaGrid()), texts);
 }
 
 TEST(AlignExports, HandOffWritesPaddedNativeDataAndDeletesItAfterwards)

@@ -5,6 +5,9 @@
 #include "foundation/SessionStream.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -59,6 +62,34 @@ TEST(AlignmentSessionFile, CrcIsTheStandardCrc32)
     const QByteArray body = bytes.left(bytes.size() - 4);
     EXPECT_EQ(AlignmentSessionCrc(body), ZlibCrc(body));
     EXPECT_EQ(qFromLittleEndian<std::uint32_t>(bytes.constData() + bytes.size() - 4), ZlibCrc(body));
+}
+
+// A save stopped after any sequence leaves the session saved before, and
+// no partial file beside it; one that is not stopped is heard after every
+// sequence and writes the same bytes as a save without a stop.
+TEST(AlignmentSessionFile, AStoppedSaveLeavesThePreviousFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kept.vas");
+    const TAlignmentSession before = SmallSession(false);
+    ASSERT_TRUE(WriteAlignmentSessionFile(file, before));
+    const QByteArray saved = AlignmentSessionBytes(before);
+    const TAlignmentSession after = SmallSession(true);
+    for (int stopAt : {1, 2, 0}) {
+        SCOPED_TRACE(stopAt);
+        QList<QPair<int, int>> heard;
+        const bool written = WriteAlignmentSessionFile(file, after, [&](int ADone, int ACount) {
+            heard << qMakePair(ADone, ACount);
+            return ADone == stopAt;
+        });
+        EXPECT_EQ(written, stopAt == 0);
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), stopAt == 0 ? AlignmentSessionBytes(after) : saved);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.vas"});
+        EXPECT_EQ(heard.size(), stopAt == 0 ? 2 : stopAt);
+        EXPECT_EQ(heard.value(0), qMakePair(1, 2));
+    }
 }
 
 TEST(AlignmentSessionFile, LayoutFieldByField)

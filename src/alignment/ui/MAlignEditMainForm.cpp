@@ -709,6 +709,14 @@ bool TAlignEditMainForm::TranslateToProteinPage(bool AOnlySelected, bool AKeepSe
     if (AOnlySelected && !AKeepSelection)
         protein.SelectRange(1, 0, 1, 0);
     else {
+        // A translated block holds only its own rows and sites: its first
+        // row and codon are the protein grid's first.
+        if (AOnlySelected) {
+            toSite -= fromSite - 1;
+            fromSite = 1;
+            toSeq -= fromSeq;
+            fromSeq = 0;
+        }
         protein.SelectRange((fromSite + 2) / 3, fromSeq, std::max((fromSite + 2) / 3, toSite / 3), toSeq);
         dna.CollapseSelection();
     }
@@ -866,8 +874,9 @@ bool TAlignEditMainForm::OpenAlignmentFile(const QString &AFileName)
     }
     OpenedFromOutside = true;
     ActionCloseExecute();
+    // The user kept the alignment: the file was not opened.
     if (!DnaGrid().IsEmpty())
-        return true;
+        return false;
     const QString ext = ExtensionOf(AFileName);
     if (IsAlignmentSessionFile(AFileName))
         LoadSession(AFileName);

@@ -8,6 +8,7 @@
 #include "datafiles/AlignmentSessionFile.h"
 #include "datamodel/MColList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/MRuntimeProgress.h"
 #include "foundation/MUserQuestions.h"
 #include "foundation/VexaFormat.h"
 
@@ -15,9 +16,13 @@
 #include <QFileInfo>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <new>
 
 namespace {
+
+// How often a long save shows its progress and looks at its Stop button.
+constexpr qint64 SessionSaveReportMs = 500;
 
 void ShowError(const QString &AMessage) { MessageSink().ShowError(AMessage, 0); }
 
@@ -76,7 +81,8 @@ bool TAlignEditMainForm::SaveSession(const QString &AFileName)
 {
     TAlignGrid &grid = DnaGrid();
     const bool modified = grid.IsModified;
-    return Guarded([&] {
+    bool stopped = false;
+    const bool saved = Guarded([&] {
         TAlignmentSession session;
         grid.SaveSessionData(session.Grid);
         grid.IsModified = modified;
@@ -86,9 +92,30 @@ bool TAlignEditMainForm::SaveSession(const QString &AFileName)
         session.Grid.FontSize = font.pointSize();
         session.Grid.FontStyle = FontStyleBits(font);
         ClustalW->SaveSessionOptions(session.Clustal);
-        WriteAlignmentSessionFile(AFileName, session);
-        grid.IsModified = false;
+        TRuntimeProgress progress(this);
+        progress.SetCaption(VexaCaption(QStringLiteral("Alignment Explorer")));
+        progress.AddRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Saving Alignment Session"));
+        progress.SetPercentProgress(0);
+        // Nothing may edit or close the alignment while it is written.
+        progress.SetModal(true);
+        progress.Show();
+        progress.ProcessMessages();
+        progress.UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Saving Sequence Data"));
+        qint64 reported = progress.Now();
+        const bool written = WriteAlignmentSessionFile(AFileName, session, [&](int ADone, int ACount) {
+            if (progress.Now() - reported >= SessionSaveReportMs) {
+                reported = progress.Now();
+                progress.SetPercentProgress(int(qint64(ADone) * 100 / std::max(1, ACount)));
+                progress.ProcessMessages();
+            }
+            return progress.GetStopped();
+        });
+        if (written)
+            grid.IsModified = false;
+        else
+            stopped = true;
     });
+    return saved && !stopped;
 }
 
 bool TAlignEditMainForm::ReadSessionFile(const QString &AFileName)
