@@ -148,6 +148,7 @@ void TTreeViewForm::CreateMenus()
     ancestors->setObjectName(QStringLiteral("AncestorsMenu"));
     ancestors->addAction(Action(QStringLiteral("ActionActStateExportMostProbableSequence")));
     ancestors->addAction(Action(QStringLiteral("ActionActStateExportCurrentSite")));
+    AddAncStateExportMenuItems(*ancestors);
     QMenu *image = file->addMenu(QStringLiteral("&Image"));
     for (const char *n : {"ActionExportImage", "ActionLoadImages"})
         image->addAction(Action(QLatin1String(n)));

@@ -175,6 +175,12 @@ public:
     void ActionActStateExportMostProbableSequenceExecute();
     // Every interior node below the root at the current site.
     void ActionActStateExportCurrentSiteExecute();
+    // The state changes along every branch below the root's children (MTreeViewFormAncStates.cpp).
+    void ActionActStateExportChangesListExecute();
+    void ActionActStateExportMostProbableSequenceCurrentNodeExecute();
+    void ActionAncStateExportAllSitesExecute();
+    void ActionAncStateExportPredictLivingSequenceExecute();
+    void ActionAncStateExportTextExportExecute();
     // How the output kind and file are chosen (the shared output dialog by
     // default; tests answer). AFileName comes in proposed and goes out chosen.
     std::function<int(QString &AFileName, bool ARemoveXls)> AskOutputFormat;
@@ -311,6 +317,13 @@ private:
     std::unique_ptr<QTemporaryDir> FPageTempDir;
     QString PageTempFolder();
     void CreateExportActions();
+    void CreateAncStateExportActions();
+    void AddAncStateExportMenuItems(QMenu &AMenu);
+    // The output kind chosen for an ancestral-state export (AFile in
+    // proposed, out chosen); EXNone for a cancel or a blank file name.
+    int AskAncStateOutput(QString &AFile, bool ARemoveXls, int ADefault);
+    // The state procedure of the display mode in force (all states when none is shown).
+    const TTreeBox::TAncStateProc &ShownAncStateProc() const;
     int RunDialog(QDialog &ADialog);
     std::unique_ptr<TLegendGenerator> FLegend;
     TTreeToolState FTools;

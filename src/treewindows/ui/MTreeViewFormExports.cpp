@@ -19,6 +19,7 @@
 #include "treecontrol/ui/MTreeControlView.h"
 #include "treewindows/MTreeExports.h"
 #include "treewindows/ui/MTreeSideDialogs.h"
+#include "treewindows/ui/MTreeExportFiles.h"
 
 #include <QAction>
 #include <QFile>
@@ -30,16 +31,16 @@ namespace {
 
 const QString NewickErrorPrefix = QStringLiteral("Oh no! An error occurred when exporting to a newick file: ");
 
-// Through a temporary file, so a failed write leaves an earlier file as it was.
-void WriteLinesWhole(const QString &AFileName, const QStringList &ALines)
+} // namespace
+
+void WriteExportLinesWhole(const QString &AFileName, const QStringList &ALines)
 {
     TReplacingFileWrite write(AFileName);
     write.WriteAll((ALines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     write.Commit();
 }
 
-// Saves a workbook in the format of an output kind and opens it for the display kinds.
-void SaveExportBook(TExcelWrite &ABook, const QString &AFileName, int AKind)
+void SaveExportWorkbook(TExcelWrite &ABook, const QString &AFileName, int AKind)
 {
     const TOutputFileKind format = ExportTypeToOutputFileType(AKind);
     if (!ABook.SaveFile(AFileName, format, true))
@@ -47,8 +48,6 @@ void SaveExportBook(TExcelWrite &ABook, const QString &AFileName, int AKind)
     if (AKind == EXCsvDisplay || AKind == EXXlsDisplay || AKind == EXXlsxDisplay || AKind == EXOdsDisplay)
         OpenDocumentFile(TExcelWrite::FileNameForKind(AFileName, format));
 }
-
-} // namespace
 
 void TTreeViewForm::OpenLines(const QStringList &ALines, const QString &ATitle)
 {
@@ -63,7 +62,7 @@ void TTreeViewForm::OpenLines(const QStringList &ALines, const QString &ATitle)
     if (file.isEmpty())
         return;
     try {
-        WriteLinesWhole(file, ALines);
+        WriteExportLinesWhole(file, ALines);
     } catch (const EVexaError &e) {
         ShowError(e.message());
     }
@@ -103,6 +102,7 @@ void TTreeViewForm::CreateExportActions()
        &TTreeViewForm::ActionActStateExportMostProbableSequenceExecute);
     on("ActionActStateExportCurrentSite", "Export current &site ancestors",
        &TTreeViewForm::ActionActStateExportCurrentSiteExecute);
+    CreateAncStateExportActions();
     for (const char *shortcut : {"ActionSaveImageToPdf", "ActionSaveImageToTIFF"}) {
         QAction *a = Action(QLatin1String(shortcut));
         a->setText(QLatin1String(shortcut) == QLatin1String("ActionSaveImageToPdf") ? QStringLiteral("Save as PDF file")
@@ -326,18 +326,8 @@ void TTreeViewForm::ActionActStateExportMostProbableSequenceExecute()
     const QStringList names = AncStateNodeNames(T);
     QString file = QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-Most-probable-seqs");
     const bool removeXls = MostProbableSeqsTooLargeForXls(sites, T.GetNoOfNodes());
-    int kind = EXNoChoice;
-    if (AskOutputFormat) {
-        kind = AskOutputFormat(file, removeXls);
-    } else {
-        if (removeXls)
-            if (TWriteOutputDlg *dlg = InstalledWriteOutputDlg()) {
-                dlg->RemoveExportFormat(EXXlsDisplay);
-                dlg->RemoveExportFormat(EXXlsFile);
-            }
-        kind = PromptUserForOutputFormat(file, false, EXXlsxDisplay);
-    }
-    if (kind == EXNone || kind == EXNoChoice || file.trimmed().isEmpty())
+    const int kind = AskAncStateOutput(file, removeXls, EXXlsxDisplay);
+    if (kind == EXNone)
         return;
     try {
         TPleaseWait wait(this);
@@ -354,11 +344,11 @@ void TTreeViewForm::ActionActStateExportMostProbableSequenceExecute()
             if (kind == EXTextDisplay) {
                 OpenLines(lines, QStringLiteral("Most Probable Sequences"));
             } else {
-                WriteLinesWhole(file, lines);
+                WriteExportLinesWhole(file, lines);
             }
             return;
         }
-        SaveExportBook(book, file, kind);
+        SaveExportWorkbook(book, file, kind);
     } catch (const EVexaError &e) {
         ShowError(QStringLiteral("Oh no! An error occurred: ") + e.message());
     }
@@ -369,17 +359,15 @@ void TTreeViewForm::ActionActStateExportCurrentSiteExecute()
     TTreeBox *T = FModel->Tree();
     TMLTreeAnalyzer *ml = FModel->MLAnalyzer();
     // The states in the mode shown; all states when none is shown.
-    const TTreeBox::TAncStateProc &proc = FAncStateMode == QLatin1String("most")          ? FModel->AncStateMostProbProc
-                                          : FAncStateMode == QLatin1String("unambiguous") ? FModel->AncStateUnambiguousProc
-                                                                                          : FModel->AncStateAllProc;
+    const TTreeBox::TAncStateProc &proc = ShownAncStateProc();
     if (!T || !T->Root || (!ml && !proc))
         return;
     const int site = T->SiteIndex() + 1;
     const int n = T->NoOfOTUs();
     QString file = QFileInfo(DataFileName).completeBaseName() + QStringLiteral("-site(") + QString::number(site) +
                    QStringLiteral(")-ancestral-states");
-    const int kind = AskOutputFormat ? AskOutputFormat(file, false) : PromptUserForOutputFormat(file, false, EXTextDisplay);
-    if (kind == EXNone || kind == EXNoChoice || file.trimmed().isEmpty())
+    const int kind = AskAncStateOutput(file, false, EXTextDisplay);
+    if (kind == EXNone)
         return;
     QStringList labels;
     if (ml) {
@@ -406,7 +394,7 @@ void TTreeViewForm::ActionActStateExportCurrentSiteExecute()
             if (kind == EXTextDisplay) {
                 OpenLines(lines, QStringLiteral("site(") + QString::number(site) + QStringLiteral(") ancestral states"));
             } else {
-                WriteLinesWhole(file, lines);
+                WriteExportLinesWhole(file, lines);
             }
             return;
         }
@@ -446,7 +434,7 @@ void TTreeViewForm::ActionActStateExportCurrentSiteExecute()
             }
             book.WriteLine();
         }
-        SaveExportBook(book, file, kind);
+        SaveExportWorkbook(book, file, kind);
     } catch (const EVexaError &e) {
         ShowError(QStringLiteral("Oh no! An error has occurred: ") + e.message());
     }
