@@ -87,6 +87,8 @@ public:
     TComputeParsimInfo *ParsimInfo() const { return FParsimInfo.get(); }
     TReltimeComputer &ReltimeComputer() const { return *FReltimeComputer; }
     TCalibrations *Calibrations() const { return FCalibrations.get(); }
+    // The window's calibrations, made empty on first use.
+    TCalibrations &EnsureCalibrations();
     // The full, symmetric pairwise distance matrix of the taxa of OriTree, or none.
     const std::shared_ptr<TDoubleMatrix> &DistMatrix() const { return FDistMatrix; }
     void SetDistMatrix(std::shared_ptr<TDoubleMatrix> AMatrix);

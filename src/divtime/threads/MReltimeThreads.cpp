@@ -4,6 +4,7 @@
 #include "datamodel/MCalibrationData.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
+#include "divtime/MBLenDatree.h"
 #include "divtime/MCorrelationTest.h"
 #include "divtime/MSiteCoverageComputer.h"
 #include "divtime/fpnode/MFpNodeTreeDataAdapter.h"
@@ -19,15 +20,6 @@
 #include "results/MAnalysisSummary.h"
 
 #include <utility>
-
-double ReltimeMaxRateRatio(const TAnalysisInfo &AInfo, bool APositiveOnly)
-{
-    if (!IsDeveloper)
-        return 20.0;
-    if (APositiveOnly && !(AInfo.MaxRateRatio > 0.0))
-        return 20.0;
-    return AInfo.MaxRateRatio;
-}
 
 namespace {
 
@@ -53,15 +45,6 @@ const QStringList &Names(const TAnalysisInfo &AInfo)
 {
     static const QStringList none;
     return AInfo.MyTaxaNames ? *AInfo.MyTaxaNames : none;
-}
-
-// A divergence-time tree the computer could not make fails with its reason.
-std::unique_ptr<TTreeData> Required(std::unique_ptr<TTreeData> ATree, const TReltimeComputer &AComputer)
-{
-    if (ATree)
-        return ATree;
-    throw EVexaError(AComputer.Log.isEmpty() ? QStringLiteral("The divergence times could not be computed.")
-                                             : AComputer.Log.last());
 }
 
 void ReportStatus(TThreadProgressRelay *ARelay, const QString &AName, const QString &AValue)
@@ -296,23 +279,18 @@ void TRelTimeBLenThread::Search()
     ReportStatus(Relay(), QStringLiteral("Status"), QStringLiteral("Computing RelTime divergence times"));
     TTreeList &list = TreeList(info);
     const TTreeData &user = *list.Items(0);
-    std::unique_ptr<QStringList> table;
-    std::unique_ptr<TTreeData> datree;
-    const bool calibrated = info.HasCalibrations();
-    if (calibrated) {
-        TCalibrations &calibrations = *info.MyCalibrations;
-        rt.SetUseMinMax(info.UseMinMax);
-        if (calibrations.IsSampleTimes()) {
-            std::vector<double> times;
-            calibrations.PrepareSampleTimeArray(times, list.OTUNames);
-            datree = Required(rt.ComputeRelTimeBLensWithVars(user, times, ratio), rt);
-            rt.GenerateSampledDatreeExport(table, list.OTUNames, list.InternalNodeLbls, times);
-        } else {
-            datree = Required(rt.ComputeCalibratedTimes(user, table, Names(info), calibrations, ratio), rt);
-        }
-    } else {
-        datree = Required(rt.ComputeRelTimeBLensWithTable(user, table, Names(info), &list.InternalNodeLbls, ratio), rt);
-    }
+    TBLenDatreeInput input;
+    input.Tree = &user;
+    input.Names = Names(info);
+    input.TreeNames = list.OTUNames;
+    input.Labels = &list.InternalNodeLbls;
+    input.Calibrations = info.HasCalibrations() ? info.MyCalibrations : nullptr;
+    input.UseMinMax = info.UseMinMax;
+    input.MaxRateRatio = ratio;
+    TBLenDatree computed = ComputeBLenDatree(rt, input);
+    const bool calibrated = computed.Calibrated;
+    std::unique_ptr<QStringList> table = std::move(computed.Table);
+    std::unique_ptr<TTreeData> datree = std::move(computed.Tree);
     if (Terminated())
         RaiseUserStopped();
     if (IsDeveloper) {
@@ -403,11 +381,11 @@ void TRelTimeLSThread::Search()
     std::unique_ptr<TTreeData> datree;
     const bool calibrated = info.HasCalibrations();
     if (calibrated)
-        datree = Required(rt.ComputeCalibratedTimesWithLabels(*list.Items(0), table, Names(info), labels,
+        datree = RequiredDatree(rt.ComputeCalibratedTimesWithLabels(*list.Items(0), table, Names(info), labels,
                                                               *info.MyCalibrations, ratio),
                           rt);
     else
-        datree = Required(rt.ComputeRelTimeBLensWithTable(*list.Items(0), table, Names(info), &labels, ratio), rt);
+        datree = RequiredDatree(rt.ComputeRelTimeBLensWithTable(*list.Items(0), table, Names(info), &labels, ratio), rt);
     if (Terminated())
         RaiseUserStopped();
     info.RelTimeTable = table ? std::make_unique<QStringList>(*table) : std::make_unique<QStringList>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "divtime/MBLenDatree.h"
 #include "foundation/VexaMatrix.h"
 #include "likelihood/MLSearchThread.h"
 #include "treesearch/MTreeSearchThread.h"
@@ -30,10 +31,6 @@ class TTreeData;
 // The workers report only through the progress relay; nothing here touches
 // a window or the progress object directly.
 
-// The max rate ratio handed to the RelTime computer: 20 unless in developer
-// mode, where the record's value is used; APositiveOnly: a developer value
-// that is not above 0 also gives 20.
-double ReltimeMaxRateRatio(const TAnalysisInfo &AInfo, bool APositiveOnly);
 
 // RelTime on the user tree fitted by maximum likelihood, plain or (with
 // SampleTimes, one date per taxon) tip-dated. Leaves two ML trees in the

@@ -1,0 +1,218 @@
+#include "treewindows/MTreeDatree.h"
+
+#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MCalibrationData.h"
+#include "datamodel/MTreeData.h"
+#include "datamodel/MTreeList.h"
+#include "divtime/MBLenDatree.h"
+#include "divtime/mreltimecomputer.h"
+#include "foundation/ErrorMessages.h"
+#include "treewindows/MTreeViewModel.h"
+
+#include <algorithm>
+
+TCalibrations &TTreeViewModel::EnsureCalibrations()
+{
+    if (!FCalibrations)
+        FCalibrations = std::make_unique<TCalibrations>();
+    return *FCalibrations;
+}
+
+std::unique_ptr<TTreeList> ShownTreeList(const TTreeViewModel &M)
+{
+    const TTreeBox &ori = M.OriTree();
+    if (ori.NoOfOTUs() < 3)
+        throw EVexaError(QStringLiteral("There is no tree to compute divergence times for."));
+    auto tree = std::make_unique<TTreeData>(ori.NoOfOTUs(), ori.GetIsBranchLength(), ori.GetIsSE(), ori.GetIsStats());
+    ori.GetTreeData(*tree);
+    auto list = std::make_unique<TTreeList>();
+    list->OTUNames = ori.CreateOTUNameList();
+    list->isRooted = true;
+    list->Add(std::move(tree));
+    return list;
+}
+
+namespace {
+
+// The calibration's node in AList's tree, found again from its taxa: the
+// shown tree may have been re-rooted or be another tree since it was placed.
+void PlaceOnTree(const TTreeList &AList, TCalibrationTime &C)
+{
+    const QString name = C.GetCalibrationName();
+    auto refuse = [&](const QString &AWhy) {
+        throw EVexaError(QStringLiteral("Calibration '") + name + QStringLiteral("': ") + AWhy);
+    };
+    C.NoOfOTUs = AList.NoOfOTUs();
+    C.DisplayNodeId = -1;
+    if (C.IsSampleTime) {
+        const QString taxon = C.MRCAName.isEmpty() ? C.TaxonA : C.MRCAName;
+        const int t = AList.IndexOfOtuName(taxon);
+        if (t < 0)
+            refuse(QStringLiteral("the taxon '") + taxon + QStringLiteral("' is no longer in the tree"));
+        C.NodeId = C.TaxonAIndex = C.TaxonBIndex = t;
+        return;
+    }
+    const int a = AList.IndexOfOtuName(C.TaxonA), b = AList.IndexOfOtuName(C.TaxonB);
+    if (a < 0)
+        refuse(QStringLiteral("the taxon '") + C.TaxonA + QStringLiteral("' is no longer in the tree"));
+    if (b < 0)
+        refuse(QStringLiteral("the taxon '") + C.TaxonB + QStringLiteral("' is no longer in the tree"));
+    const int node = AList.Items(0)->MRCA(a, b);
+    if (node < 0)
+        refuse(QStringLiteral("its taxa name no internal node of the tree"));
+    C.TaxonAIndex = a;
+    C.TaxonBIndex = b;
+    C.NodeId = node;
+}
+
+} // namespace
+
+TCalibrationVerdict CheckExplorerCalibrations(const TTreeViewModel &M, TCalibrations &ACalibrations)
+{
+    TCalibrationVerdict verdict;
+    std::unique_ptr<TTreeList> list;
+    TCalibrations work;
+    try {
+        list = ShownTreeList(M);
+        work.Assign(ACalibrations);
+        work.SetNoOfTaxa(list->NoOfOTUs());
+        for (int i = 0; i < work.Count(); ++i)
+            PlaceOnTree(*list, *work.GetCalibration(i));
+    } catch (const EVexaError &E) {
+        verdict.Message = E.message();
+        return verdict;
+    }
+    work.SetTreeList(*list);
+    QString message;
+    if (work.Validate(message)) {
+        verdict.Ok = true;
+        ACalibrations.Assign(work);
+        return verdict;
+    }
+    verdict.Message = message.isEmpty() ? QStringLiteral("The calibrations could not be validated") : message;
+    verdict.PlacementFailed = work.NumValidCalibrations() < work.Count();
+    if (!verdict.PlacementFailed || work.NumValidCalibrations() < 1)
+        return verdict;
+    // What is left after the misplaced ones must still pass on its own.
+    work.RemoveInvalidCalibrations();
+    QString again;
+    if (work.Validate(again)) {
+        verdict.Ok = true;
+        ACalibrations.Assign(work);
+    } else if (!again.isEmpty()) {
+        verdict.Message += QStringLiteral("\n") + again;
+    }
+    return verdict;
+}
+
+double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStopped)
+{
+    auto checkStop = [&] {
+        if (AStopped && AStopped())
+            RaiseUserStopped();
+    };
+    std::unique_ptr<TTreeList> list = ShownTreeList(M);
+    TTreeData &tree = *list->Items(0);
+    if (!tree.isBLen())
+        throw EVexaError(QStringLiteral("The Reltime analysis requires a tree with branch lengths"));
+    if (tree.NoOfOutgroupMembers() == 0)
+        throw EVexaError(QStringLiteral("An outgroup must be defined for the datree analysis"));
+
+    std::unique_ptr<TCalibrations> calibrations;
+    if (M.Calibrations() && M.Calibrations()->Count() > 0) {
+        calibrations = std::make_unique<TCalibrations>();
+        calibrations->Assign(*M.Calibrations());
+        const TCalibrationVerdict verdict = CheckExplorerCalibrations(M, *calibrations);
+        if (!verdict.Ok)
+            throw EVexaError(QStringLiteral("Validation of time constraints failed: ") + verdict.Message);
+    }
+
+    // A computer of its own: a failed or stopped run leaves the window's as it was.
+    auto computer = std::make_unique<TReltimeComputer>();
+    computer->OnProgress = [&](int) { checkStop(); };
+    TBLenDatreeInput input;
+    input.Tree = &tree;
+    input.Names = list->OTUNames;
+    input.TreeNames = list->OTUNames;
+    input.Calibrations = calibrations.get();
+    input.MaxRateRatio = M.AnalysisInfo() ? ReltimeMaxRateRatio(*M.AnalysisInfo(), false) : 20.0;
+    checkStop();
+    TBLenDatree result = ComputeBLenDatree(*computer, input);
+    computer->OnProgress = nullptr;
+    std::unique_ptr<QStringList> nexus = computer->GenerateNexusDatreeExport(list->OTUNames, result.Calibrated, false);
+    checkStop();
+
+    const bool sampled = calibrations && calibrations->IsSampleTimes();
+    const double sbl = result.Tree->SBL();
+    auto timed = std::make_unique<TTreeList>();
+    timed->OTUNames = list->OTUNames;
+    timed->isRooted = true;
+    timed->Add(std::move(result.Tree));
+    timed->SetIsBLen(true);
+    M.SetTimedTreeList(std::move(timed));
+
+    TTreeBox &T = M.TimedTree();
+    T.isTimes = true;
+    T.isRooted = true;
+    T.ShowDivergenceTimes = true;
+    T.ShowScale = false;
+    T.ShowHeightErrBar = false;
+    T.ShowTimeScale = result.Calibrated;
+    T.TimeUnit = result.Calibrated ? QStringLiteral("Divergence Time") : QStringLiteral("Relative Times");
+    T.IsSamplingTimes = sampled;
+    T.ShowSamplingTimeScale = sampled;
+    T.ShowCalibrationMarkers = !sampled;
+    T.HeightFunc = nullptr;
+    T.SetTimeFactor(result.Calibrated ? computer->TimeFactor : 1.0);
+    if (sampled) {
+        double latest = 0.0;
+        for (int i = 0; i < calibrations->Count(); ++i)
+            latest = std::max(latest, calibrations->GetCalibration(i)->MinTime);
+        T.SetLatestTime(latest);
+    } else {
+        T.SetLatestTime(0.0);
+    }
+    std::vector<qint32> marked;
+    if (calibrations && !sampled)
+        for (int i = 0; i < calibrations->Count(); ++i)
+            marked.push_back(calibrations->GetCalibration(i)->GetDisplayNodeId());
+    T.SetCalibratedNodes(marked);
+    T.TreeValue2 = sbl;
+
+    // The bars and bounds read the window's computer, which may be replaced
+    // by a later run.
+    TTreeViewModel *model = &M;
+    T.HeightErrBarProc = [model](int i, double &AUpper, double &ALower) {
+        AUpper = ALower = 0.0;
+        const TReltimeComputer &rt = model->ReltimeComputer();
+        if (rt.IsEmpty() || i < 1 || i > rt.GetNodeCount())
+            return;
+        const double h = rt.GetNodeHeight(i - 1);
+        AUpper = rt.GetMaxRelTime(i - 1) - h;
+        ALower = h - rt.GetMinRelTime(i - 1);
+    };
+    auto bound = [model](bool AMax) {
+        return [model, AMax](int i) {
+            const TReltimeComputer &rt = model->ReltimeComputer();
+            const TDivTimesArray &times = AMax ? rt.MaxTimes : rt.MinTimes;
+            return rt.IsEmpty() || i < 1 || i > int(times.size()) ? 0.0 : times[size_t(i - 1)];
+        };
+    };
+    T.MinTimeFunc = bound(false);
+    T.MaxTimeFunc = bound(true);
+
+    M.ReltimeComputer().Assign(*computer);
+    if (calibrations)
+        M.EnsureCalibrations().Assign(*calibrations);
+    if (TAnalysisInfo *info = M.AnalysisInfo()) {
+        info->RelTimeTable = std::move(result.Table);
+        info->DivTimeNexusExport = std::move(nexus);
+    }
+    M.HasTimedTree = true;
+    M.TimesComputed = true;
+    M.CanLinearize = false;
+    M.CalibrationMode = false;
+    M.CalibrationPending = false;
+    M.NoActiveData = true;
+    return sbl;
+}

@@ -1,0 +1,225 @@
+// The explorer's own RelTime run and its calibration checks, against the
+// RelTime engine run the launchers' way on the same Newick tree.
+#include "TreeViewTestSupport.h"
+
+#include "ErrorMessageOf.h"
+#include "datamodel/MCalibrationData.h"
+#include "divtime/MCalibrationsValidator.h"
+#include "divtime/mreltimecomputer.h"
+#include "treewindows/MTreeDatree.h"
+
+#include <QMap>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace twtest;
+
+namespace {
+
+// Ingroup a..d roughly clock-like, o the outgroup (taxon 5).
+const char *const DatedTree = "((((a:0.25,b:0.3):0.2,c:0.5):0.45,d:1.1):0.5,o:2.0);";
+
+struct TConstraint {
+    const char *TaxonA, *TaxonB;
+    double Min, Max;
+};
+
+std::unique_ptr<TCalibrations> Constraints(std::initializer_list<TConstraint> AList)
+{
+    auto calibrations = std::make_unique<TCalibrations>();
+    int id = 0;
+    for (const TConstraint &c : AList) {
+        auto time = std::make_unique<TCalibrationTime>(false);
+        time->TaxonA = QString::fromLatin1(c.TaxonA);
+        time->TaxonB = QString::fromLatin1(c.TaxonB);
+        time->MinTime = c.Min;
+        time->MaxTime = c.Max;
+        time->Id = id;
+        time->CalibrationName = QStringLiteral("cal%1").arg(id++);
+        calibrations->Add(std::move(time));
+    }
+    return calibrations;
+}
+
+// Node heights of a dated tree by clade ("a,b,c"), from its branch lengths.
+QMap<QString, double> CladeHeights(const TTreeData &ATree, const QStringList &ANames)
+{
+    const int n = ATree.NoOfOTUs();
+    QMap<QString, double> heights;
+    std::function<std::pair<QStringList, double>(int)> walk = [&](int v) -> std::pair<QStringList, double> {
+        if (v < n)
+            return {QStringList{ANames[v]}, 0.0};
+        const TNodeInfo &k = ATree.NodeArray(v - n);
+        auto [left, h1] = walk(k.des1);
+        auto [right, h2] = walk(k.des2);
+        // Both sides of a dated node reach the same height.
+        const double h = std::max(h1 + ATree.BLen(k.des1), h2 + ATree.BLen(k.des2));
+        QStringList clade = left + right;
+        clade.sort();
+        heights[clade.join(QLatin1Char(','))] = h;
+        return {clade, h};
+    };
+    walk(ATree.RootIndex());
+    return heights;
+}
+
+// The engine on the Newick tree itself: outgroup flagged, calibrations tied
+// to the tree by the list, as a launcher does.
+struct TEngineRun {
+    std::unique_ptr<TTreeData> Tree;
+    QStringList Names;
+    double TimeFactor = 0.0;
+};
+
+TEngineRun RunEngine(TCalibrations *ACalibrations)
+{
+    auto list = ListOf(QLatin1String(DatedTree));
+    list->Items(0)->SetIsOutgroupMember(list->IndexOfOtuName(QStringLiteral("o")), true);
+    TReltimeComputer rt;
+    std::unique_ptr<QStringList> table;
+    TEngineRun run;
+    run.Names = list->OTUNames;
+    if (ACalibrations && ACalibrations->Count() > 0) {
+        list->ResolveCalibrations(*ACalibrations);
+        run.Tree = rt.ComputeCalibratedTimes(*list->Items(0), table, run.Names, *ACalibrations, 20.0);
+        run.TimeFactor = rt.TimeFactor;
+    } else {
+        run.Tree = rt.ComputeRelTimeBLensWithTable(*list->Items(0), table, run.Names, nullptr, 20.0);
+        run.TimeFactor = 1.0;
+    }
+    return run;
+}
+
+class ExplorerDatree : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterCalibrationsValidator();
+        M.DisplayTreeList(ListOf(QLatin1String(DatedTree)));
+        M.OriTree().SetIsOutgroupMember(5, true);
+        M.SetCurrentTree(&M.OriTree());
+    }
+    void TearDown() override { SetCalibrationsValidatorFactory({}); }
+
+    TTreeViewModel M;
+};
+
+} // namespace
+
+TEST_F(ExplorerDatree, ShownTimesAreTheEnginesOnTheSameTreeAndCalibrations)
+{
+    struct TCase {
+        const char *Name;
+        std::initializer_list<TConstraint> Calibrations;
+        const char *TimeText;
+    };
+    const TCase cases[] = {
+        {"relative", {}, "Relative Times"},
+        {"one window", {{"a", "b", 10.0, 20.0}}, "Divergence Time"},
+        {"minimum and maximum apart", {{"a", "c", 12.0, -1.0}, {"a", "d", -1.0, 40.0}}, "Divergence Time"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTreeViewModel &m = M;
+        m.EnsureCalibrations().Assign(*Constraints(c.Calibrations));
+        auto reference = Constraints(c.Calibrations);
+        const TEngineRun engine = RunEngine(reference.get());
+        ASSERT_TRUE(engine.Tree);
+
+        RunExplorerDatree(m);
+        ASSERT_TRUE(m.HasTimedTree);
+        ASSERT_EQ(m.TimedTree().NoOfTrees(), 1);
+        EXPECT_EQ(m.Tree(), &m.TimedTree());
+        EXPECT_EQ(m.TimedTree().TimeUnit, QLatin1String(c.TimeText));
+        EXPECT_NEAR(m.TimedTree().TimeFactor, engine.TimeFactor, 1e-9);
+        const TTreeList &shown = *m.TimedTree().TreeListView();
+        const QMap<QString, double> got = CladeHeights(*shown.Items(0), shown.OTUNames);
+        const QMap<QString, double> want = CladeHeights(*engine.Tree, engine.Names);
+        ASSERT_EQ(got.keys(), want.keys());
+        for (const QString &clade : want.keys())
+            EXPECT_NEAR(got[clade] * m.TimedTree().TimeFactor, want[clade] * engine.TimeFactor, 1e-9) << clade.toStdString();
+        // Calibrated nodes are marked where their taxa meet.
+        EXPECT_EQ(int(m.TimedTree().CalibratedNodes.size()), int(c.Calibrations.size()));
+    }
+}
+
+TEST_F(ExplorerDatree, BadCalibrationsAndStopsLeaveTheWindowAsItWas)
+{
+    struct TCase {
+        const char *Name;
+        std::initializer_list<TConstraint> Calibrations;
+        int StopAtAsk; // 0: no stop
+        const char *Message;
+    };
+    const TCase cases[] = {
+        {"a minimum above an older node's maximum", {{"a", "b", 50.0, -1.0}, {"a", "c", -1.0, 20.0}}, 0,
+         "Validation of time constraints failed: "},
+        {"a taxon no longer in the tree", {{"a", "x", 10.0, 20.0}}, 0,
+         "Validation of time constraints failed: Calibration 'cal0': the taxon 'x' is no longer in the tree"},
+        {"stopped before the computation", {}, 1, ""},
+        {"stopped after the computation", {{"a", "b", 10.0, 20.0}}, -1, ""},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTreeViewModel fresh;
+        fresh.DisplayTreeList(ListOf(QLatin1String(DatedTree)));
+        fresh.OriTree().SetIsOutgroupMember(5, true);
+        fresh.EnsureCalibrations().Assign(*Constraints(c.Calibrations));
+        const int count = int(c.Calibrations.size());
+        int stopAt = c.StopAtAsk;
+        if (stopAt < 0) {
+            // The last question: count them on a run of a copy that goes through.
+            TTreeViewModel counting;
+            counting.DisplayTreeList(ListOf(QLatin1String(DatedTree)));
+            counting.OriTree().SetIsOutgroupMember(5, true);
+            counting.EnsureCalibrations().Assign(*Constraints(c.Calibrations));
+            int asks = 0;
+            RunExplorerDatree(counting, [&] { return ++asks < 0; });
+            stopAt = asks;
+        }
+        int asks = 0;
+        bool stopped = false;
+        const QString message = ErrorMessageOf([&] {
+            try {
+                RunExplorerDatree(fresh, [&] { return stopAt > 0 && ++asks >= stopAt; });
+            } catch (const EVexaStopped &) {
+                stopped = true;
+            }
+        });
+        EXPECT_EQ(stopped, c.StopAtAsk != 0);
+        if (c.StopAtAsk == 0)
+            EXPECT_TRUE(message.startsWith(QLatin1String(c.Message))) << message.toStdString();
+        EXPECT_FALSE(fresh.HasTimedTree);
+        EXPECT_FALSE(fresh.TimesComputed);
+        EXPECT_EQ(fresh.TimedTree().NoOfTrees(), 0);
+        EXPECT_TRUE(fresh.ReltimeComputer().IsEmpty());
+        ASSERT_TRUE(fresh.Calibrations());
+        EXPECT_EQ(fresh.Calibrations()->Count(), count);
+    }
+}
+
+TEST_F(ExplorerDatree, MisplacedCalibrationsAreDroppedOnlyWhenAValidOneRemains)
+{
+    struct TCase {
+        const char *Name;
+        std::initializer_list<TConstraint> Calibrations;
+        bool Ok, PlacementFailed;
+        int Left;
+    };
+    // a and o meet at the root, where no calibration can go.
+    const TCase cases[] = {
+        {"all placed", {{"a", "b", 10.0, 20.0}, {"a", "d", 30.0, 60.0}}, true, false, 2},
+        {"one on the root beside a good one", {{"a", "b", 10.0, 20.0}, {"a", "o", 30.0, 60.0}}, true, true, 1},
+        {"only one on the root", {{"a", "o", 30.0, 60.0}}, false, true, 1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto calibrations = Constraints(c.Calibrations);
+        const TCalibrationVerdict verdict = CheckExplorerCalibrations(M, *calibrations);
+        EXPECT_EQ(verdict.Ok, c.Ok) << verdict.Message.toStdString();
+        EXPECT_EQ(verdict.PlacementFailed, c.PlacementFailed) << verdict.Message.toStdString();
+        EXPECT_EQ(verdict.Message.isEmpty(), !c.PlacementFailed);
+        EXPECT_EQ(calibrations->Count(), c.Left);
+    }
+}
