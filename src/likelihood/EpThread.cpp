@@ -10,9 +10,11 @@
 #include "likelihood/ModelFactory.h"
 
 TEpThread::TEpThread(std::unique_ptr<TAnalysisInfo> AInfo, QObject *AParent)
-    : TTreeSearchThread(AParent), FInfo(std::move(AInfo))
+    : TTreeSearchThread(AParent), FOwnedInfo(std::move(AInfo)), FInfo(FOwnedInfo.get())
 {
 }
+
+TEpThread::TEpThread(TAnalysisInfo &AInfo, QObject *AParent) : TTreeSearchThread(AParent), FInfo(&AInfo) {}
 
 TEpThread::~TEpThread() { StopAndWait(); }
 
@@ -63,6 +65,10 @@ void TEpThread::Search()
                 Relay()->ReportStatus(QStringLiteral("Status"), AStatus);
             return OnProgress(APercent);
         };
+        if (FitProgress)
+            computer->OnFitProgress = [this](int APercent, const QString &AStatus) {
+                return StopAnswered(FitProgress(APercent, AStatus));
+            };
         computer->Compute();
         FNoOfStates = computer->NoOfStates();
         FNoOfSites = computer->NoOfSites();

@@ -24,9 +24,15 @@ public:
     // MyTaxaNames the data, the distance options the model, MyGpNames the
     // group "outgroup".
     explicit TEpThread(std::unique_ptr<TAnalysisInfo> AInfo, QObject *AParent = nullptr);
+    // The launcher's form: the record stays with the run's terminator, which
+    // outlives the thread.
+    explicit TEpThread(TAnalysisInfo &AInfo, QObject *AParent = nullptr);
     ~TEpThread() override;
 
-    TAnalysisInfo *Info() const { return FInfo.get(); }
+    TAnalysisInfo *Info() const { return FInfo; }
+    // Worker: the progress of the ML fit of the current pruned tree (a
+    // secondary bar); true asks to stop. Set before Start.
+    TMLProgressEvent FitProgress;
     // Read after the end.
     bool IsSuccess() const { return FIsSuccess; }
     const QStringList &Log() const { return FLog; }
@@ -43,7 +49,8 @@ protected:
 private:
     std::unique_ptr<TEpComputer> MakeComputer();
 
-    std::unique_ptr<TAnalysisInfo> FInfo;
+    std::unique_ptr<TAnalysisInfo> FOwnedInfo;
+    TAnalysisInfo *FInfo = nullptr;
     bool FIsSuccess = false;
     QStringList FLog;
     int FNoOfStates = 4;

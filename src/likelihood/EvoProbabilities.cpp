@@ -108,6 +108,73 @@ std::vector<std::vector<double>> EpWeightedValues(const TAncStateRecArrayArrayAr
     return values;
 }
 
+// ---- TCalcPosteriorProbsThread ---------------------------------------------------------
+
+TCalcPosteriorProbsThread::TCalcPosteriorProbsThread(const std::vector<std::unique_ptr<TTreeData>> &APrunedTrees,
+                                                     const std::vector<QStringList> &ATaxaLists,
+                                                     const QStringList &ANames, const QStringList &ASeqs,
+                                                     const TGammaRateVariationModel &AModel)
+    : FPrunedTrees(APrunedTrees), FTaxaLists(ATaxaLists), FNames(ANames), FSeqs(ASeqs), FModel(AModel)
+{
+}
+
+bool TCalcPosteriorProbsThread::StopAsked(int APercent, const QString &AStatus) const
+{
+    return (StopFlag && StopFlag->load()) || (OnStatus && OnStatus(APercent, AStatus));
+}
+
+void TCalcPosteriorProbsThread::Execute()
+{
+    const size_t m = FPrunedTrees.size();
+    StateProbs.assign(m, {});
+    FittedTrees.clear();
+    FittedTrees.resize(m);
+    for (size_t i = 0; i < m; ++i) {
+        if (StopAsked(RoundedPercent(i, m), QStringLiteral("Analyzing pruned tree %1 of %2").arg(i + 1).arg(m)))
+            RaiseUserStopped();
+        try {
+            FitTree(i);
+        } catch (const EVexaStopped &) {
+            throw;
+        } catch (const EVexaError &e) {
+            throw EVexaError(QStringLiteral("An error occurred when analyzing pruned trees: ") + e.message());
+        }
+    }
+}
+
+void TCalcPosteriorProbsThread::FitTree(size_t i)
+{
+    const QStringList &names = FTaxaLists[i];
+    QStringList seqs;
+    for (const QString &name : names)
+        seqs << FSeqs[FNames.indexOf(name)];
+    auto model = CopyModel(&FModel);
+    model->SetParamsFromSeqs(seqs);
+    TMLTreeAnalyzer analyzer(seqs, FPrunedTrees[i]->Clone(), std::move(model));
+    const int percent = RoundedPercent(i, FPrunedTrees.size());
+    analyzer.CheckCancel = [this](int, const QString &) { return StopAsked(-999, QString()); };
+    analyzer.OnProgress = [this, percent](int AFitPercent, const QString &AStatus) {
+        if (OnFitProgress && OnFitProgress(AFitPercent, AStatus))
+            return true;
+        return StopAsked(percent, AStatus);
+    };
+    analyzer.StopFlag = StopFlag;
+    analyzer.SetNoOfThreads(NoOfThreads);
+    analyzer.OtuNames = names;
+    analyzer.OptimizeMessage = QStringLiteral("Optimizing tree");
+    analyzer.Initialize();
+    analyzer.Optimize();
+    analyzer.CheckAbort();
+    if (analyzer.IsCanceled)
+        RaiseUserStopped();
+    analyzer.GetPredictedStateProbsAllSites(StateProbs[i], 0);
+    auto fitted = std::make_unique<TTreeData>(int(names.size()), true, false, false);
+    analyzer.GetTreeData(*fitted);
+    for (int t = 0; t < fitted->NoOfOTUs(); ++t)
+        fitted->SetIsOutgroupMember(t, FPrunedTrees[i]->IsOutgroupMember(t));
+    FittedTrees[i] = std::move(fitted);
+}
+
 // ---- TEpComputer ----------------------------------------------------------------------
 
 TEpComputer::TEpComputer(const TTreeData &ATree, const QStringList &ANames, const QStringList &ASeqs,
@@ -155,39 +222,6 @@ void TEpComputer::PruneTree()
             FPrunedTrees[i]->SetIsOutgroupMember(t, FOutgroup.contains(FTaxaLists[i][t]));
 }
 
-void TEpComputer::FitTree(size_t i)
-{
-    const QStringList &names = FTaxaLists[i];
-    QStringList seqs;
-    for (const QString &name : names)
-        seqs << FSeqs[FNames.indexOf(name)];
-    auto model = CopyModel(FModel.get());
-    model->SetParamsFromSeqs(seqs);
-    TMLTreeAnalyzer analyzer(seqs, FPrunedTrees[i]->Clone(), std::move(model));
-    const int percent = RoundedPercent(i, FPrunedTrees.size());
-    analyzer.CheckCancel = [this](int, const QString &) {
-        return (StopFlag && StopFlag->load()) || (OnStatus && OnStatus(-999, QString()));
-    };
-    analyzer.OnProgress = [this, percent](int, const QString &AStatus) {
-        return (StopFlag && StopFlag->load()) || (OnStatus && OnStatus(percent, AStatus));
-    };
-    analyzer.StopFlag = StopFlag;
-    analyzer.SetNoOfThreads(NoOfThreads);
-    analyzer.OtuNames = names;
-    analyzer.OptimizeMessage = QStringLiteral("Optimizing tree");
-    analyzer.Initialize();
-    analyzer.Optimize();
-    analyzer.CheckAbort();
-    if (analyzer.IsCanceled)
-        RaiseUserStopped();
-    analyzer.GetPredictedStateProbsAllSites(FStateProbs[i], 0);
-    auto fitted = std::make_unique<TTreeData>(int(names.size()), true, false, false);
-    analyzer.GetTreeData(*fitted);
-    for (int t = 0; t < fitted->NoOfOTUs(); ++t)
-        fitted->SetIsOutgroupMember(t, FPrunedTrees[i]->IsOutgroupMember(t));
-    FFittedTrees[i] = std::move(fitted);
-}
-
 void TEpComputer::ComputeDatrees()
 {
     FDatrees.clear();
@@ -205,14 +239,14 @@ void TEpComputer::Compute()
 {
     CheckStop(0, QStringLiteral("Pruning tree"));
     PruneTree();
-    const size_t m = FPrunedTrees.size();
-    FStateProbs.assign(m, {});
-    FFittedTrees.clear();
-    FFittedTrees.resize(m);
-    for (size_t i = 0; i < m; ++i) {
-        CheckStop(RoundedPercent(i, m), QStringLiteral("Analyzing pruned tree %1 of %2").arg(i + 1).arg(m));
-        FitTree(i);
-    }
+    TCalcPosteriorProbsThread fits(FPrunedTrees, FTaxaLists, FNames, FSeqs, *FModel);
+    fits.OnStatus = OnStatus;
+    fits.OnFitProgress = OnFitProgress;
+    fits.StopFlag = StopFlag;
+    fits.NoOfThreads = NoOfThreads;
+    fits.Execute();
+    FStateProbs = std::move(fits.StateProbs);
+    FFittedTrees = std::move(fits.FittedTrees);
     CheckStop(90, QStringLiteral("Computing divergence times"));
     ComputeDatrees();
     FUngappedTimes = EpUngappedTimes(FDatrees, FTaxaLists, FSeqs, [this](int P, const QString &S) {

@@ -43,6 +43,45 @@ std::vector<std::vector<double>> EpWeightedValues(const TAncStateRecArrayArrayAr
                                                   const std::vector<std::vector<double>> &AWeights, int ANoOfStates,
                                                   int ANoOfSites);
 
+// One ML fit (branch lengths and model parameters) per pruned tree, with
+// the focal species' predicted state probabilities of each. It runs on the
+// EP worker, which only waits for it while it works. A stop raises
+// EVexaStopped; a failed fit raises EVexaError "An error occurred when
+// analyzing pruned trees: " and the reason.
+class TCalcPosteriorProbsThread
+{
+public:
+    // APrunedTrees[i] holds the taxa ATaxaLists[i]; ANames and ASeqs are the
+    // full tree's taxa and sequences; every fit copies AModel's class and
+    // rate settings. None of these is owned; all must outlive Execute.
+    TCalcPosteriorProbsThread(const std::vector<std::unique_ptr<TTreeData>> &APrunedTrees,
+                              const std::vector<QStringList> &ATaxaLists, const QStringList &ANames,
+                              const QStringList &ASeqs, const TGammaRateVariationModel &AModel);
+
+    // (percent of the series, status); true asks to stop.
+    TMLProgressEvent OnStatus;
+    // (percent of the current fit, status); true asks to stop.
+    TMLProgressEvent OnFitProgress;
+    const std::atomic<bool> *StopFlag = nullptr;
+    int NoOfThreads = 1;
+
+    void Execute();
+
+    // [tree][site][state], states sorted by name ("*" marks the focal species' own states).
+    TAncStateRecArrayArrayArray StateProbs;
+    // One per pruned tree, outgroup members marked as in the pruned tree.
+    std::vector<std::unique_ptr<TTreeData>> FittedTrees;
+
+private:
+    bool StopAsked(int APercent, const QString &AStatus) const;
+    void FitTree(size_t i);
+
+    const std::vector<std::unique_ptr<TTreeData>> &FPrunedTrees;
+    const std::vector<QStringList> &FTaxaLists;
+    const QStringList &FNames, &FSeqs;
+    const TGammaRateVariationModel &FModel;
+};
+
 // The whole computation on one rooted tree: the pruned tree series, one ML
 // fit (branch lengths and model parameters) per tree with the focal
 // species' predicted states, the RelTime tree of every fit, the ungapped
@@ -64,6 +103,8 @@ public:
 
     // (percent, status) of the run; true asks to stop.
     TMLProgressEvent OnStatus;
+    // (percent, status) of the current pruned tree's fit; true asks to stop.
+    TMLProgressEvent OnFitProgress;
     const std::atomic<bool> *StopFlag = nullptr;
     int NoOfThreads = 1;
 
@@ -83,7 +124,6 @@ public:
 private:
     void CheckStop(int APercent, const QString &AStatus);
     void PruneTree();
-    void FitTree(size_t i);
     void ComputeDatrees();
 
     std::unique_ptr<TTreeData> FTree;

@@ -169,15 +169,23 @@ void StartAnalysisThread(TTreeSearchThread *AThread, TAnalysisInfo &AInfo, bool 
     }
 }
 
-void AddInitializingBar(TMLTreeThread &AThread, TAnalysisInfo &AInfo, TThreadTerminator &ATerminator)
+TMLProgressEvent AddSecondaryBar(TTreeSearchThread &AThread, TAnalysisInfo &AInfo, TThreadTerminator &ATerminator,
+                                 const QString &ACaption)
 {
     TRuntimeProgress *progress = AInfo.MyProgress;
     if (!progress)
-        return;
-    TProgressPanel *panel = progress->AddProgressPanel(QStringLiteral("Initializing"), 0);
+        return {};
+    TProgressPanel *panel = progress->AddProgressPanel(ACaption, 0);
     auto relay = std::make_unique<TThreadProgressRelay>(progress, &AThread);
-    AThread.AnalysisProgress = [r = relay.get(), panel](int APercent, const QString &AStatus) {
+    TMLProgressEvent report = [r = relay.get(), panel](int APercent, const QString &AStatus) {
         return r->ReportPanel(panel, APercent, AStatus);
     };
     ATerminator.KeepUntilEnd(std::move(relay));
+    return report;
+}
+
+void AddInitializingBar(TMLTreeThread &AThread, TAnalysisInfo &AInfo, TThreadTerminator &ATerminator)
+{
+    if (TMLProgressEvent report = AddSecondaryBar(AThread, AInfo, ATerminator, QStringLiteral("Initializing")))
+        AThread.AnalysisProgress = std::move(report);
 }

@@ -77,6 +77,11 @@ void RunLaunch(TAnalysisRecordPtr &ARecord, const std::function<void()> &ABody,
 // are the thread's sub-task progress; its relay stays with ATerminator until
 // the worker has ended.
 void AddInitializingBar(TMLTreeThread &AThread, TAnalysisInfo &AInfo, TThreadTerminator &ATerminator);
+// A secondary bar ACaption at 0 percent whose updates are the returned
+// event's, called in the worker; its relay stays with ATerminator until the
+// worker has ended. Empty without a progress object.
+std::function<bool(int, const QString &)> AddSecondaryBar(TTreeSearchThread &AThread, TAnalysisInfo &AInfo,
+                                                          TThreadTerminator &ATerminator, const QString &ACaption);
 
 // The starter pattern for a thread created not running, with FreeOnTerminate
 // set, whose end handler is already set: attach the progress object, show the

@@ -11,8 +11,11 @@
 #include "foundation/SystemServices.h"
 #include "foundation/VexaFormat.h"
 #include "launch/run/MLauncherFrame.h"
+#include "launch/run/MRelTimeLaunchers.h"
 #include "launch/run/MResolveUserTree.h"
 #include "launch/run/MThreadTerminators.h"
+#include "datamodel/MTreeList.h"
+#include "likelihood/EpThread.h"
 #include "likelihood/MLBootstrapThread.h"
 #include "likelihood/MLClockTestThread.h"
 #include "likelihood/MLSearchThread.h"
@@ -203,6 +206,36 @@ void LaunchMLClockTestThread(TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker)
     StartMLThread(thread, std::move(AInfo), std::move(AMarker), true);
 }
 
+void LaunchEpThread(TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker)
+{
+    TAnalysisInfo &info = *AInfo;
+    if (!info.OutgroupDefined() && PromptForOutgroup(info) != TOutgroupPromptResult::Ok) {
+        if (info.MyProgress && info.MyProgress->GetVisible())
+            info.MyProgress->Hide();
+        ShowWarningMessage(
+            QStringLiteral("EP calculation requires that an outgroup is defined but it is not. Aborting analysis."));
+        return;
+    }
+    if (info.NoOfSites < 1)
+        RaiseErrorMessage(ErrorCodeNoCommonSites, NoCommonSitesText(), true);
+    if (info.NoOfSeqs < 3)
+        RaiseErrorMessage(ErrorCodeTooFewTaxa, QStringLiteral("At least three sequences are needed for likelihood EP analysis"),
+                          true);
+    if (!info.IngroupDefined())
+        throw EVexaError(QStringLiteral("An ingroup must be defined for the EP calculation"));
+    ReadRootedUserTree(info);
+    info.MyOriTreeList()->isRooted = true;
+    if (info.MyProgress) {
+        info.MyProgress->UpdateRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Initializing EP Calculation"));
+        if (info.MyProgress->GetVisible())
+            info.MyProgress->Refresh();
+    }
+    auto *thread = new TEpThread(info, nullptr);
+    TEpRunTerminator &terminator = TEpRunTerminator::Attach(*thread, std::move(AInfo), std::move(AMarker));
+    thread->FitProgress = AddSecondaryBar(*thread, info, terminator, QStringLiteral("Optimizing Branch Lengths"));
+    StartAnalysisThread(thread, info, true, true, true);
+}
+
 // ---- the launcher ---------------------------------------------------------------------------
 
 void ProcessMLTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack &ARequest)
@@ -240,9 +273,11 @@ void ProcessMLTreeCommands(TDistTreeDlgOption AOperation, const TProcessPack &AR
         if (HasTree(info, ttBootstrap) && info.NoOfSeqs < 4)
             RaiseErrorMessage(ErrorCodeTooFewTaxa, QStringLiteral("At least four taxa are needed for bootstrapping."), true);
 
-        if (AOperation == dtdoEpML)
-            throw EVexaError(QStringLiteral("The evolutionary-probability calculation cannot be started from here yet."));
         TRunMarkerHold marker = TRunMarkerHold::TakeML(info.NumThreads > 1 || HasTree(info, ttModelTest));
+        if (AOperation == dtdoEpML) {
+            LaunchEpThread(std::move(record), std::move(marker));
+            return;
+        }
         if (HasTree(info, ttInferTree)) {
             if (HasTree(info, ttBootstrap)) {
                 info.BootReps = info.MyTreePack->BootReps();

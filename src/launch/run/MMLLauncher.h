@@ -54,3 +54,7 @@ void LaunchBootstrapMLThread(TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker);
 void LaunchMLTreeAnalyzeThread(TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker);
 void LaunchModelTestThread(TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker);
 void LaunchMLClockTestThread(TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker);
+// The evolutionary probabilities of the record's user tree, rooted on its
+// outgroup (asked for when the data have none); the table is written where
+// the user asks once the run ends.
+void LaunchEpThread(TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker);

@@ -48,20 +48,6 @@ void Status(TAnalysisInfo &AInfo, const QString &AValue)
     }
 }
 
-// The user tree of the record's resolved Newick text, outgroup marked from
-// the used taxa, rooted on it.
-void ReadUserTree(TAnalysisInfo &AInfo)
-{
-    auto list = std::make_unique<TTreeList>();
-    if (!list->ImportFromNewick(AInfo.UserTreeNewick, AInfo.MyTaxaNames.get(), false) || list->NoOfTrees() == 0)
-        throw EVexaError(QStringLiteral("The user tree cannot be read: ") + list->NewickImportError());
-    for (int i = 0; i < int(AInfo.MyUsedOtuInfos.size()); ++i)
-        if (AInfo.MyUsedOtuInfos[size_t(i)].IsOutgroup)
-            list->SetIsOutgroupMember(i, true);
-    AInfo.SetMyOriTreeList(std::move(list));
-    RootTreeOnOutgroup(AInfo);
-}
-
 void CheckSeqData(TAnalysisInfo &AInfo, const QString &AWhat)
 {
     if (!AInfo.OutgroupDefined())
@@ -155,6 +141,18 @@ void RootTreeOnOutgroup(TAnalysisInfo &AInfo)
     adapter.SetTreeData(*list->Items(0));
     adapter.RootOnOutgroup();
     adapter.GetTreeData(*list->Items(0));
+}
+
+void ReadRootedUserTree(TAnalysisInfo &AInfo)
+{
+    auto list = std::make_unique<TTreeList>();
+    if (!list->ImportFromNewick(AInfo.UserTreeNewick, AInfo.MyTaxaNames.get(), false) || list->NoOfTrees() == 0)
+        throw EVexaError(QStringLiteral("The user tree cannot be read: ") + list->NewickImportError());
+    for (int i = 0; i < int(AInfo.MyUsedOtuInfos.size()); ++i)
+        if (AInfo.MyUsedOtuInfos[size_t(i)].IsOutgroup)
+            list->SetIsOutgroupMember(i, true);
+    AInfo.SetMyOriTreeList(std::move(list));
+    RootTreeOnOutgroup(AInfo);
 }
 
 void ValidateLaunchCalibrations(TCalibrations &ACalibrations)
@@ -320,7 +318,7 @@ bool PrepareUserTreeRun(TAnalysisInfo &AInfo, TDistTreeDlgOption AOperation, boo
     // Refuses model options the engine cannot take before any thread starts.
     if (AML)
         CreateSubstitutionModel(AInfo, {});
-    ReadUserTree(AInfo);
+    ReadRootedUserTree(AInfo);
     return true;
 }
 

@@ -32,6 +32,9 @@ std::unique_ptr<TCalibrations> LoadCalibrations(TAnalysisInfo &AInfo, const QStr
 
 // Re-roots the first tree of the record's tree list on its outgroup.
 void RootTreeOnOutgroup(TAnalysisInfo &AInfo);
+// The record's tree list := the tree of its resolved Newick text, the
+// outgroup marked from the used taxa, rooted on it.
+void ReadRootedUserTree(TAnalysisInfo &AInfo);
 // The distance matrix of the least-squares launcher (main thread), then its starter.
 void ComputeDistancesForRelTimeLS(TAnalysisRecordPtr AInfo);
 

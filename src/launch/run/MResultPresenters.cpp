@@ -25,6 +25,7 @@ public:
     void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr) override {}
     void ShowModelTestResult(TAnalysisRecordPtr) override {}
     void PrepareSiteRatesResult(TAnalysisRecordPtr) override {}
+    void ShowEpResult(TAnalysisRecordPtr, const TEpThread &) override {}
 };
 
 IResultPresenters *Installed = nullptr;

@@ -5,6 +5,7 @@
 #include <memory>
 
 class TCorrelationTest;
+class TEpThread;
 
 // The result presenters as the terminators call them, in the main thread.
 // Each takes the record over (with its progress object, see MAnalysisRecord.h):
@@ -39,6 +40,9 @@ public:
     virtual void ShowModelTestResult(TAnalysisRecordPtr AInfo) = 0;
     // Position-by-position rates; failures are raised.
     virtual void PrepareSiteRatesResult(TAnalysisRecordPtr AInfo) = 0;
+    // The evolutionary probabilities of AThread (finished or failed, never
+    // stopped): the table written where the user asks, or the failure shown.
+    virtual void ShowEpResult(TAnalysisRecordPtr AInfo, const TEpThread &AThread) = 0;
 };
 
 // Installs APresenters (not owned) and returns the previous ones; nullptr

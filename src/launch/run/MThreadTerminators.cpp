@@ -14,6 +14,7 @@
 #include "foundation/MRuntimeProgress.h"
 #include "foundation/ProgramFlags.h"
 #include "launch/run/MResultPresenters.h"
+#include "likelihood/EpThread.h"
 #include "likelihood/MLClockTestThread.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "treesearch/MTreeSearchThread.h"
@@ -104,6 +105,29 @@ void TThreadTerminator::ShowRunFailure(const QString &AClassName, const QString 
         ShowUnexpectedErrorMessage(AClassName, AMessage);
     else if (!AMessage.trimmed().isEmpty())
         MessageSink().ShowError(QStringLiteral("Error: ") + AMessage.trimmed(), 0);
+}
+
+// ---- TEpRunTerminator -----------------------------------------------------------------
+
+TEpRunTerminator &TEpRunTerminator::Attach(TTreeSearchThread &AThread, TAnalysisRecordPtr AInfo,
+                                           TRunMarkerHold AMarker)
+{
+    return Wire(AThread, std::make_shared<TEpRunTerminator>(std::move(AInfo), std::move(AMarker)),
+                &TEpRunTerminator::OnThreadDone);
+}
+
+void TEpRunTerminator::OnThreadDone(TTreeSearchThread &ASender)
+{
+    Guarded(QStringLiteral("Oh no! An error occurred in the EP calculation: "), [&] {
+        auto *thread = qobject_cast<TEpThread *>(&ASender);
+        if (!FInfo || !thread || ASender.Canceled())
+            return;
+        FMarker.Release();
+        ResultPresenters().ShowEpResult(std::move(FInfo), *thread);
+    });
+    FMarker.Release();
+    ReleaseRecord();
+    FKeep.clear();
 }
 
 // ---- TMLThreadTerminator --------------------------------------------------------------

@@ -59,6 +59,17 @@ public:
     static TMLThreadTerminator &Attach(TTreeSearchThread &AThread, TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker);
 };
 
+// Ends the evolutionary-probability thread: a finished or failed run goes
+// to the EP presenter (which asks where the table goes, or shows the
+// failure); a stopped one is released unseen.
+class TEpRunTerminator : public TThreadTerminator
+{
+public:
+    using TThreadTerminator::TThreadTerminator;
+    void OnThreadDone(TTreeSearchThread &ASender);
+    static TEpRunTerminator &Attach(TTreeSearchThread &AThread, TAnalysisRecordPtr AInfo, TRunMarkerHold AMarker);
+};
+
 // Ends the distance-tree threads (NJ, UPGMA, ME, OLS and their bootstraps,
 // the interior-branch test): data coverage, then the tree presenters.
 class TTreeThreadTerminator : public TThreadTerminator

@@ -1,5 +1,7 @@
 #include "likelihood/output/EpOutput.h"
 
+#include <utility>
+
 #include "datamodel/MAnalysisInfo.h"
 #include "datamodel/mdistpack.h"
 #include "datamodel/mtreepack.h"
@@ -134,6 +136,20 @@ std::unique_ptr<TExcelWrite> GetEpSpreadsheet(const TEpThread &AThread, const QS
     WriteEpSpreadsheet(*writer, AThread, ACaption);
     return writer;
 }
+
+namespace {
+
+IEpOutputUser *&InstalledEpOutputUser()
+{
+    static IEpOutputUser *user = nullptr;
+    return user;
+}
+
+} // namespace
+
+IEpOutputUser *SetEpOutputUser(IEpOutputUser *AUser) { return std::exchange(InstalledEpOutputUser(), AUser); }
+
+IEpOutputUser *EpOutputUser() { return InstalledEpOutputUser(); }
 
 void TEpThreadTerminator::OnThreadDone(const TEpThread &AThread, IEpOutputUser &AUser)
 {

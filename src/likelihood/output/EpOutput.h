@@ -56,3 +56,8 @@ class TEpThreadTerminator
 public:
     void OnThreadDone(const TEpThread &AThread, IEpOutputUser &AUser);
 };
+
+// The windows that end the program's EP runs, installed at start-up (not
+// owned); returns the previous ones. Without any, results are released unseen.
+IEpOutputUser *SetEpOutputUser(IEpOutputUser *AUser);
+IEpOutputUser *EpOutputUser();

@@ -1,7 +1,10 @@
 #include "results/present/MPresenterRegistration.h"
 
+#include "datamodel/MAnalysisInfo.h"
 #include "divtime/MCorrelationTest.h"
+#include "foundation/MRuntimeProgress.h"
 #include "launch/run/MTestLaunchers.h"
+#include "likelihood/output/EpOutput.h"
 #include "results/present/MHtmlResultPages.h"
 #include "results/MMatrixExport.h"
 #include "results/present/MResultPageViewer.h"
@@ -47,6 +50,14 @@ void TResultPagePresenters::ShowMLSubstitutionPatternResult(TAnalysisRecordPtr A
 }
 void TResultPagePresenters::ShowModelTestResult(TAnalysisRecordPtr AInfo) { ::ShowModelTestResult(std::move(AInfo)); }
 void TResultPagePresenters::PrepareSiteRatesResult(TAnalysisRecordPtr AInfo) { ::PrepareSiteRatesResult(std::move(AInfo)); }
+void TResultPagePresenters::ShowEpResult(TAnalysisRecordPtr AInfo, const TEpThread &AThread)
+{
+    // The table goes to a file or the text editor; the record is not kept.
+    if (AInfo && AInfo->MyProgress)
+        AInfo->MyProgress->Hide();
+    if (IEpOutputUser *user = EpOutputUser())
+        TEpThreadTerminator().OnThreadDone(AThread, *user);
+}
 
 void InstallResultPagePresenters()
 {

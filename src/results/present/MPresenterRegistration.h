@@ -27,6 +27,7 @@ public:
     void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr AInfo) override;
     void ShowModelTestResult(TAnalysisRecordPtr AInfo) override;
     void PrepareSiteRatesResult(TAnalysisRecordPtr AInfo) override;
+    void ShowEpResult(TAnalysisRecordPtr AInfo, const TEpThread &AThread) override;
 
 private:
     IResultPresenters &FOthers;

@@ -7,10 +7,14 @@
 #include "datamodel/mtreepack.h"
 #include "launch/run/MLauncherFrame.h"
 #include "launch/run/MMLLauncher.h"
+#include "launch/run/MRelTimeLaunchers.h"
+#include "likelihood/EpThread.h"
 #include "launch/run/MAnalysisLaunchers.h"
 #include "likelihood/MLSearchThread.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "results/MAnalysisSummary.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -295,4 +299,72 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
         ASSERT_NE(info.MyOriTreeList(), nullptr);
         EXPECT_TRUE(info.MyOriTreeList()->Items(0)->isStats());
     }
+}
+
+// Evolutionary probabilities: without an outgroup the run is refused with
+// both texts; with one, the presenter gets the values that the EP thread
+// gives on the same rooted tree built by hand.
+TEST_F(MLLaunch, EpRunNeedsAnOutgroupAndGivesTheValuesOfTheThreadRunDirectly)
+{
+    const QString tree = RunTestData(QStringLiteral("mlsearch/ms_boot_true.nwk"));
+    Prefs.Choices = {{QStringLiteral("User Tree File"), tree}};
+    ProcessMLTreeCommands(dtdoEpML, MLRequest({ppAncSeq, ppML, ppEpML}));
+    ASSERT_TRUE(WaitForRuns());
+    EXPECT_TRUE(Presenters.Calls.empty());
+    EXPECT_TRUE(User.Asked.contains(
+        QStringLiteral("EP calculation requires that you specify an outgroup. Do you want to continue?")))
+        << User.Shown.join('|').toStdString() << Prefs.AcceptMessage.toStdString();
+    EXPECT_TRUE(User.Shown.contains(
+        QStringLiteral("EP calculation requires that an outgroup is defined but it is not. Aborting analysis.")));
+    EXPECT_TRUE(MarkersClear());
+
+    User.Asked.clear();
+    User.Shown.clear();
+    for (int i = 7; i < 10; ++i)
+        Data->Set().OtuInfos->Otu(i)->IsOutgroup = true;
+    ProcessMLTreeCommands(dtdoEpML, MLRequest({ppAncSeq, ppML, ppEpML}));
+    ASSERT_TRUE(WaitForRuns());
+    ASSERT_EQ(Presenters.Names(), QStringList{QStringLiteral("ShowEpResult")}) << User.Shown.join('|').toStdString();
+    const TRecordingPresenters::TCall &call = Presenters.Calls[0];
+    ASSERT_TRUE(call.EpSuccess) << call.EpLog.join('|').toStdString();
+    ASSERT_EQ(call.EpValues.size(), 4u);
+    ASSERT_EQ(call.EpValues[0].size(), 300u);
+    for (size_t site = 0; site < 300; ++site) {
+        double sum = 0.0;
+        for (const auto &state : call.EpValues)
+            sum += state[site];
+        ASSERT_NEAR(sum, 1.0, 1e-6) << "site " << site;
+    }
+
+    TAnalysisInfo &launched = *call.Info;
+    auto direct = std::make_unique<TAnalysisInfo>();
+    direct->MyDistPack = std::make_unique<TDistPack>();
+    direct->MyDistPack->Assign(*launched.MyDistPack);
+    direct->MyTreePack = std::make_unique<TTreePack>();
+    direct->MyTreePack->Assign(*launched.MyTreePack);
+    direct->MyMLSeqs = std::make_unique<QStringList>(*launched.MyMLSeqs);
+    direct->MyTaxaNames = std::make_unique<QStringList>(*launched.MyTaxaNames);
+    direct->NoOfSeqs = launched.NoOfSeqs;
+    direct->NoOfSites = launched.NoOfSites;
+    direct->MaxRateRatio = launched.MaxRateRatio;
+    direct->MyUsedOtuInfos = launched.MyUsedOtuInfos;
+    direct->SetMyOriTreeList(std::make_unique<TTreeList>());
+    QFile file(tree);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TTreeList &list = *direct->MyOriTreeList();
+    ASSERT_TRUE(list.ImportFromNewick(QString::fromUtf8(file.readAll()), direct->MyTaxaNames.get(), false));
+    for (int i = 7; i < 10; ++i)
+        list.SetIsOutgroupMember(i, true);
+    RootTreeOnOutgroup(*direct);
+    list.isRooted = true;
+    TEpThread thread(std::move(direct));
+    thread.FreeOnTerminate = false;
+    thread.Start();
+    thread.wait();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(thread.IsSuccess()) << thread.Log().join('|').toStdString();
+    ASSERT_EQ(thread.EpValues().size(), call.EpValues.size());
+    for (size_t j = 0; j < call.EpValues.size(); ++j)
+        for (size_t s = 0; s < call.EpValues[j].size(); ++s)
+            ASSERT_NEAR(call.EpValues[j][s], thread.EpValues()[j][s], 1e-12) << "state " << j << " site " << s;
 }

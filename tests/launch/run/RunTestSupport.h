@@ -15,6 +15,7 @@
 #include "launch/run/MResultPresenters.h"
 #include "launch/run/MRunMarkers.h"
 #include "launch/run/MThreadTerminators.h"
+#include "likelihood/EpThread.h"
 #include "treesearch/MTreeSearchThread.h"
 
 #include <QCoreApplication>
@@ -115,6 +116,10 @@ public:
         QString Presenter;
         TAnalysisRecordPtr Info;
         std::unique_ptr<TCorrelationTest> Test;
+        // What an EP run handed over: success, log and [state][site] values.
+        bool EpSuccess = false;
+        QStringList EpLog;
+        std::vector<std::vector<double>> EpValues;
     };
     std::vector<TCall> Calls;
     QStringList Names() const
@@ -153,6 +158,13 @@ public:
     void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr A) override { Keep("ShowMLSubstitutionPatternResult", std::move(A)); }
     void ShowModelTestResult(TAnalysisRecordPtr A) override { Keep("ShowModelTestResult", std::move(A)); }
     void PrepareSiteRatesResult(TAnalysisRecordPtr A) override { Keep("PrepareSiteRatesResult", std::move(A)); }
+    void ShowEpResult(TAnalysisRecordPtr A, const TEpThread &T) override
+    {
+        Keep("ShowEpResult", std::move(A));
+        Calls.back().EpSuccess = T.IsSuccess();
+        Calls.back().EpLog = T.Log();
+        Calls.back().EpValues = T.EpValues();
+    }
 
 private:
     void Keep(const char *AName, TAnalysisRecordPtr AInfo, std::unique_ptr<TCorrelationTest> ATest = {})
@@ -160,7 +172,11 @@ private:
         // As a result window takes the record, the progress window closes.
         if (AInfo)
             ReleaseRecordProgress(*AInfo);
-        Calls.push_back({QString::fromLatin1(AName), std::move(AInfo), std::move(ATest)});
+        TCall call;
+        call.Presenter = QString::fromLatin1(AName);
+        call.Info = std::move(AInfo);
+        call.Test = std::move(ATest);
+        Calls.push_back(std::move(call));
     }
     IResultPresenters *FPrevious;
 };

@@ -477,6 +477,7 @@ TEST(PresenterRegistrationTest, PagesHereTreesToThePresentersBefore)
         void ShowMLSubstitutionPatternResult(TAnalysisRecordPtr) override { ADD_FAILURE(); }
         void ShowModelTestResult(TAnalysisRecordPtr) override { ADD_FAILURE(); }
         void PrepareSiteRatesResult(TAnalysisRecordPtr) override { ADD_FAILURE(); }
+        void ShowEpResult(TAnalysisRecordPtr, const TEpThread &) override { ADD_FAILURE(); }
     } before;
     TResultPagePresenters presenters(before);
     IResultPresenters &p = presenters;

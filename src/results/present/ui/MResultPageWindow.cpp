@@ -5,6 +5,7 @@
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaFormat.h"
 #include "launch/run/MTestLaunchers.h"
+#include "likelihood/output/ui/EpOutputWindows.h"
 #include "results/MMatrixExport.h"
 #include "results/present/ui/MTreeResultWindows.h"
 #include "results/ui/MWriteOutputDlg.h"
@@ -101,6 +102,8 @@ void InstallResultPresenterWindows()
 {
     static TResultPresenterWindows windows;
     SetResultPageViewer(&windows);
+    static TEpOutputWindows epWindows;
+    SetEpOutputUser(&epWindows);
     SetTableResultOutput(&windows);
     static TResultPresenterSet presenters(ResultPresenters());
     SetResultPresenters(&presenters);
