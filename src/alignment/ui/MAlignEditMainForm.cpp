@@ -272,6 +272,7 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
     connect(PageControl1, &QTabWidget::currentChanged, this, &TAlignEditMainForm::ChangePage);
 
     CreateActions();
+    CreateCommandActions();
     InstallMuscleCommand(*this);
     CreateStatusBar();
     LoadRecentFiles();
@@ -505,6 +506,10 @@ void TAlignEditMainForm::UpdateActions()
     ActionClustalAlign->setEnabled(hasData && !oneSequenceSites);
     ActionClustalAlignCodons->setEnabled(hasData && !oneSequenceSites && onDna && DnaGrid().IsProteinCoding());
     ActionAnalyze->setEnabled(hasData && !AnalysisHandOff);
+    for (QAction *a : {ActionFind, ActionFindNext, ActionFindPrevious, ActionMarkSite, ActionFindMark, ActionFontSetup})
+        a->setEnabled(hasData);
+    for (QAction *a : {ActionUnmarkSite, ActionAlignMarkedSites})
+        a->setEnabled(hasData && grid.HasMarkedSites());
 }
 
 void TAlignEditMainForm::SetCaption(const QString &AFileName)

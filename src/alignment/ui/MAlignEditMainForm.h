@@ -8,11 +8,13 @@
 #include <memory>
 
 class QAction;
+class QFont;
 class QLabel;
 class QMenu;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class QToolBar;
 class QWidget;
 class TAlignGrid;
 class TAlignGridView;
@@ -78,6 +80,21 @@ public:
     QAction *ActionExportVEXA = nullptr;
     QAction *ActionClustalAlign = nullptr;
     QAction *ActionClustalAlignCodons = nullptr;
+    QAction *ActionFind = nullptr;
+    QAction *ActionFindNext = nullptr;
+    QAction *ActionFindPrevious = nullptr;
+    QAction *ActionMarkSite = nullptr;
+    QAction *ActionFindMark = nullptr;
+    QAction *ActionUnmarkSite = nullptr;
+    QAction *ActionAlignMarkedSites = nullptr;
+    QAction *ActionFontSetup = nullptr;
+    QAction *ActionCaptionExpert = nullptr;
+    QAction *FileToolbarItem = nullptr;
+    QAction *EditToolbarItem = nullptr;
+    QAction *SearchToolbarItem = nullptr;
+    QToolBar *FileToolBar = nullptr;
+    QToolBar *EditToolbar = nullptr;
+    QToolBar *SearchToolbar = nullptr;
 
     // The built-in aligner with the options the session file keeps.
     TClustalW *ClustalW = nullptr;
@@ -115,6 +132,10 @@ public:
     std::function<bool(TClustalOptionsPage APage, QStringList &AValues)> ChooseClustalOptions;
     // The stop-codon warning: true for Ignore, false for Abort.
     std::function<bool(const QString &AMessage)> AskAbortOrIgnore;
+    // The font dialog, starting from AFont; false when cancelled.
+    std::function<bool(QFont &AFont)> ChooseFont;
+    // Shows a generated caption page.
+    std::function<void(const QString &AHtml)> ShowCaptionHtml;
 
     // ---- entry points ----
     bool OpenAlignmentFile(const QString &AFileName);
@@ -171,6 +192,15 @@ public:
     int CursorLeftCol = 0;
     int CursorTopRow = 0;
 
+    // ---- search, marks, font, toolbars and caption ----
+    void ActionFindExecute();
+    void ActionFindNextExecute();
+    void ActionFindPreviousExecute();
+    void ActionFindMarkExecute();
+    void ActionFontSetupExecute();
+    void ActionCaptionExpertExecute();
+    void ToggleToolbar(QToolBar *ABar, QAction *AItem);
+
     // ---- commands the window needs itself ----
     // False when the user cancelled or a save left the alignment modified.
     bool ActionCloseExecute();
@@ -202,6 +232,12 @@ private:
     std::unique_ptr<TRecentlyUsedFilesList> RecentFiles;
 
     void CreateActions();
+    void CreateCommandActions();
+    // Asks for the motif, proposing AProposed; false when cancelled.
+    bool AskSearchMotif(QString AProposed);
+    // The first match in row ARow, searched from its first site.
+    bool FindInRow(int ARow);
+    void FindAgain(bool ABackward);
     void CreateStatusBar();
     void LoadRecentFiles();
     void RecentlyUsedFilesItemClick(QAction *AItem);

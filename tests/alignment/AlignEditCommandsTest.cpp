@@ -1,0 +1,223 @@
+// The explorer's search, mark, font, toolbar and caption commands and the
+// state the commands take from the data.
+#include "AlignWindowTestSupport.h"
+
+#include "alignment/MClustalW.h"
+#include "alignment/ui/MAlignGridView.h"
+
+#include <QAction>
+#include <QToolBar>
+
+namespace {
+
+void Open(TWindowFixture &W, const QTemporaryDir &ADir, const QByteArray &AFasta)
+{
+    ASSERT_TRUE(W.Form->OpenAlignmentFile(WriteFile(ADir, QStringLiteral("a.fas"), AFasta)));
+}
+
+// The motif the search box is answered with; every prompt is recorded.
+void AnswerMotif(TWindowFixture &W, const QString &AMotif, QStringList &AProposed)
+{
+    W.Form->AskText = [&W, AMotif, &AProposed](const QString &ACaption, const QString &APrompt, QString &AText) {
+        EXPECT_EQ(ACaption, QStringLiteral("Find Motif"));
+        EXPECT_TRUE(APrompt.startsWith(QStringLiteral("Enter the sequence to search. \r\nExtended IUPAC codes")));
+        AProposed << AText;
+        AText = AMotif;
+        return true;
+    };
+}
+
+} // namespace
+
+// Each case starts at a cell, runs one search command and ends on the match
+// (its row and sites) or back on the starting cell with the message.
+TEST(AlignEditCommands, FindNextAndPreviousWalkTheRows)
+{
+    const QByteArray fasta = ">r0\nTTGACG\n>r1\nCCCCCC\n>r2\nGACTTT\n>r3\nTATAGA\n";
+    enum TCommand { Find, Next, Previous };
+    const struct {
+        const char *Name;
+        TCommand Command;
+        const char *Motif;
+        int StartSeq, StartSite;
+        int Seq, From, To; // -1: not found
+        const char *Message;
+    } cases[] = {
+        {"in the starting row", Find, "gac", 0, 1, 0, 3, 5, ""},
+        {"in a row below", Find, "GAC", 1, 4, 2, 1, 3, ""},
+        {"wraps to the top", Find, "TTG", 2, 1, 0, 1, 3, ""},
+        {"nowhere", Find, "AAAA", 2, 4, -1, 0, 0, "The query sequence is not found in the data."},
+        {"next in the same row", Next, "T", 3, 2, 3, 3, 3, ""},
+        // A following row is searched from its first site.
+        {"next at the first site of a row below", Next, "GAC", 1, 6, 2, 1, 3, ""},
+        {"next without wrapping", Next, "TTG", 2, 2, -1, 0, 0, "The query sequence is not found in the rest of the data."},
+        {"previous from row 3 takes the first match of row 1", Previous, "CCC", 3, 1, 1, 1, 3, ""},
+        {"previous within the row", Previous, "T", 2, 6, 2, 5, 5, ""},
+        {"previous without wrapping", Previous, "TATAGA", 2, 6, -1, 0, 0,
+         "The query sequence is not found in the rest of the data."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWindowFixture w;
+        QTemporaryDir dir;
+        Open(w, dir, fasta);
+        TAlignGrid &g = w.Form->DnaGrid();
+        QStringList proposed;
+        AnswerMotif(w, QString::fromLatin1(c.Motif), proposed);
+        if (c.Command != Find)
+            g.SetSearchMotif(QString::fromLatin1(c.Motif));
+        const int startCol = g.ColumnOfSite(c.StartSite), startRow = c.StartSeq + g.FixedRows();
+        g.SetCurrentCell(startCol, startRow);
+        w.Messages.shown.clear();
+        (c.Command == Find ? w.Form->ActionFind : c.Command == Next ? w.Form->ActionFindNext : w.Form->ActionFindPrevious)
+            ->trigger();
+        EXPECT_EQ(proposed.size(), c.Command == Find ? 1 : 0);
+        if (c.Seq < 0) {
+            EXPECT_EQ(w.Messages.shown, QStringList{QString::fromLatin1(c.Message)});
+            EXPECT_EQ(g.Col(), startCol);
+            EXPECT_EQ(g.Row(), startRow);
+            continue;
+        }
+        EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('\n').toStdString();
+        int fromSite, fromSeq, toSite, toSeq;
+        g.GetSelection(fromSite, fromSeq, toSite, toSeq);
+        EXPECT_EQ(fromSeq, c.Seq);
+        EXPECT_EQ(toSeq, c.Seq);
+        EXPECT_EQ(fromSite, c.From);
+        EXPECT_EQ(toSite, c.To);
+    }
+}
+
+TEST(AlignEditCommands, FindProposesTheSelectedBlockAndNextAsksOnlyWithoutAMotif)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    Open(w, dir, ">a\nACGTAC\n>b\nTTGTAA\n");
+    TAlignGrid &g = w.Form->DnaGrid();
+    QStringList proposed;
+    AnswerMotif(w, QStringLiteral("gta"), proposed);
+    g.SetCurrentCell(g.ColumnOfSite(2), 2);
+    g.SelectRange(2, 1, 4, 1);
+    w.Form->ActionFind->trigger();
+    EXPECT_EQ(proposed, QStringList{QStringLiteral("TGT")});
+    EXPECT_EQ(g.SearchMotif, QStringLiteral("GTA"));
+    // The motif is kept: Find proposes it, Next does not ask.
+    g.SetCurrentCell(g.ColumnOfSite(1), 1);
+    w.Form->ActionFind->trigger();
+    w.Form->ActionFindNext->trigger();
+    EXPECT_EQ(proposed, (QStringList{QStringLiteral("TGT"), QStringLiteral("GTA")}));
+    // Cancel leaves the motif alone.
+    w.Form->AskText = [](const QString &, const QString &, QString &) { return false; };
+    w.Form->ActionFind->trigger();
+    EXPECT_EQ(g.SearchMotif, QStringLiteral("GTA"));
+}
+
+TEST(AlignEditCommands, MarksAreSetFoundClearedAndAligned)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    Open(w, dir, ">a\n--ACGT\n>b\nACGT--\n");
+    TAlignGrid &g = w.Form->DnaGrid();
+    EXPECT_FALSE(w.Form->ActionUnmarkSite->isEnabled());
+    EXPECT_FALSE(w.Form->ActionAlignMarkedSites->isEnabled());
+    w.Messages.shown.clear();
+    w.Form->ActionFindMark->trigger();
+    EXPECT_EQ(w.Messages.shown, QStringList{QStringLiteral("No site has been marked.")});
+
+    // The C of each sequence: site 4 of a, site 2 of b.
+    g.SetCurrentCell(g.ColumnOfSite(4), 1);
+    w.Form->ActionMarkSite->trigger();
+    g.SetCurrentCell(g.ColumnOfSite(2), 2);
+    w.Form->ActionMarkSite->trigger();
+    EXPECT_TRUE(w.Form->ActionUnmarkSite->isEnabled());
+    EXPECT_TRUE(w.Form->ActionAlignMarkedSites->isEnabled());
+    g.SetCurrentCell(g.ColumnOfSite(6), 2);
+    w.Form->ActionFindMark->trigger();
+    EXPECT_EQ(g.Col(), g.ColumnOfSite(2));
+
+    w.Form->ActionAlignMarkedSites->trigger();
+    EXPECT_EQ(Texts(g).value(1).indexOf('C'), Texts(g).value(0).indexOf('C'));
+    w.Form->ActionUndo->trigger();
+    EXPECT_EQ(Texts(g), (QStringList{QStringLiteral("--ACGT"), QStringLiteral("ACGT--")}));
+
+    g.SelectAll();
+    w.Form->ActionUnmarkSite->trigger();
+    EXPECT_FALSE(g.HasMarkedSites());
+    EXPECT_FALSE(w.Form->ActionUnmarkSite->isEnabled());
+}
+
+// The commands that need data are off in an empty window and on with data.
+TEST(AlignEditCommands, SearchAndDisplayCommandsFollowTheData)
+{
+    TWindowFixture w;
+    QList<QAction *> needData = {w.Form->ActionFind,     w.Form->ActionFindNext, w.Form->ActionFindPrevious,
+                                 w.Form->ActionMarkSite, w.Form->ActionFindMark, w.Form->ActionFontSetup};
+    for (QAction *a : needData)
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(w.Form->ActionCaptionExpert->isEnabled());
+    QTemporaryDir dir;
+    Open(w, dir, ">a\nACGT\n");
+    for (QAction *a : needData)
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    w.Form->ActionCloseExecute();
+    for (QAction *a : needData)
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+}
+
+TEST(AlignEditCommands, FontGoesToBothPages)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    Open(w, dir, ">a\nATGAAA\n>b\nATGAAG\n");
+    const int width = w.Form->DnaGrid().DefaultColWidth;
+    w.Form->ChooseFont = [](QFont &AFont) {
+        AFont.setPointSize(AFont.pointSize() * 2);
+        AFont.setBold(true);
+        return true;
+    };
+    const int size = w.Form->DnaGridView->font().pointSize();
+    w.Form->ActionFontSetup->trigger();
+    for (TAlignGridView *view : {w.Form->DnaGridView, w.Form->ProteinGridView}) {
+        EXPECT_EQ(view->font().pointSize(), 2 * size);
+        EXPECT_TRUE(view->font().bold());
+    }
+    EXPECT_GT(w.Form->DnaGrid().DefaultColWidth, width);
+    // Cancel keeps the font.
+    w.Form->ChooseFont = [](QFont &AFont) {
+        AFont.setPointSize(3);
+        return false;
+    };
+    w.Form->ActionFontSetup->trigger();
+    EXPECT_EQ(w.Form->DnaGridView->font().pointSize(), 2 * size);
+}
+
+TEST(AlignEditCommands, ToolbarItemsShowAndHideTheirBars)
+{
+    TWindowFixture w;
+    w.Form->show();
+    const std::pair<QAction *, QToolBar *> bars[] = {{w.Form->FileToolbarItem, w.Form->FileToolBar},
+                                                     {w.Form->EditToolbarItem, w.Form->EditToolbar},
+                                                     {w.Form->SearchToolbarItem, w.Form->SearchToolbar}};
+    for (const auto &[item, bar] : bars) {
+        SCOPED_TRACE(item->text().toStdString());
+        EXPECT_TRUE(bar->isVisible());
+        item->trigger();
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_FALSE(item->isChecked());
+        item->trigger();
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_TRUE(item->isChecked());
+    }
+}
+
+TEST(AlignEditCommands, CaptionNamesTheAligner)
+{
+    TWindowFixture w;
+    QString html;
+    w.Form->ShowCaptionHtml = [&](const QString &AHtml) { html = AHtml; };
+    w.Form->ActionCaptionExpert->trigger();
+    EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('\n').toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("Alignment Caption")));
+    EXPECT_TRUE(html.contains(QStringLiteral("aligned with the ClustalW algorithm [1]")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Thompson")));
+}
