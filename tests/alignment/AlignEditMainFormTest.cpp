@@ -9,6 +9,7 @@
 #include "alignment/ui/MAlignEditMainForm.h"
 #include "alignment/ui/MAlignGridView.h"
 #include "datafiles/MGeneticCodeChoice.h"
+#include "datamodel/MD_Sequences.h"
 #include "foundation/MUserQuestions.h"
 
 #include <QCoreApplication>
@@ -60,6 +61,42 @@ TEST(AlignEditMainForm, OpensFilesByTheirKindAndNamesTheSessionAfterThem)
     EXPECT_EQ(OpenAlignmentFile(session), w.Form);
     EXPECT_EQ(read, QStringList{session});
     EXPECT_EQ(w.Form->CurrentFile, dir.filePath(QStringLiteral("x.vas")));
+}
+
+// A saved search result goes to the web import line by line; the window is
+// returned only when sequences came of it, and it names no session.
+TEST(AlignEditMainForm, SearchResultFilesGoToTheWebImport)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    const QString blast = WriteFile(dir, QStringLiteral("hits.BLAST"), ">gi|1 hit one\r\nACGTAC\r\n>gi|2\r\nACGTTC\r\n");
+    QStringList handed;
+    int added = 2;
+    w.Form->ImportSequenceLines = [&](const QStringList &ALines) {
+        handed = ALines;
+        for (int i = 0; i < added; ++i)
+            w.Form->DnaGrid().AddSequence(std::make_unique<TSequence>());
+    };
+    w.Form->CurrentFile = dir.filePath(QStringLiteral("before.vas"));
+    ASSERT_EQ(OpenAlignmentFile(blast), w.Form);
+    EXPECT_EQ(handed, (QStringList{QStringLiteral(">gi|1 hit one"), QStringLiteral("ACGTAC"), QStringLiteral(">gi|2"),
+                                   QStringLiteral("ACGTTC")}));
+    EXPECT_EQ(w.Form->DnaGrid().NoOfSeqs(), 2);
+    EXPECT_EQ(w.Form->CurrentFile, dir.filePath(QStringLiteral("before.vas")));
+    EXPECT_TRUE(w.Form->windowTitle().endsWith(QStringLiteral("(hits.BLAST)")));
+
+    // Nothing imported, no import at hand, or no file: no window.
+    w.Form->DnaGrid().IsModified = false;
+    ASSERT_TRUE(w.Form->ActionCloseExecute());
+    added = 0;
+    EXPECT_EQ(OpenAlignmentFile(blast), nullptr);
+    w.Form->ImportSequenceLines = nullptr;
+    w.Messages.shown.clear();
+    EXPECT_EQ(OpenAlignmentFile(blast), nullptr);
+    EXPECT_EQ(w.Messages.shown.size(), 1);
+    EXPECT_EQ(OpenAlignmentFile(dir.filePath(QStringLiteral("missing.blast"))), nullptr);
+    EXPECT_TRUE(w.Messages.shown.value(1).startsWith(QStringLiteral("Cannot open file ")));
+    EXPECT_TRUE(w.Form->DnaGrid().IsEmpty());
 }
 
 TEST(AlignEditMainForm, FilesThatAreNoAlignmentLeaveTheGridAsItWas)

@@ -31,6 +31,7 @@
 #include <QGuiApplication>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -61,6 +62,12 @@
 namespace {
 
 QPointer<TAlignEditMainForm> TheForm;
+
+std::function<void(const QStringList &)> &SequenceLinesImport()
+{
+    static std::function<void(const QStringList &)> import;
+    return import;
+}
 
 const QString GeneticCodeSetting =
     QStringLiteral("Alignment Explorer: Do not prompt to use currently selected genetic code.");
@@ -179,6 +186,11 @@ TAlignEditMainForm *NewAlignment()
     TAlignEditMainForm *form = GetAlignEditMainForm(true);
     form->ActionNewFileExecute();
     return TheForm ? TheForm.data() : nullptr;
+}
+
+void SetSequenceLinesImport(std::function<void(const QStringList &ALines)> AImport)
+{
+    SequenceLinesImport() = std::move(AImport);
 }
 
 bool IsAlignmentSessionFile(const QString &AFileName)
@@ -324,6 +336,7 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
         return ShowClustalOptions(APage, AValues, this);
     };
     AskAbortOrIgnore = [](const QString &AMessage) { return AskClustalWAbortOrIgnore(AMessage); };
+    ImportSequenceLines = SequenceLinesImport();
     HandOffToAnalysis = [](const QString &AFileName) {
         if (auto *main = dynamic_cast<TVexaMainState *>(DataOpenHooks().MainWindow)) {
             main->PromptCloseActiveData();
@@ -891,9 +904,14 @@ bool TAlignEditMainForm::OpenAlignmentFile(const QString &AFileName)
     } else if (ext == QLatin1String(".vdsx")) {
         if (!LoadDataSessionFile(AFileName))
             return false;
+    } else if (ext == QLatin1String(".blast")) {
+        if (!ImportBlastResultFile(AFileName))
+            return false;
     } else if (!LoadSequenceFile(AFileName, true))
         TellError(QStringLiteral("Oh no! Failed to load sequence data file. Please check that the file format is correct"));
-    CurrentFile = WithSessionExtension(AFileName);
+    // Imported search results name no session of their own.
+    if (ext != QLatin1String(".blast"))
+        CurrentFile = WithSessionExtension(AFileName);
     AddRecentFile(AFileName);
     ShowDataPages();
     ClampNameColumn(65);
@@ -916,6 +934,25 @@ bool TAlignEditMainForm::LoadDataSessionFile(const QString &)
     TellError(QStringLiteral("Data session files cannot be opened in the Alignment Explorer. Please open the data "
                              "file from which the session was made."));
     return false;
+}
+
+bool TAlignEditMainForm::ImportBlastResultFile(const QString &AFileName)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        TellError(QStringLiteral("Cannot open file ") + AFileName + QStringLiteral(": ") + file.errorString());
+        return false;
+    }
+    if (!ImportSequenceLines) {
+        TellError(QStringLiteral("Sequences from search results cannot be imported here, as the web browser is not "
+                                 "available."));
+        return false;
+    }
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    ImportSequenceLines(lines);
+    return !DnaGrid().IsEmpty();
 }
 
 bool TAlignEditMainForm::InsertSessionFile(const QString &)

@@ -132,6 +132,10 @@ public:
     std::function<bool(TClustalOptionsPage APage, QStringList &AValues)> ChooseClustalOptions;
     // The stop-codon warning: true for Ignore, false for Abort.
     std::function<bool(const QString &AMessage)> AskAbortOrIgnore;
+    // Hands the lines of a sequence text (FASTA or GenBank, as a saved
+    // search result holds them) to the web import, which adds what it finds
+    // to this window or tells the user why not.
+    std::function<void(const QStringList &ALines)> ImportSequenceLines;
     // The font dialog, starting from AFont; false when cancelled.
     std::function<bool(QFont &AFont)> ChooseFont;
     // Shows a generated caption page.
@@ -155,6 +159,8 @@ public:
     void LoaderDone(TVexaAlignmentFileLoader &ALoader);
     bool LoadSequenceFile(const QString &AFileName, bool AReplace);
     bool LoadDataSessionFile(const QString &AFileName);
+    // True when the file's sequences came into the grid.
+    bool ImportBlastResultFile(const QString &AFileName);
     bool InsertSessionFile(const QString &AFileName);
     bool LoadSession(const QString &AFileName);
 
@@ -260,6 +266,9 @@ TAlignEditMainForm *OpenAlignmentFile(const QString &AFileName);
 // Shows the explorer with a new empty alignment (asking for its data type);
 // nullptr when the user cancelled.
 TAlignEditMainForm *NewAlignment();
+// The web import that new explorers hand sequence texts to; the program
+// installs it.
+void SetSequenceLinesImport(std::function<void(const QStringList &ALines)> AImport);
 // ".vas" or ".vasx", any case.
 bool IsAlignmentSessionFile(const QString &AFileName);
 // Data type of a converted file's sequences: nucleotide unless amino-acid
