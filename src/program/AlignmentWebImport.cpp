@@ -3,6 +3,8 @@
 #include "alignment/MAlignGrid.h"
 #include "alignment/ui/MAlignEditMainForm.h"
 #include "browser/WebSequenceImport.h"
+#include "browser/ui/MBrowserImportController.h"
+#include "browser/ui/MHtmlOptionsDialog.h"
 #include "datamodel/MD_Sequences.h"
 
 #include <QTabWidget>
@@ -37,4 +39,6 @@ void InstallAlignmentWebImport()
 {
     static TAlignmentWebImport target;
     SetWebImportTarget(&target);
+    // Saved search results opened in the explorer go through the same import.
+    SetSequenceLinesImport([](const QStringList &ALines) { ImportSequencesFromLines(SharedHtmlOptionsDialog(), ALines); });
 }
