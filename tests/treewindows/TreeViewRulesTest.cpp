@@ -113,6 +113,50 @@ TEST(TreeActionRules, ResultKindTabAndSelectionGiveTheEnabledActions)
     }
 }
 
+// The gene-duplication search needs an analysis record to copy and the tree
+// that record was computed on; a shown search result is not searched again
+// except in the wizard's own rooting window.
+TEST(TreeActionRules, FindGeneDuplicationsNeedsTheOriginalTreeOfAnAnalysis)
+{
+    struct {
+        const char *Source; // "file": a Newick file, "nj", "nj-boot" or "gene-dups": a result record
+        bool Rooting;
+        const char *Tab;
+        bool Enabled;
+    } cases[] = {
+        {"file", false, "", false},
+        {"file", true, "", false},
+        {"nj", false, "", true},
+        {"nj", true, "", true},
+        {"nj-boot", false, "Original Tree", true},
+        {"nj-boot", false, "Bootstrap consensus tree", false},
+        {"gene-dups", false, "", false},
+        {"gene-dups", true, "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Source) + (c.Rooting ? " rooting " : " ") + c.Tab);
+        TTreeViewModel M;
+        M.RootingMode = c.Rooting;
+        const QString source = QLatin1String(c.Source);
+        if (source == QLatin1String("file")) {
+            ASSERT_TRUE(M.ImportNewick(DataPath(QStringLiteral("treewindows/nj40.nwk")), false))
+                << M.LastError.toStdString();
+        } else {
+            std::unique_ptr<TAnalysisInfo> info = DistanceRecord(source == QLatin1String("nj-boot"));
+            if (source == QLatin1String("gene-dups"))
+                info->SetIsGeneDupsTree(true);
+            M.SetAnalysisInfo(std::move(info), true);
+        }
+        TTreeActionFacts facts;
+        facts.SelectedTab = QLatin1String(c.Tab);
+        facts.HasTabs = !facts.SelectedTab.isEmpty();
+        if (TTreeBox *byTab = M.TreeForTab(facts.SelectedTab))
+            M.SetCurrentTree(byTab);
+        ComputeTreeActionStates(M, facts);
+        EXPECT_EQ(facts.Enabled.value(QStringLiteral("ActionLaunchGeneDupsSearch")), c.Enabled);
+    }
+}
+
 TEST(TreeActionRules, RootingModeHidesTheEditingActions)
 {
     TTreeViewModel M;

@@ -3,13 +3,17 @@
 
 #include "GeneDupTestSupport.h"
 #include "RecordingMessageSink.h"
+#include "foundation/ui/MMessageDialogs.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -201,4 +205,68 @@ TEST(TreeRootingWindow, ExplorerOpensOneWizardAtTheRightStep)
         EXPECT_FALSE(explorer->Model().RootingMode);
         delete explorer;
     }
+}
+
+TEST(SpeciesMapDlg, TheFindBoxSelectsItsTermAndReturnSearchesDown)
+{
+    TSpeciesMapDlg dlg;
+    QStringList said;
+    dlg.ShowMessage = [&said](const QString &AText) { said << AText; };
+    dlg.SetTaxaNames({"homo_1", "pan_1", "homo_2"});
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QLineEdit *find = dlg.FindBox();
+    ASSERT_TRUE(find->font().italic()) << "the initial text is a hint";
+
+    // Entering: plain black text, selected after the leading blank.
+    find->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_FALSE(find->font().italic());
+    EXPECT_EQ(find->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(find->selectedText(), QStringLiteral("Find"));
+
+    // A click on a box holding a term makes the same selection.
+    find->setText(QStringLiteral("homo"));
+    find->deselect();
+    QTest::mouseClick(find, Qt::LeftButton, {}, QPoint(4, find->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(find->selectedText(), QStringLiteral("omo"));
+
+    // Return is Search Down: the first hit, then the next; never Save.
+    find->setText(QStringLiteral("homo"));
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(dlg.Grid()->currentRow(), 0);
+    EXPECT_EQ(dlg.Grid()->currentColumn(), 0);
+    QTest::keyClick(find, Qt::Key_Return);
+    EXPECT_EQ(dlg.Grid()->currentRow(), 2);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('|')).toStdString();
+}
+
+TEST(SpeciesMapDlg, HelpContentsAndF1OpenTheMainWindowsTopic)
+{
+    std::vector<int> opened;
+    SetHelpContextHandler([&opened](int AContext) { opened.push_back(AContext); });
+    TSpeciesMapDlg dlg;
+    QStringList said;
+    dlg.ShowMessage = [&said](const QString &AText) { said << AText; };
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTest::keyClick(&dlg, Qt::Key_F1);
+    QMenu *help = nullptr;
+    for (QMenu *menu : dlg.findChildren<QMenuBar *>().first()->findChildren<QMenu *>())
+        if (menu->title() == QLatin1String("&Help"))
+            help = menu;
+    ASSERT_NE(help, nullptr);
+    ASSERT_EQ(help->actions().size(), 2);
+    help->actions()[0]->trigger();
+    help->actions()[1]->trigger(); // the index does nothing
+    EXPECT_EQ(opened, (std::vector<int>{TSpeciesMapDlg::MainWindowHelpContext, TSpeciesMapDlg::MainWindowHelpContext}));
+    // Without a help system the user is told.
+    SetHelpContextHandler(nullptr);
+    help->actions()[0]->trigger();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Oh no! An error occurred: "))) << said[0].toStdString();
 }

@@ -1,6 +1,7 @@
 #include "treewindows/genedup/ui/MSpeciesMapDlg.h"
 
 #include "foundation/ErrorMessages.h"
+#include "foundation/ui/MMessageDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -75,13 +77,26 @@ TSpeciesMapDlg::TSpeciesMapDlg(QWidget *AParent) : QDialog(AParent)
     bar->addAction(copySelectedTool);
     bar->addAction(copyAllTool);
     bar->addAction(clean);
-    bar->addSeparator();
+    // The find box on a row of its own, so that it never goes into the
+    // tool bar's overflow menu on a narrow window.
+    bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("SearchBar"));
+    layout->addWidget(bar);
     FFind = new QLineEdit(QStringLiteral(" Find"), bar);
     FFind->setObjectName(QStringLiteral("FindBox"));
     FFind->setMaximumWidth(160);
+    // Grey and italic until the user enters the box, as a hint.
+    QFont hint = FFind->font();
+    hint.setItalic(true);
+    FFind->setFont(hint);
+    QPalette hintColours = FFind->palette();
+    hintColours.setColor(QPalette::Text, Qt::gray);
+    FFind->setPalette(hintColours);
+    FFind->installEventFilter(this);
     bar->addWidget(FFind);
     bar->addAction(up);
     bar->addAction(down);
+    // Return in the find box is Search Down: the box's default button.
     connect(FFind, &QLineEdit::returnPressed, this, [this] { SearchExecute(false); });
 
     QMenu *file = menu->addMenu(QStringLiteral("&File"));
@@ -95,6 +110,14 @@ TSpeciesMapDlg::TSpeciesMapDlg(QWidget *AParent) : QDialog(AParent)
     copyTaxa->addAction(all);
     copyTaxa->addAction(selected);
     edit->addAction(clean);
+    QMenu *help = menu->addMenu(QStringLiteral("&Help"));
+    QAction *contents = action(QStringLiteral("&Contents..."), QStringLiteral("Display the application help contents"),
+                               [this] { HelpContentsExecute(); });
+    contents->setShortcut(QKeySequence::HelpContents);
+    contents->setShortcutContext(Qt::WindowShortcut);
+    addAction(contents);
+    help->addAction(contents);
+    help->addAction(action(QStringLiteral("&Index..."), QStringLiteral("Show the application help index page"), [] {}));
 
     FGrid = new QTableWidget(0, 2, this);
     FGrid->setObjectName(QStringLiteral("SpeciesGrid"));
@@ -131,6 +154,8 @@ TSpeciesMapDlg::TSpeciesMapDlg(QWidget *AParent) : QDialog(AParent)
     FCleanDlg->OnApply = [this] { ApplyCleaning(); };
     FCleanDlg->OnRevert = [this] { RevertCleaning(); };
     FCleanDlg->OnDone = [this] { CleaningDone(); };
+    // The window opens on the grid, the find box showing its hint.
+    FGrid->setFocus();
 }
 
 TSpeciesMapDlg::~TSpeciesMapDlg()
@@ -321,6 +346,37 @@ void TSpeciesMapDlg::CopySelectedTaxaExecute()
         return;
     FModel.CopySelectedTaxa(rect.Top, rect.Bottom);
     RefreshGrid();
+}
+
+void TSpeciesMapDlg::HelpContentsExecute()
+{
+    if (!OpenHelpContext(MainWindowHelpContext))
+        Say(QLatin1String(ErrorPrefix) + QStringLiteral("the help window of VEXA is not open."));
+}
+
+void TSpeciesMapDlg::SelectFindTerm()
+{
+    FFind->setSelection(1, std::max(0, int(FFind->text().size()) - 1));
+}
+
+bool TSpeciesMapDlg::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == FFind) {
+        if (AEvent->type() == QEvent::FocusIn) {
+            QFont plain = FFind->font();
+            plain.setItalic(false);
+            plain.setBold(false);
+            FFind->setFont(plain);
+            QPalette colours = FFind->palette();
+            colours.setColor(QPalette::Text, Qt::black);
+            FFind->setPalette(colours);
+            // After the line edit has placed its cursor for the focus or the click.
+            QTimer::singleShot(0, this, [this] { SelectFindTerm(); });
+        } else if (AEvent->type() == QEvent::MouseButtonRelease && !FFind->text().isEmpty()) {
+            QTimer::singleShot(0, this, [this] { SelectFindTerm(); });
+        }
+    }
+    return QDialog::eventFilter(AWatched, AEvent);
 }
 
 void TSpeciesMapDlg::SearchExecute(bool AUp)

@@ -39,6 +39,9 @@ public:
     void CopyAllTaxaExecute();
     void CopySelectedTaxaExecute();
     void SearchExecute(bool AUp);
+    // The main window's help topic (Help Contents and F1).
+    static constexpr int MainWindowHelpContext = 3000;
+    void HelpContentsExecute();
     void CleanSpeciesNamesExecute();
     void ApplyCleaning();
     void RevertCleaning();
@@ -56,17 +59,20 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *AEvent) override;
+    // The find box: entering it shows its text plainly and selects it after
+    // the leading blank, as does a click on it.
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     TGridRect Selection() const;
     void SelectCell(int ACol, int ARow);
     int AskButtons(const QString &AText, const QStringList &AButtons);
     void Say(const QString &AText);
+    void SelectFindTerm();
 
     TSpeciesMapModel FModel;
     QTableWidget *FGrid = nullptr;
     QLineEdit *FFind = nullptr;
-    QPushButton *FSearchDown = nullptr;
     TCleanSpNamesDlg *FCleanDlg = nullptr;
     bool FFilling = false;
 };
