@@ -151,6 +151,9 @@ void TTreeCustomControl::SetAttrIndex()
         for (int i = 1; i <= FNoOfOTUs; ++i) {
             TNode *p = Node[i];
             p->NameWidth = p->Name.isEmpty() ? 0 : FMeasure.Width(def.Font, p->Name + QLatin1Char(' '));
+            // The tree input window writes the mapped data name before the taxon's own.
+            if (!p->Name.isEmpty() && !p->MappedName.isEmpty())
+                p->NameWidth += FMeasure.Width(def.GetBoldFont(), p->MappedName + QLatin1Char(' '));
             p->NameHeight = p->Name.isEmpty() ? 0 : def.Font.AbsHeight();
             p->SpeciesNameWidth = p->SpeciesName.isEmpty() ? 0 : FMeasure.Width(def.Font, p->SpeciesName + QLatin1Char(' '));
             p->SpeciesNameHeight = p->SpeciesName.isEmpty() ? 0 : def.Font.AbsHeight();

@@ -91,8 +91,15 @@ void TTreeEditBox::SetMappedName(int i, const QString &AName, bool NoUndo)
         FUndoMappedNames = FMappedNames;
         FUndoFocus = i;
     }
-    Node[i]->MappedName = AName;
+    TNode *p = Node[i];
+    p->MappedName = AName;
     FMappedNames[i - 1] = AName;
+    // The label is the mapped name and then the taxon's own: the canvas must
+    // reach past both.
+    const TNodeAttrib *A = GetNodeAttrib(p);
+    p->NameWidth = p->Name.isEmpty() ? 0 : FMeasure.Width(A->Font, p->Name + QLatin1Char(' '));
+    if (!p->Name.isEmpty() && !AName.isEmpty())
+        p->NameWidth += FMeasure.Width(A->GetBoldFont(), AName + QLatin1Char(' '));
 }
 
 int TTreeEditBox::GetMaxNamesWidth()

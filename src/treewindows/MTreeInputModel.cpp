@@ -3,10 +3,13 @@
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/Levenshtein.h"
 #include "treecontrol/MNodeAttrib.h"
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QTime>
+#include <algorithm>
 
 struct TTreeInputModel::TSnapshot {
     std::unique_ptr<TTreeData> Tree;
@@ -294,9 +297,37 @@ void TTreeInputModel::AutoMatchTaxaNames()
     FTreeNameMap = std::move(treeMap);
     for (const auto &[t, d] : taxonNames)
         FTree.SetMappedName(t, d, true);
-    for (int t = 1; t <= FTree.NoOfOTUs(); ++t)
-        if (FTree.GetMappedName(t).isEmpty())
+    for (int t = 1; t <= FTree.NoOfOTUs(); ++t) {
+        if (!FTree.GetMappedName(t).isEmpty())
+            continue;
+        const int nearest = DeveloperMode && NearestNameMatching ? NearestDataName(FTree.Node[t]->Name) : -1;
+        // A data name that already has its taxon is not handed to a second one.
+        if (nearest < 0 || !FDataNameMap[size_t(nearest)].second.isEmpty()) {
             FTree.SetMappedName(t, UnmappedMark, true);
+            continue;
+        }
+        const QString D = FDataNameMap[size_t(nearest)].first;
+        FDataNameMap[size_t(nearest)].second = FTree.Node[t]->Name;
+        if (size_t(t) <= FTreeNameMap.size())
+            FTreeNameMap[size_t(t - 1)].second = D;
+        FTree.SetMappedName(t, D, true);
+    }
+}
+
+int TTreeInputModel::NearestDataName(const QString &ATreeName) const
+{
+    const QString name = Stripped(ATreeName);
+    int best = -1, bestDistance = 0;
+    for (size_t i = 0; i < FDataNameMap.size(); ++i) {
+        const int d = Tdistance::LevenshteinDistance(name, Stripped(FDataNameMap[i].first));
+        if (best < 0 || d < bestDistance) {
+            best = int(i);
+            bestDistance = d;
+            if (d <= 1)
+                break;
+        }
+    }
+    return best;
 }
 
 void TTreeInputModel::UpdateNameMap()
@@ -462,4 +493,84 @@ void TTreeInputModel::GetTreeData(TTreeData &ATree)
 {
     RemoveUnmappedTaxa();
     FTree.GetTreeData(ATree);
+}
+
+// ---- Edit history -------------------------------------------------------------------
+
+QString TTreeInputSession::AsText() const
+{
+    QStringList lines;
+    for (const auto &[name, value] : NameMap)
+        lines << name + QLatin1Char('=') + QLatin1Char('^') + value + QLatin1Char('^');
+    return QLatin1Char('"') + Tree + QStringLiteral("\">\"") + lines.join(QLatin1Char('+')) + QLatin1Char('"');
+}
+
+TTreeInputSession TTreeInputModel::FillSession() const
+{
+    TTreeInputSession session;
+    session.Tree = HasTree() ? const_cast<TTreeEditBox &>(FTree).GetNewickTree() : QStringLiteral("()");
+    session.NameMap = FDataNameMap;
+    return session;
+}
+
+void TTreeInputModel::RestoreSession(const TTreeInputSession &ASession)
+{
+    const std::unique_ptr<TSnapshot> before = Snapshot();
+    try {
+        ResetMapping();
+        if (ASession.Tree.size() > 2)
+            ReadNewick(ASession.Tree);
+        // The rows as they were, hand mappings included.
+        for (const auto &[D, T] : ASession.NameMap) {
+            if (RowOfData(D) < 0)
+                continue;
+            const QString now = TreeNameOfData(D);
+            if (T.isEmpty()) {
+                if (!now.isEmpty())
+                    UnmapTreeName(now);
+            } else if (now != T) {
+                if (TaxonOfTreeName(T) == 0)
+                    throw EVexaError(QStringLiteral("The saved tree has no taxon named ") + T + QLatin1Char('.'));
+                AssignDataName(D, T);
+            }
+        }
+        TreeFileName = before->TreeFileName;
+        Modified = true;
+        HighlightUnmapped();
+    } catch (...) {
+        Restore(*before);
+        throw;
+    }
+}
+
+QString TTreeInputModel::HistoryText(THistoryKind AKind, const QTime &ATime)
+{
+    static const char *const texts[] = {"A root was placed", "A node was flipped", "A taxon was deleted",
+                                        "A taxon was added"};
+    return QLatin1String(texts[AKind]) + QStringLiteral(" at ") + QString::number(ATime.hour()) + QLatin1Char(':') +
+           QString::number(ATime.minute()) + QLatin1Char(':') + QString::number(ATime.second());
+}
+
+void TTreeInputModel::AddHistoryEntry(THistoryKind AKind, const QTime &ATime)
+{
+    if (!DeveloperMode)
+        return;
+    FHistory.push_back({HistoryText(AKind, ATime), FillSession()});
+}
+
+void TTreeInputModel::RestoreHistoryEntry(int i)
+{
+    if (i < 0 || i >= int(FHistory.size()))
+        return;
+    RestoreSession(FHistory[size_t(i)].Session);
+    FHistory.erase(FHistory.begin() + i, FHistory.end());
+}
+
+// ---- Manual resize ------------------------------------------------------------------
+
+TTreeInputModel::TResizeSize TTreeInputModel::ManualResize(int AStartSpacing, int AStartWidth, QPoint AMoved)
+{
+    // The mouse moving up (a negative y) narrows the spacing.
+    const int spacing = std::clamp(AStartSpacing + AMoved.y() / 4, 1, 2047);
+    return {spacing, AStartWidth + AMoved.x()};
 }

@@ -2,6 +2,7 @@
 
 #include "treecontrol/MTreeEditBox.h"
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -9,8 +10,19 @@
 #include <utility>
 #include <vector>
 
+class QTime;
 class TTreeData;
 class TTreeList;
+
+// One saved state of the tree input window: the tree with its own taxon
+// names ("()" without a tree) and every data name with the tree name mapped
+// to it.
+struct TTreeInputSession {
+    QString Tree;
+    std::vector<std::pair<QString, QString>> NameMap;
+    // "tree">"name=^value^+name=^value^..."
+    QString AsText() const;
+};
 
 // What the tree input window knows apart from its widgets: the tree being
 // edited, the active data's names and the map between them, kept in step in
@@ -37,6 +49,11 @@ public:
     QString TreeFileName;
     int NewNodeCounter = 1;
     int UserAddedCounter = 0;
+    // Developer mode: edits are kept in the history, and with
+    // NearestNameMatching a taxon that matches no data name by name takes the
+    // data name nearest to it by edit distance.
+    bool DeveloperMode = false;
+    bool NearestNameMatching = false;
 
     // ---- Names -----------------------------------------------------------------
     void SetActiveDataNames(const QStringList &ANames);
@@ -102,6 +119,34 @@ public:
     QString GetNewickTreeWithTreeNames() { return FTree.GetNewickTree(); }
     void GetTreeData(TTreeData &ATree);
 
+    // ---- Edit history (developer mode) ---------------------------------------------
+    enum THistoryKind { hkRootPlaced = 0, hkNodeFlipped = 1, hkTaxonDeleted = 2, hkTaxonAdded = 3 };
+    struct THistoryEntry {
+        QString Text;
+        TTreeInputSession Session;
+    };
+    TTreeInputSession FillSession() const;
+    // The tree read back from the session and its names matched, then every
+    // row given the tree name it had; the file name stays. On failure the
+    // state before is kept and the error raised.
+    void RestoreSession(const TTreeInputSession &ASession);
+    // Records the state before an edit of AKind, made at ATime; nothing
+    // outside developer mode.
+    void AddHistoryEntry(THistoryKind AKind, const QTime &ATime);
+    static QString HistoryText(THistoryKind AKind, const QTime &ATime);
+    const std::vector<THistoryEntry> &History() const { return FHistory; }
+    // Back to the state before entry i; that entry and all later ones go.
+    void RestoreHistoryEntry(int i);
+
+    // ---- Manual resize --------------------------------------------------------------
+    struct TResizeSize {
+        int PixelsPerOTU, TreeWidth;
+    };
+    // Spacing and tree width for a resize drag that began with AStartSpacing
+    // and AStartWidth and has moved the mouse by AMoved: up narrows the
+    // spacing by a quarter of the distance, right widens the tree.
+    static TResizeSize ManualResize(int AStartSpacing, int AStartWidth, QPoint AMoved);
+
     // The random topology: every round pairs the nodes left at random.
     static std::unique_ptr<TTreeData> RandomTopology(int ANoOfOTUs, const std::function<quint32(quint32)> &ARandom);
 
@@ -110,9 +155,13 @@ private:
     std::unique_ptr<TSnapshot> Snapshot() const;
     void Restore(const TSnapshot &AState);
     void SetRowTreeName(const QString &D, const QString &T);
+    // The data name nearest to a tree name by edit distance of their letters
+    // and digits (the first of the nearest; one edit away is near enough), or -1.
+    int NearestDataName(const QString &ATreeName) const;
 
     TTreeEditBox FTree;
     std::vector<TNamePair> FDataNameMap;
     std::vector<TNamePair> FTreeNameMap;
     QStringList FUnmappedDataNames;
+    std::vector<THistoryEntry> FHistory;
 };

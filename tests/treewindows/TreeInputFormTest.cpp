@@ -6,11 +6,16 @@
 
 #include "datamodel/MTreeList.h"
 #include "foundation/MUserQuestions.h"
+#include "foundation/ProgramFlags.h"
+#include "foundation/ui/MMessageDialogs.h"
 #include "treecontrol/ui/MTreeEditView.h"
 #include "treecontrol/ui/MTreeHitTest.h"
 #include "treewindows/ui/MTreeInputForm.h"
 
+#include <QAction>
 #include <QFile>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -199,4 +204,112 @@ TEST(TreeInputForm, DraggingABranchOntoAnotherMovesTheSubtreeAndUndoRestoresIt)
     EXPECT_EQ(box.DropTarget, 0);
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, releaseA);
     EXPECT_EQ(Clades(box), before);
+}
+
+TEST(TreeInputForm, ManualResizeIsOneDragThatSetsSpacingAndWidth)
+{
+    QTemporaryDir dir;
+    const QString file = Write(dir, QStringLiteral("eight.nwk"), "((((A,B),C),(D,E)),((F,G),H));");
+    struct {
+        const char *Name;
+        QPoint Move;
+        int Spacing, Width; // change from the start, or an absolute spacing when Width is -1
+    } cases[] = {
+        {"up and right: closer rows, wider tree", {60, -40}, -10, 60},
+        {"down and left: wider rows, narrower tree", {-30, 22}, 5, -30},
+        {"far up: the rows stay one pixel apart", {0, -4000}, 1, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTreeInputForm form;
+        form.SetTopologyEditorMode(true);
+        form.resize(900, 700);
+        ASSERT_TRUE(form.OpenTreeFile(file));
+        form.show();
+        QApplication::processEvents();
+        form.Action(QStringLiteral("ActionAutosize"))->trigger();
+        TTreeEditBox &box = form.Model().Tree();
+        const QStringList clades = Clades(box);
+        const int spacing = box.PixelsPerOTU(), width = box.TreeWidth();
+        form.Action(QStringLiteral("ActionResize"))->trigger();
+        ASSERT_TRUE(form.ManualResizeMode());
+        EXPECT_FALSE(box.EditEnabled);
+        QWidget *viewport = form.TreeView()->viewport();
+        // Pressed on a branch: the drag sizes the tree, it moves no subtree.
+        const QPoint press = DrawnBranchPoint(box, form.TreeView()->DrawState(), box.FindOTUByName(QStringLiteral("C"))) -
+                             QPoint(form.TreeView()->CanvasLeft(), form.TreeView()->CanvasTop());
+        QTest::mousePress(viewport, Qt::LeftButton, {}, press);
+        QTest::mouseMove(viewport, press + c.Move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, press + c.Move);
+        EXPECT_EQ(box.PixelsPerOTU(), c.Width == -1 ? c.Spacing : spacing + c.Spacing);
+        if (c.Width != -1)
+            EXPECT_EQ(box.TreeWidth(), width + c.Width);
+        EXPECT_EQ(Clades(box), clades);
+        // The release ends the mode and gives editing back.
+        EXPECT_FALSE(form.ManualResizeMode());
+        EXPECT_FALSE(form.Action(QStringLiteral("ActionResize"))->isChecked());
+        EXPECT_TRUE(box.EditEnabled);
+    }
+}
+
+TEST(TreeInputForm, HelpButtonAndF1OpenTheWindowsTopic)
+{
+    std::vector<int> opened;
+    SetHelpContextHandler([&opened](int AContext) { opened.push_back(AContext); });
+    TTreeInputForm form;
+    form.SetActiveDataNames({"A", "B", "C"});
+    form.AskHowToStart = [] { return 1002; };
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QPushButton *help = form.findChild<QPushButton *>(QStringLiteral("HelpBtn"));
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(help->isVisible());
+    QTest::mouseClick(help, Qt::LeftButton);
+    QTest::keyClick(&form, Qt::Key_F1);
+    EXPECT_EQ(opened, (std::vector<int>{TTreeInputForm::HelpContext, TTreeInputForm::HelpContext}));
+    SetHelpContextHandler(nullptr);
+    RecordingMessageSink messages;
+    QTest::mouseClick(help, Qt::LeftButton);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].startsWith(QStringLiteral("Oh no! An error occurred: ")));
+}
+
+TEST(TreeInputForm, DeveloperHistoryListsNewestFirstAndRestoresAnEarlierTree)
+{
+    QTemporaryDir dir;
+    const QString file = Write(dir, QStringLiteral("five.nwk"), "(((A,B),C),(D,E));");
+    for (bool developer : {false, true}) {
+        SCOPED_TRACE(developer ? "developer" : "user");
+        const bool was = IsDeveloper;
+        IsDeveloper = developer;
+        TTreeInputForm form;
+        IsDeveloper = was;
+        form.SetActiveDataNames({"A", "B", "C", "D", "E"});
+        ASSERT_TRUE(form.OpenTreeFile(file));
+        TTreeEditBox &box = form.Model().Tree();
+        const QString original = box.GetNewickTree();
+        EXPECT_EQ(form.Action(QStringLiteral("ActionToggleHistory"))->isVisible(), developer);
+        // The actions follow the focus as the window's update timer would.
+        box.NameFocusedIndex = box.FindOTUByName(QStringLiteral("C"));
+        form.ActionUpdate();
+        form.Action(QStringLiteral("ActionRemoveOTU"))->trigger();
+        box.FocusOnBranch(box.FindOTUByName(QStringLiteral("E")));
+        form.ActionUpdate();
+        form.Action(QStringLiteral("ActionAddOTU"))->trigger();
+        ASSERT_EQ(box.FindOTUByName(QStringLiteral("C")), -1);
+        ASSERT_GT(box.FindOTUByName(QStringLiteral("New Node 1")), 0);
+        QListWidget *history = form.EditHistory();
+        if (!developer) {
+            EXPECT_EQ(history->count(), 0);
+            continue;
+        }
+        ASSERT_EQ(history->count(), 2);
+        EXPECT_TRUE(history->item(0)->text().startsWith(QStringLiteral("A taxon was added at ")));
+        EXPECT_TRUE(history->item(1)->text().startsWith(QStringLiteral("A taxon was deleted at ")));
+        // The oldest entry: the tree as it was read, and no history after it.
+        emit history->itemDoubleClicked(history->item(1));
+        EXPECT_EQ(box.GetNewickTree(), original);
+        EXPECT_EQ(history->count(), 0);
+    }
 }

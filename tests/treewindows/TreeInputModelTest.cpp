@@ -9,6 +9,7 @@
 #include "treewindows/MTreeInputModel.h"
 
 #include <QFile>
+#include <QTime>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -241,4 +242,91 @@ TEST(TreeInputModel, AddedAndRemovedTaxaKeepTheMapInStep)
     ASSERT_TRUE(model.RemoveFocusedOTU());
     EXPECT_EQ(model.TaxonOfTreeName(QStringLiteral("A")), 0);
     EXPECT_EQ(MapLines(model), QStringList({"A=", "B=B", "C=C", "D=<user added>-0"}));
+}
+
+TEST(TreeInputModel, NearestDataNamesInDeveloperModeOnly)
+{
+    struct TCase {
+        const char *Name;
+        bool Developer, Nearest;
+        QStringList Data;
+        const char *Tree;
+        QStringList Taxa; // tree>mapped for every taxon
+    } cases[] = {
+        {"developer and nearest names", true, true, {"Alpha", "Beta", "Gamma"}, "((Alpa,Beta),Gamm);",
+         {"Alpa>Alpha", "Beta>Beta", "Gamm>Gamma"}},
+        {"developer without nearest names", true, false, {"Alpha", "Beta", "Gamma"}, "((Alpa,Beta),Gamm);",
+         {"Alpa><unmapped>", "Beta>Beta", "Gamm><unmapped>"}},
+        {"nearest names outside developer mode", false, true, {"Alpha", "Beta", "Gamma"}, "((Alpa,Beta),Gamm);",
+         {"Alpa><unmapped>", "Beta>Beta", "Gamm><unmapped>"}},
+        {"compared without punctuation", true, true, {"Alpha", "Beta"}, "(('A-l-p-h',Beta),Q);",
+         {"A-l-p-h>Alpha", "Beta>Beta", "Q><unmapped>"}},
+        // Aa is two edits from both: the first data name wins.
+        {"ties go to the first data name", true, true, {"Aaxx", "Aayy", "Zzz"}, "((Aa,Zzz),Aayy);",
+         {"Aa>Aaxx", "Zzz>Zzz", "Aayy>Aayy"}},
+        // Betx is nearest to Beta, which Beta holds: no data name for two taxa.
+        {"a data name already held", true, true, {"Beta", "Gamma"}, "((Beta,Betx),Gamma);",
+         {"Beta>Beta", "Betx><unmapped>", "Gamma>Gamma"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTreeInputModel model;
+        model.DeveloperMode = c.Developer;
+        model.NearestNameMatching = c.Nearest;
+        model.SetActiveDataNames(c.Data);
+        model.ReadNewick(QLatin1String(c.Tree));
+        EXPECT_EQ(MappedNames(model), c.Taxa);
+        // The rows say the same as the taxa.
+        for (int t = 1; t <= model.Tree().NoOfOTUs(); ++t) {
+            const QString mapped = model.Tree().Node[t]->MappedName;
+            if (mapped != TTreeInputModel::UnmappedMark)
+                EXPECT_EQ(model.TreeNameOfData(mapped), model.Tree().Node[t]->Name);
+        }
+    }
+}
+
+TEST(TreeInputModel, EditHistoryRestoresTheTreeAndTheHandMapping)
+{
+    TTreeInputModel model;
+    model.DeveloperMode = true;
+    model.SetActiveDataNames({"A", "B", "C", "D", "E"});
+    model.TreeFileName = QStringLiteral("five.nwk");
+    model.ReadNewick(QStringLiteral("(((A,B),X),(D,E));"));
+    model.AssignDataName(QStringLiteral("C"), QStringLiteral("X"));
+    const QString tree = model.Tree().GetNewickTree();
+    const QStringList map = MapLines(model), taxa = MappedNames(model);
+
+    model.AddHistoryEntry(TTreeInputModel::hkTaxonDeleted, QTime(9, 5, 7));
+    model.Tree().NameFocusedIndex = model.TaxonOfTreeName(QStringLiteral("X"));
+    ASSERT_TRUE(model.RemoveFocusedOTU());
+    model.AddHistoryEntry(TTreeInputModel::hkRootPlaced, QTime(14, 30, 0));
+    model.Tree().FocusOnBranch(model.TaxonOfTreeName(QStringLiteral("E")));
+    model.Tree().MoveRoot();
+    model.AssignDataName(QStringLiteral("C"), QStringLiteral("E"));
+    ASSERT_EQ(model.History().size(), 2u);
+    EXPECT_EQ(model.History()[0].Text, QStringLiteral("A taxon was deleted at 9:5:7"));
+    EXPECT_EQ(model.History()[1].Text, QStringLiteral("A root was placed at 14:30:0"));
+
+    // Back to before the first edit: the later entry goes with it.
+    model.RestoreHistoryEntry(0);
+    EXPECT_TRUE(model.History().empty());
+    EXPECT_EQ(model.Tree().GetNewickTree(), tree);
+    EXPECT_EQ(MapLines(model), map);
+    EXPECT_EQ(MappedNames(model), taxa);
+    EXPECT_EQ(model.TreeFileName, QStringLiteral("five.nwk"));
+
+    // A saved state naming a taxon the tree lacks is refused; nothing changes.
+    TTreeInputSession bad = model.FillSession();
+    bad.NameMap[2].second = QStringLiteral("nobody");
+    EXPECT_EQ(ErrorMessageOf([&] { model.RestoreSession(bad); }),
+              QStringLiteral("The saved tree has no taxon named nobody."));
+    EXPECT_EQ(MapLines(model), map);
+    EXPECT_EQ(MappedNames(model), taxa);
+
+    // Outside developer mode nothing is kept.
+    TTreeInputModel plain;
+    plain.SetActiveDataNames({"A", "B"});
+    plain.ReadNewick(QStringLiteral("(A,B);"));
+    plain.AddHistoryEntry(TTreeInputModel::hkNodeFlipped, QTime(1, 2, 3));
+    EXPECT_TRUE(plain.History().empty());
 }

@@ -58,6 +58,14 @@ void SetHelpContextHandler(THelpContextHandler AHandler)
     HelpHandler() = std::move(AHandler);
 }
 
+bool OpenHelpContext(int AHelpContext)
+{
+    if (!HelpHandler())
+        return false;
+    HelpHandler()(AHelpContext);
+    return true;
+}
+
 int MessageDlgWithCheckBox(QWidget *AOwner, const QString &AMessage, const QString &ACaption,
                            const QString &ACheckCaption, bool &AChecked, QMessageBox::Icon ADlgType,
                            QMessageBox::StandardButtons AButtons, int AHelpContext)

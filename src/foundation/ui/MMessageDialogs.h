@@ -11,6 +11,9 @@ class QWidget;
 // Opens the help topic of a context number; the help system registers it.
 using THelpContextHandler = std::function<void(int AHelpContext)>;
 void SetHelpContextHandler(THelpContextHandler AHandler);
+// Opens the topic of AHelpContext through that handler, for windows that sit
+// below the help system; false when none is registered.
+bool OpenHelpContext(int AHelpContext);
 
 // A message dialog of the platform's standard kind with a check box under its
 // text ("do not ask again"). Shown modally; returns the button pressed

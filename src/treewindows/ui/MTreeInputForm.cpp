@@ -5,6 +5,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/MUserQuestions.h"
 #include "foundation/ProgramFlags.h"
+#include "foundation/ui/MMessageDialogs.h"
 #include "foundation/VexaVersion.h"
 #include "treecontrol/ui/MTreeDisplayOps.h"
 #include "treecontrol/ui/MTreeEditView.h"
@@ -29,11 +30,13 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSplitter>
+#include <QTime>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -157,9 +160,27 @@ void TTreeInputForm::BuildWindow()
     FListView->setDragEnabled(true);
     FListView->setDragDropMode(QAbstractItemView::DragOnly);
     FListView->header()->setStretchLastSection(true);
+    // The data names are read in full; the tree names take the rest.
+    FListView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     left->addWidget(FListView, 1);
     connect(FListView, &QTreeWidget::itemClicked, this, &TTreeInputForm::ListItemClicked);
     connect(FListView, &QTreeWidget::itemSelectionChanged, this, &TTreeInputForm::ListSelectionChanged);
+    FHistoryPanel = new QWidget(FLeftPanel);
+    FHistoryPanel->setObjectName(QStringLiteral("EditHistoryPanel"));
+    auto *historyLayout = new QVBoxLayout(FHistoryPanel);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    auto *historyLabel = new QLabel(QStringLiteral("Current Tree Edit History (most recent at top)"), FHistoryPanel);
+    historyLabel->setObjectName(QStringLiteral("EditHistoryLbl"));
+    historyLayout->addWidget(historyLabel);
+    FHistoryList = new QListWidget(FHistoryPanel);
+    FHistoryList->setObjectName(QStringLiteral("EditHistory"));
+    historyLayout->addWidget(FHistoryList);
+    left->addWidget(FHistoryPanel);
+    FHistoryPanel->hide();
+    connect(FHistoryList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *AItem) {
+        // The list shows the newest entry first.
+        RestoreHistoryEntry(int(FModel.History().size()) - 1 - FHistoryList->row(AItem));
+    });
     FMatchList = new QListWidget(FListView->viewport());
     FMatchList->setObjectName(QStringLiteral("TreeToActiveMatchLBx"));
     FMatchList->hide();
@@ -168,14 +189,16 @@ void TTreeInputForm::BuildWindow()
     auto *right = new QWidget(split);
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    FToolBar = new QToolBar(right);
+    // Across the whole window, so that every tool is in sight.
+    FToolBar = new QToolBar(this);
     FToolBar->setObjectName(QStringLiteral("TreeToolBar"));
     FToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    rightLayout->addWidget(FToolBar);
+    top->insertWidget(0, FToolBar);
     FView = new TTreeEditView(FModel.Tree(), right);
     FView->setObjectName(QStringLiteral("TreeEditBox"));
     rightLayout->addWidget(FView, 1);
     split->setStretchFactor(1, 3);
+    split->setSizes({330, 770});
 
     TTreeEditBox &box = FModel.Tree();
     box.HighlightFontColor = 0xF0CAA6;
@@ -218,16 +241,22 @@ void TTreeInputForm::BuildWindow()
               });
     AddAction(QStringLiteral("ActionAddOTU"), QStringLiteral("&Add OTU"),
               QStringLiteral("Insert the selected taxon into the selected subtree."), [this] {
+                  AddHistoryEntry(TTreeInputModel::hkTaxonAdded);
                   FModel.AddNewNode();
                   AfterTreeChange(true);
               });
     AddAction(QStringLiteral("ActionRemoveOTU"), QStringLiteral("Remove OTU"), QStringLiteral("Remove the selected taxon"),
               [this] {
+                  const TTreeEditBox &tree = FModel.Tree();
+                  if (tree.NameFocusedIndex < 1 || tree.NameFocusedIndex > tree.NoOfOTUs())
+                      return;
+                  AddHistoryEntry(TTreeInputModel::hkTaxonDeleted);
                   if (FModel.RemoveFocusedOTU())
                       AfterTreeChange(true);
               });
     AddAction(QStringLiteral("ActionRoot"), QStringLiteral("&Root"), QStringLiteral("Move the selected subtree to the root"),
               [this] {
+                  AddHistoryEntry(TTreeInputModel::hkRootPlaced);
                   FModel.Tree().MoveRoot();
                   AfterTreeChange(true);
               });
@@ -237,6 +266,7 @@ void TTreeInputForm::BuildWindow()
             tree.FocusOnNode(tree.FocusedIndex);
         if (!tree.NodeFocused)
             return;
+        AddHistoryEntry(TTreeInputModel::hkNodeFlipped);
         tree.FlipCluster();
         AfterTreeChange(true);
     });
@@ -267,6 +297,20 @@ void TTreeInputForm::BuildWindow()
               [this] { FView->CopyImageToClipboard(); });
     AddAction(QStringLiteral("ActionAutosize"), QStringLiteral("&Autosize"), QStringLiteral("Autosize the tree"),
               [this] { Autosize(); });
+    AddAction(QStringLiteral("ActionResize"), QStringLiteral("&Manual Resize"), QStringLiteral("Manually resize the tree"),
+              [this] { SetManualResizeMode(!FResizeMode); });
+    Action(QStringLiteral("ActionResize"))->setCheckable(true);
+    AddAction(QStringLiteral("ActionToggleHistory"), QStringLiteral("&History"), QStringLiteral("Toggle the history log"),
+              [this] { FHistoryPanel->setVisible(!FHistoryPanel->isVisible()); });
+    AddAction(QStringLiteral("AdvancedMap"), QStringLiteral("Nearest &Names"),
+              QStringLiteral("Match a taxon whose name matches no data name with the nearest data name"),
+              [this] { FModel.NearestNameMatching = Action(QStringLiteral("AdvancedMap"))->isChecked(); });
+    Action(QStringLiteral("AdvancedMap"))->setCheckable(true);
+    // The history and the nearest-name matching are developer aids.
+    FModel.DeveloperMode = IsDeveloper;
+    Action(QStringLiteral("ActionToggleHistory"))->setVisible(IsDeveloper);
+    Action(QStringLiteral("AdvancedMap"))->setVisible(IsDeveloper);
+    FView->viewport()->installEventFilter(this);
 
     auto *bottom = new QHBoxLayout;
     FOnlyUnmapped = new QCheckBox(QStringLiteral("Show Only Unmapped Taxa"), this);
@@ -287,7 +331,13 @@ void TTreeInputForm::BuildWindow()
     FCancel->setObjectName(QStringLiteral("CancelBtn"));
     FHelp = new QPushButton(QStringLiteral("Help"), this);
     FHelp->setObjectName(QStringLiteral("HelpBtn"));
-    FHelp->hide(); // the help pages of this window are not part of the bundle
+    connect(FHelp, &QPushButton::clicked, this, [this] { ShowHelp(); });
+    auto *help = new QAction(this);
+    help->setObjectName(QStringLiteral("HelpAction"));
+    help->setShortcut(QKeySequence::HelpContents);
+    help->setShortcutContext(Qt::WindowShortcut);
+    connect(help, &QAction::triggered, this, [this] { ShowHelp(); });
+    addAction(help);
     connect(FOk, &QPushButton::clicked, this, [this] { Guard([this] { OkBtnClick(); }); });
     connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
     bottom->addWidget(FOnlyUnmapped);
@@ -458,8 +508,10 @@ void TTreeInputForm::Autosize()
     tree.SetTreeWidth(std::max(100, room - tree.GetMaxNamesWidth() - 15));
     FView->RefreshTree();
     // The margins and the labels' own layout come on top: shrink by what still overflows.
-    const int excess = FView->DrawState().Canvas.width() - room;
-    if (excess > 0 && tree.TreeWidth() - excess >= 100) {
+    for (int pass = 0; pass < 3; ++pass) {
+        const int excess = FView->DrawState().Canvas.width() - room;
+        if (excess <= 0 || tree.TreeWidth() - excess < 100)
+            break;
         tree.SetTreeWidth(tree.TreeWidth() - excess);
         FView->RefreshTree();
     }
@@ -683,6 +735,8 @@ void TTreeInputForm::DataNameDrop(const QString &AName, QPoint AClient)
                 throw EVexaError(QStringLiteral("Sorry, OTUs added by the user can not be remapped."));
             FModel.AssignDataName(AName, treeName);
         } else {
+            if (FModel.TreeNameOfData(AName).isEmpty())
+                AddHistoryEntry(TTreeInputModel::hkTaxonAdded);
             FModel.AddDataNameOnBranch(AName);
         }
         FModel.Modified = true;
@@ -747,4 +801,97 @@ void TTreeInputForm::SaveTree()
     const QString copy = AskSaveFileName();
     if (!copy.isEmpty())
         write(copy, FModel.GetNewickTreeWithTreeNames());
+}
+
+// ---- Help, history, manual resize ------------------------------------------------------
+
+void TTreeInputForm::ShowHelp()
+{
+    if (!OpenHelpContext(HelpContext))
+        ShowWarningMessage(QStringLiteral("Oh no! An error occurred: the help window of VEXA is not open."));
+}
+
+void TTreeInputForm::AddHistoryEntry(TTreeInputModel::THistoryKind AKind)
+{
+    if (!FModel.DeveloperMode)
+        return;
+    FModel.AddHistoryEntry(AKind, QTime::currentTime());
+    RebuildHistory();
+}
+
+void TTreeInputForm::RebuildHistory()
+{
+    FHistoryList->clear();
+    const auto &history = FModel.History();
+    for (auto entry = history.rbegin(); entry != history.rend(); ++entry)
+        FHistoryList->addItem(entry->Text);
+}
+
+bool TTreeInputForm::RestoreHistoryEntry(int i)
+{
+    const bool restored = Guard([&] { FModel.RestoreHistoryEntry(i); });
+    RebuildHistory();
+    RebuildList();
+    Autosize();
+    ActionUpdate();
+    return restored;
+}
+
+void TTreeInputForm::SetManualResizeMode(bool AOn)
+{
+    FResizeMode = AOn;
+    FResizing = false;
+    TTreeEditBox &tree = FModel.Tree();
+    tree.EditEnabled = !AOn;
+    tree.ShowSelection = !AOn;
+    if (AOn)
+        FView->viewport()->setCursor(Qt::SizeFDiagCursor);
+    else
+        FView->viewport()->unsetCursor();
+    QAction *resize = Action(QStringLiteral("ActionResize"));
+    resize->blockSignals(true);
+    resize->setChecked(AOn);
+    resize->blockSignals(false);
+    FView->RefreshTree();
+}
+
+bool TTreeInputForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (!FResizeMode || AWatched != FView->viewport())
+        return QDialog::eventFilter(AWatched, AEvent);
+    TTreeEditBox &tree = FModel.Tree();
+    switch (AEvent->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(AEvent);
+        if (mouse->button() == Qt::LeftButton && !FResizing && FModel.HasTree()) {
+            FResizing = true;
+            FResizeStart = mouse->position().toPoint();
+            FResizeLast = FResizeStart;
+            FResizeStartSpacing = tree.PixelsPerOTU();
+            FResizeStartWidth = tree.TreeWidth();
+        }
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const QPoint at = static_cast<QMouseEvent *>(AEvent)->position().toPoint();
+        if (FResizing && at != FResizeLast) {
+            FResizeLast = at;
+            const TTreeInputModel::TResizeSize size =
+                TTreeInputModel::ManualResize(FResizeStartSpacing, FResizeStartWidth, at - FResizeStart);
+            tree.SetPixelsPerOTU(size.PixelsPerOTU);
+            tree.SetTreeWidth(size.TreeWidth);
+            FView->RefreshTree();
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        // One drag per use of the action.
+        if (FResizing)
+            SetManualResizeMode(false);
+        return true;
+    case QEvent::MouseButtonDblClick:
+        return true;
+    default:
+        return QDialog::eventFilter(AWatched, AEvent);
+    }
 }

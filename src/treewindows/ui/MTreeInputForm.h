@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPoint>
 #include <functional>
 #include <memory>
 
@@ -83,11 +84,23 @@ public:
     // Stops a load under way (the progress window's Stop).
     void StopLoading();
 
+    // The help topic of the window (its Help button and F1).
+    static constexpr int HelpContext = 5515;
+    void ShowHelp();
+    // The manual-resize mode: one drag of the tree sets its spacing (up and
+    // down) and width (left and right), then the mode ends.
+    void SetManualResizeMode(bool AOn);
+    bool ManualResizeMode() const { return FResizeMode; }
+    // Developer mode: the state before each edit, newest first in the list.
+    QListWidget *EditHistory() const { return FHistoryList; }
+    bool RestoreHistoryEntry(int i);
+
 protected:
     void showEvent(QShowEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;
     void dragEnterEvent(QDragEnterEvent *AEvent) override;
     void dropEvent(QDropEvent *AEvent) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     void BuildWindow();
@@ -105,12 +118,19 @@ private:
     void ListSelectionChanged();
     void TreeClicked();
     bool Guard(const std::function<void()> &AWork);
+    void AddHistoryEntry(TTreeInputModel::THistoryKind AKind);
+    void RebuildHistory();
 
     TTreeInputModel FModel;
     TTreeEditView *FView = nullptr;
     QTreeWidget *FListView = nullptr;
     QListWidget *FMatchList = nullptr;
     QWidget *FLeftPanel = nullptr;
+    QWidget *FHistoryPanel = nullptr;
+    QListWidget *FHistoryList = nullptr;
+    bool FResizeMode = false, FResizing = false;
+    QPoint FResizeStart, FResizeLast;
+    int FResizeStartSpacing = 0, FResizeStartWidth = 0;
     QToolBar *FToolBar = nullptr;
     QCheckBox *FOnlyUnmapped = nullptr;
     QCheckBox *FHideMapped = nullptr;
