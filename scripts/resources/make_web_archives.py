@@ -13,8 +13,9 @@
       the HTML option pages, from the folder webdialogs/ beside this script
       (each file at the archive's root, with its sub-folders). Markup that
       several pages share lives once in webdialogs/include/: a page line
-      "<!--#include NAME key=value ...-->" becomes that file, with each
-      "{{key}}" in it replaced by its value. The include folder itself is
+      "<!--#include NAME key=value key="a value" ...-->" becomes that file,
+      with each "{{key}}" in it replaced by its value (and its own include
+      lines expanded in turn). The include folder itself is
       not archived.
 
 The archives are deterministic: entries sorted, all dated 1980-01-01.
@@ -138,23 +139,26 @@ def write_help():
             add(archive, name, entries[name].encode("utf-8"))
 
 
-INCLUDE_LINE = re.compile(r"^[ \t]*<!--#include ([\w.-]+)((?: [\w-]+=[^ >]*)*)-->[ \t]*$", re.M)
+INCLUDE_LINE = re.compile(r'^[ \t]*<!--#include ([\w.-]+)((?: [\w-]+=(?:"[^"]*"|[^ >"]*))*)-->[ \t]*$', re.M)
+INCLUDE_VALUE = re.compile(r'([\w-]+)=(?:"([^"]*)"|([^ >"]*))')
 
 
-def expand_includes(page, text):
+def expand_includes(page, text, depth=0):
+    if depth > 8:
+        raise SystemExit("%s: the includes of webdialogs/include/ include each other" % page)
+
     def one(match):
         name = match.group(1)
         path = os.path.join(DIALOG_INCLUDES, name)
         if not os.path.isfile(path):
             raise SystemExit("%s includes %s, which is not in webdialogs/include/" % (page, name))
         part = open(path, encoding="utf-8").read().rstrip("\n")
-        for pair in match.group(2).split():
-            key, value = pair.split("=", 1)
-            part = part.replace("{{%s}}" % key, value)
+        for key, quoted, bare in INCLUDE_VALUE.findall(match.group(2)):
+            part = part.replace("{{%s}}" % key, quoted or bare)
         left = re.findall(r"\{\{(\w+)\}\}", part)
         if left:
             raise SystemExit("%s includes %s without a value for %s" % (page, name, ", ".join(sorted(set(left)))))
-        return part
+        return expand_includes(page, part, depth + 1)
     return INCLUDE_LINE.sub(one, text)
 
 

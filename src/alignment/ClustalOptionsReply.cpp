@@ -2,6 +2,7 @@
 
 #include "alignment/MClustalW.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/WebText.h"
 
 #include <QLocale>
 
@@ -167,4 +168,85 @@ void StoreClustalOptionValues(TCustomClustalW &C, TClustalOptionsPage APage, con
         case TransitionWeight: C.TransitionWeight = ToNumber(v); break;
         }
     }
+}
+
+THtmlOptionsPageRequest ClustalOptionsPageRequest(TClustalOptionsPage APage, const QString &AScript)
+{
+    THtmlOptionsPageRequest request;
+    const bool dna = APage == TClustalOptionsPage::DNA;
+    switch (APage) {
+    case TClustalOptionsPage::Codons:
+        request.Page = QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/clustalw_parameters_codons.html");
+        request.DomProcedure = QStringLiteral("visitdomproc-clustalcodingoptions");
+        break;
+    case TClustalOptionsPage::DNA:
+        request.Page = QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/clustalw_parameters_DNA.html");
+        request.DomProcedure = QStringLiteral("visitdomproc-clustaldnaoptions");
+        break;
+    case TClustalOptionsPage::Protein:
+        request.Page = QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/clustalw_parameters_protein.html");
+        request.DomProcedure = QStringLiteral("visitdomproc-clustalproteinoptions");
+        break;
+    }
+    request.Script = AScript;
+    request.Caption = QStringLiteral("ClustalW Options");
+    request.Width = 400;
+    request.Height = dna ? 460 : 555;
+    request.HelpContext = dna ? 2020 : 2021;
+    return request;
+}
+
+QString ClustalOptionsPresetScript(const TCustomClustalW &C, TClustalOptionsPage APage, const QString &ACodeTableName)
+{
+    QStringList lines;
+    auto number = [&lines](const QString &AId, double AValue) {
+        lines << QStringLiteral("$(\"#%1\").val(\"%2\");").arg(AId, Number(AValue));
+    };
+    auto text = [&lines](const QString &AId, const QString &AValue) {
+        lines << QStringLiteral("$(\"#%1\").val(%2).trigger(\"change\");").arg(AId, JsTextLiteral(AValue));
+    };
+    auto integer = [&lines](const QString &AId, int AValue) {
+        lines << QStringLiteral("$(\"#%1\").val(\"%2\");").arg(AId).arg(AValue);
+    };
+    auto checked = [&lines](const QString &AId, bool AValue) {
+        const QString flag = AValue ? QStringLiteral("true") : QStringLiteral("false");
+        lines << QStringLiteral("$(\"#%1\").attr(\"ischecked\", \"%2\");").arg(AId, flag)
+              << QStringLiteral("$(\"#%1\").prop(\"checked\", %2);").arg(AId, flag);
+    };
+    if (APage == TClustalOptionsPage::DNA) {
+        const QString p = QStringLiteral("clustalw_dna_");
+        number(p + QStringLiteral("pairwise_gap_opening_penalty"), C.DNAPWGapOpenPenalty);
+        number(p + QStringLiteral("pairwise_gap_extension_penalty"), C.DNAPWGapExtendPenalty);
+        number(p + QStringLiteral("multiple_gap_opening_penalty"), C.DNAGapOpenPenalty);
+        number(p + QStringLiteral("multiple_gap_extension_penalty"), C.DNAGapExtendPenalty);
+        text(QStringLiteral("select_dna_weight_matrix"), DNAMatrixToDisplayName(C.DNAMatrix));
+        number(p + QStringLiteral("transition_weight"), C.TransitionWeight);
+        text(p + QStringLiteral("use_negative_matrix"), BoolToOnOff(C.UseNegativeMatrix));
+        integer(p + QStringLiteral("divergent_cutoff"), C.DivergentCutoff);
+        // The page asks whether to keep the gaps; the component whether to reset them.
+        checked(p + QStringLiteral("predefined_gap"), !C.ResetGaps);
+        checked(p + QStringLiteral("upload_guide_tree_file"), C.OpenGuideTreeFile);
+        return lines.join(QStringLiteral("\r\n"));
+    }
+    const QString p = APage == TClustalOptionsPage::Codons ? QStringLiteral("clustalw_codons_")
+                                                           : QStringLiteral("clustalw_protein_");
+    number(p + QStringLiteral("pairwise_gap_opening_penalty"), C.ProteinPWGapOpenPenalty);
+    number(p + QStringLiteral("pairwise_gap_extension_penalty"), C.ProteinPWGapExtendPenalty);
+    number(p + QStringLiteral("multiple_gap_opening_penalty"), C.ProteinGapOpenPenalty);
+    number(p + QStringLiteral("multiple_gap_extension_penalty"), C.ProteinGapExtendPenalty);
+    text(p + QStringLiteral("protein_weight_matrix"), ProteinMatrixToDisplayName(C.ProteinMatrix));
+    text(p + QStringLiteral("residue_specific_pentalties"), BoolToOnOff(C.ResidueSpecificPenalty));
+    text(p + QStringLiteral("hydrophilic_penalties"), BoolToOnOff(C.HydrophilicPenalty));
+    integer(p + QStringLiteral("gap_separation"), C.GapSeparationDistance);
+    text(p + QStringLiteral("use_negative_matrix"), BoolToOnOff(C.UseNegativeMatrix));
+    integer(p + QStringLiteral("divergent_cutoff"), C.DivergentCutoff);
+    if (APage == TClustalOptionsPage::Codons) {
+        const QString name = JsTextLiteral(ACodeTableName);
+        lines << QStringLiteral("$(\"#select_genetic_code\").attr(\"result\", %1);").arg(name)
+              << QStringLiteral("$(\"#select_genetic_code\").prop(\"result\", %1);").arg(name);
+    }
+    checked(p + QStringLiteral("predefined_gap"), !C.ResetGaps);
+    text(p + QStringLiteral("end_gap_separation"), BoolToOnOff(C.EndGapSeparation));
+    checked(p + QStringLiteral("upload_guide_tree_file"), C.OpenGuideTreeFile);
+    return lines.join(QStringLiteral("\r\n"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/HtmlOptionsPages.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -33,3 +35,11 @@ void StoreClustalOptionValues(TCustomClustalW &AClustal, TClustalOptionsPage APa
 
 // The display names the page offers for the weight matrix of APage.
 QStringList ClustalMatrixNames(TClustalOptionsPage APage);
+
+// The options page of APage: its file, request, caption, size and help.
+THtmlOptionsPageRequest ClustalOptionsPageRequest(TClustalOptionsPage APage, const QString &AScript);
+
+// The script that presets APage with the component's options, one statement
+// a field, with the codon page's genetic code ACodeTableName.
+QString ClustalOptionsPresetScript(const TCustomClustalW &AClustal, TClustalOptionsPage APage,
+                                   const QString &ACodeTableName);

@@ -10,8 +10,8 @@ class QObject;
 // The program's HTML option pages as openers below the browser reach them.
 // An opener fills a request, gives a reply handler and returns; the handler
 // runs later, once, when the user pressed OK and the page answered (with the
-// page's texts in its fixed order, or the error form). Nothing runs on
-// cancel, nor once AContext has gone.
+// page's texts in its fixed order, or the error form). On cancel only the
+// request's OnCancel runs; nothing runs once AContext has gone.
 struct THtmlOptionsPageRequest {
     QString Page;         // relative to the private folder
     QString DomProcedure; // the request that reads the page's fields
@@ -20,6 +20,8 @@ struct THtmlOptionsPageRequest {
     int Width = 0;
     int Height = 0;
     int HelpContext = 0;
+    // The user cancelled or closed the page without answering.
+    std::function<void()> OnCancel;
 };
 
 class IHtmlOptionsPages

@@ -57,13 +57,27 @@ void TAlignEditMainForm::ActionClustalAlignExecute(QObject *ASender)
     setEnabled(false);
     ClustalW->RequestUntranslate = ASender == ActionClustalAlignCodons;
     const TClustalOptionsPage page = ClustalOptionsPage();
+    // The options page answers later; without the browser the dialog asks at once.
+    if (IHtmlOptionsPages *pages = HtmlOptionsPages()) {
+        THtmlOptionsPageRequest request =
+            ClustalOptionsPageRequest(page, ClustalOptionsPresetScript(*ClustalW, page, GetCodeTableName()));
+        request.OnCancel = [this] { ClustalOptionsCancelled(); };
+        if (!pages->OpenOptionsPage(request, this, [this](const QStringList &AReply) { ProcessClustalOptionsReply(AReply); }))
+            ClustalOptionsCancelled();
+        return;
+    }
     QStringList values = ClustalOptionValues(*ClustalW, page, GetCodeTableName());
     if (!ChooseClustalOptions || !ChooseClustalOptions(page, values)) {
-        ActionClustalAlign->setEnabled(true);
-        setEnabled(true);
+        ClustalOptionsCancelled();
         return;
     }
     ProcessClustalOptionsReply(values);
+}
+
+void TAlignEditMainForm::ClustalOptionsCancelled()
+{
+    ActionClustalAlign->setEnabled(true);
+    setEnabled(true);
 }
 
 // Only the cursor cell: everything is aligned, and the cursor stays on its

@@ -180,6 +180,8 @@ public:
     void ActionClustalAlignExecute(QObject *ASender = nullptr);
     TClustalOptionsPage ClustalOptionsPage() const;
     void ProcessClustalOptionsReply(const QStringList &AValues);
+    // The options were not given: the window takes commands again.
+    void ClustalOptionsCancelled();
     void DoClustalExecute();
     void ClustalWTerminated();
     // A codon run aligns the translation of the selected DNA and puts the

@@ -139,12 +139,18 @@ bool THtmlOptionsPagesService::OpenOptionsPage(const THtmlOptionsPageRequest &AR
             return;
         guard->hide();
         guard->ReplyCallback = nullptr;
+        guard->CancelCallback = nullptr;
         if (context && AOnReply)
             AOnReply(AReply.Texts());
     };
-    dialog->CancelCallback = [guard] {
-        if (guard)
-            guard->ReplyCallback = nullptr;
+    dialog->CancelCallback = [guard, context, onCancel = ARequest.OnCancel] {
+        if (!guard)
+            return;
+        guard->ReplyCallback = nullptr;
+        // Closing the window calls this without clearing it: the opener hears once.
+        guard->CancelCallback = nullptr;
+        if (context && onCancel)
+            onCancel();
     };
     dialog->DomProcedure = ARequest.DomProcedure;
     try {
@@ -450,8 +456,10 @@ void THtmlOptionsDialog::showEvent(QShowEvent *AEvent)
 
 void THtmlOptionsDialog::closeEvent(QCloseEvent *AEvent)
 {
+    // A copy: the callback may clear itself.
     if (!FFormValidated && CancelCallback)
-        CancelCallback();
+        if (const TNotify cancel = CancelCallback)
+            cancel();
     QWidget::closeEvent(AEvent);
 }
 

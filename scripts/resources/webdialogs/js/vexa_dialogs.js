@@ -42,6 +42,26 @@
   window.vexaSelectTab = function (AId) {
     $('#' + AId).trigger('click');
   };
+  // Checks every input that names its kind in "data-check" ("decimal" or
+  // "whole") between its "min" and "max"; shows the first failure.
+  window.vexaCheckNumbers = function () {
+    var ok = true;
+    $('input[data-check]').each(function () {
+      if (!ok || this.disabled)
+        return;
+      var min = Number($(this).attr('min')), max = Number($(this).attr('max'));
+      var whole = $(this).attr('data-check') === 'whole';
+      var text = $(this).val();
+      var fits = whole ? vexaIsWholeNumber(text, min, max)
+                       : /^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)\s*$/.test(text) && Number(text) >= min && Number(text) <= max;
+      if (!fits) {
+        vexaShowError(this.id, (whole ? 'Please enter a whole number from ' : 'Please enter a number from ') + min +
+                      ' to ' + max + '.');
+        ok = false;
+      }
+    });
+    return ok;
+  };
   window.vexaIsWholeNumber = function (AText, AMin, AMax) {
     if (!/^\s*[+-]?[0-9]+\s*$/.test(AText))
       return false;

@@ -1,0 +1,47 @@
+#pragma once
+
+// Answering the program's HTML option pages from a test, as a user would:
+// the page opens through the shared options dialog, the user's edits run as
+// a script, OK is pressed and the reply is awaited.
+
+#include "WebPageTestSupport.h"
+#include "browser/ui/MHtmlOptionsDialog.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QWebEngineView>
+
+#include <optional>
+
+// The reply to ARequest after AUserScript ran on the page; none when the
+// page did not open or did not answer (an invalid form answers nothing).
+inline std::optional<QStringList> AnswerOptionsPage(const THtmlOptionsPageRequest &ARequest,
+                                                    const QString &AUserScript = QString(), int AWaitMs = 20000)
+{
+    THtmlOptionsPagesService service;
+    THtmlOptionsDialog *shared = SharedHtmlOptionsDialog();
+    bool loaded = false;
+    auto connection = QObject::connect(shared, &THtmlOptionsDialog::PageLoaded, [&](bool) { loaded = true; });
+    QObject context;
+    std::optional<QStringList> answer;
+    const bool opened =
+        service.OpenOptionsPage(ARequest, &context, [&](const QStringList &AReply) { answer = AReply; });
+    if (opened)
+        WaitUntilTrue([&] { return loaded; });
+    QObject::disconnect(connection);
+    if (!opened || !loaded)
+        return std::nullopt;
+    if (!AUserScript.isEmpty())
+        RunPageScript(shared->Chromium1->page(), AUserScript);
+    shared->OkButtonImgClick();
+    WaitUntilTrue([&] { return answer.has_value(); }, AWaitMs);
+    return answer;
+}
+
+// The error texts the page shows next to its fields.
+inline QString OptionsPageErrors()
+{
+    return RunPageScript(SharedHtmlOptionsDialog()->Chromium1->page(),
+                         QStringLiteral("$('.error').map(function () { return $(this).text(); }).get().join('\\n')"))
+        .toString();
+}
