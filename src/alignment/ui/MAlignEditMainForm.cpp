@@ -1,5 +1,6 @@
 #include "alignment/ui/MAlignEditMainForm.h"
 
+#include "alignment/AlignEditWelcomePage.h"
 #include "alignment/MAlignGrid.h"
 #include "alignment/MClustalW.h"
 #include "alignment/ui/ClustalOptionsDlg.h"
@@ -959,6 +960,51 @@ bool TAlignEditMainForm::InsertSessionFile(const QString &)
 {
     Tell(QStringLiteral("Not yet implemented"));
     return false;
+}
+
+bool TAlignEditMainForm::ShowWelcomeOptionsDialog()
+{
+    IHtmlOptionsPages *pages = HtmlOptionsPages();
+    if (!pages)
+        return false;
+    // An explorer that holds sequences comes back when the page is cancelled:
+    // its work must not vanish from the screen.
+    const bool wasShown = isVisible() && !DnaGrid().IsEmpty();
+    hide();
+    THtmlOptionsPageRequest request = AlignEditWelcomePageRequest();
+    QPointer<TAlignEditMainForm> self(this);
+    request.OnCancel = [self, wasShown] {
+        if (self && wasShown)
+            self->show();
+    };
+    try {
+        if (pages->OpenOptionsPage(request, this, [this](const QStringList &AReply) { ProcessEditAlignWelcomeMessage(AReply); }))
+            return true;
+    } catch (const std::exception &E) {
+        MessageSink().ShowError(QStringLiteral("An error has occured: ") + QString::fromUtf8(E.what()), 0);
+    }
+    if (wasShown)
+        show();
+    return false;
+}
+
+void TAlignEditMainForm::ProcessEditAlignWelcomeMessage(const QStringList &AReply)
+{
+    TAlignEditWelcomeChoice choice;
+    try {
+        choice = AlignEditWelcomeChoice(AReply);
+    } catch (const EVexaError &E) {
+        MessageSink().ShowError(QStringLiteral("Oh no! An error has occurred: ") + E.message(), 0);
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+    switch (choice) {
+    case TAlignEditWelcomeChoice::CreateNew: ActionNewFileExecute(); break;
+    case TAlignEditWelcomeChoice::OpenSavedSession: ActionOpenFileExecute(OpenAlignmentSessionItem); break;
+    case TAlignEditWelcomeChoice::RetrieveFromFile: ActionOpenFileExecute(ImportFromFileItem); break;
+    }
 }
 
 void TAlignEditMainForm::ActionNewFileExecute()

@@ -175,6 +175,13 @@ public:
     void ActionExportVEXAExecute();
     void ActionAnalyzeExecute();
 
+    // ---- the start page ----
+    // Hides the explorer and asks on the start page what to do; the answer
+    // shows it again and runs the choice. False, with the reason shown, when
+    // the page could not be opened.
+    bool ShowWelcomeOptionsDialog();
+    void ProcessEditAlignWelcomeMessage(const QStringList &AReply);
+
     // ---- the built-in aligner ----
     // ASender ActionClustalAlignCodons asks for a codon alignment.
     void ActionClustalAlignExecute(QObject *ASender = nullptr);

@@ -4,6 +4,7 @@
 #include "alignment/ui/MTraceEditorForm.h"
 #include "alignment/ui/applinkeroptions.h"
 #include "datafiles/DataOpenHooks.h"
+#include "foundation/HtmlOptionsPages.h"
 
 namespace {
 
@@ -36,7 +37,13 @@ public:
         Shown(::OpenTraceFile(AFileName));
         return true;
     }
-    bool BuildAlignment() override { return Shown(NewAlignment()); }
+    bool BuildAlignment() override
+    {
+        // With the browser the start page asks first and answers later.
+        if (HtmlOptionsPages())
+            return GetAlignEditMainForm(false)->ShowWelcomeOptionsDialog();
+        return Shown(NewAlignment());
+    }
     bool OpenAlignmentSession() override
     {
         const bool existed = ExistingAlignEditMainForm() != nullptr;
