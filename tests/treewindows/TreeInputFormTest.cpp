@@ -15,7 +15,9 @@
 #include <QAction>
 #include <QFile>
 #include <QListWidget>
+#include <QCheckBox>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -242,8 +244,9 @@ TEST(TreeInputForm, ManualResizeIsOneDragThatSetsSpacingAndWidth)
         QTest::mouseMove(viewport, press + c.Move);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, press + c.Move);
         EXPECT_EQ(box.PixelsPerOTU(), c.Width == -1 ? c.Spacing : spacing + c.Spacing);
-        if (c.Width != -1)
+        if (c.Width != -1) {
             EXPECT_EQ(box.TreeWidth(), width + c.Width);
+        }
         EXPECT_EQ(Clades(box), clades);
         // The release ends the mode and gives editing back.
         EXPECT_FALSE(form.ManualResizeMode());
@@ -312,4 +315,88 @@ TEST(TreeInputForm, DeveloperHistoryListsNewestFirstAndRestoresAnEarlierTree)
         EXPECT_EQ(box.GetNewickTree(), original);
         EXPECT_EQ(history->count(), 0);
     }
+}
+
+namespace {
+
+QStringList ListedRows(TTreeInputForm &AForm)
+{
+    QStringList rows;
+    for (int i = 0; i < AForm.NameMapListView()->topLevelItemCount(); ++i)
+        rows << AForm.NameMapListView()->topLevelItem(i)->text(0) + QLatin1Char('=') +
+                    AForm.NameMapListView()->topLevelItem(i)->text(1);
+    return rows;
+}
+
+// The pop-up list's item for tree name AName, after the list was opened on ARow.
+QListWidgetItem *MatchItem(TTreeInputForm &AForm, int ARow, const QString &AName)
+{
+    AForm.ShowMatchList(ARow);
+    for (int i = 0; i < AForm.MatchList()->count(); ++i)
+        if (AForm.MatchList()->item(i)->text() == AName)
+            return AForm.MatchList()->item(i);
+    return nullptr;
+}
+
+} // namespace
+
+TEST(TreeInputForm, ClicksInThePopUpListTakeAskForAndReleaseTreeNames)
+{
+    QTemporaryDir dir;
+    const QString file = Write(dir, QStringLiteral("four.nwk"), "((A,B),(X,Y));");
+    struct {
+        const char *Name;
+        int Row;                  // data row the list is opened on (A, B, C, D)
+        Qt::CheckState Click;     // the state the click gives tree name X
+        TQuestionAnswer Answer;   // to the ownership question
+        bool Asked;
+        QStringList Rows;         // the list afterwards
+        Qt::CheckState XOnRowD;   // X's state in the list opened on row D afterwards
+    } cases[] = {
+        {"an unmapped name is taken", 2, Qt::Checked, TQuestionAnswer::Yes, false, {"A=A", "B=B", "C=X", "D="},
+         Qt::PartiallyChecked},
+        {"a name held elsewhere, kept on No", 3, Qt::Checked, TQuestionAnswer::No, true, {"A=A", "B=B", "C=X", "D="},
+         Qt::PartiallyChecked},
+        {"a name held elsewhere, taken on Yes", 3, Qt::Checked, TQuestionAnswer::Yes, true,
+         {"A=A", "B=B", "C=", "D=X"}, Qt::Checked},
+        {"a name released", 2, Qt::Unchecked, TQuestionAnswer::Yes, false, {"A=A", "B=B", "C=", "D="}, Qt::Unchecked},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTreeInputForm form;
+        form.SetActiveDataNames({"A", "B", "C", "D"});
+        ASSERT_TRUE(form.OpenTreeFile(file));
+        ASSERT_EQ(ListedRows(form), QStringList({"A=A", "B=B", "C=", "D="}));
+        // C holds X to begin with.
+        MatchItem(form, 2, QStringLiteral("X"))->setCheckState(Qt::Checked);
+        ASSERT_EQ(ListedRows(form), QStringList({"A=A", "B=B", "C=X", "D="}));
+        TFixedAnswers questions(c.Answer);
+        QListWidgetItem *x = MatchItem(form, c.Row, QStringLiteral("X"));
+        ASSERT_NE(x, nullptr);
+        x->setCheckState(c.Click);
+        EXPECT_EQ(questions.Asked.size(), c.Asked ? 1 : 0);
+        EXPECT_EQ(ListedRows(form), c.Rows);
+        EXPECT_EQ(MatchItem(form, 3, QStringLiteral("X"))->checkState(), c.XOnRowD);
+        const TTreeEditBox &box = form.Model().Tree();
+        const QString mapped = box.GetMappedName(box.FindOTUByName(QStringLiteral("X")));
+        EXPECT_EQ(mapped, c.Rows.contains(QStringLiteral("C=X"))   ? QStringLiteral("C")
+                          : c.Rows.contains(QStringLiteral("D=X")) ? QStringLiteral("D")
+                                                                   : TTreeInputModel::UnmappedMark);
+    }
+}
+
+TEST(TreeInputForm, OnlyUnmappedRowsAreListedWhileAskedFor)
+{
+    QTemporaryDir dir;
+    const QString file = Write(dir, QStringLiteral("four.nwk"), "((A,B),(X,Y));");
+    TTreeInputForm form;
+    form.SetActiveDataNames({"A", "B", "C", "D"});
+    ASSERT_TRUE(form.OpenTreeFile(file));
+    form.OnlyUnmappedChk()->setChecked(true);
+    EXPECT_EQ(ListedRows(form), QStringList({"C=", "D="}));
+    // Mapping a row takes it out of the list.
+    MatchItem(form, 3, QStringLiteral("Y"))->setCheckState(Qt::Checked);
+    EXPECT_EQ(ListedRows(form), QStringList({"C="}));
+    form.OnlyUnmappedChk()->setChecked(false);
+    EXPECT_EQ(ListedRows(form), QStringList({"A=A", "B=B", "C=", "D=Y"}));
 }
