@@ -530,6 +530,26 @@ TEST(MenuStyle, ArrowKeysOfTheProgramsMenus)
     menu.hide();
 }
 
+// A popup loaded from another menu shares its actions and submenus, drawn in
+// the menu style, and opens with its top left corner at the point.
+TEST(MenuStyle, PopupMenuLoadedFromAMenuOpensAtItsPoint)
+{
+    QMenu source;
+    source.addAction("First");
+    QMenu *sub = source.addMenu("More");
+    sub->addAction("Inner");
+    TBd3PopupMenu popup;
+    popup.addAction("Replaced");
+    popup.LoadFromMenu(source);
+    EXPECT_EQ(popup.actions(), source.actions());
+    EXPECT_EQ(popup.style(), MenuStyle());
+    EXPECT_EQ(sub->style(), MenuStyle());
+    popup.PopupAt(40, 30);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    EXPECT_EQ(popup.geometry().topLeft(), QPoint(40, 30));
+    popup.hide();
+}
+
 } // namespace
 
 namespace {

@@ -310,3 +310,14 @@ void ApplyMenuStyle(QMenuBar *ABar)
     if (ABar)
         StyleWithSubmenus(ABar);
 }
+
+TBd3PopupMenu::TBd3PopupMenu(QWidget *AOwner) : QMenu(AOwner) { ApplyMenuStyle(this); }
+
+TBd3PopupMenu::TBd3PopupMenu(const QString &ATitle, QWidget *AOwner) : QMenu(ATitle, AOwner) { ApplyMenuStyle(this); }
+
+void TBd3PopupMenu::LoadFromMenu(const QMenu &AMenu)
+{
+    clear();
+    addActions(AMenu.actions());
+    ApplyMenuStyle(this);
+}

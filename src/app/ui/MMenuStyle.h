@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QMenu>
 #include <QProxyStyle>
 
-class QMenu;
 class QMenuBar;
 class QWidget;
 
@@ -46,3 +46,18 @@ TBd3MenuStyle *MenuStyle();
 // submenu moves up and keeps it open).
 void ApplyMenuStyle(QMenu *AMenu);
 void ApplyMenuStyle(QMenuBar *ABar);
+
+// The program's popup menu: a menu in the menu style from the start, with
+// the placement calls the windows use (the top left corner at the point).
+class TBd3PopupMenu : public QMenu
+{
+    Q_OBJECT
+public:
+    explicit TBd3PopupMenu(QWidget *AOwner = nullptr);
+    TBd3PopupMenu(const QString &ATitle, QWidget *AOwner);
+
+    // Shows the actions of AMenu (shared with it, not copied), submenus included.
+    void LoadFromMenu(const QMenu &AMenu);
+    void PopupAt(int AScreenX, int AScreenY) { PopupAtPoint(QPoint(AScreenX, AScreenY)); }
+    void PopupAtPoint(const QPoint &AScreenPoint) { popup(AScreenPoint); }
+};

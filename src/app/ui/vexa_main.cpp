@@ -422,7 +422,7 @@ void TVexaForm::ConcatenationDone(TAlignConcatThread &AThread)
 void TVexaForm::CreatePopupMenus()
 {
     for (int i = 0; i < MainPopupCount; ++i) {
-        auto *menu = new QMenu(MainPopupTitle(TMainPopup(i)), this);
+        auto *menu = new TBd3PopupMenu(MainPopupTitle(TMainPopup(i)), this);
         menu->setObjectName(QStringLiteral("Popup") + QString::number(i));
         FPopups[size_t(i)] = menu;
         connect(menu, &QMenu::aboutToHide, this, [this, menu] { FPopupHiddenAt[menu] = FClock.elapsed(); });
