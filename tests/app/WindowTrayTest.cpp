@@ -1,18 +1,16 @@
 // The window tray: one button per announced window, by class, kept until the
 // window announces its closing or is destroyed.
 #include "app/MWindowTray.h"
+#include "divtime/wizard/ui/MCalibrationDlg.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 #include <memory>
 
-// Windows of the classes the tray knows, without their real contents.
+// Windows of the classes the tray knows, without their real contents (the
+// calibration editor is linked in with the wizard and is the real one).
 class TV_SeqDataExplorer : public QObject
-{
-    Q_OBJECT
-};
-class TCalibrationDlg : public QObject
 {
     Q_OBJECT
 };

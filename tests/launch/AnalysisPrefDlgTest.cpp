@@ -2,12 +2,14 @@
 
 #include "RecordingMessageSink.h"
 #include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MProcessPack.h"
 #include "datamodel/mtreepack.h"
 #include "foundation/ProgramFlags.h"
 #include "launch/MAnalysisOptionsFile.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -181,4 +183,49 @@ TEST(AnalysisPrefDlg, ThePrototyperSavesAnOptionsFileInsteadOfRunning)
     EXPECT_EQ(file.AnalysisTitle().toStdString(), "Phylogeny Reconstruction");
     EXPECT_EQ(TAnalysisOptionsFile::ValueOf(file.AnalysisSettings, "MP Search Method").toStdString(),
               "Subtree-Pruning-Regrafting (SPR)");
+}
+
+TEST(AnalysisPrefDlg, TheWizardsTreeFileFillsItsRowForThatRequestOnly)
+{
+    RecordingMessageSink sink;
+    QTemporaryDir dir;
+    const QString tree = dir.filePath("wizard.nwk");
+    {
+        QFile file(tree);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("((A:1,B:1):1,(C:1,D:1):1);\n");
+    }
+    TAnalysisPrefDlg dlg;
+    dlg.OnEnvironment = SetFourProcessors;
+    // One dialog serves every run: a request without a file follows one with.
+    const struct {
+        const char *Name;
+        QString TreeFile;
+        bool Closes;
+    } cases[] = {
+        {"wizard run", tree, true},
+        {"later run without a tree file", QString(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        sink.shown.clear();
+        TProcessPack request;
+        request.TreeFileName = c.TreeFile;
+        dlg.SetOperation(dtdoRelTimeML, &request);
+        dlg.SetIsNuc(true);
+        dlg.Activate();
+        const int row = dlg.GridRowOf("User Tree File");
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(dlg.Grid()->item(row, 1)->text(), c.TreeFile);
+        dlg.show();
+        dlg.OkBtnClick();
+        EXPECT_EQ(dlg.isVisible(), !c.Closes) << sink.shown.join('\n').toStdString();
+        if (c.Closes) {
+            EXPECT_EQ(dlg.result(), IAnalysisPrefs::ResultOk);
+            EXPECT_TRUE(sink.shown.isEmpty()) << sink.shown.join('\n').toStdString();
+        } else {
+            EXPECT_EQ(sink.shown, QStringList{"You need must specify a tree file in order to continue."});
+            dlg.CancelBtnClick();
+        }
+    }
 }

@@ -121,6 +121,9 @@ void TAnalysisPrefDlg::SetOperation(TDistTreeDlgOption AOperation, const TProces
 {
     FModel.AnalysisKind = AOperation;
     FModel.ProcessPack = ARequest;
+    // The divergence-time wizard hands its tree file in with the request;
+    // a request without one leaves no file of an earlier run behind.
+    FModel.UserTreeFileName = ARequest ? ARequest->TreeFileName : QString();
 }
 
 void TAnalysisPrefDlg::Activate()

@@ -1,0 +1,276 @@
+// The divergence-time wizard from the main window's RelTime action to the
+// timetree explorer, driven as a user would on a simulated alignment with
+// two calibrations, its times set against the engine's own run.
+#include "app/ui/MProtoDataTypeDlg.h"
+#include "app/ui/vexa_main.h"
+#include "datafiles/ui/MInputDataOptionsDlg.h"
+#include "datamodel/MProcessPack.h"
+#include "divtime/MCalibrationsValidator.h"
+#include "datamodel/MAnalysisInfo.h"
+#include "divtime/mreltimecomputer.h"
+#include "divtime/wizard/MDatreeWizard.h"
+#include "divtime/wizard/ui/MCalibrationDlg.h"
+#include "divtime/wizard/ui/MDatreeWizardForm.h"
+#include "divtime/wizard/ui/MDatreeWizardPorts.h"
+#include "divtime/wizard/ui/MDatreeWizardWindows.h"
+#include "divtime/wizard/ui/mselectoutgrouptaxadlg.h"
+#include "launch/run/MAnalysisLaunchers.h"
+#include "likelihood/MLTree.h"
+#include "likelihood/MLTreeAnalyzer.h"
+#include "launch/run/MRelTimeLaunchers.h"
+#include "launch/run/MThreadTerminators.h"
+#include "launch/MAnalysisPrefModel.h"
+#include "launch/ui/manalysisprefdlg.h"
+#include "results/present/ui/MResultPageWindow.h"
+#include "treecontrol/MTreeBoxTrees.h"
+#include "treewindows/MTreeViewModel.h"
+#include "treewindows/ui/MTreeViewForm.h"
+
+#include "MainWindowTestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace {
+
+QString WizardData(const QString &AName) { return Fixture(QStringLiteral("divtime/wizard/") + AName); }
+
+// Each step as the user saw it, kept with the test output.
+void Keep(QWidget &AWindow, const QString &AName)
+{
+    const QString folder = QStringLiteral(VEXA_TEST_OUTPUT_DIR "/datree_wizard_run");
+    QDir().mkpath(folder);
+    QApplication::processEvents();
+    EXPECT_TRUE(AWindow.grab().save(folder + QLatin1Char('/') + AName + QStringLiteral(".png"))) << AName.toStdString();
+}
+
+QList<TTreeViewForm *> ShownExplorers()
+{
+    QList<TTreeViewForm *> shown;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<TTreeViewForm *>(w); form && form->isVisible())
+            shown << form;
+    return shown;
+}
+
+// Answers the first modal window of type T to open over whatever is modal
+// now (the wizard's window); gives up after ten seconds.
+template <class T>
+void AnswerModalOf(std::function<void(T &)> AAnswer)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, AAnswer] {
+        auto *modal = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!modal && ++*tries < 500)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (modal)
+            AAnswer(*modal);
+        else if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "a message came instead: " << box->text().toStdString();
+            box->reject();
+        } else {
+            ADD_FAILURE() << "the expected window did not open";
+        }
+    });
+    timer->start();
+}
+
+// OK on the preferences with their defaults, one thread so that both runs
+// take the same path. A window that stays open fails the test with what it
+// said, and is cancelled so the run goes on.
+void AcceptPreferences(RecordingMessageSink &ASink, const QString &AShot)
+{
+    AnswerModalOf<TAnalysisPrefDlg>([&ASink, AShot](TAnalysisPrefDlg &D) {
+        Keep(D, AShot);
+        D.Model().ChangeRow(QStringLiteral("Number of Threads"), QStringLiteral("1"));
+        const int before = ASink.shown.size();
+        QTest::mouseClick(D.OkButton(), Qt::LeftButton);
+        if (D.isVisible()) {
+            ADD_FAILURE() << "the preferences stayed open: "
+                          << ASink.shown.mid(before).join('\n').toStdString();
+            D.CancelBtnClick();
+        }
+    });
+}
+
+// The time of every internal node of an explorer's timetree, by the taxa below it.
+std::map<QString, double> CladeTimes(TTreeViewForm &AExplorer)
+{
+    std::map<QString, double> times;
+    // A likelihood run dates the analyzer's tree; the names are the record's.
+    TMLTreeAnalyzer *analyzer = AExplorer.Model().MLAnalyzer();
+    const TAnalysisInfo *info = AExplorer.Model().AnalysisInfo();
+    if (!analyzer || !analyzer->GetMLTree() || !info || !info->MyTaxaNames) {
+        ADD_FAILURE() << "the explorer holds no dated likelihood tree";
+        return times;
+    }
+    const TReltimeComputer &computer = analyzer->GetMLTree()->ReltimeComputer();
+    const QStringList names = *info->MyTaxaNames;
+    std::function<void(const TRelDatreeNode *, std::set<QString> &)> collect =
+        [&](const TRelDatreeNode *ANode, std::set<QString> &ATaxa) {
+            if (ANode->IsOtu()) {
+                ATaxa.insert(names.value(ANode->index));
+                return;
+            }
+            std::set<QString> below;
+            collect(ANode->des1, below);
+            collect(ANode->des2, below);
+            QStringList key(below.begin(), below.end());
+            times[key.join(QLatin1Char(','))] = computer.GetDivTime(ANode->index);
+            ATaxa.insert(below.begin(), below.end());
+        };
+    if (computer.Root()) {
+        std::set<QString> all;
+        collect(computer.Root(), all);
+    }
+    return times;
+}
+
+bool WaitForRunsAndExplorers(int ACount)
+{
+    return WaitUntil([ACount] { return ShownExplorers().size() >= ACount && TThreadTerminator::LiveCount() == 0; },
+                     300000);
+}
+
+class MainWindowDatreeWizard : public MainWindow
+{
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        // As the program starts: the preferences dialog and the validator.
+        Window->CreateLastingWindows();
+        RegisterCalibrationsValidator();
+        InstallAnalysisLaunchers();
+        InstallResultPresenterWindows();
+        InstallDatreeWizardWindows();
+    }
+    void TearDown() override
+    {
+        SetDatreeWizardWindowHook(nullptr);
+        WaitUntil([] { return TThreadTerminator::LiveCount() == 0; }, 300000);
+        for (TTreeViewForm *explorer : ShownExplorers()) {
+            explorer->AskToSaveOnClose = false;
+            delete explorer;
+        }
+        SetDatreeWizardOpener(nullptr);
+        MainWindow::TearDown();
+    }
+    void OpenAlignment()
+    {
+        ToAnalysisMode();
+        AnswerNextModal([](QWidget *AModal) {
+            auto *dialog = qobject_cast<TInputDataOptionsDlg *>(AModal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->DataTypeLBx->setCurrentRow(0);
+            dialog->accept();
+        });
+        Window->State().OpenFileByExtension(WizardData(QStringLiteral("wizard8.fasta")), ".fasta", 0);
+        ASSERT_TRUE(WaitUntil([&] { return Window->State().HasSequenceData(); })) << Sink.shown.join('\n').toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowDatreeWizard, TwoCalibrationsEndInTheTimetreeOfTheEnginesOwnRun)
+{
+    OpenAlignment();
+    QStringList wizardSaid;
+    bool drove = false;
+    SetDatreeWizardWindowHook([&](TDatreeWizardWindowPorts &APorts, TDatreeWizardForm &AForm) {
+        APorts.OnMessage = [&wizardSaid](const QString &T) { wizardSaid << T; };
+        APorts.AskTreeFile = [] { return WizardData(QStringLiteral("wizard8.nwk")); };
+        // The outgroup dialog: T6 and T7 moved to the outgroup.
+        APorts.RunDialog = [](QDialog &D) {
+            auto *dialog = qobject_cast<TSelectOutgroupTaxaDlg *>(&D);
+            if (!dialog)
+                return false;
+            for (int i = 0; i < dialog->IngroupListBox()->count(); ++i) {
+                const QString name = dialog->IngroupListBox()->item(i)->text();
+                dialog->IngroupListBox()->item(i)->setSelected(name == "T6" || name == "T7");
+            }
+            dialog->MoveLeftActionExecute();
+            dialog->show();
+            Keep(*dialog, QStringLiteral("2_outgroup_dialog"));
+            dialog->hide();
+            return true;
+        };
+        QTimer::singleShot(0, &AForm, [&, ports = &APorts, form = &AForm] {
+            drove = true;
+            auto click = [form](const char *AButton) {
+                QTest::mouseClick(form->Button(QString::fromLatin1(AButton)), Qt::LeftButton);
+            };
+            Keep(*form, QStringLiteral("0_load_tree"));
+            ASSERT_EQ(form->WizardStep(), dwsLoadTree);
+            click("LoadTreeBtn");
+            Keep(*form, QStringLiteral("1_outgroup"));
+            ASSERT_EQ(form->WizardStep(), dwsOutgroup) << wizardSaid.join('\n').toStdString();
+            click("SpecifyOutgroupBtn");
+            Keep(*form, QStringLiteral("3_calibrations"));
+            ASSERT_EQ(form->WizardStep(), dwsCalibrations) << wizardSaid.join('\n').toStdString();
+            click("SpecifyCalibrationsBtn");
+            TCalibrationDlg *editor = ports->CalibrationEditor();
+            ASSERT_NE(editor, nullptr);
+            editor->ImportFile(WizardData(QStringLiteral("wizard8_calibrations.txt")));
+            ASSERT_EQ(editor->CurrentList()->count(), 2) << wizardSaid.join('\n').toStdString();
+            Keep(*editor, QStringLiteral("4_calibration_editor"));
+            editor->CreateDatreeActionExecute();
+            ASSERT_EQ(form->WizardStep(), dwsSettings) << wizardSaid.join('\n').toStdString();
+            Keep(*form, QStringLiteral("5_settings"));
+            AcceptPreferences(Sink, QStringLiteral("6_preferences"));
+            click("AnalysisOptionsBtn");
+            ASSERT_EQ(form->WizardStep(), dwsLaunch) << Sink.shown.join('\n').toStdString();
+            Keep(*form, QStringLiteral("7_launch"));
+            click("LaunchBtn");
+        });
+    });
+    Questions.Answers = {TQuestionAnswer::Yes}; // the open alignment is the one to use
+    Window->Action(QStringLiteral("ComputeDatreeMLAction"))->trigger();
+    ASSERT_TRUE(drove) << "the wizard did not open: " << Sink.shown.join('\n').toStdString();
+    EXPECT_TRUE(wizardSaid.isEmpty()) << wizardSaid.join('\n').toStdString();
+    ASSERT_TRUE(WaitForRunsAndExplorers(1)) << Sink.shown.join('\n').toStdString();
+    TTreeViewForm *fromWizard = ShownExplorers().value(0);
+    ASSERT_TRUE(fromWizard);
+    Keep(*fromWizard, QStringLiteral("8_timetree"));
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+    const std::map<QString, double> wizardTimes = CladeTimes(*fromWizard);
+
+    // The same tree, outgroup and calibration file handed to the RelTime run directly.
+    TProcessPack request;
+    request.AddProcessType(ppRelTimeML);
+    request.TreeFileName = WizardData(QStringLiteral("wizard8.nwk"));
+    request.CalibrationFileName = WizardData(QStringLiteral("wizard8_calibrations.txt"));
+    AcceptPreferences(Sink, QStringLiteral("9_direct_preferences"));
+    ProcessRelTimeMLCommands(dtdoRelTimeML, request);
+    ASSERT_TRUE(WaitForRunsAndExplorers(2)) << Sink.shown.join('\n').toStdString();
+    TTreeViewForm *direct = nullptr;
+    for (TTreeViewForm *shown : ShownExplorers())
+        if (shown != fromWizard)
+            direct = shown;
+    ASSERT_TRUE(direct);
+    const std::map<QString, double> directTimes = CladeTimes(*direct);
+
+    // Seven internal nodes under two calibrations: T0..T3 from 20 to 30, T0..T5 at most 45.
+    ASSERT_EQ(wizardTimes.size(), 7u);
+    ASSERT_EQ(directTimes.size(), wizardTimes.size());
+    for (const auto &[clade, time] : directTimes) {
+        SCOPED_TRACE(clade.toStdString());
+        ASSERT_TRUE(wizardTimes.count(clade));
+        EXPECT_NEAR(wizardTimes.at(clade), time, 1e-9 * std::max(1.0, std::abs(time)));
+    }
+    const double t03 = wizardTimes.at(QStringLiteral("T0,T1,T2,T3"));
+    EXPECT_GE(t03, 20.0 - 1e-9);
+    EXPECT_LE(t03, 30.0 + 1e-9);
+    EXPECT_LE(wizardTimes.at(QStringLiteral("T0,T1,T2,T3,T4,T5")), 45.0 + 1e-9);
+}
