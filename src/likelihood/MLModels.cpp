@@ -203,6 +203,11 @@ double THKYModel::ComputePairLogLikelihood(const TDoubleMatrix &F, double d, boo
     return PairMatrixLogLikelihood(*this, F, d, AUseGamma, false);
 }
 
+bool THKYModel::PairLikelihoodFollowsSpectralForm() const
+{
+    return false;
+}
+
 void THKYModel::Assign(const TGammaRateVariationModel &ASource)
 {
     TGammaRateVariationModel::Assign(ASource);
@@ -522,6 +527,11 @@ bool TTN93Model::GetSpectralForm(std::vector<double> &AValues, std::vector<doubl
 void TTN93Model::ComputeGammaProbMatrix(TDoubleMatrix &P, double b)
 {
     FillTN93Matrix(P, Freq.data(), Kappa1, Kappa2, b, Gamma);
+}
+
+bool TTN93Model::PairLikelihoodFollowsSpectralForm() const
+{
+    return false;
 }
 
 double TTN93Model::ComputePairLogLikelihood(const TDoubleMatrix &F, double d, bool AUseGamma)

@@ -45,6 +45,7 @@ public:
     double FreqR = 0.5, FreqY = 0.5;
 
 protected:
+    bool PairLikelihoodFollowsSpectralForm() const override;
     // The pair likelihood sum of the starting values for ratio AKappa.
     double PairSum(const std::vector<TDoubleMatrix> &APairs, const std::vector<double> &ADist, double AKappa);
 };
@@ -114,6 +115,9 @@ public:
     double Kappa1 = 1.0;
     double Kappa2 = 1.0;
     double FreqR = 0.5, FreqY = 0.5;
+
+protected:
+    bool PairLikelihoodFollowsSpectralForm() const override;
 
 private:
     double PairSum(const std::vector<TDoubleMatrix> &APairs, const std::vector<double> &ADist, double AKappa1,

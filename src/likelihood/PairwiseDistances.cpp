@@ -4,7 +4,9 @@
 #include "likelihood/MLWorkerTeam.h"
 #include "likelihood/MatrixRoutines.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -33,6 +35,109 @@ struct TCodedSites {
     std::vector<int> Weights;
     std::vector<signed char> States; // sequence-major, Weights.size() per sequence
 };
+
+// Nucleotide sites as one bit plane per state and sequence, the sites
+// grouped by weight, each group starting on a new word: a pair's sixteen
+// counts are then population counts of plane intersections, 64 sites at a
+// time. The sums are whole numbers, so they equal the site-by-site counts.
+struct TStatePlanes {
+    struct TGroup {
+        int Weight, First, End; // words [First, End)
+    };
+    std::vector<TGroup> Groups;
+    int Words = 0;
+    std::vector<std::uint64_t> Bits; // [sequence][state][word]
+
+    const std::uint64_t *Plane(int ASeq, int AState) const
+    {
+        return Bits.data() + (size_t(ASeq) * 4 + size_t(AState)) * size_t(Words);
+    }
+};
+
+TStatePlanes MakeStatePlanes(const TCodedSites &ASites, int ASeqs)
+{
+    TStatePlanes planes;
+    const size_t length = ASites.Weights.size();
+    std::vector<size_t> order(length);
+    for (size_t t = 0; t < length; ++t)
+        order[t] = t;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return ASites.Weights[a] < ASites.Weights[b]; });
+    std::vector<size_t> bit(length); // the bit of each site, counted over every word
+    for (size_t u = 0; u < length;) {
+        const int weight = ASites.Weights[order[u]];
+        const int first = planes.Words;
+        size_t v = u;
+        for (; v < length && ASites.Weights[order[v]] == weight; ++v)
+            bit[order[v]] = size_t(first) * 64 + (v - u);
+        planes.Words = first + static_cast<int>((v - u + 63) / 64);
+        planes.Groups.push_back({weight, first, planes.Words});
+        u = v;
+    }
+    planes.Bits.assign(size_t(ASeqs) * 4 * size_t(planes.Words), 0);
+    for (int i = 0; i < ASeqs; ++i) {
+        const signed char *x = ASites.States.data() + size_t(i) * length;
+        std::uint64_t *planesOfSeq = planes.Bits.data() + size_t(i) * 4 * size_t(planes.Words);
+        for (size_t t = 0; t < length; ++t)
+            if (x[t] >= 0)
+                planesOfSeq[size_t(x[t]) * size_t(planes.Words) + bit[t] / 64] |= std::uint64_t(1) << (bit[t] % 64);
+    }
+    return planes;
+}
+
+inline __attribute__((always_inline)) bool CountPlanePairStatesBody(const TStatePlanes &APlanes, int AFirst,
+                                                                       int ASecond, TDoubleMatrix &F)
+{
+    double counts[4][4] = {};
+    const std::uint64_t *x[4], *y[4];
+    for (int a = 0; a < 4; ++a) {
+        x[a] = APlanes.Plane(AFirst, a);
+        y[a] = APlanes.Plane(ASecond, a);
+    }
+    for (const TStatePlanes::TGroup &g : APlanes.Groups) {
+        long long c[4][4] = {};
+        for (int w = g.First; w < g.End; ++w)
+            for (int a = 0; a < 4; ++a) {
+                const std::uint64_t xa = x[a][w];
+                for (int b = 0; b < 4; ++b)
+                    c[a][b] += __builtin_popcountll(xa & y[b][w]);
+            }
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 4; ++b)
+                counts[a][b] += double(c[a][b]) * g.Weight;
+    }
+    double total = 0.0;
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b) {
+            F[a][b] = counts[a][b];
+            total += counts[a][b];
+        }
+    return total >= MinComparedSites;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define VEXA_PLANES_POPCNT
+__attribute__((target("popcnt"))) bool CountPlanePairStatesPopcnt(const TStatePlanes &APlanes, int AFirst,
+                                                                   int ASecond, TDoubleMatrix &F)
+{
+    return CountPlanePairStatesBody(APlanes, AFirst, ASecond, F);
+}
+#endif
+
+bool CountPlanePairStatesPlain(const TStatePlanes &APlanes, int AFirst, int ASecond, TDoubleMatrix &F)
+{
+    return CountPlanePairStatesBody(APlanes, AFirst, ASecond, F);
+}
+
+bool CountPlanePairStates(const TStatePlanes &APlanes, int AFirst, int ASecond, TDoubleMatrix &F)
+{
+#ifdef VEXA_PLANES_POPCNT
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    if (popcnt)
+        return CountPlanePairStatesPopcnt(APlanes, AFirst, ASecond, F);
+#endif
+    return CountPlanePairStatesPlain(APlanes, AFirst, ASecond, F);
+}
 
 bool CountCodedPairStates(const TCodedSites &ASites, int AFirst, int ASecond, TDoubleMatrix &F)
 {
@@ -137,6 +242,10 @@ bool TGammaRateVariationModel::ComputeDistMatrix(const QStringList &ASeqs, TDoub
         for (size_t t = 0; t < counted.size(); ++t)
             coded.States[size_t(i) * counted.size() + t] =
                 static_cast<signed char>(StateIndex(ASeqs[i][counted[t] - 1]));
+    const bool usePlanes = NoOfStates == 4;
+    TStatePlanes planes;
+    if (usePlanes)
+        planes = MakeStatePlanes(coded, n);
     // No more workers than pairs: an idle worker would only copy the model.
     const int workers = std::max(1, std::min(NoOfThreads, pairs));
     std::vector<std::unique_ptr<TGammaRateVariationModel>> copies(workers);
@@ -162,7 +271,7 @@ bool TGammaRateVariationModel::ComputeDistMatrix(const QStringList &ASeqs, TDoub
                 team.RequestStop();
             team.CheckStop();
             double d = -1.0;
-            if (CountCodedPairStates(coded, i, k, F))
+            if (usePlanes ? CountPlanePairStates(planes, i, k, F) : CountCodedPairStates(coded, i, k, F))
                 d = model.GetStartingDistance(F, AUseGamma);
             else
                 enough[AWorker] = 0;

@@ -11,6 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define VEXA_DIFFERENCES_AVX2
+#endif
 
 namespace {
 
@@ -52,6 +58,52 @@ bool AmbiguityCompatible(QChar AChar, int AState, bool &ACodeKnown)
     case 'V': return AState != 1;
     default: ACodeKnown = false; return false;
     }
+}
+
+// Sites where both codes are nonzero and differ.
+int CountCodeDifferencesPlain(const std::uint8_t *a, const std::uint8_t *b, int ALength)
+{
+    int count = 0;
+    for (int s = 0; s < ALength; ++s)
+        count += (a[s] != 0) & (b[s] != 0) & (a[s] != b[s]);
+    return count;
+}
+
+#ifdef VEXA_DIFFERENCES_AVX2
+__attribute__((target("avx2"))) int CountCodeDifferencesAvx2(const std::uint8_t *a, const std::uint8_t *b,
+                                                              int ALength)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i total = zero;
+    int s = 0;
+    while (s + 32 <= ALength) {
+        // Byte counters take at most 255 blocks before they are summed.
+        __m256i bytes = zero;
+        for (int blocks = 0; blocks < 255 && s + 32 <= ALength; ++blocks, s += 32) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + s));
+            const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + s));
+            const __m256i skip = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, zero), _mm256_cmpeq_epi8(y, zero)),
+                                                 _mm256_cmpeq_epi8(x, y));
+            // A differing site leaves 0 in skip: add 1 there.
+            bytes = _mm256_add_epi8(bytes, _mm256_andnot_si256(skip, _mm256_set1_epi8(1)));
+        }
+        total = _mm256_add_epi64(total, _mm256_sad_epu8(bytes, zero));
+    }
+    alignas(32) long long parts[4];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(parts), total);
+    return static_cast<int>(parts[0] + parts[1] + parts[2] + parts[3]) +
+           CountCodeDifferencesPlain(a + s, b + s, ALength - s);
+}
+#endif
+
+int CountCodeDifferences(const std::uint8_t *a, const std::uint8_t *b, int ALength)
+{
+#ifdef VEXA_DIFFERENCES_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return CountCodeDifferencesAvx2(a, b, ALength);
+#endif
+    return CountCodeDifferencesPlain(a, b, ALength);
 }
 
 int PercentOf(double AFraction)
@@ -301,6 +353,9 @@ double TGammaRateVariationModel::GetStartingDistance(const TDoubleMatrix &F, boo
         p = (n - 1.0) * b / n;
     double d = std::min(-b * std::log(1.0 - p / b), 2.0);
 
+    if (PairLikelihoodFollowsSpectralForm() && GetSpectralForm(PairWork.Values, PairWork.U, PairWork.V))
+        return SpectralStartingDistance(F, d, AUseGamma);
+
     const auto likelihood = [&](double ADistance) { return ComputePairLogLikelihood(F, ADistance, AUseGamma); };
     double L = likelihood(d);
     double h = d / 1000.0;
@@ -332,6 +387,116 @@ double TGammaRateVariationModel::GetStartingDistance(const TDoubleMatrix &F, boo
             }
         }
         if (std::fabs(L - L0) < Delta)
+            break;
+    }
+    return d;
+}
+
+bool TGammaRateVariationModel::PairLikelihoodFollowsSpectralForm() const
+{
+    return true;
+}
+
+// The pair likelihood is a sum over classes of state pairs (i, i) and
+// {j, k}, each probability a fixed combination of the spectral terms
+// g_m(d) = e_m(d / (1 - Invar)): its first and second derivatives in d come
+// with it, so each Newton step costs one pass instead of three.
+double TGammaRateVariationModel::SpectralStartingDistance(const TDoubleMatrix &F, double d, bool AUseGamma)
+{
+    const int S = NoOfStates;
+    TPairWork &w = PairWork;
+    const double keep = 1.0 - Invar;
+    w.Counts.clear();
+    w.Constant.clear();
+    w.Coefficients.clear();
+    const auto addClass = [&](double ACount, double AConstant) {
+        w.Counts.push_back(ACount);
+        w.Constant.push_back(AConstant);
+        w.Coefficients.resize(w.Coefficients.size() + size_t(S));
+        return w.Coefficients.data() + w.Coefficients.size() - size_t(S);
+    };
+    for (int i = 0; i < S; ++i) {
+        if (!(F[i][i] > 0.0) || !(Freq[i] > 0.0))
+            continue;
+        double *c = addClass(F[i][i], Freq[i] * Invar);
+        for (int m = 0; m < S; ++m)
+            c[m] = Freq[i] * keep * w.U[size_t(i * S + m)] * w.V[size_t(m * S + i)];
+    }
+    for (int j = 1; j < S; ++j)
+        for (int k = 0; k < j; ++k) {
+            const double count = F[j][k] + F[k][j];
+            if (!(count > 0.0))
+                continue;
+            double *c = addClass(count, 0.0);
+            for (int m = 0; m < S; ++m)
+                c[m] = keep * (Freq[j] * w.U[size_t(j * S + m)] * w.V[size_t(m * S + k)] +
+                               Freq[k] * w.U[size_t(k * S + m)] * w.V[size_t(m * S + j)]);
+        }
+    const bool gamma = AUseGamma && Gamma > 0.001;
+    w.G0.resize(size_t(S));
+    w.G1.resize(size_t(S));
+    w.G2.resize(size_t(S));
+    struct TValue {
+        double L, D1, D2;
+    };
+    const auto evaluate = [&](double ADistance) {
+        const double t = ADistance / keep;
+        for (int m = 0; m < S; ++m) {
+            const double mu = w.Values[size_t(m)];
+            double e, e1, e2;
+            if (gamma) {
+                const double x = 1.0 - mu * t / Gamma;
+                e = std::exp(-Gamma * std::log(x));
+                e1 = mu * e / x;
+                e2 = mu * mu * e * (1.0 + 1.0 / Gamma) / (x * x);
+            } else {
+                e = std::exp(mu * t);
+                e1 = mu * e;
+                e2 = mu * mu * e;
+            }
+            w.G0[size_t(m)] = e;
+            w.G1[size_t(m)] = e1 / keep;
+            w.G2[size_t(m)] = e2 / (keep * keep);
+        }
+        TValue v{0.0, 0.0, 0.0};
+        for (size_t c = 0; c < w.Counts.size(); ++c) {
+            const double *b = w.Coefficients.data() + c * size_t(S);
+            double p = w.Constant[c], p1 = 0.0, p2 = 0.0;
+            for (int m = 0; m < S; ++m) {
+                p += b[m] * w.G0[size_t(m)];
+                p1 += b[m] * w.G1[size_t(m)];
+                p2 += b[m] * w.G2[size_t(m)];
+            }
+            // As in the pair likelihood, a class of probability 0 adds nothing.
+            if (!(p > 0.0))
+                continue;
+            const double r = p1 / p;
+            v.L += w.Counts[c] * std::log(p);
+            v.D1 += w.Counts[c] * r;
+            v.D2 += w.Counts[c] * (p2 / p - r * r);
+        }
+        return v;
+    };
+    TValue at = evaluate(d);
+    for (int round = 0; round < MaxIter; ++round) {
+        const double d0 = d;
+        const TValue before = at;
+        if (std::fabs(before.D2) > 0.0) {
+            const double step = before.D1 / before.D2;
+            const double s1 = std::sqrt(std::fabs(1.0 / before.D2));
+            d = step > d ? 0.0 : d - step;
+            at = evaluate(d);
+            bool rejected = before.L > at.L;
+            // Far out the likelihood is flat: a step smaller than the growth
+            // of the distance's standard error it causes is not trusted.
+            if (!rejected && d > 1.0)
+                rejected = at.D2 == 0.0 || std::fabs(step) < std::sqrt(std::fabs(1.0 / at.D2)) - s1;
+            if (rejected) {
+                d = d0;
+                at = before;
+            }
+        }
+        if (std::fabs(at.L - before.L) < Delta)
             break;
     }
     return d;
@@ -557,17 +722,40 @@ std::vector<int> TGammaRateVariationModel::OrderSeqsByNearest(const QStringList 
     std::vector<int> order(n);
     for (int i = 0; i < n; ++i)
         order[i] = i;
-    // The pairs run to n^2/2 over every site: compare plain codes, 0 for a
-    // gap or unknown site, so the count loop vectorises.
-    std::vector<std::vector<char16_t>> codes(n, std::vector<char16_t>(sites, 0));
-    for (int i = 0; i < n; ++i)
+    // The pairs run to n^2/2 over every site: compare one byte per distinct
+    // character, 0 for a gap or unknown site, 32 sites at a time.
+    std::vector<std::vector<std::uint8_t>> codes(n, std::vector<std::uint8_t>(sites, 0));
+    std::vector<std::uint8_t> codeOf(65536, 0);
+    int distinct = 0;
+    for (int i = 0; i < n && distinct < 256; ++i)
         for (int s = 1; s <= sites; ++s) {
             const QChar c = SiteChar(ASeqs[i], s);
-            codes[i][s - 1] = IsGapOrUnknown(c) ? 0 : c.unicode();
+            if (IsGapOrUnknown(c))
+                continue;
+            std::uint8_t &code = codeOf[c.unicode()];
+            if (code == 0) {
+                if (++distinct == 256)
+                    break;
+                code = static_cast<std::uint8_t>(distinct);
+            }
+            codes[i][s - 1] = code;
         }
+    // More distinct characters than a byte holds: compare the characters.
+    std::vector<std::vector<char16_t>> wide;
+    if (distinct >= 256) {
+        codes.clear();
+        wide.assign(n, std::vector<char16_t>(sites, 0));
+        for (int i = 0; i < n; ++i)
+            for (int s = 1; s <= sites; ++s) {
+                const QChar c = SiteChar(ASeqs[i], s);
+                wide[i][s - 1] = IsGapOrUnknown(c) ? 0 : c.unicode();
+            }
+    }
     const auto differences = [&](int A, int B) {
-        const char16_t *a = codes[A].data();
-        const char16_t *b = codes[B].data();
+        if (wide.empty())
+            return CountCodeDifferences(codes[A].data(), codes[B].data(), sites);
+        const char16_t *a = wide[A].data();
+        const char16_t *b = wide[B].data();
         int count = 0;
         for (int s = 0; s < sites; ++s)
             count += (a[s] != 0) & (b[s] != 0) & (a[s] != b[s]);

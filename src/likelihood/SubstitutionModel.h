@@ -234,7 +234,22 @@ public:
     double InitialGamma = 0.0;
     double Gamma = 0.0;
 
+protected:
+    // False for a model whose ComputePairLogLikelihood is its own (pooled
+    // classes of state pairs) rather than the full-matrix likelihood built
+    // on the transition probabilities that GetSpectralForm describes.
+    virtual bool PairLikelihoodFollowsSpectralForm() const;
+
 private:
+    // Work arrays of the pairwise distances, kept between pairs.
+    struct TPairWork {
+        std::vector<double> Values, U, V;
+        std::vector<double> Counts, Constant, Coefficients;
+        std::vector<double> G0, G1, G2;
+    };
+    double SpectralStartingDistance(const TDoubleMatrix &F, double d, bool AUseGamma);
+    TPairWork PairWork;
+
     // The chain depends on the sequences alone and takes seconds on 1,000 of
     // them, while each first likelihood of a new set of branch lengths asks
     // for it again.

@@ -4,6 +4,7 @@
 
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLLikelihoodKernels.h"
+#include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/MatrixRoutines.h"
 #include "likelihood/ModelFactory.h"
@@ -13,6 +14,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <set>
 
 namespace {
@@ -173,6 +176,92 @@ TEST(MLDistanceMatrixTest, ThreadCountsSitesAndWeights)
     EXPECT_TRUE(model.ComputeDistMatrix({seqs[0], seqs[1]}, two, false));
     EXPECT_EQ(two[1][0], D[1][0] == -1.0 ? two[1][0] : two[1][0]);
     EXPECT_GT(two[1][0], 0.0);
+}
+
+TEST(MLDistanceMatrixTest, NucleotideDistancesCountEveryWeightedSite)
+{
+    // The matrix counts nucleotide pairs its own way; each distance must be
+    // the one of the pair's counts taken site by site, for site weights that
+    // split the sites into groups of every size.
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const int n = alignment.Seqs.size();
+    const int sites = alignment.Seqs.first().size();
+    struct Case {
+        const char *Name;
+        std::function<int(int)> Weight; // of site s (1-based)
+    };
+    const Case cases[] = {
+        {"no weights", nullptr},
+        {"every site twice", [](int) { return 2; }},
+        {"weights 0 to 3", [](int s) { return (s * 7) % 4; }},
+        {"one site of weight 5 among ones", [](int s) { return s == 65 ? 5 : 1; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGTRModel model(0.0, false, 4);
+        model.SetParamsFromSeqs(alignment.Seqs);
+        TSiteWeights weights(sites + 1, 1);
+        if (c.Weight) {
+            for (int s = 1; s <= sites; ++s)
+                weights[s] = c.Weight(s);
+            model.SiteWeights = &weights;
+        }
+        model.NoOfThreads = 3;
+        TDoubleMatrix D = Square(n);
+        ASSERT_TRUE(model.ComputeDistMatrix(alignment.Seqs, D, true));
+        auto single = model.Clone();
+        single->SetSiteCoverage(alignment.Seqs);
+        TDoubleMatrix F = Square(4);
+        for (int i = 1; i < n; ++i)
+            for (int k = 0; k < i; ++k) {
+                ASSERT_TRUE(single->CountPairStates(alignment.Seqs, i, k, F));
+                EXPECT_EQ(D[i][k], single->GetStartingDistance(F, true)) << i << "," << k;
+            }
+    }
+}
+
+TEST(MLDistanceMatrixTest, StartingDistanceMaximisesEachModelsPairLikelihood)
+{
+    // Each model's distance is the maximum of its own pair likelihood (the
+    // pooled classes of the HKY and TN93 families, the full matrix of GTR
+    // and the amino-acid models), with and without gamma and invariant sites.
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const TTestAlignment protein = ReadTestFasta(QStringLiteral("likelihood/protein_alignment.fasta"));
+    struct Case {
+        const char *Name;
+        std::function<std::unique_ptr<TGammaRateVariationModel>(bool)> Make; // (invariant sites)
+    };
+    const Case cases[] = {
+        {"GTR", [](bool I) { return std::make_unique<TGTRModel>(0.0, I, 4); }},
+        {"TN93", [](bool I) { return std::make_unique<TTN93Model>(0.0, I, 4); }},
+        {"HKY", [](bool I) { return std::make_unique<THKYModel>(0.0, I, 4); }},
+        {"K2", [](bool I) { return std::make_unique<TK2Model>(0.0, I, 4); }},
+        {"JC", [](bool I) { return std::make_unique<TJCModel>(0.0, I, 4); }},
+        {"LG", [](bool I) { return std::make_unique<TLGModel>(0.0, I, false, 4); }},
+        {"WAG+F", [](bool I) { return std::make_unique<TWAGModel>(0.0, I, true, 4); }},
+    };
+    for (const Case &c : cases)
+        for (const bool invar : {false, true})
+            for (const bool gamma : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.Name << (invar ? " +I" : "") << (gamma ? " +G" : ""));
+                auto model = c.Make(invar);
+                const TTestAlignment &data = model->NoOfStates == 4 ? dna : protein;
+                model->SetParamsFromSeqs(data.Seqs);
+                model->SetSiteCoverage(data.Seqs);
+                if (gamma)
+                    model->Gamma = 0.7;
+                if (invar)
+                    model->Invar = 0.1;
+                TDoubleMatrix F = Square(model->NoOfStates);
+                for (const auto &[i, k] : {std::pair{1, 0}, std::pair{5, 2}, std::pair{9, 3}}) {
+                    ASSERT_TRUE(model->CountPairStates(data.Seqs, i, k, F));
+                    const double d = model->GetStartingDistance(F, gamma);
+                    ASSERT_GT(d, 0.0) << i << "," << k;
+                    const double L = model->ComputePairLogLikelihood(F, d, gamma);
+                    for (const double other : {d * 0.999, d * 1.001})
+                        EXPECT_GE(L, model->ComputePairLogLikelihood(F, other, gamma) - 1e-9) << i << "," << k;
+                }
+            }
 }
 
 // The distance pass of an initial tree takes many seconds on large data:

@@ -40,6 +40,34 @@ TEqualRatesStubModel Jc(double AGamma = 0.0, bool AUseInvar = false, int ANoOfRa
 
 // Pair counts of 4 states: ASame on each diagonal cell, ADifferent on each
 // other cell.
+// The equal-rates stub with its spectral form, which takes the pairwise
+// distances to their analytic Newton steps: the all-ones term without decay
+// and S - 1 terms at rate -Speed that sum to I - J/S.
+class TSpectralEqualRatesStub : public TEqualRatesStubModel
+{
+public:
+    using TEqualRatesStubModel::TEqualRatesStubModel;
+    bool GetSpectralForm(std::vector<double> &AValues, std::vector<double> &AU, std::vector<double> &AV) const override
+    {
+        const int S = NoOfStates;
+        AValues.assign(S, -Speed());
+        AValues[0] = 0.0;
+        AU.assign(size_t(S * S), 0.0);
+        AV.assign(size_t(S * S), 0.0);
+        for (int k = 0; k < S; ++k) {
+            AU[size_t(k * S)] = 1.0;
+            AV[size_t(k)] = 1.0 / S;
+        }
+        for (int m = 1; m < S; ++m) {
+            for (int k = 0; k < S; ++k)
+                AU[size_t(k * S + m)] = (k == m ? 1.0 : 0.0) - 1.0 / S;
+            AV[size_t(m * S + m)] = 1.0;
+            AV[size_t(m * S)] = -1.0;
+        }
+        return true;
+    }
+};
+
 TDoubleMatrix PairCounts(double ASame, double ADifferent)
 {
     TDoubleMatrix f = NewSquareMatrix(4);
@@ -250,6 +278,34 @@ TEST(SubstitutionModelPairTest, StartingDistanceMatchesTheClosedForms)
 
     EXPECT_EQ(plain.GetStartingDistance(PairCounts(250, 0), false), 0.0) << "identical sequences";
     EXPECT_EQ(plain.GetStartingDistance(PairCounts(1, 0.4), false), 0.0) << "fewer than 10 sites";
+}
+
+TEST(SubstitutionModelPairTest, SpectralStartingDistanceMatchesTheClosedForms)
+{
+    // The closed forms above through the analytic steps; p = 0.6 lies above
+    // a distance of 1, where the flatness test runs.
+    struct Case {
+        double Same, Different, P, Alpha;
+    };
+    const Case cases[] = {
+        {200, 200.0 / 12, 0.2, 0.0},
+        {200, 200.0 / 12, 0.2, 0.5},
+        {200, 200.0 / 12, 0.2, 2.0},
+        {100, 600.0 / 12, 0.6, 0.0},
+        {240, 40.0 / 12, 0.04, 0.3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "p " << c.P << " alpha " << c.Alpha);
+        TSpectralEqualRatesStub model(NoOfNucleotideStates, c.Alpha, false, c.Alpha > 0.0 ? 4 : 1);
+        std::vector<double> values, u, v;
+        ASSERT_TRUE(model.GetSpectralForm(values, u, v));
+        const double jc = 1 - 4 * c.P / 3;
+        const double expected = c.Alpha > 0.0 ? 0.75 * c.Alpha * (std::pow(jc, -1 / c.Alpha) - 1) : -0.75 * std::log(jc);
+        EXPECT_NEAR(model.GetStartingDistance(PairCounts(c.Same, c.Different), c.Alpha > 0.0), expected, 1e-6 * expected);
+    }
+    TSpectralEqualRatesStub model(NoOfNucleotideStates, 0.0, false, 1);
+    EXPECT_EQ(model.GetStartingDistance(PairCounts(250, 0), false), 0.0) << "identical sequences";
+    EXPECT_EQ(model.GetStartingDistance(PairCounts(1, 0.4), false), 0.0) << "fewer than 10 sites";
 }
 
 TEST(SubstitutionModelTest, ProbMatricesPerCategory)
