@@ -86,6 +86,10 @@ TTreeViewForm::TTreeViewForm(QWidget *AParent) : QMainWindow(AParent), FModel(st
 
 TTreeViewForm::~TTreeViewForm()
 {
+    // Nothing the divergence-time windows answer may reach a window going away.
+    FClosing = true;
+    delete FCalibrationEditor;
+    delete FDatreeWizard;
     if (FRegistered)
         NotifyWindowClosed(this);
     // The views observe the model's boxes: they go first.
@@ -127,6 +131,7 @@ void TTreeViewForm::CreateActions()
     CreateDisplayActions();
     CreateExportActions();
     CreateGeneDupActions();
+    CreateDatreeActions();
     connect(label("ActionSubtreeOption", QStringLiteral("Show Subtree in New Window")), &QAction::triggered, this,
             [this] { ShowSubtreeWindow(); });
 }
@@ -157,6 +162,9 @@ void TTreeViewForm::CreateMenus()
     compute->setObjectName(QStringLiteral("ComputeMenu"));
     compute->addAction(Action(QStringLiteral("ActionLaunchGeneDupsSearch")));
     compute->addAction(Action(QStringLiteral("ActionSearchGeneDups")));
+    compute->addSeparator();
+    compute->addAction(Action(QStringLiteral("ActionReltime")));
+    compute->addAction(Action(QStringLiteral("ActionRecalibrateDatree")));
     QAction *close = file->addAction(QStringLiteral("Close Tree Explorer"));
     connect(close, &QAction::triggered, this, &QWidget::close);
     CreateDisplayMenus();

@@ -32,6 +32,7 @@ class QTextBrowser;
 class QTimer;
 class QToolBar;
 class TAnalysisInfo;
+class TCalibrations;
 class TGeneDupsInfo;
 class TLegendGenerator;
 class TTreeOptionsDialog;
@@ -251,6 +252,48 @@ public:
     // The wizard this window opened has closed.
     void GeneDupWizardClosed();
 
+    // ---- Divergence times (MTreeViewFormDatree.cpp) ----------------------------------
+    // "&Datree": the divergence-time wizard on the shown tree. The explorer
+    // hides while the wizard runs; its launch computes RelTime on the shown
+    // tree and shows the dated tree on the "Datree" tab, its quit brings the
+    // explorer back as it was.
+    void ActionReltimeExecute();
+    // "&Recalibrate Datree": the calibration editor on the shown tree; its
+    // Finished computes the times again with the new calibrations.
+    void ActionRecalibrateDatreeExecute();
+    // The wizard's calibration step, launch and quit (the wizard calls them).
+    void RequestWizardCalibrations();
+    void DatreeWizardLaunched();
+    void DatreeWizardQuit();
+    // The editor's Finished: the calibrations checked against the shown tree
+    // (invalid ones dropped when others remain); false, after the message,
+    // when they cannot be used.
+    bool ValidateCalibrations(TCalibrations &ACalibrations);
+    // Installed by the wizard's windows. The wizard opener shows the wizard
+    // for this explorer on ARecord (the shown tree, kept by the explorer
+    // while the wizard lives) and gives its window and step setter.
+    struct TDatreeWizardHooks {
+        QWidget *Window = nullptr;
+        std::function<void(int)> SetStep;
+    };
+    static std::function<TDatreeWizardHooks(TTreeViewForm &, TAnalysisInfo &ARecord)> &DatreeWizardOpener();
+    // The editor opener asks the calibration kind and shows the editor on
+    // Record's tree with the calibrations Start; no window when cancelled.
+    // The editor closes itself after Accepted.
+    struct TCalibrationEditorRequest {
+        TAnalysisInfo *Record = nullptr;
+        const TCalibrations *Start = nullptr;
+        std::function<bool(TCalibrations &)> Validate;
+        std::function<void(const TCalibrations &)> Accepted;
+        std::function<void()> Closed;
+    };
+    static std::function<QWidget *(TTreeViewForm &, const TCalibrationEditorRequest &)> &CalibrationEditorOpener();
+    QWidget *DatreeWizardWindow() const { return FDatreeWizard; }
+    QWidget *CalibrationEditorWindow() const { return FCalibrationEditor; }
+    // Asked while the times are computed, besides the please-wait window's
+    // Stop: true stops the run (tests answer).
+    std::function<bool()> DatreeStopRequested;
+
 protected:
     void showEvent(QShowEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
@@ -339,4 +382,15 @@ private:
     QWidget *FRootingButtons = nullptr;
     QPointer<QWidget> FGeneDupWizard;
     TJumpToGeneDupForm *FJumpToGeneDupForm = nullptr;
+    void CreateDatreeActions();
+    std::unique_ptr<TAnalysisInfo> DatreeRecord() const;
+    bool OpenCalibrationEditor(bool AForWizard);
+    void CloseCalibrationEditor();
+    bool ComputeAndShowDatree();
+    void ShowAfterDatreeRun();
+    QPointer<QWidget> FDatreeWizard, FCalibrationEditor;
+    std::function<void(int)> FSetWizardStep;
+    std::unique_ptr<TAnalysisInfo> FDatreeRecord, FCalibrationRecord;
+    int FSavedHeight = 0;
+    bool FClosing = false;
 };

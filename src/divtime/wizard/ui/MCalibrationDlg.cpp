@@ -561,6 +561,8 @@ void TCalibrationDlg::CreateDatreeActionExecute()
         accepted.Assign(FModel.Calibrations());
         if (FDialogMode == 0)
             accepted.RemoveInvalidCalibrations();
+        if (OnValidateCalibrations && !OnValidateCalibrations(accepted))
+            return;
         FHandedOver = true;
         FTreeBox->ClearCalibratedNodes();
         if (OnCalibrationsAccepted)

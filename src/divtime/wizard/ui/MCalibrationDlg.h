@@ -42,6 +42,9 @@ public:
     // wizard), and a quit or close without them.
     std::function<void(const TCalibrations &)> OnCalibrationsAccepted;
     std::function<void()> OnEditorClosed;
+    // Asked at Finished before the calibrations are handed over; false keeps
+    // the editor open (the callback has said why). It may drop invalid ones.
+    std::function<bool(TCalibrations &)> OnValidateCalibrations;
     // Plain message boxes, questions, the import file and the export page; tests answer.
     std::function<void(const QString &)> ShowMessage;
     std::function<bool(const QString &)> AskOkCancel;

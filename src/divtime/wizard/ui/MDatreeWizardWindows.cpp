@@ -1,10 +1,15 @@
 #include "divtime/wizard/ui/MDatreeWizardWindows.h"
 
+#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MCalibrationData.h"
 #include "datamodel/MProcessPack.h"
+#include "datamodel/MTreeList.h"
 #include "divtime/wizard/MDatreeWizard.h"
 #include "divtime/wizard/ui/MDatreeWizardForm.h"
 #include "divtime/wizard/ui/MDatreeWizardPorts.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/MVexaWindowInfo.h"
+#include "treewindows/ui/MTreeViewForm.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,6 +20,100 @@ std::function<void(TDatreeWizardWindowPorts &, TDatreeWizardForm &)> &WindowHook
 {
     static std::function<void(TDatreeWizardWindowPorts &, TDatreeWizardForm &)> hook;
     return hook;
+}
+
+// The wizard a tree explorer opened: it lives as long as its window.
+class TExplorerWizardRun : public QObject
+{
+public:
+    explicit TExplorerWizardRun(const TWizardMainWindow &AMain) : Ports(AMain, nullptr), Wizard(Ports) {}
+    TDatreeWizardWindowPorts Ports;
+    TDatreeWizard Wizard;
+};
+
+TWizardMainWindow ExplorerMain()
+{
+    TWizardMainWindow main;
+    main.HasSequenceData = [] { return !GetActiveDataFileName().isEmpty(); };
+    main.HasActiveData = main.HasSequenceData;
+    main.DataFileName = [] { return GetActiveDataFileName(); };
+    return main;
+}
+
+// The outgroup the wizard chose ("taxon=outgroup" lines) onto the explorer's tree.
+void MarkOutgroup(TTreeViewForm &AExplorer, const QStringList &AGroupLines)
+{
+    TTreeBox &T = AExplorer.Model().OriTree();
+    const QStringList names = T.CreateOTUNameList();
+    QStringList outgroup;
+    for (const QString &line : AGroupLines) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.mid(eq + 1).trimmed().compare(QLatin1String("outgroup"), Qt::CaseInsensitive) == 0)
+            outgroup << line.left(eq).trimmed();
+    }
+    if (outgroup.isEmpty())
+        return;
+    for (int i = 0; i < names.size(); ++i)
+        T.SetIsOutgroupMember(i + 1, outgroup.contains(names[i]));
+}
+
+TTreeViewForm::TDatreeWizardHooks OpenWizardForExplorer(TTreeViewForm &AExplorer, TAnalysisInfo &ARecord)
+{
+    const TWizardMainWindow main = ExplorerMain();
+    auto *run = new TExplorerWizardRun(main);
+    auto *form = new TDatreeWizardForm(run->Wizard, main, &AExplorer);
+    // The run goes with its window, after it.
+    run->setParent(form);
+    form->setWindowFlags(Qt::Window);
+    run->Ports.SetParent(form);
+    TDatreeWizard &wizard = run->Wizard;
+    wizard.SetUpFromTreeExplorer(&ARecord, *ARecord.MyOriTreeList());
+    wizard.OnStepChanged = [form](int AStep) { form->SetWizardStep(AStep); };
+    wizard.OnSpecifyCalibrations = [&AExplorer] { AExplorer.RequestWizardCalibrations(); };
+    wizard.OnGroupsChanged = [&AExplorer](const QStringList &ALines) { MarkOutgroup(AExplorer, ALines); };
+    form->OnLaunchAnalysis = [&AExplorer] { AExplorer.DatreeWizardLaunched(); };
+    form->OnQuitWizard = [&AExplorer] { AExplorer.DatreeWizardQuit(); };
+    if (WindowHook())
+        WindowHook()(run->Ports, *form);
+    form->show();
+    form->raise();
+    return {form, [form](int AStep) { form->SetWizardStep(AStep); }};
+}
+
+QWidget *OpenCalibrationEditorForExplorer(TTreeViewForm &AExplorer, const TTreeViewForm::TCalibrationEditorRequest &R)
+{
+    int kind = 0;
+    {
+        TDatreeWizardWindowPorts prompt(ExplorerMain(), &AExplorer);
+        if (!prompt.PromptForCalibrationType(kind))
+            return nullptr;
+    }
+    auto *editor = new TCalibrationDlg(&AExplorer);
+    editor->setWindowFlags(Qt::Window);
+    editor->SetDialogMode(1);
+    editor->SetCalibrationType(kind);
+    editor->SetAnalysisInfo(R.Record);
+    editor->ClearAll();
+    if (R.Start && R.Start->Count() > 0 && R.Start->IsSampleTimes() == (kind == 1))
+        editor->SetCalibrations(*R.Start);
+    editor->OnValidateCalibrations = R.Validate;
+    // The editor goes from the event loop: these may run in its own handlers.
+    editor->OnCalibrationsAccepted = [editor, accepted = R.Accepted](const TCalibrations &C) {
+        editor->hide();
+        editor->deleteLater();
+        if (accepted)
+            accepted(C);
+    };
+    editor->OnEditorClosed = [editor, closed = R.Closed] {
+        editor->hide();
+        editor->deleteLater();
+        if (closed)
+            closed();
+    };
+    editor->OpenStringsInTextEditor = AExplorer.OpenStringsInTextEditor;
+    editor->show();
+    editor->raise();
+    return editor;
 }
 
 } // namespace
@@ -48,6 +147,8 @@ void RunDatreeWizard(TDistTreeDlgOption AKind, const TProcessPack &ARequest, con
 
 void InstallDatreeWizardWindows()
 {
+    TTreeViewForm::DatreeWizardOpener() = OpenWizardForExplorer;
+    TTreeViewForm::CalibrationEditorOpener() = OpenCalibrationEditorForExplorer;
     SetDatreeWizardOpener([](TDistTreeDlgOption AKind, const TProcessPack &ARequest, const TWizardMainWindow &AMain) {
         RunDatreeWizard(AKind, ARequest, AMain, QApplication::activeWindow());
     });

@@ -1,0 +1,236 @@
+// A tree explorer's own divergence-time runs, driven through the wizard's
+// window and the calibration editor as a user would.
+#include "RecordingMessageSink.h"
+
+#include "datamodel/MCalibrationData.h"
+#include "datamodel/MTreeData.h"
+#include "datamodel/MTreeList.h"
+#include "divtime/MCalibrationsValidator.h"
+#include "divtime/mreltimecomputer.h"
+#include "divtime/wizard/MDatreeWizard.h"
+#include "divtime/wizard/ui/MCalibrationDlg.h"
+#include "divtime/wizard/ui/MDatreeWizardForm.h"
+#include "divtime/wizard/ui/MDatreeWizardPorts.h"
+#include "divtime/wizard/ui/MDatreeWizardWindows.h"
+#include "treecontrol/MTreeBoxTrees.h"
+#include "treewindows/ui/MTreeViewForm.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Ingroup a..d, o the outgroup (taxon 5).
+const QString Newick = QStringLiteral("((((a:0.25,b:0.3):0.2,c:0.5):0.45,d:1.1):0.5,o:2.0);");
+
+std::unique_ptr<TTreeList> NewickList()
+{
+    auto list = std::make_unique<TTreeList>();
+    EXPECT_TRUE(list->ImportFromNewick(Newick, nullptr, false));
+    return list;
+}
+
+// The display number of the node where two taxa meet, in the list's tree.
+int NodeOf(const TTreeList &AList, const char *A, const char *B)
+{
+    const int n = AList.NoOfOTUs();
+    const int k = AList.Items(0)->MRCA(AList.IndexOfOtuName(QLatin1String(A)), AList.IndexOfOtuName(QLatin1String(B)));
+    return n + k + 1;
+}
+
+// The time factor the engine gives the Newick tree with constraints on the
+// nodes of (taxon A, taxon B, minimum, maximum).
+double EngineTimeFactor(const std::vector<std::tuple<const char *, const char *, double, double>> &AConstraints)
+{
+    auto list = NewickList();
+    list->Items(0)->SetIsOutgroupMember(list->IndexOfOtuName(QStringLiteral("o")), true);
+    TCalibrations calibrations;
+    for (const auto &[a, b, lo, hi] : AConstraints) {
+        auto c = std::make_unique<TCalibrationTime>(false);
+        c->TaxonA = QLatin1String(a);
+        c->TaxonB = QLatin1String(b);
+        c->MinTime = lo;
+        c->MaxTime = hi;
+        calibrations.Add(std::move(c));
+    }
+    list->ResolveCalibrations(calibrations);
+    TReltimeComputer rt;
+    std::unique_ptr<QStringList> table;
+    EXPECT_TRUE(rt.ComputeCalibratedTimes(*list->Items(0), table, list->OTUNames, calibrations, 20.0));
+    return rt.TimeFactor;
+}
+
+struct TExplorerRun {
+    RecordingMessageSink Sink;
+    TTreeViewForm Explorer;
+    QStringList EditorMessages;
+
+    TExplorerRun()
+    {
+        RegisterCalibrationsValidator();
+        InstallDatreeWizardWindows();
+        SetDatreeWizardWindowHook([this](TDatreeWizardWindowPorts &APorts, TDatreeWizardForm &AForm) {
+            APorts.OnMessage = [this](const QString &T) { EditorMessages << T; };
+            AForm.ShowMessage = APorts.OnMessage;
+        });
+        Explorer.AskToSaveOnClose = false;
+        EXPECT_TRUE(Explorer.DisplayTreeList(NewickList(), QStringLiteral("dated")));
+        Explorer.Model().OriTree().SetIsOutgroupMember(5, true);
+        Explorer.show();
+    }
+    ~TExplorerRun()
+    {
+        SetDatreeWizardWindowHook({});
+        SetCalibrationsValidatorFactory({});
+    }
+    TDatreeWizardForm *Wizard() const { return qobject_cast<TDatreeWizardForm *>(Explorer.DatreeWizardWindow()); }
+    TCalibrationDlg *Editor()
+    {
+        auto *editor = qobject_cast<TCalibrationDlg *>(Explorer.CalibrationEditorWindow());
+        if (editor)
+            editor->ShowMessage = [this](const QString &T) { EditorMessages << T; };
+        return editor;
+    }
+    // One constraint placed on the node where A and B meet, in the editor's tree.
+    void Calibrate(TCalibrationDlg &AEditor, const char *A, const char *B, const char *AMin, const char *AMax)
+    {
+        TTreeList shown;
+        AEditor.TreeBox()->GetTreeList(shown);
+        AEditor.AddCalibrationAtNode(NodeOf(shown, A, B));
+        AEditor.CalibrationNameEdit()->setText(QStringLiteral("%1%2").arg(QLatin1String(A), QLatin1String(B)));
+        AEditor.DivergenceTimeEdit()->setText(QLatin1String(AMin));
+        AEditor.MaxDivTimeEdit()->setText(QLatin1String(AMax));
+    }
+};
+
+} // namespace
+
+TEST(ExplorerDatreeRun, LaunchShowsTheEnginesTimesAndQuitOrStopShowNone)
+{
+    enum TEnd { Launch, LaunchStopped, Quit };
+    struct TCase {
+        const char *Name;
+        bool Calibrate;
+        TEnd End;
+    };
+    const TCase cases[] = {
+        {"calibrated on the tree", true, Launch},
+        {"relative times", false, Launch},
+        {"stopped while computing", true, LaunchStopped},
+        {"quit", true, Quit},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TExplorerRun run;
+        run.Explorer.ActionReltimeExecute();
+        TDatreeWizardForm *wizard = run.Wizard();
+        ASSERT_TRUE(wizard);
+        EXPECT_FALSE(run.Explorer.isVisible());
+        // The outgroup is set in the explorer: the wizard starts at the calibrations.
+        EXPECT_EQ(wizard->WizardStep(), dwsCalibrations);
+        if (c.Calibrate) {
+            wizard->SpecifyCalibrationsActionExecute();
+            TCalibrationDlg *editor = run.Editor();
+            ASSERT_TRUE(editor);
+            run.Calibrate(*editor, "a", "b", "10", "20");
+            editor->CreateDatreeActionExecute();
+            ASSERT_EQ(wizard->WizardStep(), dwsLaunch) << run.EditorMessages.join('|').toStdString();
+        } else {
+            wizard->SkipActionExecute();
+        }
+        if (c.End == LaunchStopped)
+            run.Explorer.DatreeStopRequested = [] { return true; };
+        if (c.End == Quit)
+            wizard->QuitActionExecute();
+        else
+            wizard->LaunchAnalysisActionExecute();
+        QTest::qWait(20);
+        EXPECT_FALSE(run.Explorer.DatreeWizardWindow());
+        EXPECT_TRUE(run.Explorer.isVisible());
+        TTreeViewModel &M = run.Explorer.Model();
+        if (c.End != Launch) {
+            EXPECT_FALSE(run.Explorer.TabTexts().contains(QStringLiteral("Datree")));
+            EXPECT_EQ(M.TimedTree().NoOfTrees(), 0);
+            EXPECT_TRUE(M.IsOriTree(M.Tree()));
+            EXPECT_TRUE(run.Sink.shown.isEmpty()) << run.Sink.shown.join('|').toStdString();
+            continue;
+        }
+        EXPECT_EQ(run.Explorer.SelectedTabText(), QStringLiteral("Datree"));
+        ASSERT_EQ(M.TimedTree().NoOfTrees(), 1);
+        const double expected = c.Calibrate ? EngineTimeFactor({{"a", "b", 10.0, 20.0}}) : 1.0;
+        EXPECT_NEAR(M.TimedTree().TimeFactor, expected, 1e-9);
+        EXPECT_TRUE(run.Explorer.Action(QStringLiteral("ActionRecalibrateDatree"))->isEnabled());
+    }
+}
+
+TEST(ExplorerDatreeRun, CalibrationsEditedOnTheTreeReadBackFromTheirFileAndRecalibrate)
+{
+    TExplorerRun run;
+    run.Explorer.ActionReltimeExecute();
+    ASSERT_TRUE(run.Wizard());
+    run.Wizard()->SpecifyCalibrationsActionExecute();
+    ASSERT_TRUE(run.Editor());
+    run.Calibrate(*run.Editor(), "a", "b", "10", "20");
+    run.Editor()->CreateDatreeActionExecute();
+    run.Wizard()->LaunchAnalysisActionExecute();
+    QTest::qWait(20);
+
+    // Written as every calibration export writes them, read by the file reader.
+    TCalibrations &kept = run.Explorer.Model().EnsureCalibrations();
+    ASSERT_EQ(kept.Count(), 1);
+    QStringList lines;
+    kept.GetCalibrationStrings(lines);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("calibrations.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream(&f) << lines.join(QLatin1Char('\n')) << '\n';
+    }
+    TCalibrations read;
+    read.SetNoOfTaxa(5);
+    ASSERT_TRUE(read.LoadFromFile(file));
+    ASSERT_EQ(read.Count(), 1);
+    const TCalibrationTime &c = *read.GetCalibration(0), &k = *kept.GetCalibration(0);
+    EXPECT_EQ(c.GetCalibrationName(), k.GetCalibrationName());
+    EXPECT_EQ(QSet<QString>({c.TaxonA, c.TaxonB}), QSet<QString>({QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_DOUBLE_EQ(c.MinTime, 10.0);
+    EXPECT_DOUBLE_EQ(c.MaxTime, 20.0);
+
+    // A contradicting second calibration is refused with the editor's
+    // message; the first stays in force.
+    const double before = run.Explorer.Model().TimedTree().TimeFactor;
+    run.Explorer.ActionRecalibrateDatreeExecute();
+    TCalibrationDlg *editor = run.Editor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->Model().Count(), 1);
+    run.Calibrate(*editor, "a", "c", "5", "8");
+    run.EditorMessages.clear();
+    editor->CreateDatreeActionExecute();
+    EXPECT_FALSE(run.EditorMessages.isEmpty());
+    EXPECT_TRUE(run.Explorer.CalibrationEditorWindow());
+    EXPECT_EQ(run.Explorer.Model().Calibrations()->Count(), 1);
+    EXPECT_DOUBLE_EQ(run.Explorer.Model().TimedTree().TimeFactor, before);
+
+    // Made consistent, it gives the engine's times for both.
+    editor->Model().Delete(1);
+    editor->ShowDetails(0);
+    editor->MaxDivTimeEdit()->setText(QStringLiteral("30"));
+    editor->CreateDatreeActionExecute();
+    QTest::qWait(20);
+    EXPECT_FALSE(run.Explorer.CalibrationEditorWindow());
+    EXPECT_TRUE(run.Explorer.isVisible());
+    EXPECT_NEAR(run.Explorer.Model().TimedTree().TimeFactor, EngineTimeFactor({{"a", "b", 10.0, 30.0}}), 1e-9);
+
+    // Edited names refuse a new run and leave the window as it is.
+    run.Explorer.Model().OriTree().NamesAreChanged = true;
+    run.Explorer.ActionRecalibrateDatreeExecute();
+    EXPECT_FALSE(run.Explorer.CalibrationEditorWindow());
+    EXPECT_TRUE(run.Explorer.isVisible());
+    ASSERT_FALSE(run.Sink.shown.isEmpty());
+    EXPECT_EQ(run.Sink.shown.last(), QStringLiteral("The datree analysis cannot be redone once taxa names are edited"));
+}
