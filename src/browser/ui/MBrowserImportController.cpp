@@ -1,9 +1,13 @@
 #include "browser/ui/MBrowserImportController.h"
 
 #include "browser/ui/MHtmlOptionsDialog.h"
+#include "browser/ui/MWebBrowser.h"
 #include "datamodel/MD_Sequences.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/MPleaseWait.h"
 #include "foundation/MUserQuestions.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -136,6 +140,13 @@ void TBrowserImportController::SequenceNameOptionsReply(const TProcessMessage &A
 
 void ImportSequencesFromLines(THtmlOptionsDialog *ADialog, QStringList ALines)
 {
+    // Shown until the sequences are in, or the name page or a message has come up.
+    auto wait = std::make_unique<TPleaseWait>(LastCreatedBrowser());
+    wait->SetCaption(QStringLiteral("Add to AlnExplorer"));
+    wait->SetAction(QStringLiteral("Exporting sequences to AlnExplorer..."));
+    wait->SetPercentDone(0);
+    wait->Show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     auto controller = std::make_shared<TBrowserImportController>(ADialog);
     if (!controller->HasSequenceData(ALines)) {
         ShowWarningMessage(NoSequenceDataInLinesMessage());

@@ -5,6 +5,9 @@
 #include "browser/ui/MWebBrowser.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
+#include "foundation/MVexaWindowInfo.h"
+#include "results/MMatrixExport.h"
+#include "results/present/ui/MResultPageWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -100,6 +103,11 @@ void TEmbeddedBrowser::Initialize()
     // From here on the openers' option pages are HTML pages.
     FOptionPages = std::make_unique<THtmlOptionsPagesService>();
     SetHtmlOptionsPages(FOptionPages.get());
+    // Result pages, too, open in browser windows now.
+    if (!FResultPagesInstalled) {
+        FPreviousResultPages = SetResultPageViewer(&FResultPages);
+        FResultPagesInstalled = true;
+    }
 }
 
 void TEmbeddedBrowser::ShowHelpPage(const QString &APath)
@@ -119,6 +127,11 @@ IBrowserWindow *TEmbeddedBrowser::NewBrowserWindowOwned(int AMode, QWidget *AOwn
 
 void TEmbeddedBrowser::Finish()
 {
+    if (FResultPagesInstalled) {
+        if (&ResultPageViewer() == &FResultPages)
+            SetResultPageViewer(FPreviousResultPages);
+        FResultPagesInstalled = false;
+    }
     delete FHelpWindow.data();
     if (FOptionPages && HtmlOptionsPages() == FOptionPages.get())
         SetHtmlOptionsPages(nullptr);
@@ -129,4 +142,24 @@ void TEmbeddedBrowser::Finish()
 TChromiumBrowser *TEmbeddedBrowser::HelpWindow() const
 {
     return FHelpWindow.data();
+}
+
+void TBrowserResultPages::ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
+                                         std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind)
+{
+    const int mode = AMode == ResultsMode ? TChromiumBrowser::ResultsMode : TChromiumBrowser::CitationMode;
+    // Owned by the main window, so that its pages go before the browser library does.
+    QWidget *owner = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->inherits("TVexaForm"))
+            owner = widget;
+    TChromiumBrowser *window = NewChromiumBrowserOwned(mode, owner, true);
+    if (AExport)
+        OpenExportedTextInEditor(*AExport);
+    window->SetMatrixExport(std::move(AExport), AExportKind);
+    window->setWindowTitle(QStringLiteral("VEXA Caption Expert: ") + ATitle);
+    window->LoadHtmlString(AHtml);
+    NotifyWindowOpened(window);
+    window->show();
+    window->raise();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MEmbeddedBrowser.h"
+#include "results/present/MResultPageViewer.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -11,6 +12,15 @@
 class IHtmlOptionsPages;
 
 class TChromiumBrowser;
+
+// Result pages in browser windows: captions in the citation mode, pages with
+// an exporter in the results mode.
+class TBrowserResultPages : public IResultPageViewer
+{
+public:
+    void ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode, std::unique_ptr<TMatrixExport> AExport,
+                        std::uint8_t AExportKind) override;
+};
 
 // The program's embedded browser: the library's start-up settings and the one
 // help window. Main thread only.
@@ -31,6 +41,9 @@ public:
 private:
     QPointer<TChromiumBrowser> FHelpWindow;
     std::unique_ptr<IHtmlOptionsPages> FOptionPages;
+    TBrowserResultPages FResultPages;
+    IResultPageViewer *FPreviousResultPages = nullptr;
+    bool FResultPagesInstalled = false;
 };
 
 // The browser library's render program: Qt's, unless QTWEBENGINEPROCESS_PATH

@@ -1,50 +1,79 @@
 #include "browser/ui/MWebBrowser.h"
 
 #include "app/MWebAddresses.h"
+#include "app/MWindowTray.h"
+#include "app/mhelpfiles.h"
+#include "app/ui/MMenuStyle.h"
+#include "app/ui/vexa_main.h"
+#include "browser/CaptionText.h"
 #include "browser/WebSequenceImport.h"
 #include "browser/ui/MBrowserImportController.h"
 #include "browser/ui/MHtmlOptionsDialog.h"
+#include "browser/ui/MLocalPages.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/VexaStrings.h"
-#include "app/MWindowTray.h"
-#include "app/ui/MMenuStyle.h"
+#include "foundation/MUserQuestions.h"
 #include "foundation/MVexaWindowInfo.h"
+#include "foundation/ProgramFlags.h"
+#include "foundation/VexaStrings.h"
 #include "foundation/VexaVersion.h"
+#include "results/MMatrixExport.h"
+#include "results/ui/MWriteOutputDlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QCloseEvent>
-#include <QFileDialog>
-#include <QGuiApplication>
-#include <QSaveFile>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QTimer>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
-#include <QUrl>
+#include <QUrlQuery>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <cmath>
-#include <functional>
+#include <cstdio>
 
 namespace {
 
 // The browser library's zoom levels are powers of 1.2.
 constexpr double ZoomBase = 1.2;
+constexpr int HelpContextBrowser = 2023;
 
-// The page that tells the window of links followed inside a frame: the help
-// site shows its topics in a frame of its index page.
+QPointer<TChromiumBrowser> &LastCreated()
+{
+    static QPointer<TChromiumBrowser> window;
+    return window;
+}
+
+// A tab's page. Links followed inside a frame go to the window first (the
+// help site shows its topics in a frame of its index page); pop-ups become
+// new tabs of the window.
 class TBrowserPage : public QWebEnginePage
 {
 public:
     using QWebEnginePage::QWebEnginePage;
     std::function<bool(const QUrl &AUrl)> OnFrameLink; // true when the window took the link
+    std::function<QWebEnginePage *()> OnNewWindow;
 
 protected:
     bool acceptNavigationRequest(const QUrl &AUrl, NavigationType AType, bool AIsMainFrame) override
@@ -53,7 +82,41 @@ protected:
             return false;
         return QWebEnginePage::acceptNavigationRequest(AUrl, AType, AIsMainFrame);
     }
+    QWebEnginePage *createWindow(WebWindowType) override { return OnNewWindow ? OnNewWindow() : nullptr; }
 };
+
+QString DefaultSaveFileName(QWidget *AParent, const QString &ATitle, const QString &AProposed, const QString &AFilter)
+{
+    QFileDialog dialog(AParent, ATitle, QDir::currentPath(), AFilter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(AProposed);
+    const QString suffix = QFileInfo(AProposed).suffix();
+    if (!suffix.isEmpty())
+        dialog.setDefaultSuffix(suffix);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                     : QString();
+}
+
+TExportType DefaultOutputFormat(QString &AFileName, TExportType APreselect)
+{
+    TWriteOutputDlg *dialog = InstalledWriteOutputDlg();
+    std::unique_ptr<TWriteOutputDlg> own;
+    if (!dialog) {
+        own = std::make_unique<TWriteOutputDlg>();
+        dialog = own.get();
+    }
+    dialog->RemoveExportFormat(EXTextDisplay);
+    return dialog->Prompt(AFileName, true, APreselect);
+}
+
+// The program's main window, the owner of windows opened from a page.
+QWidget *MainWindowWidget()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (qobject_cast<TVexaForm *>(widget))
+            return widget;
+    return nullptr;
+}
 
 } // namespace
 
@@ -90,68 +153,69 @@ QString LoadErrorPage(int AErrorCode, const QString &AErrorText)
     }
 }
 
+TChromiumBrowser *LastCreatedBrowser()
+{
+    return LastCreated().data();
+}
+
 TChromiumBrowser::TChromiumBrowser(QWidget *AParent) : QMainWindow(AParent)
 {
     setObjectName(QStringLiteral("TChromiumBrowser"));
     setWindowTitle(QStringLiteral("VEXA Web Browser"));
     resize(975, 556);
-
-    FPage = new QWebEngineView(this);
-    FPage->setObjectName(QStringLiteral("crm"));
-    auto *page = new TBrowserPage(FPage);
-    FPage->setPage(page);
-    // A help topic's link becomes the index page's "#t=" address, so the
-    // address box shows it and Back steps through the topics read.
-    page->OnFrameLink = [this](const QUrl &AUrl) {
-        if (FMode != HelpMode)
-            return false;
-        const QUrl address = HelpTopicLinkAddress(FPage->url(), AUrl);
-        if (address.isEmpty())
-            return false;
-        QTimer::singleShot(0, this, [this, address] { GoToUrl(address); });
-        return true;
+    LastCreated() = this;
+    AskSaveFileName = [this](const QString &ATitle, const QString &AProposed, const QString &AFilter) {
+        return DefaultSaveFileName(this, ATitle, AProposed, AFilter);
     };
-    setCentralWidget(FPage);
-    connect(FPage->page(), &QWebEnginePage::loadingChanged, this, &TChromiumBrowser::LoadingChanged);
-    connect(FPage, &QWebEngineView::urlChanged, this, [this](const QUrl &AUrl) {
-        if (!AUrl.toString().startsWith(QLatin1String("data:")))
-            FAddress->setText(AUrl.toString());
-        // A new topic of the help site changes only the address, without a load.
-        UpdateHistoryActions();
+    AskOutputFormat = DefaultOutputFormat;
+
+    FTabs = new QTabWidget(this);
+    FTabs->setObjectName(QStringLiteral("PageControl1"));
+    FTabs->setTabsClosable(true);
+    FTabs->setDocumentMode(true);
+    setCentralWidget(FTabs);
+    connect(FTabs, &QTabWidget::currentChanged, this, &TChromiumBrowser::ActiveTabChanged);
+    connect(FTabs, &QTabWidget::tabCloseRequested, this, [this](int AIndex) {
+        FTabs->setCurrentIndex(AIndex);
+        CloseActiveTab();
     });
-    connect(FPage, &QWebEngineView::titleChanged, this, [this](const QString &ATitle) {
-        if (FMode == HelpMode)
-            setWindowTitle(QStringLiteral("VEXA Help"));
-        else if (FMode == CitationMode)
-            setWindowTitle(QStringLiteral("VEXA Caption Expert: ") + ATitle);
-        else
-            setWindowTitle(QStringLiteral("VEXA Web Browser: ") + ATitle);
+    // The tabs' own popup: close the tab under the mouse.
+    FTabs->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FTabs->tabBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint &APos) {
+        const int index = FTabs->tabBar()->tabAt(APos);
+        if (index < 0)
+            return;
+        FTabs->setCurrentIndex(index);
+        QMenu popup(this);
+        popup.setObjectName(QStringLiteral("CloseTabPopup"));
+        popup.addAction(Action(QStringLiteral("actCloseTab")));
+        ApplyMenuStyle(&popup);
+        popup.exec(FTabs->tabBar()->mapToGlobal(APos));
+    });
+
+    FTimer = new QTimer(this);
+    FTimer->setObjectName(QStringLiteral("Timer1"));
+    FTimer->setInterval(200);
+    connect(FTimer, &QTimer::timeout, this, [this] {
+        static const char *const texts[] = {"Loading", "Loading.", "Loading.."};
+        statusBar()->showMessage(QLatin1String(texts[FLoadingTicks++ % 3]));
     });
 
     CreateActions();
-    FToolBar = addToolBar(QStringLiteral("ToolBar1"));
-    FToolBar->setObjectName(QStringLiteral("ToolBar1"));
-    FToolBar->setMovable(false);
-    FToolBar->addAction(Action(QStringLiteral("actPrev")));
-    FToolBar->addAction(Action(QStringLiteral("actNext")));
-    FToolBar->addAction(Action(QStringLiteral("actReload")));
-    FToolBar->addAction(Action(QStringLiteral("AddToAlignment")));
-    FToolBar->addAction(Action(QStringLiteral("actSaveToTextFile")));
-    FToolBar->addAction(Action(QStringLiteral("actCopyToClipboard")));
-    FAddress = new QLineEdit(FToolBar);
-    FAddress->setObjectName(QStringLiteral("edAddress"));
-    FToolBar->addWidget(FAddress);
-    connect(FAddress, &QLineEdit::returnPressed, this, [this] {
-        const QString text = FAddress->text().trimmed();
-        if (!text.isEmpty())
-            GoToUrl(QUrl::fromUserInput(text));
-    });
+    CreateToolBar();
     CreateMenus();
+    AddTab(QStringLiteral("New Window"));
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->showMessage(QString());
+    connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
+            &TChromiumBrowser::DownloadRequested);
+    Zoom(0);
 }
 
 TChromiumBrowser::~TChromiumBrowser()
 {
+    for (int i = 0; i < FTabs->count(); ++i)
+        ReleaseLocalPage(qobject_cast<QWebEngineView *>(FTabs->widget(i)));
     NotifyWindowClosed(this);
 }
 
@@ -172,41 +236,77 @@ QAction *TChromiumBrowser::Action(const QString &AName) const
     return findChild<QAction *>(AName, Qt::FindDirectChildrenOnly);
 }
 
+QWebEngineView *TChromiumBrowser::ActiveBrowser() const
+{
+    return qobject_cast<QWebEngineView *>(FTabs->currentWidget());
+}
+
+int TChromiumBrowser::TabCount() const
+{
+    return FTabs->count();
+}
+
+QString TChromiumBrowser::StatusText() const
+{
+    return statusBar()->currentMessage();
+}
+
+bool TChromiumBrowser::IsActive(const QWebEngineView *AView) const
+{
+    return AView && AView == ActiveBrowser();
+}
+
 void TChromiumBrowser::CreateActions()
 {
+    auto onPage = [this](QWebEnginePage::WebAction AAction) {
+        if (QWebEngineView *view = ActiveBrowser())
+            view->page()->triggerAction(AAction);
+    };
     QAction *prev = AddAction("actPrev", QStringLiteral("&Back"), QKeySequence(Qt::ALT | Qt::Key_Left),
                               QStringLiteral("Go back"));
     prev->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-    connect(prev, &QAction::triggered, FPage, &QWebEngineView::back);
+    connect(prev, &QAction::triggered, this, [this, prev] {
+        prev->setEnabled(false);
+        if (QWebEngineView *view = ActiveBrowser())
+            view->back();
+        UpdateHistoryActions();
+    });
     QAction *next = AddAction("actNext", QStringLiteral("&Forward"), QKeySequence(Qt::ALT | Qt::Key_Right),
                               QStringLiteral("Go forward"));
     next->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
-    connect(next, &QAction::triggered, FPage, &QWebEngineView::forward);
+    connect(next, &QAction::triggered, this, [onPage] { onPage(QWebEnginePage::Forward); });
     QAction *reload = AddAction("actReload", QStringLiteral("&Reload"), QKeySequence(Qt::Key_F5),
                                 QStringLiteral("Reload the current page"));
     reload->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    connect(reload, &QAction::triggered, FPage, &QWebEngineView::reload);
-    QAction *stop = AddAction("actStop", QStringLiteral("&Stop"), QKeySequence(Qt::Key_Escape),
-                              QStringLiteral("Cancel loading of the current page"));
-    connect(stop, &QAction::triggered, FPage, &QWebEngineView::stop);
-    QAction *copy = AddAction("actCopy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), QString());
-    connect(copy, &QAction::triggered, this, [this] {
-        if (FAddress->hasFocus())
-            FAddress->copy();
-        else
-            FPage->page()->triggerAction(QWebEnginePage::Copy);
-    });
-    QAction *selectAll =
-        AddAction("actSelectAll", QStringLiteral("&Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), QString());
-    connect(selectAll, &QAction::triggered, this, [this] {
-        if (FAddress->hasFocus())
-            FAddress->selectAll();
-        else
-            FPage->page()->triggerAction(QWebEnginePage::SelectAll);
-    });
-    QAction *exit = AddAction("actExit", QStringLiteral("&Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-                              QStringLiteral("Close the browser window"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    connect(reload, &QAction::triggered, this, [onPage] { onPage(QWebEnginePage::Reload); });
+    connect(AddAction("actStop", QStringLiteral("&Stop"), QKeySequence(Qt::Key_Escape),
+                      QStringLiteral("Cancel loading of the current page")),
+            &QAction::triggered, this, [onPage] { onPage(QWebEnginePage::Stop); });
+
+    // The edit commands work on the address box while it has the focus.
+    auto edit = [this, onPage](const char *AName, const QString &ACaption, QKeySequence AKey,
+                               std::function<void(QLineEdit *)> ABoxCommand, QWebEnginePage::WebAction APageCommand) {
+        connect(AddAction(AName, ACaption, AKey, QString()), &QAction::triggered, this,
+                [this, onPage, ABoxCommand, APageCommand] {
+                    if (FAddress->hasFocus())
+                        ABoxCommand(FAddress);
+                    else
+                        onPage(APageCommand);
+                });
+    };
+    edit("actCut", QStringLiteral("C&ut"), QKeySequence(Qt::CTRL | Qt::Key_X), [](QLineEdit *ABox) { ABox->cut(); }, QWebEnginePage::Cut);
+    edit("actCopy", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), [](QLineEdit *ABox) { ABox->copy(); },
+         QWebEnginePage::Copy);
+    edit("actPaste", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), [](QLineEdit *ABox) { ABox->paste(); },
+         QWebEnginePage::Paste);
+    edit("actSelectAll", QStringLiteral("&Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), [](QLineEdit *ABox) { ABox->selectAll(); },
+         QWebEnginePage::SelectAll);
+    connect(AddAction("actFindText", QStringLiteral("&Find Text"), QKeySequence(Qt::CTRL | Qt::Key_F), QString()),
+            &QAction::triggered, this, &TChromiumBrowser::FindTextExecute);
+
+    connect(AddAction("actExit", QStringLiteral("&Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+                      QStringLiteral("Close the browser window")),
+            &QAction::triggered, this, &QWidget::close);
     connect(AddAction("actZoomIn", QStringLiteral("Zoom &In"), QKeySequence(Qt::CTRL | Qt::Key_Equal),
                       QStringLiteral("Zoom in")),
             &QAction::triggered, this, [this] { Zoom(0.5); });
@@ -216,6 +316,7 @@ void TChromiumBrowser::CreateActions()
     connect(AddAction("actZoomReset", QStringLiteral("Zoom &Default"), QKeySequence(),
                       QStringLiteral("Reset do the default zoom level")),
             &QAction::triggered, this, [this] { Zoom(-FZoomLevel); });
+
     connect(AddAction("AddToAlignment", QStringLiteral("&Add To Alignment"), QKeySequence(),
                       QStringLiteral("Add sequence data to the Alignment Explorer")),
             &QAction::triggered, this, &TChromiumBrowser::AddToAlignmentExecute);
@@ -225,8 +326,73 @@ void TChromiumBrowser::CreateActions()
     connect(AddAction("actSaveToTextFile", QStringLiteral("&Save to File"), QKeySequence(Qt::CTRL | Qt::Key_S),
                       QStringLiteral("Save text from the current page to a text file")),
             &QAction::triggered, this, &TChromiumBrowser::SaveToTextFileExecute);
+    connect(AddAction("actPrint", QStringLiteral("&Print"), QKeySequence(Qt::CTRL | Qt::Key_P),
+                      QStringLiteral("Print the text of the current page")),
+            &QAction::triggered, this, &TChromiumBrowser::PrintExecute);
+    connect(AddAction("actExportExcel", QStringLiteral("E&xport to Excel"), QKeySequence(),
+                      QStringLiteral("Export results to an Excel file")),
+            &QAction::triggered, this, [this] { ExportMatrix(EXXlsFile); });
+    connect(AddAction("actExportCsv", QStringLiteral("Export to &CSV"), QKeySequence(),
+                      QStringLiteral("Export results to a comma-separated-values file")),
+            &QAction::triggered, this, [this] { ExportMatrix(EXCsvFile); });
+
+    connect(AddAction("actNewTab", QStringLiteral("New &Tab"), QKeySequence(Qt::CTRL | Qt::Key_T), QString()),
+            &QAction::triggered, this, &TChromiumBrowser::NewTab);
+    connect(AddAction("actCloseTab", QStringLiteral("&Close Active Tab"), QKeySequence(Qt::CTRL | Qt::Key_W), QString()),
+            &QAction::triggered, this, &TChromiumBrowser::CloseActiveTab);
+    connect(AddAction("actNewWindow", QStringLiteral("Open New &Window"), QKeySequence(Qt::CTRL | Qt::Key_N), QString()),
+            &QAction::triggered, this, &TChromiumBrowser::NewWindow);
+    connect(AddAction("actDisplayHelpContents", QStringLiteral("&Contents"), QKeySequence(Qt::CTRL | Qt::Key_H),
+                      QString()),
+            &QAction::triggered, this, &TChromiumBrowser::HelpContentsExecute);
+    auto website = [this] { GoToUrl(QUrl(WebSiteUrl())); };
+    connect(AddAction("actVexaWebsite", QStringLiteral("VEXA &Website"), QKeySequence(), QString()),
+            &QAction::triggered, this, website);
+    connect(AddAction("Website1", QStringLiteral("&VEXA Website"), QKeySequence(), QString()), &QAction::triggered,
+            this, website);
+    connect(AddAction("Search1", QStringLiteral("&Web Search"), QKeySequence(), QString()), &QAction::triggered, this,
+            [this] {
+                try {
+                    GoToUrl(QUrl(WebLinkAddress(QStringLiteral("Search"))));
+                } catch (const EVexaError &e) {
+                    ShowExceptionMessage(e);
+                }
+            });
+    connect(AddAction("actDevToolsExecute", QStringLiteral("&Dev Tools"), QKeySequence(), QString()),
+            &QAction::triggered, this, [] { ShowWarningMessage(QStringLiteral("not implemented")); });
+
+    QAction *toolbar = AddAction("ToggleToolbar", QStringLiteral("&Toolbar"), QKeySequence(),
+                                 QStringLiteral("Toggle display of the main toolbar"));
+    toolbar->setCheckable(true);
+    toolbar->setChecked(true);
+    connect(toolbar, &QAction::toggled, this, [this](bool AOn) { FToolBar->setVisible(AOn); });
+    QAction *status = AddAction("StatusBar1", QStringLiteral("&Status Bar"), QKeySequence(),
+                                QStringLiteral("Toggle display of the status bar"));
+    status->setCheckable(true);
+    status->setChecked(true);
+    connect(status, &QAction::toggled, this, [this](bool AOn) { statusBar()->setVisible(AOn); });
+
     prev->setEnabled(false);
     next->setEnabled(false);
+}
+
+void TChromiumBrowser::CreateToolBar()
+{
+    FToolBar = addToolBar(QStringLiteral("ToolBar1"));
+    FToolBar->setObjectName(QStringLiteral("ToolBar1"));
+    FToolBar->setMovable(false);
+    FAddress = new QLineEdit(FToolBar);
+    FAddress->setObjectName(QStringLiteral("edAddress"));
+    FAddress->setMinimumWidth(449);
+    FAddressAction = FToolBar->addWidget(FAddress);
+    connect(FAddress, &QLineEdit::returnPressed, this, [this] {
+        const QString text = FAddress->text().trimmed();
+        if (!text.isEmpty())
+            GoToUrl(QUrl::fromUserInput(text));
+    });
+    for (const char *name : {"actPrev", "actNext", "actReload", "AddToAlignment", "actSaveToTextFile", "actPrint",
+                             "actExportExcel", "actCopyToClipboard", "actDevToolsExecute"})
+        FToolBar->addAction(Action(QLatin1String(name)));
 }
 
 void TChromiumBrowser::CreateMenus()
@@ -243,59 +409,178 @@ void TChromiumBrowser::CreateMenus()
         }
         return m;
     };
-    menu("FileMenu", QStringLiteral("&File"), {"AddToAlignment", "", "actSaveToTextFile", "", "actExit"});
-    menu("EditMenu", QStringLiteral("&Edit"), {"actCopy", "actCopyToClipboard", "actSelectAll"});
-    menu("ViewMenu", QStringLiteral("&View"), {"actZoomIn", "actZoomOut", "actZoomReset"});
-    menu("NavigateMenu", QStringLiteral("&Navigate"), {"actNext", "actPrev", "actStop", "actReload"});
-    FHelpMenu = bar->addMenu(QStringLiteral("&Help"));
-    FHelpMenu->setObjectName(QStringLiteral("HelpItem"));
+    menu("FileMenu", QStringLiteral("&File"),
+         {"actNewTab", "actNewWindow", "actCloseTab", "", "actPrint", "AddToAlignment", "", "actExportExcel",
+          "actExportCsv", "actSaveToTextFile", "", "actExit"});
+    menu("EditMenu", QStringLiteral("&Edit"),
+         {"actCut", "actCopy", "actCopyToClipboard", "actPaste", "actSelectAll", "", "actFindText"});
+    menu("ViewMenu", QStringLiteral("&View"),
+         {"ToggleToolbar", "StatusBar1", "", "actZoomIn", "actZoomOut", "actZoomReset"});
+    FNavigateMenu = menu("NavigateMenu", QStringLiteral("&Navigate"),
+                         {"actNext", "actPrev", "actStop", "actReload", "", "Search1"});
+    FHelpMenu = menu("HelpItem", QStringLiteral("&Help"), {"actDisplayHelpContents", "Website1"});
     ApplyMenuStyle(bar);
+    // Until a mode is set every control shows, as designed; developer tools only for developers.
+    ShowGroup({"actDevToolsExecute"}, IsDeveloper);
 }
 
-namespace {
+QWebEngineView *TChromiumBrowser::AddTab(const QString &ACaption)
+{
+    auto *view = new QWebEngineView(FTabs);
+    view->setObjectName(QStringLiteral("crm"));
+    auto *page = new TBrowserPage(view);
+    view->setPage(page);
+    // A help topic's link becomes the index page's "#t=" address, so the
+    // address box shows it and Back steps through the topics read.
+    page->OnFrameLink = [this, view](const QUrl &AUrl) {
+        if (FMode != HelpMode)
+            return false;
+        const QUrl address = HelpTopicLinkAddress(view->url(), AUrl);
+        if (address.isEmpty())
+            return false;
+        QTimer::singleShot(0, this, [this, address] { GoToUrl(address); });
+        return true;
+    };
+    page->OnNewWindow = [this]() -> QWebEnginePage * {
+        NewTab();
+        return ActiveBrowser()->page();
+    };
+    connect(page, &QWebEnginePage::loadingChanged, this,
+            [this, view](const QWebEngineLoadingInfo &AInfo) { LoadingChanged(view, AInfo); });
+    connect(view, &QWebEngineView::urlChanged, this, [this, view](const QUrl &AUrl) {
+        if (!IsActive(view))
+            return;
+        if (!AUrl.toString().startsWith(QLatin1String("data:")))
+            FAddress->setText(AUrl.toString());
+        // A new topic of the help site changes only the address, without a load.
+        UpdateHistoryActions();
+    });
+    connect(view, &QWebEngineView::titleChanged, this, [this, view](const QString &ATitle) { TitleChanged(view, ATitle); });
+    connect(page, &QWebEnginePage::linkHovered, this, [this, view](const QString &AUrl) {
+        if (IsActive(view) && !FLoading)
+            statusBar()->showMessage(AUrl);
+    });
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](const QPoint &APos) { ShowContextMenu(view, APos); });
+    view->setZoomFactor(std::pow(ZoomBase, FZoomLevel));
+    FTabs->setCurrentIndex(FTabs->addTab(view, ACaption));
+    return view;
+}
 
-void ShowGroup(TChromiumBrowser &AWindow, std::initializer_list<const char *> ANames, bool AShown)
+void TChromiumBrowser::NewTab()
+{
+    AddTab(QStringLiteral("New Tab"));
+    FAddress->clear();
+}
+
+void TChromiumBrowser::CloseActiveTab()
+{
+    if (FTabs->count() < 2) {
+        close();
+        return;
+    }
+    auto *view = ActiveBrowser();
+    if (!view)
+        return;
+    ReleaseLocalPage(view);
+    FTabs->removeTab(FTabs->indexOf(view));
+    view->deleteLater();
+}
+
+void TChromiumBrowser::ActiveTabChanged()
+{
+    QWebEngineView *view = ActiveBrowser();
+    if (!view)
+        return;
+    const QString address = view->url().toString();
+    FAddress->setText(address.startsWith(QLatin1String("data:")) ? QString() : address);
+    FLoading = false;
+    UpdateHistoryActions();
+    if (FMode == BrowserMode && !view->title().isEmpty())
+        TitleChanged(view, view->title());
+}
+
+TChromiumBrowser *TChromiumBrowser::NewWindow()
+{
+    auto *window = new TChromiumBrowser(parentWidget());
+    window->setWindowFlag(Qt::Window, true);
+    window->setAttribute(Qt::WA_DeleteOnClose, true);
+    window->move(pos() + QPoint(20, 20));
+    NotifyWindowOpened(window);
+    window->show();
+    return window;
+}
+
+void TChromiumBrowser::ShowGroup(std::initializer_list<const char *> ANames, bool AShown)
 {
     for (const char *name : ANames)
-        if (QAction *action = AWindow.Action(QLatin1String(name))) {
+        if (QAction *action = Action(QLatin1String(name))) {
             action->setVisible(AShown);
             action->setEnabled(AShown);
         }
 }
 
-} // namespace
+void TChromiumBrowser::ShowLayoutOf(int AMode)
+{
+    const bool web = AMode == BrowserMode, help = AMode == HelpMode, text = AMode == CitationMode || AMode == ResultsMode;
+    ShowGroup({"AddToAlignment"}, web);
+    ShowGroup({"actPrev", "actNext", "actReload", "actStop", "Search1"}, web || help);
+    FAddressAction->setVisible(web || help);
+    FNavigateMenu->menuAction()->setVisible(web || help);
+    ShowGroup({"actSaveToTextFile", "actCopyToClipboard", "actPrint"}, text);
+    ShowGroup({"actExportExcel", "actExportCsv"}, AMode == ResultsMode);
+    ShowGroup({"actNewTab", "actCloseTab"}, web);
+    ShowGroup({"actNewWindow", "actVexaWebsite"}, web);
+    ShowGroup({"actCut", "actPaste"}, web);
+    statusBar()->setVisible(web);
+    Action(QStringLiteral("StatusBar1"))->setChecked(web);
+    FTabs->tabBar()->setVisible(web);
+    FHelpMenu->menuAction()->setVisible(!help);
+    // Back and forward wait for the page's history.
+    UpdateHistoryActions();
+    if (help)
+        FAddress->setMinimumWidth(qMax(100, FToolBar->width() - 3 * 32 - 20));
+    ApplyMenuStyle(menuBar());
+}
 
 void TChromiumBrowser::InitBrowserMode()
 {
-    ShowGroup(*this, {"actSaveToTextFile", "actCopyToClipboard"}, false);
-    ShowGroup(*this, {"AddToAlignment"}, true);
     FMode = BrowserMode;
+    ShowLayoutOf(FMode);
     setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("web"));
     setWindowTitle(QStringLiteral("VEXA Web Browser"));
     resize(975, 556);
 }
 
-void TChromiumBrowser::InitResultsMode()
-{
-    InitCitationMode();
-    FMode = ResultsMode;
-    setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("results"));
-}
-
 void TChromiumBrowser::InitCitationMode()
 {
-    ShowGroup(*this, {"AddToAlignment"}, false);
-    ShowGroup(*this, {"actSaveToTextFile", "actCopyToClipboard"}, true);
     FMode = CitationMode;
+    ShowLayoutOf(FMode);
     setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("citation"));
     setWindowTitle(QStringLiteral("VEXA Caption Expert"));
+    FTabs->setTabText(0, QStringLiteral("Citation"));
     resize(700, 500);
-    // A page of text to read and copy: no navigation.
-    FToolBar->hide();
-    if (auto *navigate = menuBar()->findChild<QMenu *>(QStringLiteral("NavigateMenu")))
-        navigate->menuAction()->setVisible(false);
-    for (const char *name : {"actPrev", "actNext", "actReload"})
-        Action(QLatin1String(name))->setEnabled(false);
+}
+
+void TChromiumBrowser::InitResultsMode()
+{
+    FMode = ResultsMode;
+    ShowLayoutOf(FMode);
+    setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("results"));
+    setWindowTitle(QStringLiteral("VEXA Caption Expert"));
+    FTabs->setTabText(0, QStringLiteral("Results"));
+    resize(700, 500);
+}
+
+void TChromiumBrowser::InitHelpMode()
+{
+    FMode = HelpMode;
+    resize(1000, 500);
+    ShowLayoutOf(FMode);
+    setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("help"));
+    setWindowTitle(VersionName() + QStringLiteral(" Help"));
+    FTabs->setTabText(0, QStringLiteral("VEXA Help"));
 }
 
 void TChromiumBrowser::QueryGenBank(bool ANucleotide)
@@ -309,10 +594,33 @@ void TChromiumBrowser::DoBlastSearch(const QString &ASequence, bool ANucleotide)
     GoToUrl(QUrl(BlastSearchAddress(base, ASequence)));
 }
 
+void TChromiumBrowser::ShowGenBankRecords(const QString &AIdentifiers, bool ANucleotide)
+{
+    // The identifiers travel as one query value, never as address text.
+    const QString ids = QString::fromLatin1(QUrl::toPercentEncoding(AIdentifiers, ","));
+    const QString query = ANucleotide ? QStringLiteral("?cmd=Retrieve&db=nucleotide&list_uids=") + ids +
+                                            QStringLiteral("&dopt=GenBank")
+                                      : QStringLiteral("?cmd=Retrieve&db=protein&list_uids=") + ids +
+                                            QStringLiteral("&dopt=GenPept");
+    GoToUrl(QUrl(WebLinkAddress(QStringLiteral("QUERY")) + query));
+}
+
+void TChromiumBrowser::ReleaseLocalPage(QWebEngineView *AView)
+{
+    if (AView)
+        LocalPageStore(AView->page()->profile()).Remove(AView->url());
+}
+
 void TChromiumBrowser::LoadHtmlString(const QString &AHtml)
 {
-    FPage->stop();
-    FPage->setHtml(AHtml, QUrl(QLatin1String(LocalHtmlAddress)));
+    QWebEngineView *view = ActiveBrowser();
+    view->stop();
+    ReleaseLocalPage(view);
+    // setHtml takes its text as a data address of at most 2 MB.
+    if (AHtml.size() * 3 > SetHtmlLimit && AHtml.toUtf8().size() > SetHtmlLimit)
+        view->load(LocalPageStore(view->page()->profile()).Add(AHtml));
+    else
+        view->setHtml(AHtml, QUrl(QLatin1String(LocalHtmlAddress)));
 }
 
 TChromiumBrowser *NewChromiumBrowserOwned(int AMode, QWidget *AOwner, bool AHidden)
@@ -333,17 +641,6 @@ TChromiumBrowser *NewChromiumBrowserOwned(int AMode, QWidget *AOwner, bool AHidd
     return window;
 }
 
-void TChromiumBrowser::InitHelpMode()
-{
-    FMode = HelpMode;
-    setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("help"));
-    setWindowTitle(VersionName() + QStringLiteral(" Help"));
-    resize(1000, 500);
-    FHelpMenu->menuAction()->setVisible(false);
-    statusBar()->hide();
-    ShowGroup(*this, {"AddToAlignment", "actSaveToTextFile", "actCopyToClipboard"}, false);
-}
-
 void TChromiumBrowser::ShowPage(const QUrl &AAddress)
 {
     NotifyWindowOpened(this);
@@ -357,49 +654,186 @@ void TChromiumBrowser::ShowPage(const QUrl &AAddress)
 
 void TChromiumBrowser::GoToUrl(const QUrl &AAddress)
 {
-    FPage->stop();
+    QWebEngineView *view = ActiveBrowser();
+    view->stop();
+    ReleaseLocalPage(view);
     FAddress->setText(AAddress.toString());
-    FPage->load(AAddress);
+    view->load(AAddress);
 }
 
-void TChromiumBrowser::LoadingChanged(const QWebEngineLoadingInfo &AInfo)
+void TChromiumBrowser::LoadingChanged(QWebEngineView *AView, const QWebEngineLoadingInfo &AInfo)
 {
-    switch (AInfo.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
-        FLoading = true;
-        if (FMode == BrowserMode)
-            Action(QStringLiteral("AddToAlignment"))->setEnabled(false);
-        statusBar()->showMessage(QStringLiteral("Begin Loading"));
+    const bool active = IsActive(AView);
+    if (AInfo.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        FLoadingTicks = 0;
+        FTimer->start();
+        if (active) {
+            FLoading = true;
+            if (FMode == BrowserMode)
+                Action(QStringLiteral("AddToAlignment"))->setEnabled(false);
+            Action(QStringLiteral("actReload"))->setEnabled(false);
+            statusBar()->showMessage(QStringLiteral("Begin Loading"));
+        }
         return;
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
-    case QWebEngineLoadingInfo::LoadSucceededStatus:
-        break;
-    case QWebEngineLoadingInfo::LoadFailedStatus: {
+    }
+    FTimer->stop();
+    if (AInfo.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
         // The library's own error page would do as well; ours says it in the program's words.
         const QString page = LoadErrorPage(AInfo.errorCode(), AInfo.errorString());
         if (!page.isEmpty() && AInfo.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain)
-            FPage->setHtml(page, AInfo.url());
-        break;
+            AView->setHtml(page, AInfo.url());
     }
+    if (active) {
+        FLoading = false;
+        if (FMode == BrowserMode)
+            Action(QStringLiteral("AddToAlignment"))->setEnabled(true);
+        if (FMode == BrowserMode || FMode == HelpMode)
+            Action(QStringLiteral("actReload"))->setEnabled(true);
+        statusBar()->showMessage(QStringLiteral("Done"));
+        UpdateHistoryActions();
     }
-    FLoading = false;
-    if (FMode == BrowserMode)
-        Action(QStringLiteral("AddToAlignment"))->setEnabled(true);
-    statusBar()->showMessage(QStringLiteral("Done"));
-    UpdateHistoryActions();
     emit PageLoaded(AInfo.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+}
+
+void TChromiumBrowser::TitleChanged(QWebEngineView *AView, const QString &ATitle)
+{
+    if (!IsActive(AView))
+        return;
+    // A page without a title of its own reports its address.
+    const QString url = AView->url().toString();
+    const bool untitled = ATitle.isEmpty() || url.startsWith(QLatin1String("data:")) ||
+                          ATitle == url || url.endsWith(ATitle);
+    if (FMode == HelpMode) {
+        setWindowTitle(QStringLiteral("VEXA Help"));
+    } else if (FMode == CitationMode || FMode == ResultsMode) {
+        if (!untitled)
+            setWindowTitle(QStringLiteral("VEXA Caption Expert: ") + ATitle);
+    } else {
+        setWindowTitle(QStringLiteral("VEXA Web Browser: ") + ATitle);
+        FTabs->setTabText(FTabs->indexOf(AView), ATitle);
+    }
 }
 
 void TChromiumBrowser::UpdateHistoryActions()
 {
-    Action(QStringLiteral("actPrev"))->setEnabled(FPage->history()->canGoBack());
-    Action(QStringLiteral("actNext"))->setEnabled(FPage->history()->canGoForward());
+    QWebEngineView *view = ActiveBrowser();
+    const bool navigation = Action(QStringLiteral("actPrev"))->isVisible();
+    Action(QStringLiteral("actPrev"))->setEnabled(navigation && view && view->history()->canGoBack());
+    Action(QStringLiteral("actNext"))->setEnabled(navigation && view && view->history()->canGoForward());
 }
 
 void TChromiumBrowser::Zoom(double AStep)
 {
     FZoomLevel += AStep;
-    FPage->setZoomFactor(std::pow(ZoomBase, FZoomLevel));
+    for (int i = 0; i < FTabs->count(); ++i)
+        if (auto *view = qobject_cast<QWebEngineView *>(FTabs->widget(i)))
+            view->setZoomFactor(std::pow(ZoomBase, FZoomLevel));
+}
+
+QMenu *TChromiumBrowser::PageContextMenu(const QString &ALink)
+{
+    FContextLink = ALink;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PageContextMenu"));
+    const QString link = ALink.trimmed();
+    QAction *tab = menu->addAction(QStringLiteral("&Open Link in New Tab"), this, [this, link] {
+        NewTab();
+        GoToUrl(QUrl::fromUserInput(link));
+    });
+    tab->setObjectName(QStringLiteral("OpenLinkInNewTab1"));
+    QAction *window = menu->addAction(QStringLiteral("&Open Link in New Window"), this, [link] {
+        TChromiumBrowser *other = NewChromiumBrowserOwned(BrowserMode, MainWindowWidget(), false);
+        other->GoToUrl(QUrl::fromUserInput(link));
+    });
+    window->setObjectName(QStringLiteral("OpenLinkInNewWindow1"));
+    QAction *copy = menu->addAction(QStringLiteral("&Copy Link to Clipboard"), this,
+                                    [link] { QGuiApplication::clipboard()->setText(link); });
+    copy->setObjectName(QStringLiteral("CopyLinkToClipboard1"));
+    // Away from a link the three have nothing to work on.
+    for (QAction *action : {tab, window, copy})
+        action->setEnabled(!link.isEmpty());
+    ApplyMenuStyle(menu);
+    return menu;
+}
+
+void TChromiumBrowser::ShowContextMenu(QWebEngineView *AView, const QPoint &APos)
+{
+    QString link;
+    if (QWebEngineContextMenuRequest *request = AView->lastContextMenuRequest())
+        link = request->linkUrl().toString();
+    if (link.isEmpty() && statusBar()->currentMessage().contains(QLatin1String("://")))
+        link = statusBar()->currentMessage();
+    QMenu *menu = PageContextMenu(link);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(AView->mapToGlobal(APos));
+}
+
+void TChromiumBrowser::DownloadRequested(QWebEngineDownloadRequest *ADownload)
+{
+    bool mine = false;
+    for (int i = 0; i < FTabs->count() && !mine; ++i)
+        if (auto *view = qobject_cast<QWebEngineView *>(FTabs->widget(i)))
+            mine = view->page() == ADownload->page();
+    if (!mine)
+        return;
+    if (ADownload->suggestedFileName().isEmpty()) {
+        ADownload->cancel();
+        return;
+    }
+    const QString target = AskSaveFileName(QStringLiteral("Save As"), ADownload->suggestedFileName(),
+                                           QStringLiteral("All Files (*)"));
+    if (target.isEmpty()) {
+        ADownload->cancel();
+        return;
+    }
+    // The download goes to a file of its own beside the target and takes the
+    // target's place only once it is complete, so a file there stays whole.
+    const QFileInfo info(target);
+    const QString partName = QStringLiteral(".%1.%2.part").arg(info.fileName()).arg(QDateTime::currentMSecsSinceEpoch());
+    ADownload->setDownloadDirectory(info.absolutePath());
+    ADownload->setDownloadFileName(partName);
+    const QString partPath = QDir(info.absolutePath()).filePath(partName);
+    QPointer<TChromiumBrowser> self(this);
+    auto handled = std::make_shared<bool>(false);
+    // An interrupted download is not finished (it could be resumed): it ends here as failed.
+    connect(ADownload, &QWebEngineDownloadRequest::stateChanged, this,
+            [self, ADownload, partPath, target, handled](QWebEngineDownloadRequest::DownloadState AState) {
+                if (*handled || AState == QWebEngineDownloadRequest::DownloadRequested ||
+                    AState == QWebEngineDownloadRequest::DownloadInProgress)
+                    return;
+                *handled = true;
+                if (AState == QWebEngineDownloadRequest::DownloadInterrupted)
+                    ADownload->cancel();
+                // rename() replaces the target in one step.
+                const bool ok = AState == QWebEngineDownloadRequest::DownloadCompleted &&
+                                ::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(target).constData()) == 0;
+                if (!ok) {
+                    QFile::remove(partPath);
+                    if (AState != QWebEngineDownloadRequest::DownloadCancelled)
+                        ShowWarningMessage(QLatin1String(DownloadFailedMessage));
+                }
+                if (self)
+                    emit self->DownloadFinished(ok ? target : QString());
+            });
+    ADownload->accept();
+}
+
+void TChromiumBrowser::FindTextExecute()
+{
+    QWebEngineView *view = ActiveBrowser();
+    if (!view)
+        return;
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, QStringLiteral("Find Text"), QStringLiteral("Find what:"),
+                                               QLineEdit::Normal, QString(), &ok);
+    if (ok)
+        view->findText(text);
+}
+
+void TChromiumBrowser::HelpContentsExecute()
+{
+    if (auto *main = qobject_cast<TVexaForm *>(MainWindowWidget()))
+        main->DisplayHelpContentsActionExecute();
 }
 
 void TChromiumBrowser::closeEvent(QCloseEvent *AEvent)
@@ -411,16 +845,19 @@ void TChromiumBrowser::closeEvent(QCloseEvent *AEvent)
         NotifyWindowClosed(this);
         return;
     }
+    if (OnCloseNotify)
+        OnCloseNotify(this);
     QMainWindow::closeEvent(AEvent);
 }
 
 void TChromiumBrowser::AddToAlignmentExecute()
 {
     QPointer<TChromiumBrowser> self(this);
-    FPage->page()->toPlainText([self](const QString &AText) {
-        if (self)
-            self->ImportPageText(AText);
-    });
+    if (QWebEngineView *view = ActiveBrowser())
+        view->page()->toPlainText([self](const QString &AText) {
+            if (self)
+                self->ImportPageText(AText);
+        });
 }
 
 void TChromiumBrowser::ImportPageText(const QString &AText)
@@ -434,29 +871,128 @@ void TChromiumBrowser::ImportPageText(const QString &AText)
     FImport->ImportToAlignmentExplorer(lines);
 }
 
+QString TChromiumBrowser::ConvertPageText(const QString &AText) const
+{
+    return FMode == CitationMode || FMode == ResultsMode ? FormatCaptionText(AText) : CollapseBlankLines(AText);
+}
+
 void TChromiumBrowser::CopyToClipboardExecute()
 {
-    FPage->page()->toPlainText([](const QString &AText) { QGuiApplication::clipboard()->setText(AText); });
+    QPointer<TChromiumBrowser> self(this);
+    // The text goes to the clipboard even when another tab is active by the time it arrives.
+    if (QWebEngineView *view = ActiveBrowser())
+        view->page()->toPlainText([self](const QString &AText) {
+            if (self)
+                QGuiApplication::clipboard()->setText(self->ConvertPageText(AText));
+        });
 }
 
 void TChromiumBrowser::SaveToTextFileExecute()
 {
     QPointer<TChromiumBrowser> self(this);
-    FPage->page()->toPlainText([self](const QString &AText) {
-        if (!self)
-            return;
-        const QString file = QFileDialog::getSaveFileName(self, QStringLiteral("Save As"), QStringLiteral("Caption.txt"),
-                                                          QStringLiteral("Text Files (*.txt);;All Files (*)"));
-        if (!file.isEmpty())
-            self->SaveTextTo(AText, file);
-    });
+    if (QWebEngineView *view = ActiveBrowser())
+        view->page()->toPlainText([self](const QString &AText) {
+            if (!self)
+                return;
+            const QString file = self->AskSaveFileName(QStringLiteral("Save As"), QStringLiteral("Caption.txt"),
+                                                       QStringLiteral("Text Files (*.txt);;All Files (*)"));
+            if (!file.isEmpty())
+                self->SaveTextTo(self->ConvertPageText(AText), file);
+        });
 }
 
 void TChromiumBrowser::SaveTextTo(const QString &AText, const QString &AFileName)
 {
     QSaveFile out(AFileName);
-    const QByteArray bytes = AText.toUtf8();
+    const QByteArray bytes = (AText.endsWith(QLatin1Char('\n')) ? AText : AText + QLatin1Char('\n')).toUtf8();
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         ShowWarningMessage(QStringLiteral("Oh no! An error occurred when saving the caption text to a file: ") +
                            out.errorString());
+}
+
+void TChromiumBrowser::SetMatrixExport(std::unique_ptr<TMatrixExport> AExport, std::uint8_t AKind)
+{
+    FMatrixExport = std::move(AExport);
+    FExportKind = AKind;
+}
+
+QString TChromiumBrowser::MatrixExportFileName() const
+{
+    return QFileInfo(GetActiveDataFileName()).completeBaseName() + QLatin1Char('_') + ResultKindFileSuffix(FExportKind);
+}
+
+void TChromiumBrowser::ExportMatrix(TExportType APreselect)
+{
+    try {
+        QString fileName = MatrixExportFileName();
+        const TExportType type = AskOutputFormat(fileName, APreselect);
+        if (type == EXNoChoice || type == EXNone)
+            return;
+        if (QFileInfo::exists(fileName) &&
+            UserQuestions().AskYesNo(QStringLiteral("The specified file already exists. Do you want to overwrite it?")) !=
+                TQuestionAnswer::Yes)
+            return;
+        if (FMatrixExport)
+            FMatrixExport->Export(FExportKind, type, fileName);
+    } catch (const EVexaError &e) {
+        ShowWarningMessage(QStringLiteral("Oh no! An error has occurred: ") + e.message());
+    }
+}
+
+void TChromiumBrowser::PrintExecute()
+{
+    if (!ActiveBrowser())
+        return;
+    auto printer = std::make_shared<QPrinter>(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+    if (QPrinterInfo::defaultPrinter().isNull()) {
+        // No printer to go to: the user picks one, or a PDF file.
+        QPrintDialog dialog(printer.get(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    // The printer lives until the page has been printed.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &TChromiumBrowser::PrintFinished, this, [printer, connection](bool) {
+        QObject::disconnect(*connection);
+    });
+    PrintTo(printer.get());
+}
+
+void TChromiumBrowser::PrintTo(QPrinter *APrinter)
+{
+    QWebEngineView *view = ActiveBrowser();
+    if (!view) {
+        emit PrintFinished(false);
+        return;
+    }
+    QPointer<TChromiumBrowser> self(this);
+    auto finished = [self](bool AOk, const QString &AError) {
+        if (!AOk)
+            ShowWarningMessage(QStringLiteral("Oh no! The page could not be printed: ") + AError);
+        if (self)
+            emit self->PrintFinished(AOk);
+    };
+    if (APrinter->outputFormat() == QPrinter::PdfFormat && !APrinter->outputFileName().isEmpty()) {
+        // A PDF file keeps the page's text; it replaces an earlier file only once it is whole.
+        const QString file = APrinter->outputFileName();
+        view->page()->printToPdf(
+            [file, finished](const QByteArray &APdf) {
+                QSaveFile out(file);
+                if (APdf.isEmpty())
+                    finished(false, QStringLiteral("the browser made no PDF of it."));
+                else if (!out.open(QIODevice::WriteOnly) || out.write(APdf) != APdf.size() || !out.commit())
+                    finished(false, out.errorString());
+                else
+                    finished(true, QString());
+            },
+            APrinter->pageLayout());
+        return;
+    }
+    // The whole page, not only the part in view.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(view, &QWebEngineView::printFinished, this, [connection, finished](bool AOk) {
+        QObject::disconnect(*connection);
+        finished(AOk, QStringLiteral("the printer did not take it."));
+    });
+    view->print(APrinter);
 }

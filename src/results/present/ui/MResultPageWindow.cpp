@@ -60,16 +60,21 @@ void TResultPageWindow::ExportTable(TExportType APreselect)
     }
 }
 
+void OpenExportedTextInEditor(TMatrixExport &AExport)
+{
+    AExport.OpenInTextEditor = [](const QString &AFile) {
+        if (ITextEditorWindow *editor = DataOpenHooks().TextEditor)
+            editor->OpenFileInTextEditor(AFile, 0, 0);
+        else
+            ::OpenDocumentFile(AFile);
+    };
+}
+
 void TResultPresenterWindows::ShowResultPage(const QString &ATitle, const QString &AHtml, int AMode,
                                              std::unique_ptr<TMatrixExport> AExport, std::uint8_t AExportKind)
 {
     if (AExport)
-        AExport->OpenInTextEditor = [](const QString &AFile) {
-            if (ITextEditorWindow *editor = DataOpenHooks().TextEditor)
-                editor->OpenFileInTextEditor(AFile, 0, 0);
-            else
-                ::OpenDocumentFile(AFile);
-        };
+        OpenExportedTextInEditor(*AExport);
     auto *window = new TResultPageWindow(ATitle, AHtml, AMode, std::move(AExport), AExportKind);
     window->show();
     window->raise();

@@ -49,6 +49,9 @@ public:
     void OpenDocumentFile(const QString &AFileName) override;
 };
 
+// Text files that AExport writes open in the program's text editor.
+void OpenExportedTextInEditor(TMatrixExport &AExport);
+
 // Installs the program's presenter windows and the page presenters behind
 // the thread terminators; called once at start-up, after the tree windows.
 void InstallResultPresenterWindows();
