@@ -44,6 +44,7 @@ R
     /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1
     cat "$work/time"
   }
+  load_start=$(cut -d' ' -f1-3 /proc/loadavg)
   read -r iq_s iq_kb < <(timed iqtree2 -s "$work/aln.fasta" -te "$work/tree.nwk" -m GTR+G4 -nt 1 -pre "$work/iq" -redo)
   iq_lnl=$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/iq.iqtree")
   # iqtree2's own estimates, to time an evaluation with nothing left to optimise.
@@ -58,7 +59,7 @@ R
     --benchmark_format=json >"$work/opt.json"
   read -r _ ours_kb <"$work/time"
   read -r ours_s ours_lnl ours_to_target < <(python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(b["real_time"]/1000, b["LogL"], b["SecondsToTarget"])' "$work/opt.json")
-  echo "input: $taxa taxa x $sites sites, GTR+G4, the true tree, one thread"
+  echo "input: $taxa taxa x $sites sites, GTR+G4, the true tree, one thread (load at start $load_start, at end $(cut -d' ' -f1-3 /proc/loadavg))"
   printf 'optimisation  iqtree2 %8.2f s  lnL %s  peak %d MB\n' "$iq_s" "$iq_lnl" $((iq_kb / 1024))
   printf 'optimisation  VEXA    %8.2f s  lnL %.4f  peak %d MB\n' "$ours_s" "$ours_lnl" $((ours_kb / 1024))
   echo "optimisation time ratio iqtree2 / VEXA: $(echo "$iq_s $ours_s" | awk '{printf "%.2f", $1/$2}')"

@@ -1,14 +1,18 @@
-// The 24-model nucleotide test on one alignment: the FASTA file named by
-// VEXA_MODELTEST_FASTA, on VEXA_MODELTEST_THREADS workers (1 unless set).
-// bench/modeltest_vs_iqtree.sh runs it beside iqtree2 on the same data.
+// The 24-model nucleotide test on one alignment, the FASTA file named by
+// VEXA_MODELTEST_FASTA, and the 56-model amino-acid test on the one named by
+// VEXA_MODELTEST_PROTEIN_FASTA, on VEXA_MODELTEST_THREADS workers (1 unless
+// set). bench/modeltest_vs_iqtree.sh runs them beside iqtree2 on the same data.
 #include "BenchFastaText.h"
 #include "datamodel/MTreeData.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
+#include "likelihood/ProteinModels.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -19,24 +23,43 @@ QStringList ReadSeqs(const char *APath)
     return seqs;
 }
 
-void DNAModelTest(benchmark::State &AState)
+// The test of ADataVariable's alignment, the analyzer built on AModel.
+void RunModelTest(benchmark::State &AState, const char *ADataVariable, bool AProtein,
+                  std::unique_ptr<TGammaRateVariationModel> (*AModel)())
 {
-    const char *path = std::getenv("VEXA_MODELTEST_FASTA");
+    const char *path = std::getenv(ADataVariable);
     const QStringList seqs = path ? ReadSeqs(path) : QStringList();
     if (seqs.size() < 4) {
-        AState.SkipWithError("set VEXA_MODELTEST_FASTA to an aligned DNA FASTA file");
+        AState.SkipWithError((std::string("set ") + ADataVariable + " to an aligned FASTA file").c_str());
         return;
     }
     const char *threads = std::getenv("VEXA_MODELTEST_THREADS");
     const int workers = threads ? std::max(1, std::atoi(threads)) : 1;
     for (auto _ : AState) {
-        TMLTreeAnalyzer analyzer(seqs, nullptr, std::make_unique<TTN93Model>(0.0, false, 1));
+        TMLTreeAnalyzer analyzer(seqs, nullptr, AModel());
         analyzer.NoOfRates = 4;
-        analyzer.TestDNAModels(workers);
+        if (AProtein)
+            analyzer.TestProteinModels(workers);
+        else
+            analyzer.TestDNAModels(workers);
         benchmark::DoNotOptimize(analyzer.ModelInfoList.Count());
     }
 }
+
+void DNAModelTest(benchmark::State &AState)
+{
+    RunModelTest(AState, "VEXA_MODELTEST_FASTA", false,
+                 []() -> std::unique_ptr<TGammaRateVariationModel> { return std::make_unique<TTN93Model>(0.0, false, 1); });
+}
 BENCHMARK(DNAModelTest)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ProteinModelTest(benchmark::State &AState)
+{
+    RunModelTest(AState, "VEXA_MODELTEST_PROTEIN_FASTA", true, []() -> std::unique_ptr<TGammaRateVariationModel> {
+        return std::make_unique<TJTTModel>(0.0, false, false, 1);
+    });
+}
+BENCHMARK(ProteinModelTest)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
