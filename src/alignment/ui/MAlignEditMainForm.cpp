@@ -59,6 +59,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -115,6 +119,25 @@ const char *const ImportFilterEntries[] = {
     "All (*)",
 };
 
+// Maps the pages of a fresh buffer in one call before it is filled: a
+// large alignment otherwise takes one page fault for every 4 KB it writes,
+// which costs more than the writing itself on virtual machines.
+void PrefaultForWriting(void *ABuffer, std::size_t ABytes)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    if (ABytes < 16 * page)
+        return;
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(ABuffer) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(ABuffer) + ABytes + page - 1) & ~(page - 1);
+    // A kernel without it refuses; the pages then come as they are written.
+    madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)ABuffer;
+    (void)ABytes;
+#endif
+}
+
 // The bytes of an ASCII text as a QString with room to grow; a null string
 // when a byte is not ASCII. Sixteen bytes at a time where the processor can.
 QString WidenedAscii(const std::string &ABytes)
@@ -124,6 +147,7 @@ QString WidenedAscii(const std::string &ABytes)
     text.reserve(n + std::max<qsizetype>(64, n / 8));
     text.resize(n);
     char16_t *to = reinterpret_cast<char16_t *>(text.data());
+    PrefaultForWriting(to, std::size_t(n) * sizeof(char16_t));
     const unsigned char *from = reinterpret_cast<const unsigned char *>(ABytes.data());
     unsigned char high = 0;
     qsizetype i = 0;
