@@ -1,6 +1,7 @@
 // A tree explorer's own divergence-time runs, driven through the wizard's
 // window and the calibration editor as a user would.
 #include "RecordingMessageSink.h"
+#include "WizardTestSupport.h"
 
 #include "datamodel/MCalibrationData.h"
 #include "datamodel/MTreeData.h"
@@ -164,6 +165,7 @@ TEST(ExplorerDatreeRun, LaunchShowsTheEnginesTimesAndQuitOrStopShowNone)
         const double expected = c.Calibrate ? EngineTimeFactor({{"a", "b", 10.0, 20.0}}) : 1.0;
         EXPECT_NEAR(M.TimedTree().TimeFactor, expected, 1e-9);
         EXPECT_TRUE(run.Explorer.Action(QStringLiteral("ActionRecalibrateDatree"))->isEnabled());
+        Keep(run.Explorer, c.Calibrate ? QStringLiteral("explorer_datree_calibrated") : QStringLiteral("explorer_datree_relative"));
     }
 }
 
@@ -233,4 +235,30 @@ TEST(ExplorerDatreeRun, CalibrationsEditedOnTheTreeReadBackFromTheirFileAndRecal
     EXPECT_TRUE(run.Explorer.isVisible());
     ASSERT_FALSE(run.Sink.shown.isEmpty());
     EXPECT_EQ(run.Sink.shown.last(), QStringLiteral("The datree analysis cannot be redone once taxa names are edited"));
+}
+
+TEST(ExplorerDatreeRun, RefusedRunsSayWhyAndOpenNoWizard)
+{
+    struct TCase {
+        const char *Name;
+        bool KeepOutgroup, NamesEdited;
+        const char *Message;
+    };
+    const TCase cases[] = {
+        {"no outgroup and no sequence data", false, false,
+         "When an outgroup has not yet been defined, the datree analysis requires sequence data"},
+        {"taxon names edited", true, true, "The datree analysis is not supported once taxa names have been edited"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TExplorerRun run;
+        if (!c.KeepOutgroup)
+            run.Explorer.Model().OriTree().SetIsOutgroupMember(5, false);
+        run.Explorer.Model().OriTree().NamesAreChanged = c.NamesEdited;
+        run.Explorer.ActionReltimeExecute();
+        EXPECT_FALSE(run.Explorer.DatreeWizardWindow());
+        EXPECT_TRUE(run.Explorer.isVisible());
+        EXPECT_EQ(run.Sink.shown, QStringList{QLatin1String(c.Message)});
+        EXPECT_EQ(run.Explorer.Model().TimedTree().NoOfTrees(), 0);
+    }
 }

@@ -6,10 +6,21 @@
 #include "divtime/wizard/MDatreeWizard.h"
 #include "foundation/ErrorMessages.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QWidget>
+#include <gtest/gtest.h>
 #include <QStringList>
 #include <optional>
 #include <vector>
+
+// A window's look at a step, kept with the test output.
+inline void Keep(QWidget &AWindow, const QString &AName)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/wizard");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(AWindow.grab().save(folder + QLatin1Char('/') + AName + QStringLiteral(".png")));
+}
 
 // Seven taxa; F and G are what one branch separates from the rest.
 inline const QString WizardUnrootedTree = QStringLiteral("(((A:1,B:1):1,(C:1,D:1):1):1,E:2,(F:1,G:1):1);");

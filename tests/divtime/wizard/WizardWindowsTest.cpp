@@ -72,14 +72,6 @@ TWizardMainWindow MainOf(TWizardTestPorts &APorts)
     return main;
 }
 
-// The window's look at a step, kept with the test output.
-void Keep(QWidget &AWindow, const QString &AName)
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../test-output/wizard");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(AWindow.grab().save(folder + QLatin1Char('/') + AName + QStringLiteral(".png")));
-}
-
 struct TFormRun {
     TFormPorts Ports;
     TDatreeWizard Wizard{Ports};
