@@ -29,6 +29,8 @@
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -497,7 +499,7 @@ TEST_F(BrowserWindowPages, ResultPagesOpenInBrowserWindowsOnceTheBrowserRuns)
     config.Set("HOME", config.Path("home"));
     TEmbeddedBrowser browser;
     browser.Initialize();
-    ResultPageViewer().ShowResultPage(QStringLiteral("Model test"), QStringLiteral("<html><body><p>AIC</p></body></html>"),
+    ResultPageViewer().ShowResultPage(QStringLiteral("Model test"), QStringLiteral("<html><head><title>Models</title></head><body><p>AIC</p></body></html>"),
                                       IResultPageViewer::ResultsMode, std::make_unique<TMatrixExport>(),
                                       TMatrixExport::ModelSelectionKind);
     ResultPageViewer().ShowResultPage(QStringLiteral("Caption"), QStringLiteral("<html><body><p>Tree</p></body></html>"),
@@ -513,7 +515,35 @@ TEST_F(BrowserWindowPages, ResultPagesOpenInBrowserWindowsOnceTheBrowserRuns)
     EXPECT_TRUE(bool(shown[0]->MatrixExport()->OpenInTextEditor));
     EXPECT_EQ(shown[1]->Mode(), TChromiumBrowser::CitationMode);
     EXPECT_TRUE(WaitUntilTrue([&] { return BodyText(shown[0]) == QStringLiteral("AIC"); }));
+    const QString output = QStringLiteral(VEXA_TEST_OUTPUT_DIR);
+    if (!output.isEmpty() && QDir().mkpath(output))
+        shown[0]->grab().save(
+            QDir(output).filePath(QStringLiteral("results-window-%1.png").arg(QGuiApplication::platformName())));
     browser.Finish();
     // Without the browser they go back to the plain page windows.
     EXPECT_EQ(dynamic_cast<TBrowserResultPages *>(&ResultPageViewer()), nullptr);
+}
+
+// Web pages live in a profile of their own; every page finds the script
+// values pages may read.
+TEST_F(BrowserWindowPages, WebPagesAreKeptApartFromOurOwnAndEveryPageHasItsGlobals)
+{
+    TChromiumBrowser *web = Window(TChromiumBrowser::BrowserMode);
+    TChromiumBrowser *caption = Window(TChromiumBrowser::CitationMode);
+    QWebEngineProfile *webProfile = web->ActiveBrowser()->page()->profile();
+    EXPECT_EQ(webProfile, WebPageProfile());
+    EXPECT_NE(webProfile, caption->ActiveBrowser()->page()->profile());
+    EXPECT_TRUE(webProfile->isOffTheRecord());
+    // A new tab of a web window stays in its profile.
+    web->NewTab();
+    EXPECT_EQ(web->ActiveBrowser()->page()->profile(), webProfile);
+    const QString probe = QStringLiteral(
+        "[typeof myval === 'undefined' ? '' : myval, cef.test.test_param, cef.test.test_object(),"
+        " (cef.test.test_param = 'other', cef.test.test_param)].join('|')");
+    for (TChromiumBrowser *w : {web, caption}) {
+        ASSERT_TRUE(Load(w, [&] { w->LoadHtmlString(QStringLiteral("<html><body>x</body></html>")); }));
+        EXPECT_EQ(RunPageScript(w->ActiveBrowser()->page(), probe).toString(),
+                  QStringLiteral("a test string|TMyHandler|TMyHandler|TMyHandler"))
+            << w->Mode();
+    }
 }

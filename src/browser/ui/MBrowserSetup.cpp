@@ -100,6 +100,7 @@ void TEmbeddedBrowser::Initialize()
     QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
     profile->setCachePath(BrowserCachePath());
     profile->setHttpAcceptLanguage(QStringLiteral("en"));
+    InstallPageGlobals(profile);
     // From here on the openers' option pages are HTML pages.
     FOptionPages = std::make_unique<THtmlOptionsPagesService>();
     SetHtmlOptionsPages(FOptionPages.get());
@@ -133,6 +134,7 @@ void TEmbeddedBrowser::Finish()
         FResultPagesInstalled = false;
     }
     delete FHelpWindow.data();
+    DestroyWebPageProfile();
     if (FOptionPages && HtmlOptionsPages() == FOptionPages.get())
         SetHtmlOptionsPages(nullptr);
     FOptionPages.reset();

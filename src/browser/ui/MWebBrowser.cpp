@@ -48,6 +48,8 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <cmath>
@@ -58,6 +60,28 @@ namespace {
 // The browser library's zoom levels are powers of 1.2.
 constexpr double ZoomBase = 1.2;
 constexpr int HelpContextBrowser = 2023;
+
+QPointer<QWebEngineProfile> &WebProfile()
+{
+    static QPointer<QWebEngineProfile> profile;
+    return profile;
+}
+
+// The script values a page finds in its global object.
+const char PageGlobals[] = R"js(
+(function () {
+    window.myval = "a test string";
+    var cef = window.cef = window.cef || {};
+    var test = cef.test = cef.test || {};
+    var param = "TMyHandler";
+    Object.defineProperty(test, "test_param", {
+        get: function () { return param; },
+        set: function (value) { if (value) param = "TMyHandler"; },
+        configurable: true
+    });
+    test.test_object = function () { return "TMyHandler"; };
+})();
+)js";
 
 QPointer<TChromiumBrowser> &LastCreated()
 {
@@ -153,6 +177,47 @@ QString LoadErrorPage(int AErrorCode, const QString &AErrorText)
     }
 }
 
+void InstallPageGlobals(QWebEngineProfile *AProfile)
+{
+    const QString name = QStringLiteral("vexa-page-globals");
+    if (!AProfile->scripts()->find(name).isEmpty())
+        return;
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(QLatin1String(PageGlobals));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    AProfile->scripts()->insert(script);
+}
+
+QWebEngineProfile *WebPageProfile()
+{
+    if (!WebProfile()) {
+        auto *profile = new QWebEngineProfile(qApp);
+        profile->setHttpAcceptLanguage(QStringLiteral("en"));
+        profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        InstallPageGlobals(profile);
+        WebProfile() = profile;
+    }
+    return WebProfile();
+}
+
+void DestroyWebPageProfile()
+{
+    if (!WebProfile())
+        return;
+    QList<QPointer<TChromiumBrowser>> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<TChromiumBrowser *>(widget))
+            windows << window;
+    for (QPointer<TChromiumBrowser> &window : windows)
+        if (window && window->ActiveBrowser() && window->ActiveBrowser()->page()->profile() == WebProfile())
+            delete window.data();
+    delete WebProfile().data();
+}
+
 TChromiumBrowser *LastCreatedBrowser()
 {
     return LastCreated().data();
@@ -207,8 +272,8 @@ TChromiumBrowser::TChromiumBrowser(QWidget *AParent) : QMainWindow(AParent)
     AddTab(QStringLiteral("New Window"));
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->showMessage(QString());
-    connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
-            &TChromiumBrowser::DownloadRequested);
+    for (QWebEngineProfile *profile : {QWebEngineProfile::defaultProfile(), WebPageProfile()})
+        connect(profile, &QWebEngineProfile::downloadRequested, this, &TChromiumBrowser::DownloadRequested);
     Zoom(0);
 }
 
@@ -372,6 +437,13 @@ void TChromiumBrowser::CreateActions()
     status->setChecked(true);
     connect(status, &QAction::toggled, this, [this](bool AOn) { statusBar()->setVisible(AOn); });
 
+    // F1: the browser's topic, except in the help window itself.
+    QAction *help = AddAction("FormHelp", QString(), QKeySequence(Qt::Key_F1), QString());
+    connect(help, &QAction::triggered, this, [this] {
+        if (FMode != HelpMode)
+            ShowContextHelp(MapHelpContextToTopic(HelpContextBrowser));
+    });
+
     prev->setEnabled(false);
     next->setEnabled(false);
 }
@@ -428,7 +500,9 @@ QWebEngineView *TChromiumBrowser::AddTab(const QString &ACaption)
 {
     auto *view = new QWebEngineView(FTabs);
     view->setObjectName(QStringLiteral("crm"));
-    auto *page = new TBrowserPage(view);
+    QWebEngineProfile *profile = FMode == BrowserMode ? WebPageProfile() : QWebEngineProfile::defaultProfile();
+    InstallPageGlobals(profile);
+    auto *page = new TBrowserPage(profile, view);
     view->setPage(page);
     // A help topic's link becomes the index page's "#t=" address, so the
     // address box shows it and Back steps through the topics read.
@@ -466,6 +540,20 @@ QWebEngineView *TChromiumBrowser::AddTab(const QString &ACaption)
     view->setZoomFactor(std::pow(ZoomBase, FZoomLevel));
     FTabs->setCurrentIndex(FTabs->addTab(view, ACaption));
     return view;
+}
+
+void TChromiumBrowser::UseProfileOf(int AMode)
+{
+    // Only the first, still empty tab exists when the mode is set.
+    FMode = AMode;
+    QWebEngineView *first = ActiveBrowser();
+    const QWebEngineProfile *wanted = AMode == BrowserMode ? WebPageProfile() : QWebEngineProfile::defaultProfile();
+    if (!first || first->page()->profile() == wanted)
+        return;
+    const QString caption = FTabs->tabText(0);
+    FTabs->removeTab(0);
+    delete first;
+    AddTab(caption);
 }
 
 void TChromiumBrowser::NewTab()
@@ -546,7 +634,7 @@ void TChromiumBrowser::ShowLayoutOf(int AMode)
 
 void TChromiumBrowser::InitBrowserMode()
 {
-    FMode = BrowserMode;
+    UseProfileOf(BrowserMode);
     ShowLayoutOf(FMode);
     setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("web"));
     setWindowTitle(QStringLiteral("VEXA Web Browser"));
@@ -555,7 +643,7 @@ void TChromiumBrowser::InitBrowserMode()
 
 void TChromiumBrowser::InitCitationMode()
 {
-    FMode = CitationMode;
+    UseProfileOf(CitationMode);
     ShowLayoutOf(FMode);
     setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("citation"));
     setWindowTitle(QStringLiteral("VEXA Caption Expert"));
@@ -565,7 +653,7 @@ void TChromiumBrowser::InitCitationMode()
 
 void TChromiumBrowser::InitResultsMode()
 {
-    FMode = ResultsMode;
+    UseProfileOf(ResultsMode);
     ShowLayoutOf(FMode);
     setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("results"));
     setWindowTitle(QStringLiteral("VEXA Caption Expert"));
@@ -575,7 +663,7 @@ void TChromiumBrowser::InitResultsMode()
 
 void TChromiumBrowser::InitHelpMode()
 {
-    FMode = HelpMode;
+    UseProfileOf(HelpMode);
     resize(1000, 500);
     ShowLayoutOf(FMode);
     setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("help"));

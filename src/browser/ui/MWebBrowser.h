@@ -20,6 +20,7 @@ class QTimer;
 class QToolBar;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
+class QWebEngineProfile;
 class QWebEngineView;
 class TBrowserImportController;
 class TMatrixExport;
@@ -131,6 +132,8 @@ private:
     void CreateToolBar();
     void CreateMenus();
     QWebEngineView *AddTab(const QString &ACaption);
+    // Modes other than the web browser show our own pages, in the default profile.
+    void UseProfileOf(int AMode);
     void ShowGroup(std::initializer_list<const char *> ANames, bool AShown);
     void ShowLayoutOf(int AMode);
     void ActiveTabChanged();
@@ -170,6 +173,15 @@ private:
 TChromiumBrowser *NewChromiumBrowserOwned(int AMode, QWidget *AOwner, bool AHidden);
 // The window made last; it owns the busy window of a list import.
 TChromiumBrowser *LastCreatedBrowser();
+
+// The profile of web-browser windows: kept apart from our own pages (no
+// "local" scheme, no reading of local files), nothing stored on disk.
+// Made on first use; DestroyWebPageProfile frees it, and every window still
+// using it, before the application object goes.
+QWebEngineProfile *WebPageProfile();
+void DestroyWebPageProfile();
+// Every page of AProfile gets the global values its scripts may read.
+void InstallPageGlobals(QWebEngineProfile *AProfile);
 
 // The address under which LoadHtmlString shows its text.
 inline constexpr const char *LocalHtmlAddress = "http://localhost/";
