@@ -253,8 +253,18 @@ void TDatreeWizard::SetOutgroupTaxa(const QStringList &ANames)
 
 void TDatreeWizard::NotifyGroupsChanged()
 {
-    if (FromTreeExplorer && OnGroupsChanged)
+    if (!FromTreeExplorer || !OnGroupsChanged)
+        return;
+    if (!FExplorerTreeList) {
         OnGroupsChanged(AnalysisInfo()->MyGpNames());
+        return;
+    }
+    // The outgroup is marked on the wizard's copy of the explorer's trees,
+    // not on the record's: the lines follow the copy.
+    TGroupInfo groups;
+    groups.SetTreeList(FExplorerTreeList.get());
+    groups.GroupNames() = AnalysisInfo()->MyGpNames();
+    OnGroupsChanged(groups.GetTaxaGroupsList());
 }
 
 bool TDatreeWizard::SpecifyOutgroup()
@@ -334,11 +344,13 @@ bool TDatreeWizard::SelectOutgroupInExplorer()
             return false;
         }
         copy->isRooted = true;
-        if (FExplorerTreeList)
+        // An explorer's record keeps its own trees as they are.
+        if (FExplorerTreeList) {
             FExplorerTreeList->Assign(*copy);
-        else
+        } else {
             info->SetMyOriTreeList(std::move(copy));
-        SetOutgroupTaxa(outgroup);
+            SetOutgroupTaxa(outgroup);
+        }
         for (TOtuInfo &otu : info->MyUsedOtuInfos)
             otu.IsOutgroup = outgroup.contains(otu.Name);
         NotifyGroupsChanged();

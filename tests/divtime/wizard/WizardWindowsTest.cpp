@@ -7,6 +7,7 @@
 #include "divtime/wizard/ui/MCalibrationDlg.h"
 #include "divtime/wizard/ui/MDatreeWizardForm.h"
 #include "divtime/wizard/ui/MDatreeWizardPorts.h"
+#include "divtime/wizard/ui/MDatreeWizardWindows.h"
 #include "divtime/wizard/ui/mselectoutgrouptaxadlg.h"
 #include "foundation/ProgramFlags.h"
 
@@ -374,4 +375,69 @@ TEST(DatreeWizardWindowPorts, DialogsOfAWindowThatWentFirstAreNotFreedTwice)
         EXPECT_EQ(ingroup, (QStringList{"B", "C", "D"}));
     }
     // The window and its dialog are gone; the ports end without touching them.
+}
+
+TEST(DatreeWizardFromExplorer, OpensAtTheOutgroupOrCalibrationStepAndHandsTheRunToTheExplorer)
+{
+    const bool developer = IsDeveloper;
+    IsDeveloper = false;
+    struct {
+        const char *Name;
+        QStringList Outgroup; // already marked in the explorer's tree
+        int Start;
+    } cases[] = {
+        {"tree without an outgroup", {}, dwsOutgroup},
+        {"tree with an outgroup", {"F", "G"}, dwsCalibrations},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAnalysisInfo info; // the explorer's
+        TTreeList trees;
+        ASSERT_TRUE(trees.ImportFromNewick(WizardRootedTree, nullptr, false));
+        trees.SetOutgroupMembers(c.Outgroup);
+        QStringList groupLines, said;
+        int calibrationRequests = 0, launches = 0, quits = 0;
+        // The wizard and its window as an explorer sets them up.
+        TDatreeWizardWindowPorts ports(TWizardMainWindow{}, nullptr);
+        ports.OnMessage = [&](const QString &T) { said << T; };
+        // The branch to (F,G), the root's second cluster, picked in the tree view.
+        ports.RunDialog = [](QDialog &D) { return qobject_cast<TOutgroupPickDlg *>(&D) != nullptr; };
+        TDatreeWizard wizard(ports);
+        wizard.SetUpFromTreeExplorer(&info, trees);
+        wizard.OnSpecifyCalibrations = [&] { ++calibrationRequests; };
+        wizard.OnGroupsChanged = [&](const QStringList &L) { groupLines = L; };
+        TDatreeWizardForm form(wizard, TWizardMainWindow{});
+        ports.SetParent(&form);
+        wizard.OnStepChanged = [&form](int S) { form.SetWizardStep(S); };
+        form.OnLaunchAnalysis = [&] { ++launches; };
+        form.OnQuitWizard = [&] { ++quits; };
+        form.show();
+        form.SetWizardStep(wizard.IsOutgroupDefined() ? dwsCalibrations : dwsOutgroup);
+        EXPECT_FALSE(form.Action("ResetAction")->isVisible());
+        ASSERT_EQ(form.WizardStep(), c.Start);
+        Keep(form, QStringLiteral("explorer_start_") + QString::number(c.Start));
+        auto outgroupLive = [&] { return form.Action("SpecifyOutgroupTEAction")->isEnabled(); };
+        if (c.Start == dwsOutgroup) {
+            EXPECT_TRUE(outgroupLive());
+            QTest::mouseClick(form.Button("SpecifyOutgroupTEBtn"), Qt::LeftButton);
+            ASSERT_EQ(form.WizardStep(), dwsCalibrations) << said.join('\n').toStdString();
+            EXPECT_EQ(groupLines, (QStringList{"F=outgroup", "G=outgroup"})) << "the explorer hears of the new outgroup";
+        }
+        EXPECT_EQ(wizard.ExplorerTreeList()->NoOfOutgroupMembers(0), 2);
+        // The explorer's tree keeps its outgroup: the outgroup commands stay dead.
+        EXPECT_FALSE(outgroupLive());
+        QTest::mouseClick(form.Button("SpecifyCalibrationsBtn"), Qt::LeftButton);
+        EXPECT_EQ(calibrationRequests, 1) << "the explorer's own editor is asked";
+        EXPECT_EQ(form.WizardStep(), dwsCalibrations);
+        QTest::mouseClick(form.Button("SkipBtn"), Qt::LeftButton);
+        ASSERT_EQ(form.WizardStep(), dwsLaunch);
+        QTest::mouseClick(form.Button("LaunchBtn"), Qt::LeftButton);
+        EXPECT_EQ(launches, 1);
+        EXPECT_EQ(wizard.AnalysisInfo(), &info);
+        EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+        QTest::mouseClick(form.Button("CancelLabel"), Qt::LeftButton);
+        EXPECT_EQ(quits, 1) << "the explorer takes its tree back once";
+        EXPECT_FALSE(form.isVisible());
+    }
+    IsDeveloper = developer;
 }
