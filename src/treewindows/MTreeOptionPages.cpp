@@ -37,6 +37,30 @@ const TOptionPageInfo &OptionPageInfo(TTreeOptionPage APage)
     return pages[int(APage)];
 }
 
+THtmlOptionsPageRequest TreeOptionPageRequest(TTreeOptionPage APage, const QString &APreset)
+{
+    const TOptionPageInfo &info = OptionPageInfo(APage);
+    THtmlOptionsPageRequest request;
+    request.Page = QStringLiteral("Private/OptionsDialogs/vexa_web_dialogs/") + info.File;
+    request.DomProcedure = info.DomTask;
+    request.Script = APreset;
+    request.Caption = info.Caption;
+    request.Width = info.Width;
+    request.Height = info.Height;
+    request.HelpContext = info.HelpContext;
+    return request;
+}
+
+bool HasHtmlOptionPage(TTreeOptionPage APage)
+{
+    switch (APage) {
+    case TTreeOptionPage::Tree:
+    case TTreeOptionPage::Cutoff:
+    case TTreeOptionPage::NewickExport: return true;
+    default: return false;
+    }
+}
+
 // ---- Preset scripts ---------------------------------------------------------------------------------
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/HtmlOptionsPages.h"
 #include "foundation/WebText.h"
 
 #include <QHash>
@@ -34,6 +35,10 @@ struct TOptionPageInfo {
     QString DomTask;
 };
 const TOptionPageInfo &OptionPageInfo(TTreeOptionPage APage);
+// The HTML page of APage, in the option-page folder, preset with APreset.
+THtmlOptionsPageRequest TreeOptionPageRequest(TTreeOptionPage APage, const QString &APreset);
+// Whether APage has an HTML page yet; the others are asked in the dialog.
+bool HasHtmlOptionPage(TTreeOptionPage APage);
 
 // ---- Preset scripts ----------------------------------------------------------------------------
 

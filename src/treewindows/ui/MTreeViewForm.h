@@ -317,10 +317,12 @@ private:
     void ApplyFont(int AKind);
     void AfterDisplayChange(bool AInfoToo = true);
     void ApplyPageReply(TTreeOptionPage APage, const QStringList &AReply);
-    // Shows a page's dialog with the explorer dimmed to AAlpha of 255; no
-    // answer for a cancel, and AFailed after showing why the page could not open.
-    std::optional<QStringList> RunOptionPage(TTreeOptionPage APage, const QString &APreset, int AAlpha,
-                                             const QString &AErrorPrefix, bool &AFailed);
+    // Asks APage with the explorer dimmed to AAlpha of 255: its HTML page,
+    // which answers later, when the browser runs and the page exists, else
+    // its dialog. AOnAnswer gets the answer, AOnCancel runs when the user
+    // cancels; neither runs when the page could not open (the reason is shown).
+    void RunOptionPage(TTreeOptionPage APage, const QString &APreset, int AAlpha, const QString &AErrorPrefix,
+                       std::function<void(const QStringList &)> AOnAnswer, std::function<void()> AOnCancel = {});
     void RenameTab(const QString &AOld, const QString &ANew);
     void UpdateTreeNumberControls();
     void PrepareOptionsDialog();

@@ -411,24 +411,38 @@ void TTreeViewForm::OpenOptionPage(TTreeOptionPage APage)
         break;
     default: return;
     }
-    bool failed = false;
-    const std::optional<QStringList> answer = RunOptionPage(APage, preset, 190, ErrorPrefix, failed);
-    if (failed)
-        return;
-    if (!answer) {
-        // Cancelling the cut-off page unchecks Consensus; Condensed keeps its state.
-        if (APage == TTreeOptionPage::Cutoff)
-            Action(QStringLiteral("ActionConsensus"))->setChecked(false);
-        return;
-    }
-    ApplyPageReply(APage, *answer);
+    RunOptionPage(
+        APage, preset, 190, ErrorPrefix, [this, APage](const QStringList &AReply) { ApplyPageReply(APage, AReply); },
+        [this, APage] {
+            // Cancelling the cut-off page unchecks Consensus; Condensed keeps its state.
+            if (APage == TTreeOptionPage::Cutoff)
+                Action(QStringLiteral("ActionConsensus"))->setChecked(false);
+        });
 }
 
-std::optional<QStringList> TTreeViewForm::RunOptionPage(TTreeOptionPage APage, const QString &APreset, int AAlpha,
-                                                        const QString &AErrorPrefix, bool &AFailed)
+void TTreeViewForm::RunOptionPage(TTreeOptionPage APage, const QString &APreset, int AAlpha,
+                                  const QString &AErrorPrefix, std::function<void(const QStringList &)> AOnAnswer,
+                                  std::function<void()> AOnCancel)
 {
+    IHtmlOptionsPages *pages = HasHtmlOptionPage(APage) ? HtmlOptionsPages() : nullptr;
+    if (pages) {
+        PrepareOptionsDialog();
+        setWindowOpacity(AAlpha / 255.0);
+        THtmlOptionsPageRequest request = TreeOptionPageRequest(APage, APreset);
+        request.OnCancel = [this, AOnCancel] {
+            RestoreAfterOptionsDialog();
+            if (AOnCancel)
+                AOnCancel();
+        };
+        // The service has shown why a page could not open.
+        if (!pages->OpenOptionsPage(request, this, [this, AOnAnswer](const QStringList &AReply) {
+                RestoreAfterOptionsDialog();
+                AOnAnswer(AReply);
+            }))
+            RestoreAfterOptionsDialog();
+        return;
+    }
     std::optional<QStringList> answer;
-    AFailed = false;
     try {
         TTreeOptionsDialog dialog(APage, APreset, this);
         PrepareOptionsDialog();
@@ -440,11 +454,13 @@ std::optional<QStringList> TTreeViewForm::RunOptionPage(TTreeOptionPage APage, c
     } catch (const EVexaError &e) {
         RestoreAfterOptionsDialog();
         ShowError(AErrorPrefix + e.message());
-        AFailed = true;
-        return std::nullopt;
+        return;
     }
     RestoreAfterOptionsDialog();
-    return answer;
+    if (answer)
+        AOnAnswer(*answer);
+    else if (AOnCancel)
+        AOnCancel();
 }
 
 void TTreeViewForm::ApplyPageReply(TTreeOptionPage APage, const QStringList &AReply)

@@ -120,19 +120,19 @@ void TTreeViewForm::ActionExportCurrentTreeExecute()
         return;
     TNewickExportOptions available;
     FModel->GetNewickExportState(available);
-    bool failed = false;
-    const std::optional<QStringList> answer =
-        RunOptionPage(TTreeOptionPage::NewickExport, NewickExportPagePreset(available), 150, NewickErrorPrefix, failed);
-    if (!answer)
-        return;
-    QString text;
-    try {
-        text = NewickExportOptionsReply(*FModel, *answer);
-    } catch (const EVexaError &e) {
-        ShowError(NewickErrorPrefix + e.message());
-        return;
-    }
-    OpenLines({text}, QLatin1String(NewickExportTitle));
+    RunOptionPage(TTreeOptionPage::NewickExport, NewickExportPagePreset(available), 150, NewickErrorPrefix,
+                  [this](const QStringList &AReply) {
+                      if (!FModel->Tree())
+                          return;
+                      QString text;
+                      try {
+                          text = NewickExportOptionsReply(*FModel, AReply);
+                      } catch (const EVexaError &e) {
+                          ShowError(NewickErrorPrefix + e.message());
+                          return;
+                      }
+                      OpenLines({text}, QLatin1String(NewickExportTitle));
+                  });
 }
 
 void TTreeViewForm::ActionExportAllTreesExecute()

@@ -90,3 +90,46 @@
     });
   };
 })(jQuery);
+
+// Number fields with spinner calls and sections with an accordion call, as
+// the tree explorer's presets make them: spinner({min, max, step}),
+// spinner("value"[, v]), spinner("disable"|"enable"), spinner("option", name,
+// v); accordion("option", "active", n) opens the n-th section of an element
+// whose h3 headers each precede their section.
+(function ($) {
+  $.fn.spinner = function (AWhat, AName, AValue) {
+    if (AWhat === 'value' && AName === undefined)
+      return this.first().val();
+    return this.each(function () {
+      var field = $(this);
+      if (AWhat !== null && typeof AWhat === 'object') {
+        $.each(AWhat, function (AKey, AOption) {
+          if (AKey === 'min' || AKey === 'max' || AKey === 'step')
+            field.attr(AKey, AOption);
+        });
+      } else if (AWhat === 'value') {
+        field.val(AName);
+      } else if (AWhat === 'disable' || AWhat === 'enable') {
+        field.prop('disabled', AWhat === 'disable');
+      } else if (AWhat === 'option' && (AName === 'min' || AName === 'max' || AName === 'step')) {
+        field.attr(AName, AValue);
+      }
+    });
+  };
+  $.fn.accordion = function (AWhat, AName, AValue) {
+    return this.each(function () {
+      var headers = $(this).children('h3');
+      function open(AIndex) {
+        headers.each(function (i) {
+          $(this).toggleClass('selected', i === AIndex).next().toggle(i === AIndex);
+        });
+      }
+      if (AWhat === undefined || (AWhat !== null && typeof AWhat === 'object')) {
+        headers.off('click.vexa').on('click.vexa', function () { open(headers.index(this)); });
+        open(0);
+      } else if (AWhat === 'option' && AName === 'active') {
+        open(Number(AValue));
+      }
+    });
+  };
+})(jQuery);

@@ -1,0 +1,131 @@
+// The tree explorer's HTML option pages in the browser engine answer as the
+// explorer's own option dialog does for the same presets.
+#include "OptionsPageTestSupport.h"
+#include "../treewindows/TreeViewTestSupport.h"
+#include "app/mwebdialogfiles.h"
+#include "browser/ui/MBrowserSetup.h"
+#include "datamodel/MTreeList.h"
+#include "treewindows/MTreeDisplayActions.h"
+#include "treewindows/MTreeExports.h"
+#include "treewindows/MTreeOptionPages.h"
+#include "treewindows/ui/MTreeOptionsDialog.h"
+
+#include "../foundation/ScopedConfigFolder.h"
+#include "RecordingMessageSink.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace twtest;
+
+namespace {
+
+const bool Prepared = [] {
+    PrepareEmbeddedBrowserLibrary();
+    return true;
+}();
+
+struct TTreePageCase {
+    const char *Name;
+    TTreeOptionPage Page;
+    std::function<QString(TTreeViewModel &)> Preset;
+};
+
+void ShowSix(TTreeViewModel &M)
+{
+    M.DisplayTreeList(ListOf(QLatin1String(SixTaxa)));
+    M.Tree()->UpdateTreeSize();
+}
+
+QString Styled(TTreeViewModel &M, TTreeStyle AStyle)
+{
+    ShowSix(M);
+    EXPECT_TRUE(ApplyTreeStyleAction(M, AStyle, std::nullopt));
+    return TreePagePreset(*M.Tree());
+}
+
+QString Newick(const TNewickExportOptions &AAvailable)
+{
+    return NewickExportPagePreset(AAvailable);
+}
+
+} // namespace
+
+TEST(TreeOptionPages, AnswerAsTheirDialogForTheSamePresets)
+{
+    ASSERT_TRUE(Prepared);
+    ScopedConfigFolder config;
+    RecordingMessageSink sink;
+    ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
+    TNewickExportOptions everything;
+    everything.BootstrapVals = everything.NodeLabels = everything.GeneDuplications = everything.Speciations =
+        everything.RelativeTimes = everything.DivergenceTimes = true;
+    TNewickExportOptions lengthsOnly;
+    TNewickExportOptions nothing;
+    nothing.BranchLengths = false;
+    const TTreePageCase cases[] = {
+        {"rectangular tree", TTreeOptionPage::Tree, [](TTreeViewModel &M) { return Styled(M, tsTraditional); }},
+        {"circle tree", TTreeOptionPage::Tree, [](TTreeViewModel &M) { return Styled(M, tsCircle); }},
+        {"radiation tree", TTreeOptionPage::Tree, [](TTreeViewModel &M) { return Styled(M, tsRadiation); }},
+        {"topology only", TTreeOptionPage::Tree,
+         [](TTreeViewModel &M) {
+             ShowSix(M);
+             M.Tree()->SetShowTopologyOnly(true);
+             return TreePagePreset(*M.Tree());
+         }},
+        {"bootstrap consensus cut-off", TTreeOptionPage::Cutoff,
+         [](TTreeViewModel &M) {
+             TakeDistanceResult(M, true);
+             M.SetCurrentTree(&M.BootTree());
+             return CutoffPagePreset(M.BootTree(), {true});
+         }},
+        {"condensed cut-off", TTreeOptionPage::Cutoff,
+         [](TTreeViewModel &M) {
+             TakeDistanceResult(M, true);
+             M.OriTree().isStats = true;
+             return CutoffPagePreset(M.OriTree(), {false});
+         }},
+        {"newick with everything", TTreeOptionPage::NewickExport, [=](TTreeViewModel &) { return Newick(everything); }},
+        {"newick with branch lengths", TTreeOptionPage::NewickExport,
+         [=](TTreeViewModel &) { return Newick(lengthsOnly); }},
+        {"newick with nothing", TTreeOptionPage::NewickExport, [=](TTreeViewModel &) { return Newick(nothing); }},
+    };
+    for (const TTreePageCase &c : cases) {
+        ASSERT_TRUE(HasHtmlOptionPage(c.Page)) << c.Name;
+        TTreeViewModel model;
+        const QString preset = c.Preset(model);
+        const QStringList dialogAnswer = TTreeOptionsDialog(c.Page, preset).Reply();
+        const auto answer = AnswerOptionsPage(TreeOptionPageRequest(c.Page, preset));
+        ASSERT_TRUE(answer) << c.Name << " " << OptionsPageErrors().toStdString();
+        EXPECT_EQ(*answer, dialogAnswer) << c.Name;
+        EXPECT_EQ(answer->size(), qsizetype(PageFields(c.Page).size())) << c.Name;
+        EXPECT_EQ(SharedHtmlOptionsDialog()->windowTitle(), OptionPageInfo(c.Page).Caption);
+    }
+    EXPECT_TRUE(sink.shown.isEmpty()) << sink.shown.join('\n').toStdString();
+    DestroySharedHtmlOptionsDialog();
+}
+
+TEST(TreeOptionPages, RefuseNumbersOutsideTheirRange)
+{
+    ASSERT_TRUE(Prepared);
+    ScopedConfigFolder config;
+    RecordingMessageSink sink;
+    ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
+    TTreeViewModel model;
+    const QString preset = Styled(model, tsTraditional);
+    const struct {
+        const char *UserScript, *Error;
+    } cases[] = {
+        {"$('#tree_options_rect_width').val('79')", "Please enter a whole number from 80 to 32767."},
+        {"$('#tree_options_circle_start_angle').val('361')", "Please enter a whole number from 0 to 360."},
+        {"$('#tree_options_rect_taxon_separation').val('1.5')", "Please enter a whole number from 1 to 2047."},
+    };
+    for (const auto &c : cases) {
+        const auto answer =
+            AnswerOptionsPage(TreeOptionPageRequest(TTreeOptionPage::Tree, preset), QLatin1String(c.UserScript), 1500);
+        EXPECT_FALSE(answer) << c.UserScript;
+        EXPECT_EQ(OptionsPageErrors(), QLatin1String(c.Error)) << c.UserScript;
+    }
+    DestroySharedHtmlOptionsDialog();
+}
