@@ -6,6 +6,8 @@
 #include "alignment/ui/MAlignGridView.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QTabWidget>
 #include <QToolBar>
 
 namespace {
@@ -220,4 +222,139 @@ TEST(AlignEditCommands, CaptionNamesTheAligner)
     EXPECT_TRUE(html.contains(QStringLiteral("Alignment Caption")));
     EXPECT_TRUE(html.contains(QStringLiteral("aligned with the ClustalW algorithm [1]")));
     EXPECT_TRUE(html.contains(QStringLiteral("Thompson")));
+}
+
+// Which commands the state of the data allows, case by case.
+TEST(AlignEditCommands, EditingCommandsFollowTheSelectionAndThePage)
+{
+    enum TSetup { Empty, WholeRows, GappedBlock, ProteinData, TranslationPage, MotifSet };
+    const struct {
+        const char *Name;
+        TSetup Setup;
+        bool DelGap, DelSeq, RevComp, RevOrComp, FillEnd, EditSwitch, DataType, HighlightMotif;
+    } cases[] = {
+        {"empty", Empty, false, false, false, false, false, false, true, false},
+        {"whole rows", WholeRows, true, true, true, true, true, true, true, false},
+        {"a block with a gap", GappedBlock, true, false, false, true, true, true, true, false},
+        {"protein rows", ProteinData, true, true, false, false, true, true, true, false},
+        {"translation page", TranslationPage, false, false, false, false, false, false, false, false},
+        {"a motif", MotifSet, false, false, false, false, true, true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWindowFixture w;
+        QTemporaryDir dir;
+        if (c.Setup != Empty)
+            Open(w, dir, ">a\nATGA-ACCC\n>b\nATGAAACCC\n");
+        TAlignGrid &g = w.Form->DnaGrid();
+        switch (c.Setup) {
+        case WholeRows:
+        case ProteinData:
+            if (c.Setup == ProteinData)
+                w.Form->ProteinMenuItemClick();
+            g.SetCurrentCell(g.ColumnOfSite(1), 1);
+            g.SelectRange(1, 0, 9, 1);
+            g.SelectSequences();
+            break;
+        case GappedBlock:
+            g.SetCurrentCell(g.ColumnOfSite(4), 1);
+            g.SelectRange(4, 0, 6, 0);
+            break;
+        case TranslationPage:
+            w.Form->show();
+            w.Form->PageControl1->setCurrentIndex(1);
+            break;
+        case MotifSet:
+            g.SetSearchMotif(QStringLiteral("CC"));
+            break;
+        case Empty:
+            break;
+        }
+        w.Form->UpdateActions();
+        EXPECT_EQ(w.Form->ActionDelGap->isEnabled(), c.DelGap);
+        EXPECT_EQ(w.Form->ActionDelSeq->isEnabled(), c.DelSeq);
+        EXPECT_EQ(w.Form->ActionRevComp->isEnabled(), c.RevComp);
+        EXPECT_EQ(w.Form->ActionRev->isEnabled(), c.RevOrComp);
+        EXPECT_EQ(w.Form->ActionComp->isEnabled(), c.RevOrComp);
+        EXPECT_EQ(w.Form->ActionFillEnd->isEnabled(), c.FillEnd);
+        EXPECT_EQ(w.Form->ActionEditEnabled->isEnabled(), c.EditSwitch);
+        EXPECT_EQ(w.Form->ActionDataType->isEnabled(), c.DataType);
+        EXPECT_EQ(w.Form->ActionHighlightMotif->isEnabled(), c.HighlightMotif);
+        EXPECT_TRUE(w.Form->ActionSpeciesVisible->isEnabled());
+        EXPECT_EQ(w.Form->ActionCopy->isEnabled(), c.Setup != Empty);
+    }
+}
+
+TEST(AlignEditCommands, DisplayCommandsSwitchBothPages)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    Open(w, dir, ">a\nATGAAA\n>b\nATGAAG\n");
+    TAlignGrid &dna = w.Form->DnaGrid();
+    TAlignGrid &protein = w.Form->ProteinGrid();
+    w.Form->MarkLevelItems.value(2)->trigger(); // 70 %
+    for (TAlignGrid *g : {&dna, &protein}) {
+        EXPECT_TRUE(g->HighlightFrequent);
+        EXPECT_EQ(g->FrequencyThreshold, 70);
+    }
+    EXPECT_TRUE(w.Form->MarkLevelItems.value(2)->isChecked());
+    EXPECT_FALSE(w.Form->Mark_none1->isChecked());
+    w.Form->Mark_none1->trigger();
+    EXPECT_FALSE(dna.HighlightFrequent || protein.HighlightFrequent);
+    EXPECT_TRUE(w.Form->Mark_none1->isChecked());
+
+    const bool colour = dna.ShowColor;
+    w.Form->ActionUseColor->trigger();
+    EXPECT_EQ(dna.ShowColor, !colour);
+    EXPECT_EQ(protein.ShowColor, !colour);
+    EXPECT_EQ(w.Form->ActionUseColor->isChecked(), !colour);
+
+    w.Form->ActionGroupNameVisible->trigger();
+    EXPECT_TRUE(dna.Columns().GetItem(1)->Visible);
+    EXPECT_TRUE(w.Form->ActionGroupNameVisible->isChecked());
+
+    w.Form->ActionEditEnabled->trigger();
+    EXPECT_FALSE(dna.EditEnabled);
+    EXPECT_EQ(w.Form->StatusBarLabel->text(), QStringLiteral("Edit disabled."));
+    w.Form->ActionEditEnabled->trigger();
+    EXPECT_TRUE(dna.EditEnabled);
+    EXPECT_TRUE(w.Form->StatusBarLabel->text().isEmpty());
+
+    w.Form->ActionDataType->trigger();
+    EXPECT_FALSE(dna.IsDNA());
+    EXPECT_EQ(w.Form->PageControl1->tabText(0), QStringLiteral("Protein Sequences"));
+    w.Form->ActionDataType->trigger();
+    EXPECT_TRUE(dna.IsDNA());
+}
+
+// Block moves and the sequence commands through the window give what the
+// grid's own operations give, and undo takes each back.
+TEST(AlignEditCommands, BlockAndSequenceCommandsMatchTheGrid)
+{
+    const struct {
+        const char *Name;
+        QAction *TAlignEditMainForm::*Action;
+        int FromSite, FromSeq, ToSite, ToSeq;
+        QStringList Expected;
+    } cases[] = {
+        {"move right", &TAlignEditMainForm::ActionMoveRight, 2, 0, 2, 1, {"A-CG", "T-AC"}},
+        {"delete gaps", &TAlignEditMainForm::ActionDelGap, 1, 0, 4, 1, {"ACG", "TAC"}},
+        {"complement", &TAlignEditMainForm::ActionComp, 1, 0, 2, 0, {"TG-G", "TA-C"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWindowFixture w;
+        QTemporaryDir dir;
+        Open(w, dir, ">a\nAC-G\n>b\nTA-C\n");
+        TAlignGrid &g = w.Form->DnaGrid();
+        g.SetCurrentCell(g.ColumnOfSite(c.FromSite), c.FromSeq + 1);
+        g.SelectRange(c.FromSite, c.FromSeq, c.ToSite, c.ToSeq);
+        w.Form->UpdateActions();
+        QAction *action = w.Form->*c.Action;
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        EXPECT_EQ(Texts(g), c.Expected);
+        w.Form->ActionUndo->trigger();
+        EXPECT_EQ(Texts(g), (QStringList{QStringLiteral("AC-G"), QStringLiteral("TA-C")}));
+    }
 }

@@ -5,6 +5,7 @@
 #include "alignment/MClustalW.h"
 #include "alignment/ui/MAlignGridView.h"
 #include "datafiles/AlignmentSessionFile.h"
+#include "datamodel/MColList.h"
 #include "datamodel/MD_Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaFormat.h"
@@ -17,7 +18,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTextBrowser>
+#include <QLabel>
 #include <QToolBar>
 #include <QVariant>
 #include <optional>
@@ -111,6 +114,88 @@ void TAlignEditMainForm::CreateCommandActions()
                                     QKeySequence(QStringLiteral("Ctrl+L")),
                                     forward([](TAlignGrid &AGrid) { AGrid.AlignMarkedSites(); }));
 
+    EditMenu->addSeparator();
+    ActionDelGap = action(EditMenu, QStringLiteral("Delete &Gaps"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+                          forward([](TAlignGrid &AGrid) { AGrid.DeleteGaps(); }));
+    ActionDelGapOnlySites = action(EditMenu, QStringLiteral("Delete Gap-&Only Sites"), {},
+                                   forward([](TAlignGrid &AGrid) { AGrid.DeleteGapOnlySites(); }));
+    ActionDelSeq = action(EditMenu, QStringLiteral("Delete Se&quence"), QKeySequence(Qt::SHIFT | Qt::Key_Delete),
+                          forward([](TAlignGrid &AGrid) { AGrid.DeleteSequences(); }));
+    ActionToUpper = action(EditMenu, QStringLiteral("Modify All Bases To &Upper Case"), {},
+                           forward([](TAlignGrid &AGrid) { AGrid.ToUpperCase(); }));
+    // The window's keys win over the grid's own Ctrl+arrow paging, as the
+    // hints promise.
+    ActionMoveLeft = action(EditMenu, QStringLiteral("Move &Left"), QKeySequence(Qt::CTRL | Qt::Key_Left),
+                            forward([](TAlignGrid &AGrid) { AGrid.MoveLeft(); }));
+    ActionMoveLeft->setToolTip(QStringLiteral("Move selected block left (Ctrl + left arrow)"));
+    ActionMoveRight = action(EditMenu, QStringLiteral("Move &Right"), QKeySequence(Qt::CTRL | Qt::Key_Right),
+                             forward([](TAlignGrid &AGrid) { AGrid.MoveRight(); }));
+    ActionMoveRight->setToolTip(QStringLiteral("Move selected block right (Ctrl + right arrow)"));
+    ActionSelectSeq = action(EditMenu, QStringLiteral("Select Se&quence(s)"), {},
+                             forward([](TAlignGrid &AGrid) { AGrid.SelectSequences(); }));
+    ActionSelectSite = action(EditMenu, QStringLiteral("Select &Site(s)"), {},
+                              forward([](TAlignGrid &AGrid) { AGrid.SelectSites(); }));
+    ActionAddClipbrd = action(EditMenu, QStringLiteral("Insert Sequence From Clipboard"), QKeySequence(Qt::CTRL | Qt::Key_B),
+                              [this] {
+                                  DnaGrid().AddFromClipboard();
+                                  if (!DnaGrid().IsEmpty() && !PageControl1->isVisible())
+                                      ShowDataPages();
+                                  DnaGridView->Refresh();
+                                  UpdateActions();
+                              });
+    EditMenu->addSeparator();
+    ActionEditEnabled = action(EditMenu, QStringLiteral("Allow Base &Editing"), {}, [this] { ActionEditEnabledExecute(); });
+    ActionEditEnabled->setCheckable(true);
+
+    // The sequence commands of the data menu stand before Close.
+    auto dataAction = [&](const QString &AText, auto AHandler) {
+        QAction *a = action(DataMenu, AText, {}, AHandler);
+        DataMenu->insertAction(ActionClose, a);
+        return a;
+    };
+    ActionRevComp = dataAction(QStringLiteral("&Reverse Complement"), [this] { OnDnaGrid([](TAlignGrid &AGrid) { AGrid.ReverseComplement(); }); });
+    ActionRev = dataAction(QStringLiteral("Re&verse"), [this] { OnDnaGrid([](TAlignGrid &AGrid) { AGrid.Reverse(); }); });
+    ActionComp = dataAction(QStringLiteral("&Complement"), [this] { OnDnaGrid([](TAlignGrid &AGrid) { AGrid.Complement(); }); });
+    ActionDataType = dataAction(QStringLiteral("&Toggle DNA/Protein"), [this] { ActionDataTypeExecute(); });
+    DataMenu->insertSeparator(ActionClose);
+
+    ActionHighlightMotif = action(SearchMenu, QStringLiteral("&Highlight Motif"), {},
+                                  forward([](TAlignGrid &AGrid) { AGrid.HighlightSearchBox = !AGrid.HighlightSearchBox; }));
+    ActionHighlightMotif->setCheckable(true);
+
+    QMenu *columns = DisplayMenu->addMenu(QStringLiteral("&Columns"));
+    ActionSpeciesVisible = action(columns, QStringLiteral("&Show Species/Abbr"), {}, [this] { ToggleColumn(0); });
+    ActionGroupNameVisible = action(columns, QStringLiteral("Show &Group"), {}, [this] { ToggleColumn(1); });
+    ActionFillEnd = action(DisplayMenu, QStringLiteral("Auto-&Fill Gaps"), {},
+                           forward([](TAlignGrid &AGrid) { AGrid.ForceAlignment = !AGrid.ForceAlignment; }));
+    ActionUseColor = action(DisplayMenu, QStringLiteral("&Use Color"), {}, [this] {
+        const bool show = !CurrentGrid().ShowColor;
+        for (TAlignGridView *view : {DnaGridView, ProteinGridView})
+            view->Grid().ShowColor = show;
+        CurrentGridView()->Refresh();
+        UpdateActions();
+    });
+    ActionShowBgColor = action(DisplayMenu, QStringLiteral("&Background Color"), {}, [this] {
+        const bool show = !CurrentGrid().ShowBGColor;
+        for (TAlignGridView *view : {DnaGridView, ProteinGridView})
+            view->Grid().ShowBGColor = show;
+        CurrentGridView()->Refresh();
+        UpdateActions();
+    });
+    for (QAction *a : {ActionSpeciesVisible, ActionGroupNameVisible, ActionFillEnd, ActionUseColor, ActionShowBgColor})
+        a->setCheckable(true);
+    MarkConserved1 = DisplayMenu->addMenu(QStringLiteral("T&oggle Conserved Sites"));
+    Mark_none1 = action(MarkConserved1, QStringLiteral("&None"), {}, [this] { SetFrequencyLevel(0); });
+    Mark_none1->setCheckable(true);
+    for (int level = 50; level <= 100; level += 10) {
+        QAction *a = action(MarkConserved1, QStringLiteral("at &%1% Level").arg(level), {}, [this, level] {
+            SetFrequencyLevel(level);
+        });
+        a->setCheckable(true);
+        a->setData(level);
+        MarkLevelItems << a;
+    }
+
     ActionFontSetup = action(DisplayMenu, QStringLiteral("&Font..."), {}, [this] { ActionFontSetupExecute(); });
     QMenu *toolbars = DisplayMenu->addMenu(QStringLiteral("&Toolbars"));
     ActionCaptionExpert = action(DataMenu, QStringLiteral("Caption E&xpert"), {}, [this] { ActionCaptionExpertExecute(); });
@@ -186,6 +271,52 @@ void TAlignEditMainForm::CreateCommandActions()
         window->resize(640, 420);
         window->show();
     };
+}
+
+void TAlignEditMainForm::OnDnaGrid(const std::function<void(TAlignGrid &)> &AWork)
+{
+    AWork(DnaGrid());
+    DnaGridView->Refresh();
+    UpdateActions();
+}
+
+void TAlignEditMainForm::ToggleColumn(int AIndex)
+{
+    TAlignGrid &grid = CurrentGrid();
+    if (TCol *col = grid.Columns().GetItem(AIndex))
+        col->SetVisible(!col->Visible);
+    CurrentGridView()->Refresh();
+    UpdateActions();
+}
+
+void TAlignEditMainForm::SetFrequencyLevel(int APercent)
+{
+    for (TAlignGridView *view : {DnaGridView, ProteinGridView}) {
+        view->Grid().HighlightFrequent = APercent > 0;
+        if (APercent > 0)
+            view->Grid().FrequencyThreshold = APercent;
+    }
+    CurrentGridView()->Refresh();
+    UpdateActions();
+}
+
+void TAlignEditMainForm::ActionEditEnabledExecute()
+{
+    if (&CurrentGrid() == &ProteinGrid())
+        return;
+    DnaGrid().EditEnabled = !DnaGrid().EditEnabled;
+    StatusBarLabel->setText(DnaGrid().EditEnabled ? QString() : QStringLiteral("Edit disabled."));
+    UpdateActions();
+}
+
+void TAlignEditMainForm::ActionDataTypeExecute()
+{
+    TAlignGrid &grid = DnaGrid();
+    grid.SetIsDNA(!grid.IsDNA());
+    PageControl1->setTabText(0, grid.IsDNA() ? QStringLiteral("DNA Sequences") : QStringLiteral("Protein Sequences"));
+    PageControl1->setTabVisible(1, grid.IsDNA() && grid.IsProteinCoding());
+    DnaGridView->Refresh();
+    UpdateActions();
 }
 
 void TAlignEditMainForm::ToggleToolbar(QToolBar *ABar, QAction *AItem)

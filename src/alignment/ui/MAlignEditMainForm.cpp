@@ -548,6 +548,31 @@ void TAlignEditMainForm::UpdateActions()
         a->setEnabled(hasData);
     for (QAction *a : {ActionUnmarkSite, ActionAlignMarkedSites})
         a->setEnabled(hasData && grid.HasMarkedSites());
+    for (QAction *a : {ActionToUpper, ActionMoveLeft, ActionMoveRight, ActionDelGapOnlySites, ActionSelectSeq,
+                       ActionSelectSite, ActionUseColor, ActionShowBgColor})
+        a->setEnabled(hasData);
+    MarkConserved1->setEnabled(hasData);
+    ActionDelGap->setEnabled(hasData && grid.CanDeleteGaps());
+    ActionDelSeq->setEnabled(hasData && grid.SequencesSelected());
+    ActionAddClipbrd->setEnabled(grid.EditEnabled);
+    ActionDataType->setEnabled(onDna);
+    ActionFillEnd->setEnabled(hasData && onDna);
+    ActionEditEnabled->setEnabled(hasData && onDna);
+    ActionHighlightMotif->setEnabled(hasData && !grid.SearchMotif.isEmpty());
+    const bool nucleotide = hasData && grid.IsDNA();
+    ActionRevComp->setEnabled(nucleotide && grid.SequencesSelected());
+    ActionRev->setEnabled(nucleotide && (grid.SitesSelected() || grid.SequencesSelected()));
+    ActionComp->setEnabled(ActionRev->isEnabled());
+    ActionFillEnd->setChecked(grid.ForceAlignment);
+    ActionEditEnabled->setChecked(grid.EditEnabled);
+    ActionHighlightMotif->setChecked(grid.HighlightSearchBox);
+    ActionUseColor->setChecked(hasData && grid.ShowColor);
+    ActionShowBgColor->setChecked(hasData && grid.ShowBGColor);
+    ActionSpeciesVisible->setChecked(grid.Columns().Count() > 0 && grid.Columns().GetItem(0)->Visible);
+    ActionGroupNameVisible->setChecked(grid.Columns().Count() > 1 && grid.Columns().GetItem(1)->Visible);
+    Mark_none1->setChecked(!grid.HighlightFrequent);
+    for (QAction *a : MarkLevelItems)
+        a->setChecked(grid.HighlightFrequent && grid.FrequencyThreshold == a->data().toInt());
 }
 
 void TAlignEditMainForm::SetCaption(const QString &AFileName)

@@ -3,6 +3,7 @@
 #include "alignment/ClustalOptionsReply.h"
 
 #include <QMainWindow>
+#include <QList>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -89,6 +90,30 @@ public:
     QAction *ActionAlignMarkedSites = nullptr;
     QAction *ActionFontSetup = nullptr;
     QAction *ActionCaptionExpert = nullptr;
+    QAction *ActionDelGap = nullptr;
+    QAction *ActionDelGapOnlySites = nullptr;
+    QAction *ActionDelSeq = nullptr;
+    QAction *ActionToUpper = nullptr;
+    QAction *ActionMoveLeft = nullptr;
+    QAction *ActionMoveRight = nullptr;
+    QAction *ActionSelectSeq = nullptr;
+    QAction *ActionSelectSite = nullptr;
+    QAction *ActionAddClipbrd = nullptr;
+    QAction *ActionEditEnabled = nullptr;
+    QAction *ActionRevComp = nullptr;
+    QAction *ActionRev = nullptr;
+    QAction *ActionComp = nullptr;
+    QAction *ActionDataType = nullptr;
+    QAction *ActionHighlightMotif = nullptr;
+    QAction *ActionSpeciesVisible = nullptr;
+    QAction *ActionGroupNameVisible = nullptr;
+    QAction *ActionFillEnd = nullptr;
+    QAction *ActionUseColor = nullptr;
+    QAction *ActionShowBgColor = nullptr;
+    QMenu *MarkConserved1 = nullptr;
+    QAction *Mark_none1 = nullptr;
+    // "at 50% Level" to "at 100% Level", the level as their data.
+    QList<QAction *> MarkLevelItems;
     QAction *FileToolbarItem = nullptr;
     QAction *EditToolbarItem = nullptr;
     QAction *SearchToolbarItem = nullptr;
@@ -215,6 +240,12 @@ public:
     void ActionFontSetupExecute();
     void ActionCaptionExpertExecute();
     void ToggleToolbar(QToolBar *ABar, QAction *AItem);
+    void ActionEditEnabledExecute();
+    void ActionDataTypeExecute();
+    // 0 switches the conserved-site highlighting off.
+    void SetFrequencyLevel(int APercent);
+    void ToggleColumn(int AIndex);
+    void OnDnaGrid(const std::function<void(TAlignGrid &)> &AWork);
 
     // ---- commands the window needs itself ----
     // False when the user cancelled or a save left the alignment modified.
