@@ -547,3 +547,28 @@ TEST_F(BrowserWindowPages, WebPagesAreKeptApartFromOurOwnAndEveryPageHasItsGloba
             << w->Mode();
     }
 }
+
+TEST(BrowserLinks, AKeyTheFileLacksTakesTheDefaultButAnEmptyFileGivesNothing)
+{
+    const QString blastn = QStringLiteral(
+        "https://blast.ncbi.nlm.nih.gov/Blast.cgi?CMD=Web&LAYOUT=OneWindows&AUTO_FORMAT=Fullauto&PAGE=Nucleotides"
+        "&NCBI_GI=yes&FILTER=L&HITLIST_SIZE=100&SHOW_OVERVIEW=yes&AUTO_FORMAT=yes&SHOW_LINKOUT=yes");
+    const struct {
+        const char *Text, *Key, *Expected;
+    } cases[] = {
+        {"QUERY=http://q.example/e.fcgi\n", "QUERY", "http://q.example/e.fcgi"},
+        {"QUERY=http://q.example/e.fcgi\n", "BLASTn", nullptr},
+        {"QUERY=http://q.example/e.fcgi\n", "BLASTp", "https://blast.ncbi.nlm.nih.gov/Blast.cgi?CMD=Web&LAYOUT=OneWindows"
+                                                       "&AUTO_FORMAT=Fullauto&PAGE=Proteins&NCBI_GI=yes&HITLIST_SIZE=100"
+                                                       "&COMPOSITION_BASED_STATISTICS=yes&SHOW_OVERVIEW=yes&AUTO_FORMAT=yes"
+                                                       "&CDD_SEARCH=yes&FILTER=L&SHOW_LINKOUT=yes"},
+        {"BLASTn=http://b.example/\n", "QUERY", "https://www.ncbi.nlm.nih.gov/entrez/query.fcgi"},
+        {"BLASTn=http://b.example/\n", "Search", ""},
+        {"", "QUERY", ""},
+        {"", "BLASTn", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BrowserLinkFromText(QLatin1String(c.Text), QLatin1String(c.Key)),
+                  c.Expected ? QLatin1String(c.Expected) : blastn)
+            << c.Text << " " << c.Key;
+}

@@ -1,5 +1,6 @@
 #include "browser/ui/MWebBrowser.h"
 
+#include "app/MPrivateFileBundleSetup.h"
 #include "app/MWebAddresses.h"
 #include "app/MWindowTray.h"
 #include "app/mhelpfiles.h"
@@ -13,6 +14,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/MUserQuestions.h"
 #include "foundation/MVexaWindowInfo.h"
+#include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaStrings.h"
 #include "foundation/VexaVersion.h"
@@ -60,6 +62,10 @@ namespace {
 // The browser library's zoom levels are powers of 1.2.
 constexpr double ZoomBase = 1.2;
 constexpr int HelpContextBrowser = 2023;
+
+// The BLAST service and the databank query page where the web-link file names none.
+const char BlastBaseAddress[] = "https://blast.ncbi.nlm.nih.gov";
+const char EntrezQueryAddress[] = "https://www.ncbi.nlm.nih.gov/entrez/query.fcgi";
 
 QPointer<QWebEngineProfile> &WebProfile()
 {
@@ -216,6 +222,35 @@ void DestroyWebPageProfile()
         if (window && window->ActiveBrowser() && window->ActiveBrowser()->page()->profile() == WebProfile())
             delete window.data();
     delete WebProfile().data();
+}
+
+QString BrowserLinkFromText(const QString &AText, const QString &AKey)
+{
+    if (SplitLines(AText).isEmpty())
+        return QString();
+    const QString value = WebLinkFromText(AText, AKey);
+    if (!value.isEmpty())
+        return value;
+    const QString base = QLatin1String(BlastBaseAddress);
+    if (AKey.compare(QLatin1String("BLASTn"), Qt::CaseInsensitive) == 0)
+        return base + QStringLiteral("/Blast.cgi?CMD=Web&LAYOUT=OneWindows&AUTO_FORMAT=Fullauto&PAGE=Nucleotides&NCBI_GI=yes"
+                                     "&FILTER=L&HITLIST_SIZE=100&SHOW_OVERVIEW=yes&AUTO_FORMAT=yes&SHOW_LINKOUT=yes");
+    if (AKey.compare(QLatin1String("BLASTp"), Qt::CaseInsensitive) == 0)
+        return base + QStringLiteral("/Blast.cgi?CMD=Web&LAYOUT=OneWindows&AUTO_FORMAT=Fullauto&PAGE=Proteins&NCBI_GI=yes"
+                                     "&HITLIST_SIZE=100&COMPOSITION_BASED_STATISTICS=yes&SHOW_OVERVIEW=yes&AUTO_FORMAT=yes"
+                                     "&CDD_SEARCH=yes&FILTER=L&SHOW_LINKOUT=yes");
+    if (AKey.compare(QLatin1String("QUERY"), Qt::CaseInsensitive) == 0)
+        return QLatin1String(EntrezQueryAddress);
+    return QString();
+}
+
+QString BrowserLinkAddress(const QString &AKey)
+{
+    const QString path = GetPrivateFile(QLatin1String(WebLinksFileName), true);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EVexaError(QStringLiteral("The web-link file could not be read: ") + path);
+    return BrowserLinkFromText(QString::fromUtf8(file.readAll()), AKey);
 }
 
 TChromiumBrowser *LastCreatedBrowser()
@@ -418,7 +453,7 @@ void TChromiumBrowser::CreateActions()
     connect(AddAction("Search1", QStringLiteral("&Web Search"), QKeySequence(), QString()), &QAction::triggered, this,
             [this] {
                 try {
-                    GoToUrl(QUrl(WebLinkAddress(QStringLiteral("Search"))));
+                    GoToUrl(QUrl(BrowserLinkAddress(QStringLiteral("Search"))));
                 } catch (const EVexaError &e) {
                     ShowExceptionMessage(e);
                 }
@@ -673,12 +708,12 @@ void TChromiumBrowser::InitHelpMode()
 
 void TChromiumBrowser::QueryGenBank(bool ANucleotide)
 {
-    GoToUrl(QUrl(QueryGenBankAddress(WebLinkAddress(QStringLiteral("QUERY")), ANucleotide)));
+    GoToUrl(QUrl(QueryGenBankAddress(BrowserLinkAddress(QStringLiteral("QUERY")), ANucleotide)));
 }
 
 void TChromiumBrowser::DoBlastSearch(const QString &ASequence, bool ANucleotide)
 {
-    const QString base = WebLinkAddress(ANucleotide ? QStringLiteral("BLASTn") : QStringLiteral("BLASTp"));
+    const QString base = BrowserLinkAddress(ANucleotide ? QStringLiteral("BLASTn") : QStringLiteral("BLASTp"));
     GoToUrl(QUrl(BlastSearchAddress(base, ASequence)));
 }
 
@@ -690,7 +725,7 @@ void TChromiumBrowser::ShowGenBankRecords(const QString &AIdentifiers, bool ANuc
                                             QStringLiteral("&dopt=GenBank")
                                       : QStringLiteral("?cmd=Retrieve&db=protein&list_uids=") + ids +
                                             QStringLiteral("&dopt=GenPept");
-    GoToUrl(QUrl(WebLinkAddress(QStringLiteral("QUERY")) + query));
+    GoToUrl(QUrl(BrowserLinkAddress(QStringLiteral("QUERY")) + query));
 }
 
 void TChromiumBrowser::ReleaseLocalPage(QWebEngineView *AView)

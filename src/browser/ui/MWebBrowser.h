@@ -183,6 +183,13 @@ void DestroyWebPageProfile();
 // Every page of AProfile gets the global values its scripts may read.
 void InstallPageGlobals(QWebEngineProfile *AProfile);
 
+// The web-link file's address for AKey ("BLASTn", "BLASTp", "QUERY",
+// "Search") from its text AText: a key the file lacks gets the NCBI default
+// (none for "Search"); a file without any line leaves every address empty.
+QString BrowserLinkFromText(const QString &AText, const QString &AKey);
+// The same from the web-link file of the private folder.
+QString BrowserLinkAddress(const QString &AKey);
+
 // The address under which LoadHtmlString shows its text.
 inline constexpr const char *LocalHtmlAddress = "http://localhost/";
 
