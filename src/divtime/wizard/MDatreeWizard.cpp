@@ -314,10 +314,12 @@ bool TDatreeWizard::SpecifyOutgroupFromTreeTaxa()
         return false;
     FCalibrations->Clear();
     SetOutgroupTaxa(outgroup);
-    if (TTreeList *list = info->MyOriTreeList()) {
-        list->ClearOutgroupFlags();
-        list->SetOutgroupMembers(outgroup);
-    }
+    // The explorer's copy too: it is the tree an explorer's run goes on.
+    for (TTreeList *list : {info->MyOriTreeList(), FExplorerTreeList.get()})
+        if (list) {
+            list->ClearOutgroupFlags();
+            list->SetOutgroupMembers(outgroup);
+        }
     NotifyGroupsChanged();
     Step(StepAfterOutgroup());
     return true;

@@ -13,6 +13,7 @@
 #include "divtime/wizard/ui/MDatreeWizardForm.h"
 #include "divtime/wizard/ui/MDatreeWizardPorts.h"
 #include "divtime/wizard/ui/MDatreeWizardWindows.h"
+#include "foundation/MVexaWindowInfo.h"
 #include "treecontrol/MTreeBoxTrees.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
@@ -261,4 +262,35 @@ TEST(ExplorerDatreeRun, RefusedRunsSayWhyAndOpenNoWizard)
         EXPECT_EQ(run.Sink.shown, QStringList{QLatin1String(c.Message)});
         EXPECT_EQ(run.Explorer.Model().TimedTree().NoOfTrees(), 0);
     }
+}
+
+TEST(ExplorerDatreeRun, OutgroupPickedInTheWizardIsTheRunsOutgroup)
+{
+    TExplorerRun run;
+    run.Explorer.Model().OriTree().SetIsOutgroupMember(5, false);
+    // With sequence data open the wizard asks for the outgroup first.
+    SetActiveDataFileName(QStringLiteral("/data/seqs.fas"));
+    SetDatreeWizardWindowHook([](TDatreeWizardWindowPorts &APorts, TDatreeWizardForm &) {
+        APorts.RunDialog = [](QDialog &ADialog) {
+            auto *pick = qobject_cast<TOutgroupPickDlg *>(&ADialog);
+            if (pick)
+                pick->PickNode(5); // the branch above o
+            return pick != nullptr;
+        };
+    });
+    run.Explorer.ActionReltimeExecute();
+    SetActiveDataFileName(QString());
+    TDatreeWizardForm *wizard = run.Wizard();
+    ASSERT_TRUE(wizard);
+    EXPECT_EQ(wizard->WizardStep(), dwsOutgroup);
+    wizard->SpecifyOutgroupTEActionExecute();
+    ASSERT_EQ(wizard->WizardStep(), dwsCalibrations);
+    wizard->SkipActionExecute();
+    wizard->LaunchAnalysisActionExecute();
+    QTest::qWait(20);
+    TTreeBox &T = run.Explorer.Model().OriTree();
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(T.GetIsOutgroupMember(i), i == 5) << i;
+    EXPECT_EQ(run.Explorer.Model().TimedTree().NoOfTrees(), 1) << run.Sink.shown.join('|').toStdString();
+    EXPECT_TRUE(run.Sink.shown.isEmpty()) << run.Sink.shown.join('|').toStdString();
 }

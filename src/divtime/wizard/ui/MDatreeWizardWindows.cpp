@@ -3,6 +3,7 @@
 #include "datamodel/MAnalysisInfo.h"
 #include "datamodel/MCalibrationData.h"
 #include "datamodel/MProcessPack.h"
+#include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "divtime/wizard/MDatreeWizard.h"
 #include "divtime/wizard/ui/MDatreeWizardForm.h"
@@ -40,21 +41,20 @@ TWizardMainWindow ExplorerMain()
     return main;
 }
 
-// The outgroup the wizard chose ("taxon=outgroup" lines) onto the explorer's tree.
-void MarkOutgroup(TTreeViewForm &AExplorer, const QStringList &AGroupLines)
+// The outgroup the wizard chose, as its copy of the explorer's tree holds
+// it, onto the explorer's tree.
+void MarkOutgroup(TTreeViewForm &AExplorer, const TDatreeWizard &AWizard)
 {
+    const TTreeList *list = AWizard.ExplorerTreeList();
+    if (!list || list->NoOfTrees() == 0 || list->NoOfOutgroupMembers(0) == 0)
+        return;
     TTreeBox &T = AExplorer.Model().OriTree();
     const QStringList names = T.CreateOTUNameList();
-    QStringList outgroup;
-    for (const QString &line : AGroupLines) {
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0 && line.mid(eq + 1).trimmed().compare(QLatin1String("outgroup"), Qt::CaseInsensitive) == 0)
-            outgroup << line.left(eq).trimmed();
+    const TTreeData &tree = *list->Items(0);
+    for (int i = 0; i < names.size(); ++i) {
+        const int t = list->IndexOfOtuName(names[i]);
+        T.SetIsOutgroupMember(i + 1, t >= 0 && tree.IsOutgroupMember(t));
     }
-    if (outgroup.isEmpty())
-        return;
-    for (int i = 0; i < names.size(); ++i)
-        T.SetIsOutgroupMember(i + 1, outgroup.contains(names[i]));
 }
 
 TTreeViewForm::TDatreeWizardHooks OpenWizardForExplorer(TTreeViewForm &AExplorer, TAnalysisInfo &ARecord)
@@ -70,7 +70,7 @@ TTreeViewForm::TDatreeWizardHooks OpenWizardForExplorer(TTreeViewForm &AExplorer
     wizard.SetUpFromTreeExplorer(&ARecord, *ARecord.MyOriTreeList());
     wizard.OnStepChanged = [form](int AStep) { form->SetWizardStep(AStep); };
     wizard.OnSpecifyCalibrations = [&AExplorer] { AExplorer.RequestWizardCalibrations(); };
-    wizard.OnGroupsChanged = [&AExplorer](const QStringList &ALines) { MarkOutgroup(AExplorer, ALines); };
+    wizard.OnGroupsChanged = [&AExplorer, &wizard](const QStringList &) { MarkOutgroup(AExplorer, wizard); };
     form->OnLaunchAnalysis = [&AExplorer] { AExplorer.DatreeWizardLaunched(); };
     form->OnQuitWizard = [&AExplorer] { AExplorer.DatreeWizardQuit(); };
     if (WindowHook())
