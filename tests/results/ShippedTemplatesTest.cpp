@@ -168,3 +168,47 @@ TEST(ShippedTemplatesTest, CaptionsOfThisBuildParseWithoutErrors)
     for (const QString &line : lines)
         EXPECT_EQ(line.section(u'\t', 1, 1), QStringLiteral("0")) << line.toStdString();
 }
+
+TEST(ShippedTemplatesTest, CaptionsNameTheDistanceMethodAsInProse)
+{
+    // The method is named as a reader would write it, without the data-type prefix of the option lists.
+    struct TCase {
+        std::vector<TDistType> Types;
+        const char *Method;
+    };
+    const TCase cases[] = {
+        {{gdOneNuc, gdMCL}, "Maximum Composite Likelihood"},
+        {{gdOneNuc, gdPropDist}, "p-distance"},
+        {{gdOneNuc, gdTamuraNei, gdGamma}, "Tamura-Nei"},
+        {{gdAmino, gdPoisson}, "Poisson correction"},
+        {{gdSynNonSyn, gdNeiGojobori, gdJukesCantor}, "Nei-Gojobori"},
+    };
+    for (const char *name : {"Default_tree.htm", "Distance_Matrix.htm", "Codon_based_Z_test.htm"}) {
+        for (const TCase &c : cases) {
+            TTemplateFolder folder;
+            RecordingMessageSink shown;
+            TLegendGenerator generator;
+            ASSERT_TRUE(generator.LoadTemplate(QString::fromUtf8(name)));
+            TAnalysisInfo record;
+            record.NoOfSeqs = 4;
+            record.NoOfSites = 100;
+            record.MyDistPack = std::make_unique<TDistPack>();
+            TDistPack pack;
+            for (TDistType t : c.Types) {
+                pack.AddType(t);
+                record.MyDistPack->AddType(t);
+            }
+            TTreePack trees;
+            trees.AddType(ttNJ);
+            generator.BindData(record);
+            generator.BindData(pack);
+            generator.BindData(trees);
+            QString html;
+            ASSERT_TRUE(generator.GenerateLegend(html)) << name;
+            const QString phrase = QStringLiteral(" the ") + QString::fromUtf8(c.Method) + QStringLiteral(" method");
+            EXPECT_TRUE(html.contains(phrase)) << name << ": " << c.Method;
+            for (const char *prefix : {"Nucleotide:", "Amino:", "Codon:"})
+                EXPECT_FALSE(html.contains(QString::fromUtf8(prefix))) << name << ": " << c.Method;
+        }
+    }
+}
