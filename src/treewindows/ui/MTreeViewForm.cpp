@@ -16,6 +16,7 @@
 #include "treesearch/MComputeParsimInfo.h"
 #include "treewindows/MTreeActionStates.h"
 #include "treewindows/MTreeInfoPanes.h"
+#include "treewindows/ui/MTreeInfoForm.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -122,7 +123,10 @@ void TTreeViewForm::CreateActions()
             [this] { ActionSaveSessionExecute(); });
     label("ActionInfo", QStringLiteral("Tree/Branch Info"))->setCheckable(true);
     connect(Action(QStringLiteral("ActionInfo")), &QAction::toggled, this, [this](bool AOn) {
-        FInfoDock->setVisible(AOn);
+        if (AOn)
+            FInfoForm->ShowBeside(*this);
+        else
+            FInfoForm->hide();
         if (AOn) {
             UpdateTreeInfo();
             UpdateNodeInfo();
@@ -320,30 +324,8 @@ void TTreeViewForm::ConnectView(TTreeControlView &AView)
 
 void TTreeViewForm::CreateInfoDock()
 {
-    FInfoDock = new QDockWidget(QStringLiteral("Tree Information"), this);
-    FInfoDock->setObjectName(QStringLiteral("TreeInfoForm"));
-    FInfoTabs = new QTabWidget(FInfoDock);
-    auto table = [this](const QString &ATitle) {
-        auto *t = new QTableWidget(0, 2, FInfoTabs);
-        t->horizontalHeader()->setVisible(false);
-        t->verticalHeader()->setVisible(false);
-        t->horizontalHeader()->setStretchLastSection(true);
-        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        FInfoTabs->addTab(t, ATitle);
-        return t;
-    };
-    FTreeInfo = table(QStringLiteral("General"));
-    FBranchInfo = table(QStringLiteral("Branch"));
-    FAncInfo = table(QStringLiteral("Ancestral States"));
-    FRateInfo = table(QStringLiteral("Site Rates"));
-    FInfoDock->setWidget(FInfoTabs);
-    addDockWidget(Qt::RightDockWidgetArea, FInfoDock);
-    FInfoDock->setVisible(false);
-    connect(FInfoDock, &QDockWidget::visibilityChanged, this, [this](bool AOn) {
-        QAction *info = Action(QStringLiteral("ActionInfo"));
-        if (info->isChecked() != AOn && !isHidden())
-            info->setChecked(AOn);
-    });
+    FInfoForm = new TTreeInfoForm(this);
+    FInfoForm->OnClosed = [this] { Action(QStringLiteral("ActionInfo"))->setChecked(false); };
 }
 
 TTreeControlView *TTreeViewForm::TreeView(const TTreeBox *ATree) const
@@ -784,7 +766,7 @@ void TTreeViewForm::FitWindowToTree()
     int h = view->CanvasHeight() + (FCaption->isVisible() ? FCaption->height() : 0) + frame + menuBar()->height() +
             statusBar()->height() + (FTabs->isVisible() ? FTabs->height() : 0) + 20;
     h = std::min(h, screen.height() - 30);
-    int w = view->CanvasWidth() + (FInfoDock->isVisible() ? FInfoDock->width() : 0) +
+    int w = view->CanvasWidth() +
             view->verticalScrollBar()->sizeHint().width() + 40;
     w = std::min(w, screen.width() - std::max(0, x() - screen.x()) - 60);
     resize(std::max(600, w), std::max(700, h));
@@ -853,28 +835,22 @@ QString TTreeViewForm::StatusText() const
     return TreeStatusText(*FModel, SelectedTabText());
 }
 
-void TTreeViewForm::ShowInfoRows(QTableWidget &ATable, const TInfoRows &ARows)
-{
-    ATable.setRowCount(ARows.Count());
-    for (int i = 0; i < ARows.Count(); ++i) {
-        ATable.setItem(i, 0, new QTableWidgetItem(ARows.Names[i]));
-        ATable.setItem(i, 1, new QTableWidgetItem(ARows.Values[i]));
-    }
-    ATable.resizeColumnToContents(0);
-}
-
 void TTreeViewForm::UpdateNodeInfo()
 {
     if (!Action(QStringLiteral("ActionInfo"))->isChecked())
         return;
-    ShowInfoRows(*FBranchInfo, NodeInfoRows(*FModel));
+    const TInfoRows rows = NodeInfoRows(*FModel);
+    FInfoForm->SetBranchInfoNames(rows.Names);
+    FInfoForm->SetBranchInfoValues(rows.Values);
     if (FModel->HasAncestralStates())
         UpdateAncStateInfo();
 }
 
 void TTreeViewForm::UpdateTreeInfo()
 {
-    ShowInfoRows(*FTreeInfo, TreeInfoRows(*FModel));
+    const TInfoRows rows = TreeInfoRows(*FModel);
+    FInfoForm->SetTreeInfoNames(rows.Names);
+    FInfoForm->SetTreeInfoValues(rows.Values);
 }
 
 void TTreeViewForm::UpdateAncStateInfo()
@@ -888,7 +864,9 @@ void TTreeViewForm::UpdateAncStateInfo()
         mode = TAncStateMode::HideAmbiguous;
     else if (Action(QStringLiteral("ActionAncStateShowNone"))->isChecked())
         mode = TAncStateMode::None;
-    ShowInfoRows(*FAncInfo, AncStateInfoRows(*FModel, mode, Action(QStringLiteral("ActionAncStateExtended"))->isChecked()));
+    const TInfoRows rows = AncStateInfoRows(*FModel, mode, Action(QStringLiteral("ActionAncStateExtended"))->isChecked());
+    FInfoForm->SetAncStateNames(rows.Names);
+    FInfoForm->SetAncStateValues(rows.Values);
     UpdateRateInfo();
 }
 
@@ -896,7 +874,9 @@ void TTreeViewForm::UpdateRateInfo()
 {
     if (!Action(QStringLiteral("ActionInfo"))->isChecked() || !FModel->HasAncestralStates())
         return;
-    ShowInfoRows(*FRateInfo, RateInfoRows(*FModel));
+    const TInfoRows rows = RateInfoRows(*FModel);
+    FInfoForm->SetAncRateNames(rows.Names);
+    FInfoForm->SetAncRateValues(rows.Values);
 }
 
 // ---- Actions ---------------------------------------------------------------------------------------------

@@ -36,6 +36,7 @@ class TCalibrations;
 class TGeneDupsInfo;
 class TLegendGenerator;
 class TTreeOptionsDialog;
+class TTreeInfoForm;
 class TComputeParsimInfo;
 class TPartitionList;
 class TTreeControlView;
@@ -116,6 +117,8 @@ public:
     void UpdateTreeInfo();
     void UpdateAncStateInfo();
     void UpdateRateInfo();
+    // The tree information window (shown by ActionInfo).
+    TTreeInfoForm *InfoForm() const { return FInfoForm; }
     // Runs the action rules when 300 ms have passed since the last run (or at once with AForce).
     void TreeActionListUpdate(bool AForce = false);
     QAction *Action(const QString &AName) const { return FActions.value(AName); }
@@ -309,7 +312,6 @@ private:
     void ConnectView(TTreeControlView &AView);
     void AdoptModel(std::unique_ptr<TTreeViewModel> AModel);
     void ShowError(const QString &AMessage);
-    void ShowInfoRows(QTableWidget &ATable, const TInfoRows &ARows);
     void CreateDisplayActions();
     void CreateDisplayMenus();
     void ConnectViewTools(TTreeControlView &AView);
@@ -344,9 +346,7 @@ private:
     QTextBrowser *FCaption = nullptr;
     QLabel *FStatus0 = nullptr, *FStatus1 = nullptr;
     QProgressBar *FProgress = nullptr;
-    QDockWidget *FInfoDock = nullptr;
-    QTabWidget *FInfoTabs = nullptr;
-    QTableWidget *FBranchInfo = nullptr, *FTreeInfo = nullptr, *FAncInfo = nullptr, *FRateInfo = nullptr;
+    TTreeInfoForm *FInfoForm = nullptr;
     TTreeControlView *FViews[3] = {nullptr, nullptr, nullptr};
     QHash<QString, QAction *> FActions;
     QTimer *FActionTimer = nullptr;

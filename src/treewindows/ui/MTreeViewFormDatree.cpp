@@ -1,4 +1,5 @@
 #include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/MTreeInfoForm.h"
 
 #include "datamodel/MAnalysisInfo.h"
 #include "datamodel/MCalibrationData.h"
@@ -77,7 +78,7 @@ void TTreeViewForm::ActionReltimeExecute()
         ShowError(QStringLiteral("Oh no! An error has occurred while setting up the datree computation: ") + E.message());
         return;
     }
-    if (FInfoDock && FInfoDock->isVisible())
+    if (FInfoForm && FInfoForm->isVisible())
         Action(QStringLiteral("ActionInfo"))->setChecked(false);
     FModel->NoActiveData = true;
     const TDatreeWizardHooks hooks = DatreeWizardOpener()(*this, *FDatreeRecord);
@@ -262,7 +263,7 @@ void TTreeViewForm::ActionRecalibrateDatreeExecute()
     FSavedHeight = height();
     if (!OpenCalibrationEditor(false))
         return;
-    if (FInfoDock && FInfoDock->isVisible())
+    if (FInfoForm && FInfoForm->isVisible())
         Action(QStringLiteral("ActionInfo"))->setChecked(false);
     FModel->CalibrationMode = true;
     hide();
