@@ -3,10 +3,12 @@
 #include "TreeViewTestSupport.h"
 
 #include "ErrorMessageOf.h"
+#include "RecordingMessageSink.h"
 #include "datamodel/MCalibrationData.h"
 #include "divtime/MCalibrationsValidator.h"
 #include "divtime/mreltimecomputer.h"
 #include "treewindows/MTreeDatree.h"
+#include "treewindows/ui/MTreeViewForm.h"
 
 #include <QMap>
 #include <algorithm>
@@ -221,5 +223,34 @@ TEST_F(ExplorerDatree, MisplacedCalibrationsAreDroppedOnlyWhenAValidOneRemains)
         EXPECT_EQ(verdict.PlacementFailed, c.PlacementFailed) << verdict.Message.toStdString();
         EXPECT_EQ(verdict.Message.isEmpty(), !c.PlacementFailed);
         EXPECT_EQ(calibrations->Count(), c.Left);
+    }
+}
+
+TEST_F(ExplorerDatree, TheEditorsCheckShowsMisplacedOnesInTheirOwnWindow)
+{
+    struct TCase {
+        const char *Name;
+        std::initializer_list<TConstraint> Calibrations;
+        bool Result;
+        const char *Box; // the caption of the box shown, "error" for a plain message
+    };
+    const TCase cases[] = {
+        {"only one, on the root", {{"a", "o", 30.0, 60.0}}, false, "Invalid Calibration(s)"},
+        {"one on the root beside a good one", {{"a", "o", 30.0, 60.0}, {"a", "b", 10.0, 20.0}}, true,
+         "Invalid Calibration(s)"},
+        {"a minimum above an older maximum", {{"a", "b", 50.0, -1.0}, {"a", "c", -1.0, 20.0}}, false, "error"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        RecordingMessageSink sink;
+        TTreeViewForm form;
+        form.AskToSaveOnClose = false;
+        ASSERT_TRUE(form.DisplayTreeList(ListOf(QLatin1String(DatedTree)), QStringLiteral("dated")));
+        form.Model().OriTree().SetIsOutgroupMember(5, true);
+        auto calibrations = Constraints(c.Calibrations);
+        EXPECT_EQ(form.ValidateCalibrations(*calibrations), c.Result);
+        ASSERT_EQ(sink.boxes.size(), 1u);
+        EXPECT_EQ(sink.boxes[0].kind, QLatin1String(c.Box));
+        EXPECT_FALSE(sink.boxes[0].text.isEmpty());
     }
 }
