@@ -81,12 +81,7 @@ TEST(AlignEditCommands, FindNextAndPreviousWalkTheRows)
             continue;
         }
         EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('\n').toStdString();
-        int fromSite, fromSeq, toSite, toSeq;
-        g.GetSelection(fromSite, fromSeq, toSite, toSeq);
-        EXPECT_EQ(fromSeq, c.Seq);
-        EXPECT_EQ(toSeq, c.Seq);
-        EXPECT_EQ(fromSite, c.From);
-        EXPECT_EQ(toSite, c.To);
+        EXPECT_EQ(SelectionOf(g), (std::array<int, 4>{c.From, c.Seq, c.To, c.Seq}));
     }
 }
 

@@ -253,12 +253,7 @@ TEST(AlignEditMainForm, TranslatedBlockKeepsItsSelectionInItsOwnRows)
         dna.SelectRange(c.FromSite, c.FromSeq, c.ToSite, c.ToSeq);
         ASSERT_TRUE(w.Form->TranslateToProteinPage(true, true));
         EXPECT_EQ(Texts(w.Form->ProteinGrid()), c.Protein);
-        int fromSite, fromSeq, toSite, toSeq;
-        w.Form->ProteinGrid().GetSelection(fromSite, fromSeq, toSite, toSeq);
-        EXPECT_EQ(fromSite, c.PFromSite);
-        EXPECT_EQ(fromSeq, c.PFromSeq);
-        EXPECT_EQ(toSite, c.PToSite);
-        EXPECT_EQ(toSeq, c.PToSeq);
+        EXPECT_EQ(SelectionOf(w.Form->ProteinGrid()), (std::array<int, 4>{c.PFromSite, c.PFromSeq, c.PToSite, c.PToSeq}));
     }
 }
 

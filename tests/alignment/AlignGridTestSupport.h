@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "QtPrinters.h"
 
 #include "alignment/MAlignGrid.h"
@@ -116,4 +118,13 @@ inline QString Snapshot(const TAlignGrid &AGrid)
                QString::number(s.MarkedSite) + QLatin1Char('|') + s.SeqData() + QLatin1Char('\n');
     }
     return out;
+}
+
+// The selection as sites and sequences: from site, from sequence, to site,
+// to sequence.
+inline std::array<int, 4> SelectionOf(const TAlignGrid &AGrid)
+{
+    std::array<int, 4> s{};
+    AGrid.GetSelection(s[0], s[1], s[2], s[3]);
+    return s;
 }

@@ -80,13 +80,8 @@ private:
 
 void TAlignEditMainForm::CreateCommandActions()
 {
-    auto action = [this](QMenu *AMenu, const QString &AText, const QKeySequence &AKey, auto AHandler) {
-        auto *a = new QAction(AText, this);
-        if (!AKey.isEmpty())
-            a->setShortcut(AKey);
-        connect(a, &QAction::triggered, this, AHandler);
-        AMenu->addAction(a);
-        return a;
+    auto action = [this](QMenu *AMenu, const QString &AText, const QKeySequence &AKey, std::function<void()> AHandler) {
+        return AddMenuAction(AMenu, AText, AKey, std::move(AHandler));
     };
     // Each forwarding command repaints and brings the commands up to date.
     auto forward = [this](auto AWork) {

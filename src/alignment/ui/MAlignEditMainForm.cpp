@@ -387,15 +387,21 @@ TAlignGrid &TAlignEditMainForm::ProteinGrid() const { return ProteinGridView->Gr
 TAlignGrid &TAlignEditMainForm::CurrentGrid() const { return CurrentGridView()->Grid(); }
 TAlignGridView *TAlignEditMainForm::CurrentGridView() const { return FActivePage == 1 ? ProteinGridView : DnaGridView; }
 
+QAction *TAlignEditMainForm::AddMenuAction(QMenu *AMenu, const QString &AText, const QKeySequence &AKey,
+                                           std::function<void()> AHandler)
+{
+    auto *a = new QAction(AText, this);
+    if (!AKey.isEmpty())
+        a->setShortcut(AKey);
+    connect(a, &QAction::triggered, this, std::move(AHandler));
+    AMenu->addAction(a);
+    return a;
+}
+
 void TAlignEditMainForm::CreateActions()
 {
-    auto action = [this](QMenu *AMenu, const QString &AText, const QKeySequence &AKey, auto AHandler) {
-        auto *a = new QAction(AText, this);
-        if (!AKey.isEmpty())
-            a->setShortcut(AKey);
-        connect(a, &QAction::triggered, this, AHandler);
-        AMenu->addAction(a);
-        return a;
+    auto action = [this](QMenu *AMenu, const QString &AText, const QKeySequence &AKey, std::function<void()> AHandler) {
+        return AddMenuAction(AMenu, AText, AKey, std::move(AHandler));
     };
     DataMenu = menuBar()->addMenu(QStringLiteral("&Data"));
     ActionNewFile = action(DataMenu, QStringLiteral("&Create New"), QKeySequence(QStringLiteral("Ctrl+Alt+N")),

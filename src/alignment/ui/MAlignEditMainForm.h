@@ -10,6 +10,7 @@
 
 class QAction;
 class QFont;
+class QKeySequence;
 class QLabel;
 class QMenu;
 class QRadioButton;
@@ -278,6 +279,8 @@ private:
     std::unique_ptr<TRecentlyUsedFilesList> RecentFiles;
 
     void CreateActions();
+    // An action of this window at the end of AMenu.
+    QAction *AddMenuAction(QMenu *AMenu, const QString &AText, const QKeySequence &AKey, std::function<void()> AHandler);
     void CreateCommandActions();
     // Asks for the motif, proposing AProposed; false when cancelled.
     bool AskSearchMotif(QString AProposed);
