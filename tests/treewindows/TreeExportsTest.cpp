@@ -6,6 +6,7 @@
 #include "ReferenceTable.h"
 #include "TreeViewTestSupport.h"
 
+#include "datamodel/MCalibrationData.h"
 #include "treecontrol/MTreeBoxTrees.h"
 #include "treecontrol/ui/MTreeControlView.h"
 #include "treecontrol/ui/MTreeImageOutput.h"
@@ -407,4 +408,42 @@ TEST(TreeExportDialogs, ExportsGoToTheEditorOrAFileWrittenWhole)
     EXPECT_EQ(sink.shown, QStringList{QLatin1String(NoGroupsMessage)});
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), written);
+}
+
+TEST(TreeExports, CalibrationsExportTheSelectedOnes)
+{
+    auto form = OpenWindow(QStringLiteral("((Mus_a:1,Mus_b:1):1,(Rattus:1,Mus_c:1):1);"));
+    QStringList lines;
+    QString title;
+    form->OpenStringsInTextEditor = [&](const QStringList &ALines, const QString &ATitle) {
+        lines = ALines;
+        title = ATitle;
+    };
+    // No calibrations: nothing opens.
+    form->Action(QStringLiteral("ActionExportCurrentTreeCalibrations"))->trigger();
+    EXPECT_TRUE(title.isEmpty());
+
+    TCalibrations &calibrations = form->Model().EnsureCalibrations();
+    const struct {
+        const char *A, *B;
+        double Min, Max;
+        bool Selected;
+    } rows[] = {{"Mus_a", "Mus_b", 5, 10, true}, {"Rattus", "Mus_c", 7, 9, false}, {"Mus_a", "Rattus", 20, 30, true}};
+    QStringList expected;
+    for (const auto &r : rows) {
+        auto time = std::make_unique<TCalibrationTime>(false);
+        time->TaxonA = QLatin1String(r.A);
+        time->TaxonB = QLatin1String(r.B);
+        time->MinTime = r.Min;
+        time->MaxTime = r.Max;
+        time->IsSelected = r.Selected;
+        if (r.Selected)
+            expected << time->GetCalibrationFileText();
+        calibrations.Add(std::move(time));
+    }
+    form->Action(QStringLiteral("ActionExportCurrentTreeCalibrations"))->trigger();
+    EXPECT_EQ(title, QStringLiteral("Calibrations Export"));
+    EXPECT_EQ(lines, expected);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].contains(QLatin1String("Rattus")));
 }

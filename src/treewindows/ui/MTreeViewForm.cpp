@@ -147,7 +147,7 @@ void TTreeViewForm::CreateMenus()
     file->addSeparator();
     for (const char *n : std::initializer_list<const char *>{"ActionExportCurrentTree", "ActionExportAllTrees", "ActionExportTreeTabular",
                           "ActionExportPartitionList", nullptr, "ActionExportGpNames", "ActionImportGpNames", nullptr,
-                          "ActionExportCurrentTreeClock", "ActionExportDatreeNexus", "ActionExportAnalysisSummary",
+                          "ActionExportCurrentTreeCalibrations", "ActionExportCurrentTreeClock", "ActionExportDatreeNexus", "ActionExportAnalysisSummary",
                           nullptr})
         if (n)
             file->addAction(Action(QLatin1String(n)));

@@ -167,6 +167,8 @@ public:
     void ActionExportPartitionListExecute();
     void ActionExportGpNamesExecute();
     void ActionImportGpNamesExecute();
+    // The selected calibrations' file lines, titled "Calibrations Export".
+    void ActionExportCurrentTreeCalibrationsExecute();
     void ActionExportCurrentTreeClockExecute();
     void ActionExportDatreeNexusExecute();
     void ActionExportAnalysisSummaryExecute();

@@ -4,6 +4,7 @@
 #include "treewindows/ui/MTreeViewForm.h"
 
 #include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MCalibrationData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/MPleaseWait.h"
 #include "foundation/ReplacingFileWrite.h"
@@ -92,6 +93,8 @@ void TTreeViewForm::CreateExportActions()
     on("ActionExportPartitionList", "Exp&ort Partition List", &TTreeViewForm::ActionExportPartitionListExecute);
     on("ActionExportGpNames", "&Export Group Names", &TTreeViewForm::ActionExportGpNamesExecute);
     on("ActionImportGpNames", "&Import Group Names", &TTreeViewForm::ActionImportGpNamesExecute);
+    on("ActionExportCurrentTreeCalibrations", "Export &Calibrations",
+       &TTreeViewForm::ActionExportCurrentTreeCalibrationsExecute);
     on("ActionExportCurrentTreeClock", "Export &Datree (Tabular)", &TTreeViewForm::ActionExportCurrentTreeClockExecute);
     on("ActionExportDatreeNexus", "Export Datree (Ne&xus)", &TTreeViewForm::ActionExportDatreeNexusExecute);
     on("ActionExportAnalysisSummary", "Export Anal&ysis Summary", &TTreeViewForm::ActionExportAnalysisSummaryExecute);
@@ -211,6 +214,18 @@ void TTreeViewForm::ActionImportGpNamesExecute()
 }
 
 // ---- Divergence times and summary ------------------------------------------------------------------
+
+void TTreeViewForm::ActionExportCurrentTreeCalibrationsExecute()
+{
+    // The calibrations as the editor last handed them over; the selected ones only.
+    const TCalibrations *calibrations = FModel->Calibrations();
+    if (!calibrations)
+        return;
+    QStringList lines;
+    calibrations->GetSelectedCalibrationStrings(lines);
+    if (!lines.isEmpty())
+        OpenLines(lines, QStringLiteral("Calibrations Export"));
+}
 
 void TTreeViewForm::ActionExportCurrentTreeClockExecute()
 {
