@@ -221,12 +221,117 @@ bool TGammaRateVariationModel::CountPairStates(const QStringList &ASeqs, int AFi
     return total >= MinComparedSites;
 }
 
+namespace {
+
+// What every worker of the ML distance matrix reads: the counted sites of
+// every sequence (and their bit planes for nucleotides) and the matrix to fill.
+struct TDistMatrixInput {
+    const QStringList &Seqs;
+    const TCodedSites &Coded;
+    const TStatePlanes *Planes; // nucleotides only
+    TDoubleMatrix &D;
+    bool UseGamma;
+};
+
+// One worker of the ML distance matrix: its contiguous share of the pairs,
+// on a model of its own (the coordinator's is the model itself, every other
+// worker's a copy), so no two workers share a model's scratch space.
+class TComputeDistMatrixCustomThread
+{
+public:
+    TComputeDistMatrixCustomThread(int AIndex, const TDistMatrixInput &AInput, TGammaRateVariationModel &AModel)
+        : Index(AIndex), FInput(AInput), FModel(AModel)
+    {
+    }
+    const int Index;
+    // False when some pair of the share has too few comparable sites.
+    bool Enough = true;
+
+    void Execute(TWorkerTeam &ATeam, int ANoOfWorkers, const std::function<bool()> &AStopAsked)
+    {
+        const int n = static_cast<int>(FInput.Seqs.size());
+        const int pairs = n * (n - 1) / 2;
+        const auto [first, last] = TWorkerTeam::RangeOf(Index, ANoOfWorkers, pairs);
+        if (first > last)
+            return;
+        TDoubleMatrix F;
+        CreateMatrix(F, FModel.NoOfStates);
+        int i = 0, k = 0;
+        PairOf(first, i, k);
+        for (int j = first; j <= last; ++j) {
+            // On 1,000 taxa the pass takes many seconds: the coordinator asks
+            // for a stop every few pairs and passes it on to the team.
+            if (Index == 0 && AStopAsked && (j - first) % StopPollPairs == 0 && AStopAsked())
+                ATeam.RequestStop();
+            ATeam.CheckStop();
+            double d = -1.0;
+            if (FInput.Planes ? CountPlanePairStates(*FInput.Planes, i, k, F) : CountCodedPairStates(FInput.Coded, i, k, F))
+                d = FModel.GetStartingDistance(F, FInput.UseGamma);
+            else
+                Enough = false;
+            FInput.D[i][k] = FInput.D[k][i] = d;
+            if (++k == i) {
+                ++i;
+                k = 0;
+            }
+        }
+    }
+
+private:
+    const TDistMatrixInput &FInput;
+    TGammaRateVariationModel &FModel;
+};
+
+// The coordinator: worker 0 on the model itself, with NoOfWorkers - 1
+// workers on copies of it (no more than there are pairs: an idle worker
+// would only copy the model).
+class TComputeDistMatrixThread : public TComputeDistMatrixCustomThread
+{
+public:
+    TComputeDistMatrixThread(const TDistMatrixInput &AInput, TGammaRateVariationModel &AModel)
+        : TComputeDistMatrixCustomThread(0, AInput, AModel), FInput(AInput), FModel(AModel)
+    {
+    }
+    int NoOfWorkers = 1;
+
+    // False when some pair has too few comparable sites; a stop raises EVexaStopped.
+    bool Execute(const std::function<bool()> &AStopAsked)
+    {
+        const int n = static_cast<int>(FInput.Seqs.size());
+        const int workers = std::max(1, std::min(NoOfWorkers, n * (n - 1) / 2));
+        std::vector<std::unique_ptr<TGammaRateVariationModel>> copies;
+        std::vector<std::unique_ptr<TComputeDistMatrixCustomThread>> others;
+        for (int w = 1; w < workers; ++w) {
+            copies.push_back(FModel.Clone());
+            others.push_back(std::make_unique<TComputeDistMatrixCustomThread>(w, FInput, *copies.back()));
+        }
+        TWorkerTeam team(workers);
+        team.Run([&](int AWorker) {
+            if (AWorker == 0) {
+                TComputeDistMatrixCustomThread::Execute(team, workers, AStopAsked);
+                return;
+            }
+            copies[size_t(AWorker - 1)]->SetSiteCoverage(FInput.Seqs);
+            others[size_t(AWorker - 1)]->Execute(team, workers, AStopAsked);
+        });
+        bool enough = Enough;
+        for (const auto &worker : others)
+            enough = enough && worker->Enough;
+        return enough;
+    }
+
+private:
+    const TDistMatrixInput &FInput;
+    TGammaRateVariationModel &FModel;
+};
+
+} // namespace
+
 bool TGammaRateVariationModel::ComputeDistMatrix(const QStringList &ASeqs, TDoubleMatrix &D, bool AUseGamma,
                                                  const std::function<bool()> &AStopAsked)
 {
     SetSiteCoverage(ASeqs);
     const int n = static_cast<int>(ASeqs.size());
-    const int pairs = n * (n - 1) / 2;
     TCodedSites coded;
     const int sites = ASeqs.isEmpty() ? 0 : static_cast<int>(ASeqs.first().size());
     std::vector<int> counted;
@@ -242,48 +347,11 @@ bool TGammaRateVariationModel::ComputeDistMatrix(const QStringList &ASeqs, TDoub
         for (size_t t = 0; t < counted.size(); ++t)
             coded.States[size_t(i) * counted.size() + t] =
                 static_cast<signed char>(StateIndex(ASeqs[i][counted[t] - 1]));
-    const bool usePlanes = NoOfStates == 4;
     TStatePlanes planes;
-    if (usePlanes)
+    if (NoOfStates == 4)
         planes = MakeStatePlanes(coded, n);
-    // No more workers than pairs: an idle worker would only copy the model.
-    const int workers = std::max(1, std::min(NoOfThreads, pairs));
-    std::vector<std::unique_ptr<TGammaRateVariationModel>> copies(workers);
-    for (int w = 1; w < workers; ++w)
-        copies[w] = Clone();
-    std::vector<char> enough(workers, 1);
-    TWorkerTeam team(workers);
-    team.Run([&](int AWorker) {
-        TGammaRateVariationModel &model = AWorker == 0 ? *this : *copies[AWorker];
-        if (AWorker > 0)
-            model.SetSiteCoverage(ASeqs);
-        const auto [first, last] = TWorkerTeam::RangeOf(AWorker, workers, pairs);
-        if (first > last)
-            return;
-        TDoubleMatrix F;
-        CreateMatrix(F, NoOfStates);
-        int i = 0, k = 0;
-        PairOf(first, i, k);
-        for (int j = first; j <= last; ++j) {
-            // On 1,000 taxa the pass takes many seconds: the coordinator asks
-            // for a stop every few pairs and passes it on to the team.
-            if (AWorker == 0 && AStopAsked && (j - first) % StopPollPairs == 0 && AStopAsked())
-                team.RequestStop();
-            team.CheckStop();
-            double d = -1.0;
-            if (usePlanes ? CountPlanePairStates(planes, i, k, F) : CountCodedPairStates(coded, i, k, F))
-                d = model.GetStartingDistance(F, AUseGamma);
-            else
-                enough[AWorker] = 0;
-            D[i][k] = D[k][i] = d;
-            if (++k == i) {
-                ++i;
-                k = 0;
-            }
-        }
-    });
-    for (const char e : enough)
-        if (!e)
-            return false;
-    return true;
+    const TDistMatrixInput input{ASeqs, coded, NoOfStates == 4 ? &planes : nullptr, D, AUseGamma};
+    TComputeDistMatrixThread coordinator(input, *this);
+    coordinator.NoOfWorkers = NoOfThreads;
+    return coordinator.Execute(AStopAsked);
 }
