@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -227,5 +229,28 @@ TEST(AnalysisPrefDlg, TheWizardsTreeFileFillsItsRowForThatRequestOnly)
             EXPECT_EQ(sink.shown, QStringList{"You need must specify a tree file in order to continue."});
             dlg.CancelBtnClick();
         }
+    }
+}
+
+TEST(AnalysisPrefDlg, TheTabShowsTheWholeTitleOfEachAnalysisInTurn)
+{
+    // The main window keeps one dialog for every analysis, so each title must
+    // fit its tab even after a shorter or longer one was shown.
+    TNucleotideFacts facts;
+    TAnalysisPrefDlg dlg;
+    dlg.OnEnvironment = SetFourProcessors;
+    dlg.SetIsNuc(true);
+    auto *tabs = dlg.findChild<QTabWidget *>(QStringLiteral("OptionsPageControl"));
+    ASSERT_NE(tabs, nullptr);
+    for (TDistTreeDlgOption kind : {dtdoPairwiseDist, dtdoNJTree, dtdoTajimaNeutralityTest,
+                                    dtdoDisparityIndexTest, dtdoPairwiseDist}) {
+        dlg.SetOperation(kind, nullptr);
+        dlg.Activate();
+        dlg.show();
+        QApplication::processEvents();
+        const QString title = tabs->tabText(0);
+        const int needed = tabs->tabBar()->fontMetrics().horizontalAdvance(title);
+        EXPECT_GE(tabs->tabBar()->tabRect(0).width(), needed) << title.toStdString();
+        dlg.hide();
     }
 }

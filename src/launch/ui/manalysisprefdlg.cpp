@@ -137,6 +137,10 @@ void TAnalysisPrefDlg::Activate()
     FPages->setTabText(0, TAnalysisPrefModel::AnalysisTitle(FModel.AnalysisKind));
     FPages->setTabVisible(1, proto && FModel.AnalysisKind != dtdoRelTimeBLens && FModel.AnalysisKind != dtdoCorrTestBlens);
     FPages->setCurrentIndex(0);
+    // The window is kept between analyses, and a title set while it is hidden
+    // keeps the tab width of the previous one; setting it again once the window
+    // shows measures it anew.
+    QTimer::singleShot(0, FPages, [this] { FPages->setTabText(0, FPages->tabText(0)); });
     FOkButton->setVisible(!proto);
     FSaveButton->setVisible(proto);
     FDataTypeLabel->setText(DataTypeToString(DataType));
