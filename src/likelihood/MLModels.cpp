@@ -81,6 +81,62 @@ double PairMatrixLogLikelihood(TGammaRateVariationModel &AModel, const TDoubleMa
     return ClassPairLogLikelihood(AModel, P, F, ASplitTransitions);
 }
 
+// The classes of ClassPairLogLikelihood (or of the JC likelihood's two:
+// identical and differing pairs) on the closed form's terms.
+enum class TPairGrouping { SameAndDifferent, PooledTransitions, SplitTransitions };
+
+bool NucleotidePairClassTerms(const TSubstitutionModel &AModel, double AKappa1, double AKappa2,
+                              TPairGrouping AGrouping, const TDoubleMatrix &F,
+                              TGammaRateVariationModel::TPairClassTerms &ATerms)
+{
+    double values[4];
+    double terms[4][4][4];
+    if (!TN93ProbabilityTerms(AModel.Freq.data(), AKappa1, AKappa2, values, terms))
+        return false;
+    ATerms.Values.assign(values, values + 4);
+    ATerms.Counts.clear();
+    ATerms.Constant.clear();
+    ATerms.Coefficients.clear();
+    const double keep = 1.0 - AModel.Invar;
+    // A class: the cells (i, j) whose probabilities keep pi_i P_ij add up.
+    const auto addClass = [&](const auto &AInClass, double AExtra) {
+        double count = 0.0;
+        double coefficient[4] = {};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                if (AInClass(i, j)) {
+                    count += F[i][j];
+                    for (int m = 0; m < 4; ++m)
+                        coefficient[m] += keep * AModel.GetFreq(i) * terms[m][i][j];
+                }
+        if (!(count > 0.0))
+            return;
+        ATerms.Counts.push_back(count);
+        // The constant term's decay is 1 at every distance.
+        ATerms.Constant.push_back(coefficient[0] + AExtra);
+        ATerms.Coefficients.push_back(0.0);
+        ATerms.Coefficients.insert(ATerms.Coefficients.end(), coefficient + 1, coefficient + 4);
+    };
+    const auto isAG = [](int i, int j) { return (i == A && j == G) || (i == G && j == A); };
+    const auto isTC = [](int i, int j) { return (i == T && j == C) || (i == C && j == T); };
+    addClass([](int i, int j) { return i == j; }, AModel.Invar);
+    switch (AGrouping) {
+    case TPairGrouping::SameAndDifferent:
+        addClass([](int i, int j) { return i != j; }, 0.0);
+        break;
+    case TPairGrouping::PooledTransitions:
+        addClass([&](int i, int j) { return isAG(i, j) || isTC(i, j); }, 0.0);
+        addClass([](int i, int j) { return i != j && !IsTransition(i, j); }, 0.0);
+        break;
+    case TPairGrouping::SplitTransitions:
+        addClass(isAG, 0.0);
+        addClass(isTC, 0.0);
+        addClass([](int i, int j) { return i != j && !IsTransition(i, j); }, 0.0);
+        break;
+    }
+    return true;
+}
+
 // The HKY summary fields for ratios k1 (A<->G) and k2 (T<->C).
 void FillNucleotideInfo(const TSubstitutionModel &AModel, TModelInfo &AInfo, const double AFreq[4],
                         const double ARate[4][4])
@@ -203,9 +259,9 @@ double THKYModel::ComputePairLogLikelihood(const TDoubleMatrix &F, double d, boo
     return PairMatrixLogLikelihood(*this, F, d, AUseGamma, false);
 }
 
-bool THKYModel::PairLikelihoodFollowsSpectralForm() const
+bool THKYModel::PairClassTerms(const TDoubleMatrix &F, TPairClassTerms &ATerms)
 {
-    return false;
+    return NucleotidePairClassTerms(*this, Kappa, Kappa, TPairGrouping::PooledTransitions, F, ATerms);
 }
 
 void THKYModel::Assign(const TGammaRateVariationModel &ASource)
@@ -378,6 +434,11 @@ void TJCModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress)
     Report(AProgress, 100);
 }
 
+bool TJCModel::PairClassTerms(const TDoubleMatrix &F, TPairClassTerms &ATerms)
+{
+    return NucleotidePairClassTerms(*this, Kappa, Kappa, TPairGrouping::SameAndDifferent, F, ATerms);
+}
+
 double TJCModel::ComputePairLogLikelihood(const TDoubleMatrix &F, double d, bool AUseGamma)
 {
     TDoubleMatrix P;
@@ -529,9 +590,9 @@ void TTN93Model::ComputeGammaProbMatrix(TDoubleMatrix &P, double b)
     FillTN93Matrix(P, Freq.data(), Kappa1, Kappa2, b, Gamma);
 }
 
-bool TTN93Model::PairLikelihoodFollowsSpectralForm() const
+bool TTN93Model::PairClassTerms(const TDoubleMatrix &F, TPairClassTerms &ATerms)
 {
-    return false;
+    return NucleotidePairClassTerms(*this, Kappa1, Kappa2, TPairGrouping::SplitTransitions, F, ATerms);
 }
 
 double TTN93Model::ComputePairLogLikelihood(const TDoubleMatrix &F, double d, bool AUseGamma)

@@ -45,7 +45,7 @@ public:
     double FreqR = 0.5, FreqY = 0.5;
 
 protected:
-    bool PairLikelihoodFollowsSpectralForm() const override;
+    bool PairClassTerms(const TDoubleMatrix &F, TPairClassTerms &ATerms) override;
     // The pair likelihood sum of the starting values for ratio AKappa.
     double PairSum(const std::vector<TDoubleMatrix> &APairs, const std::vector<double> &ADist, double AKappa);
 };
@@ -84,6 +84,9 @@ public:
     void GetInfo(TModelInfo *AInfo) const override;
     QString GetDescription() const override;
     QStringList ParameterNames() const override;
+
+protected:
+    bool PairClassTerms(const TDoubleMatrix &F, TPairClassTerms &ATerms) override;
 };
 
 // TN93: four frequencies, one rate for A<->G (Kappa1) and one for T<->C
@@ -117,7 +120,7 @@ public:
     double FreqR = 0.5, FreqY = 0.5;
 
 protected:
-    bool PairLikelihoodFollowsSpectralForm() const override;
+    bool PairClassTerms(const TDoubleMatrix &F, TPairClassTerms &ATerms) override;
 
 private:
     double PairSum(const std::vector<TDoubleMatrix> &APairs, const std::vector<double> &ADist, double AKappa1,

@@ -206,6 +206,51 @@ void FillTN93Matrix(TDoubleMatrix &P, const double AFreq[4], double AKappa1, dou
     }
 }
 
+bool TN93ProbabilityTerms(const double AFreq[4], double AKappa1, double AKappa2, double AValues[4],
+                          double ATerms[4][4][4])
+{
+    const double fA = AFreq[A], fT = AFreq[T], fC = AFreq[C], fG = AFreq[G];
+    const double fR = fA + fG;
+    const double fY = fT + fC;
+    const double S = 4.0 * (fR * fY + fT * fC * AKappa2 + fA * fG * AKappa1);
+    if (!(fR > 0.0) || !(fY > 0.0) || !(S > 0.0) || !std::isfinite(S))
+        return false;
+    // Terms: 0 constant, 1 e, 2 eR, 3 eY.
+    AValues[0] = 0.0;
+    AValues[1] = -2.0 / S;
+    AValues[2] = -2.0 * (fR * AKappa1 + fY) / S;
+    AValues[3] = -2.0 * (fY * AKappa2 + fR) / S;
+    for (int m = 0; m < 4; ++m)
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                ATerms[m][i][j] = 0.0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (i != j) {
+                ATerms[0][i][j] = AFreq[j];
+                ATerms[1][i][j] = -AFreq[j];
+            }
+    // Within purines and within pyrimidines: f_j w, w = (f_other e + f_own - e_own) / f_own.
+    const auto within = [&](int i, int j, double AOwn, double AOther, int ATerm) {
+        ATerms[0][i][j] = AFreq[j];
+        ATerms[1][i][j] = AFreq[j] * AOther / AOwn;
+        ATerms[ATerm][i][j] = -AFreq[j] / AOwn;
+    };
+    within(A, G, fR, fY, 2);
+    within(G, A, fR, fY, 2);
+    within(T, C, fY, fR, 3);
+    within(C, T, fY, fR, 3);
+    for (int i = 0; i < 4; ++i)
+        for (int m = 0; m < 4; ++m) {
+            double rest = 0.0;
+            for (int j = 0; j < 4; ++j)
+                if (j != i)
+                    rest += ATerms[m][i][j];
+            ATerms[m][i][i] = (m == 0 ? 1.0 : 0.0) - rest;
+        }
+    return true;
+}
+
 bool TN93SpectralForm(const double AFreq[4], double AKappa1, double AKappa2, std::vector<double> &AValues,
                       std::vector<double> &AU, std::vector<double> &AV)
 {

@@ -64,6 +64,14 @@ void TreeNewtonStep(TMLTree &ATree, double &AParameter, double &h);
 void FillTN93Matrix(TDoubleMatrix &P, const double AFreq[4], double AKappa1, double AKappa2, double b,
                     double AGamma);
 
+// FillTN93Matrix as P = sum over m of ATerms[m] g_m, g_m the decay of
+// exponent AValues[m] over b (exp(AValues[m] b), or its gamma average with
+// the same shape): a constant term and the three decays of the closed form.
+// False when the purine or pyrimidine frequencies or the rate scale are not
+// positive.
+bool TN93ProbabilityTerms(const double AFreq[4], double AKappa1, double AKappa2, double AValues[4],
+                          double ATerms[4][4][4]);
+
 // The spectral form of FillTN93Matrix without gamma (see
 // TSubstitutionModel::GetSpectralForm); false unless the four frequencies
 // are positive and sum to 1, where the closed form is that of a rate matrix.

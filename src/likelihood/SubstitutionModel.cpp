@@ -353,8 +353,8 @@ double TGammaRateVariationModel::GetStartingDistance(const TDoubleMatrix &F, boo
         p = (n - 1.0) * b / n;
     double d = std::min(-b * std::log(1.0 - p / b), 2.0);
 
-    if (PairLikelihoodFollowsSpectralForm() && GetSpectralForm(PairWork.Values, PairWork.U, PairWork.V))
-        return SpectralStartingDistance(F, d, AUseGamma);
+    if (PairClassTerms(F, PairWork.Terms))
+        return ClassTermsStartingDistance(d, AUseGamma);
 
     const auto likelihood = [&](double ADistance) { return ComputePairLogLikelihood(F, ADistance, AUseGamma); };
     double L = likelihood(d);
@@ -392,35 +392,28 @@ double TGammaRateVariationModel::GetStartingDistance(const TDoubleMatrix &F, boo
     return d;
 }
 
-bool TGammaRateVariationModel::PairLikelihoodFollowsSpectralForm() const
+bool TGammaRateVariationModel::PairClassTerms(const TDoubleMatrix &F, TPairClassTerms &ATerms)
 {
-    return true;
-}
-
-// The pair likelihood is a sum over classes of state pairs (i, i) and
-// {j, k}, each probability a fixed combination of the spectral terms
-// g_m(d) = e_m(d / (1 - Invar)): its first and second derivatives in d come
-// with it, so each Newton step costs one pass instead of three.
-double TGammaRateVariationModel::SpectralStartingDistance(const TDoubleMatrix &F, double d, bool AUseGamma)
-{
+    if (!GetSpectralForm(ATerms.Values, PairWork.U, PairWork.V))
+        return false;
     const int S = NoOfStates;
-    TPairWork &w = PairWork;
+    const std::vector<double> &U = PairWork.U, &V = PairWork.V;
     const double keep = 1.0 - Invar;
-    w.Counts.clear();
-    w.Constant.clear();
-    w.Coefficients.clear();
+    ATerms.Counts.clear();
+    ATerms.Constant.clear();
+    ATerms.Coefficients.clear();
     const auto addClass = [&](double ACount, double AConstant) {
-        w.Counts.push_back(ACount);
-        w.Constant.push_back(AConstant);
-        w.Coefficients.resize(w.Coefficients.size() + size_t(S));
-        return w.Coefficients.data() + w.Coefficients.size() - size_t(S);
+        ATerms.Counts.push_back(ACount);
+        ATerms.Constant.push_back(AConstant);
+        ATerms.Coefficients.resize(ATerms.Coefficients.size() + size_t(S));
+        return ATerms.Coefficients.data() + ATerms.Coefficients.size() - size_t(S);
     };
     for (int i = 0; i < S; ++i) {
         if (!(F[i][i] > 0.0) || !(Freq[i] > 0.0))
             continue;
         double *c = addClass(F[i][i], Freq[i] * Invar);
         for (int m = 0; m < S; ++m)
-            c[m] = Freq[i] * keep * w.U[size_t(i * S + m)] * w.V[size_t(m * S + i)];
+            c[m] = Freq[i] * keep * U[size_t(i * S + m)] * V[size_t(m * S + i)];
     }
     for (int j = 1; j < S; ++j)
         for (int k = 0; k < j; ++k) {
@@ -429,20 +422,32 @@ double TGammaRateVariationModel::SpectralStartingDistance(const TDoubleMatrix &F
                 continue;
             double *c = addClass(count, 0.0);
             for (int m = 0; m < S; ++m)
-                c[m] = keep * (Freq[j] * w.U[size_t(j * S + m)] * w.V[size_t(m * S + k)] +
-                               Freq[k] * w.U[size_t(k * S + m)] * w.V[size_t(m * S + j)]);
+                c[m] = keep * (Freq[j] * U[size_t(j * S + m)] * V[size_t(m * S + k)] +
+                               Freq[k] * U[size_t(k * S + m)] * V[size_t(m * S + j)]);
         }
+    return true;
+}
+
+// Each class probability is a fixed combination of the terms g_m(d), so the
+// first and second derivatives of the pair likelihood in d come with it and
+// each Newton step costs one pass instead of three.
+double TGammaRateVariationModel::ClassTermsStartingDistance(double d, bool AUseGamma)
+{
+    TPairWork &w = PairWork;
+    const TPairClassTerms &terms = w.Terms;
+    const int T = static_cast<int>(terms.Values.size());
+    const double keep = 1.0 - Invar;
     const bool gamma = AUseGamma && Gamma > 0.001;
-    w.G0.resize(size_t(S));
-    w.G1.resize(size_t(S));
-    w.G2.resize(size_t(S));
+    w.G0.resize(size_t(T));
+    w.G1.resize(size_t(T));
+    w.G2.resize(size_t(T));
     struct TValue {
         double L, D1, D2;
     };
     const auto evaluate = [&](double ADistance) {
         const double t = ADistance / keep;
-        for (int m = 0; m < S; ++m) {
-            const double mu = w.Values[size_t(m)];
+        for (int m = 0; m < T; ++m) {
+            const double mu = terms.Values[size_t(m)];
             double e, e1, e2;
             if (gamma) {
                 const double x = 1.0 - mu * t / Gamma;
@@ -459,10 +464,10 @@ double TGammaRateVariationModel::SpectralStartingDistance(const TDoubleMatrix &F
             w.G2[size_t(m)] = e2 / (keep * keep);
         }
         TValue v{0.0, 0.0, 0.0};
-        for (size_t c = 0; c < w.Counts.size(); ++c) {
-            const double *b = w.Coefficients.data() + c * size_t(S);
-            double p = w.Constant[c], p1 = 0.0, p2 = 0.0;
-            for (int m = 0; m < S; ++m) {
+        for (size_t c = 0; c < terms.Counts.size(); ++c) {
+            const double *b = terms.Coefficients.data() + c * size_t(T);
+            double p = terms.Constant[c], p1 = 0.0, p2 = 0.0;
+            for (int m = 0; m < T; ++m) {
                 p += b[m] * w.G0[size_t(m)];
                 p1 += b[m] * w.G1[size_t(m)];
                 p2 += b[m] * w.G2[size_t(m)];
@@ -471,9 +476,9 @@ double TGammaRateVariationModel::SpectralStartingDistance(const TDoubleMatrix &F
             if (!(p > 0.0))
                 continue;
             const double r = p1 / p;
-            v.L += w.Counts[c] * std::log(p);
-            v.D1 += w.Counts[c] * r;
-            v.D2 += w.Counts[c] * (p2 / p - r * r);
+            v.L += terms.Counts[c] * std::log(p);
+            v.D1 += terms.Counts[c] * r;
+            v.D2 += terms.Counts[c] * (p2 / p - r * r);
         }
         return v;
     };

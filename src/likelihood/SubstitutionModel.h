@@ -234,20 +234,29 @@ public:
     double InitialGamma = 0.0;
     double Gamma = 0.0;
 
+    // The pair likelihood as classes of state pairs: class c holds Counts[c]
+    // sites and has the probability Constant[c] + sum over m of
+    // Coefficients[c T + m] g_m (T = Values.size()), where g_m is
+    // exp(Values[m] t), or its continuous-gamma average, at t = d / (1 - Invar).
+    struct TPairClassTerms {
+        std::vector<double> Values, Counts, Constant, Coefficients;
+    };
+
 protected:
-    // False for a model whose ComputePairLogLikelihood is its own (pooled
-    // classes of state pairs) rather than the full-matrix likelihood built
-    // on the transition probabilities that GetSpectralForm describes.
-    virtual bool PairLikelihoodFollowsSpectralForm() const;
+    // The classes of the pair counts F (those with a count above 0) for the
+    // model's own ComputePairLogLikelihood; false where that likelihood takes
+    // no such form, and the distance then takes steps of differences. The
+    // base gives the full-matrix classes from GetSpectralForm.
+    virtual bool PairClassTerms(const TDoubleMatrix &F, TPairClassTerms &ATerms);
 
 private:
     // Work arrays of the pairwise distances, kept between pairs.
     struct TPairWork {
-        std::vector<double> Values, U, V;
-        std::vector<double> Counts, Constant, Coefficients;
+        std::vector<double> U, V;
         std::vector<double> G0, G1, G2;
+        TPairClassTerms Terms;
     };
-    double SpectralStartingDistance(const TDoubleMatrix &F, double d, bool AUseGamma);
+    double ClassTermsStartingDistance(double d, bool AUseGamma);
     TPairWork PairWork;
 
     // The chain depends on the sequences alone and takes seconds on 1,000 of
