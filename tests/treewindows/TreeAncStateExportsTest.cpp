@@ -616,10 +616,15 @@ TEST(TreeAncStateExports, WindowExportsAnswerEveryKindAndLoseNothing)
             QFile f(all);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             EXPECT_TRUE(f.readAll().startsWith("Ancestral States For All Sites"));
+            form->TreeActionListUpdate(true);
+            EXPECT_FALSE(form->Action(QStringLiteral("ActionActStateExportMostProbableSequenceCurrentNode"))->isEnabled())
+                << "a parsimony result has no likelihoods";
             continue;
         }
 
-        // One node's sequence: spreadsheets only; no node focused says so.
+        // One node's sequence: offered with the sequences of all nodes, spreadsheets only.
+        form->TreeActionListUpdate(true);
+        EXPECT_TRUE(form->Action(QStringLiteral("ActionActStateExportMostProbableSequenceCurrentNode"))->isEnabled());
         T.FocusOnNode(T.NoOfOTUs() + 2);
         const QString node = dir.filePath(QStringLiteral("node.xlsx"));
         run("ActionActStateExportMostProbableSequenceCurrentNode", EXXlsxFile, node);

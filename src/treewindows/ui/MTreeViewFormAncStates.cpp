@@ -104,6 +104,13 @@ void TTreeViewForm::CreateAncStateExportActions()
     }
     on("ActionActStateExportMostProbableSequenceCurrentNode", "Export most probable sequence for currently selected node",
        &TTreeViewForm::ActionActStateExportMostProbableSequenceCurrentNodeExecute);
+    // Offered wherever the sequences of all nodes are: it needs the same likelihood result.
+    QAction *all = Action(QStringLiteral("ActionActStateExportMostProbableSequence"));
+    QAction *one = Action(QStringLiteral("ActionActStateExportMostProbableSequenceCurrentNode"));
+    connect(all, &QAction::changed, one, [all, one] {
+        one->setVisible(all->isVisible());
+        one->setEnabled(all->isEnabled());
+    });
     on("ActionAncStateExportAllSites", "Export A&ll Site Ancestors", &TTreeViewForm::ActionAncStateExportAllSitesExecute);
     on("ActionAncStateExportPredictLivingSequence", "Predict Living Sequence",
        &TTreeViewForm::ActionAncStateExportPredictLivingSequenceExecute);
