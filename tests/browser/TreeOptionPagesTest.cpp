@@ -74,6 +74,20 @@ TEST(TreeOptionPages, AnswerAsTheirDialogForTheSamePresets)
              M.Tree()->SetShowTopologyOnly(true);
              return TreePagePreset(*M.Tree());
          }},
+        {"distance scale", TTreeOptionPage::Scale,
+         [](TTreeViewModel &M) {
+             ShowSix(M);
+             return ScalePagePreset(*M.Tree(), {});
+         }},
+        {"time scale", TTreeOptionPage::Scale,
+         [](TTreeViewModel &M) {
+             ShowSix(M);
+             M.Tree()->TimeScaleValue = 10;
+             M.Tree()->TimeText = QStringLiteral("5");
+             M.Tree()->TimeScaleTick = 1;
+             M.Tree()->TimeUnit = QStringLiteral("My \"a\" </script>");
+             return ScalePagePreset(*M.Tree(), {false, true, true});
+         }},
         {"bootstrap consensus cut-off", TTreeOptionPage::Cutoff,
          [](TTreeViewModel &M) {
              TakeDistanceResult(M, true);

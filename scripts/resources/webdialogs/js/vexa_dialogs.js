@@ -19,7 +19,13 @@
     $('form').on('submit', function (AEvent) {
       AEvent.preventDefault();
       $('.error').remove();
-      mirrorAll();
+      // A disabled box is not the user's to change: it keeps what the opener set.
+      $('input[type=checkbox], input[type=radio]').each(function () {
+        if (!this.disabled)
+          mirror(this);
+        else
+          $(this).attr('ischecked', String($(this).attr('ischecked')).toLowerCase() === 'true' ? 'true' : 'false');
+      });
       var valid = AValidate ? AValidate() : true;
       $('#is_validated').attr('value', valid ? 'true' : 'false');
       return false;
@@ -130,6 +136,18 @@
       } else if (AWhat === 'option' && AName === 'active') {
         open(Number(AValue));
       }
+    });
+  };
+})(jQuery);
+
+// Font fields: the CSS text of a font, answered through the "value"
+// attribute, which follows every edit of the field.
+(function ($) {
+  $.fn.fontpicker = function () {
+    return this.each(function () {
+      var field = $(this);
+      field.attr('value', field.val());
+      field.off('.vexafont').on('input.vexafont change.vexafont', function () { field.attr('value', field.val()); });
     });
   };
 })(jQuery);
