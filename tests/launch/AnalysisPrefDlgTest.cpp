@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -251,6 +253,41 @@ TEST(AnalysisPrefDlg, TheTabShowsTheWholeTitleOfEachAnalysisInTurn)
         const QString title = tabs->tabText(0);
         const int needed = tabs->tabBar()->fontMetrics().horizontalAdvance(title);
         EXPECT_GE(tabs->tabBar()->tabRect(0).width(), needed) << title.toStdString();
+        dlg.hide();
+    }
+}
+
+TEST(AnalysisPrefDlg, AnEditorHidesTheTextOfTheSettingBeneathIt)
+{
+    // The panels of check boxes leave gaps between their boxes; the row's text
+    // must not show through them.
+    TNucleotideFacts facts;
+    for (TDistTreeDlgOption kind : {dtdoTajimaNeutralityTest, dtdoNJTree, dtdoMLTree}) {
+        TAnalysisPrefDlg dlg;
+        dlg.OnEnvironment = SetFourProcessors;
+        dlg.SetIsNuc(true);
+        dlg.SetIsCoding(true);
+        dlg.SetOperation(kind, nullptr);
+        dlg.Activate();
+        dlg.show();
+        QApplication::processEvents();
+        QTableWidget *grid = dlg.Grid();
+        int editors = 0;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            QWidget *editor = grid->cellWidget(r, 1);
+            if (!editor || !grid->item(r, 1) || grid->item(r, 1)->text().isEmpty())
+                continue;
+            const QRect cell = grid->visualItemRect(grid->item(r, 1));
+            const QImage shown = grid->viewport()->grab(cell).toImage();
+            const QString text = grid->item(r, 1)->text();
+            grid->item(r, 1)->setText(QString());
+            QApplication::processEvents();
+            EXPECT_EQ(shown, grid->viewport()->grab(cell).toImage())
+                << int(kind) << ": " << grid->item(r, 0)->text().toStdString();
+            grid->item(r, 1)->setText(text);
+            ++editors;
+        }
+        EXPECT_GT(editors, 0);
         dlg.hide();
     }
 }

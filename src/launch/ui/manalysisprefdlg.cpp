@@ -189,8 +189,12 @@ void TAnalysisPrefDlg::ShowRows()
             value->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
         FGrid->setItem(r, 0, name);
         FGrid->setItem(r, 1, value);
-        if (QWidget *editor = header ? nullptr : MakeEditor(row))
+        if (QWidget *editor = header ? nullptr : MakeEditor(row)) {
+            // A panel of check boxes paints only its boxes; the row's text must not show between them.
+            editor->setBackgroundRole(QPalette::Base);
+            editor->setAutoFillBackground(true);
             FGrid->setCellWidget(r, 1, editor);
+        }
     }
     FGrid->resizeColumnToContents(0);
     FRefreshing = false;
