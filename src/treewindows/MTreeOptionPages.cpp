@@ -55,6 +55,7 @@ bool HasHtmlOptionPage(TTreeOptionPage APage)
 {
     switch (APage) {
     case TTreeOptionPage::Tree:
+    case TTreeOptionPage::Branches:
     case TTreeOptionPage::Scale:
     case TTreeOptionPage::Cutoff:
     case TTreeOptionPage::NewickExport: return true;

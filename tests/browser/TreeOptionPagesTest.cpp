@@ -74,6 +74,23 @@ TEST(TreeOptionPages, AnswerAsTheirDialogForTheSamePresets)
              M.Tree()->SetShowTopologyOnly(true);
              return TreePagePreset(*M.Tree());
          }},
+        {"branches of a plain tree", TTreeOptionPage::Branches,
+         [](TTreeViewModel &M) {
+             ShowSix(M);
+             return BranchesPagePreset(*M.Tree());
+         }},
+        {"branches with statistics", TTreeOptionPage::Branches,
+         [](TTreeViewModel &M) {
+             TakeDistanceResult(M, true);
+             M.OriTree().isStats = true;
+             M.OriTree().UpdateTreeSize();
+             return BranchesPagePreset(M.OriTree());
+         }},
+        {"branches of a radiation tree", TTreeOptionPage::Branches,
+         [](TTreeViewModel &M) {
+             Styled(M, tsRadiation);
+             return BranchesPagePreset(*M.Tree());
+         }},
         {"distance scale", TTreeOptionPage::Scale,
          [](TTreeViewModel &M) {
              ShowSix(M);
@@ -112,7 +129,8 @@ TEST(TreeOptionPages, AnswerAsTheirDialogForTheSamePresets)
         const QStringList dialogAnswer = TTreeOptionsDialog(c.Page, preset).Reply();
         const auto answer = AnswerOptionsPage(TreeOptionPageRequest(c.Page, preset));
         ASSERT_TRUE(answer) << c.Name << " " << OptionsPageErrors().toStdString();
-        EXPECT_EQ(*answer, dialogAnswer) << c.Name;
+        EXPECT_EQ(*answer, dialogAnswer) << c.Name << "\npage:   " << answer->join('|').toStdString()
+                                         << "\ndialog: " << dialogAnswer.join('|').toStdString();
         EXPECT_EQ(answer->size(), qsizetype(PageFields(c.Page).size())) << c.Name;
         EXPECT_EQ(SharedHtmlOptionsDialog()->windowTitle(), OptionPageInfo(c.Page).Caption);
     }
