@@ -837,7 +837,8 @@ void TSeqDistBase::StoreCells(const std::vector<double> &AValues, TDoubleMatrix 
             (*AWithin)[static_cast<std::size_t>(a)] = AValues[static_cast<std::size_t>(a)];
     } else if (type == gdBetweenGroupMean || type == gdNetGroupMean) {
         lower(*ABetween, FNoOfGps);
-    } else if (!AValues.empty()) {
+    } else if (AOverall && !AValues.empty()) {
+        // A run for the fitted pattern alone (the MCL estimates) asks for no mean.
         *AOverall = AValues[0];
     }
 }

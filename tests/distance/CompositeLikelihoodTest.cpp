@@ -312,3 +312,16 @@ TEST(CompositeLikelihood, ReportsItsStepsAndStops)
 }
 
 } // namespace
+
+// The substitution-pattern estimates ask for no pairwise or mean output: the
+// run must still fit the pattern, the same as a pairwise run does.
+TEST(CompositeLikelihood, APatternRunWithoutAnOutputScopeFitsThePattern)
+{
+    const TTestAlignment data = ReadTestAlignment(QStringLiteral("woodmouse.fasta"));
+    const TRun pairwise = RunMcl(data, Mcl());
+    TDistOptions none = Mcl();
+    none.ComputationType = gdNone;
+    const TRun pattern = RunMcl(data, none);
+    EXPECT_DOUBLE_EQ(pattern.K1, pairwise.K1);
+    EXPECT_DOUBLE_EQ(pattern.K2, pairwise.K2);
+}
