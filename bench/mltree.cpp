@@ -1,5 +1,5 @@
 // One full likelihood evaluation and the optimisation of branch lengths and
-// GTR+G4 parameters on a fixed tree, on one thread: on the likelihood tree
+// GTR+G4 parameters on a fixed tree, on one thread (see BenchThreads): on the likelihood tree
 // alone, and through the analyzer as a user-tree analysis runs it (initial
 // branch lengths first). The alignment (aligned
 // FASTA) and tree (Newick) come from VEXA_BENCH_ML_FASTA and
@@ -53,6 +53,15 @@ const TBenchData &Data()
     return data;
 }
 
+// VEXA_BENCH_ML_THREADS: the workers of the optimisations (1 unless set), to
+// time thread scaling against the one-thread figures.
+int BenchThreads()
+{
+    bool ok = false;
+    const int threads = qEnvironmentVariable("VEXA_BENCH_ML_THREADS").toInt(&ok);
+    return ok && threads > 1 ? threads : 1;
+}
+
 std::unique_ptr<TGTRModel> NewModel(const QStringList &ASeqs)
 {
     auto model = std::make_unique<TGTRModel>(0.0, false, 4);
@@ -100,7 +109,7 @@ void MLOptimize(benchmark::State &AState)
         const auto start = std::chrono::steady_clock::now();
         auto model = NewModel(d.Seqs);
         TMLTree tree(d.Seqs, *d.Tree, *model);
-        tree.NoOfThreads = 1; // the figure set beside a one-thread peer
+        tree.NoOfThreads = BenchThreads(); // 1 unless asked: the figure set beside a one-thread peer
         if (hasTarget)
             tree.OnProgress = [&](int, const QString &) {
                 if (toTarget < 0.0 && tree.LogL >= target - 0.01)
@@ -129,7 +138,7 @@ void MLAnalyzerOptimize(benchmark::State &AState)
     double logL = 0;
     for (auto _ : AState) {
         TMLTreeAnalyzer analyzer(d.Seqs, d.Tree->Clone(), NewModel(d.Seqs));
-        analyzer.SetNoOfThreads(1);
+        analyzer.SetNoOfThreads(BenchThreads());
         analyzer.Optimize();
         logL = analyzer.GetLogLikelihood();
     }
