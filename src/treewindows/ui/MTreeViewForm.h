@@ -257,6 +257,20 @@ public:
     // The wizard this window opened has closed.
     void GeneDupWizardClosed();
 
+    // ---- Outgroup pick (MTreeViewFormOutgroupPick.cpp) --------------------------------
+    // True makes the window the divergence-time wizard's outgroup-picking
+    // window (the rooting window of mode 0), run by ExecRootingWindow; a
+    // window does not leave the mode.
+    void SetOutgroupPickMode(bool AMode);
+    // The cluster under node ANodeIndex (the root's second cluster for 0 or
+    // less) flagged as outgroup in AColor.
+    void MarkOutgroupCluster(int AColor, int ANodeIndex);
+    void GetOutgroupTaxaNames(QStringList &ANames) const;
+    // After a confirmed pick: the outgroup marked at the focused node (the
+    // root's second cluster when none), its names, and the shown trees as
+    // rooted there. False when no outgroup could be marked.
+    bool TakePickedOutgroup(TTreeList &AList, QStringList &ANames);
+
     // ---- Divergence times (MTreeViewFormDatree.cpp) ----------------------------------
     // "&Datree": the divergence-time wizard on the shown tree. The explorer
     // hides while the wizard runs; its launch computes RelTime on the shown

@@ -93,6 +93,9 @@ const std::vector<TStepCase> &StepCases()
         {"branch outgroup, corrtest", dtdoCorrTestML, true, {}, Cmd::OutgroupInExplorer, dwsSettings, ""},
         {"branch outgroup cancelled", dtdoRelTimeML, true, {}, Cmd::OutgroupInExplorer, dwsOutgroup, "",
          [](TWizardTestPorts &P) { P.ConfirmDialogs = false; }},
+        {"branch outgroup fails", dtdoRelTimeML, true, {}, Cmd::OutgroupInExplorer, -1,
+         "Oh no! an error occurred: The tree cannot be shown",
+         [](TWizardTestPorts &P) { P.PickFailure = QStringLiteral("The tree cannot be shown"); }},
         // Calibrations: the editor answers later; a cancelled kind question reports nothing.
         {"calibrations, editor opened", dtdoRelTimeML, true, {"F", "G"}, Cmd::Calibrations, -1, ""},
         {"calibrations, kind cancelled", dtdoRelTimeML, true, {"F", "G"}, Cmd::Calibrations, -1, "",
@@ -333,6 +336,30 @@ TEST(DatreeWizard, ChangingTheOutgroupDropsTheCalibrations)
     run.Wizard.Calibrations().Add(DivTime("A", "B", 10, 12));
     ASSERT_TRUE(run.Wizard.SpecifyOutgroupFromTreeTaxa());
     EXPECT_EQ(run.Wizard.Calibrations().Count(), 0);
+}
+
+TEST(DatreeWizard, BranchPickedOutgroupReplacesTheTreesAndFlagsTheTaxa)
+{
+    for (const bool confirmed : {true, false}) {
+        SCOPED_TRACE(confirmed ? "confirmed" : "cancelled");
+        TWizardRun run;
+        run.Start(dtdoRelTimeML, true);
+        run.Wizard.Calibrations().Add(DivTime("A", "B", 10, 12));
+        run.Ports.ConfirmDialogs = confirmed;
+        const TTreeList *before = run.Wizard.AnalysisInfo()->MyOriTreeList();
+        EXPECT_EQ(run.Wizard.SelectOutgroupInExplorer(), confirmed);
+        const TAnalysisInfo &info = *run.Wizard.AnalysisInfo();
+        EXPECT_EQ(run.Wizard.OutgroupFromExplorer, confirmed);
+        EXPECT_EQ(info.MyOriTreeList() != before, confirmed) << "the picked trees replace the record's";
+        EXPECT_EQ(info.MyOriTreeList()->isRooted, confirmed);
+        EXPECT_EQ(info.MyOriTreeList()->NoOfOutgroupMembers(0), confirmed ? 2 : 0);
+        QStringList flagged;
+        for (const TOtuInfo &otu : info.MyUsedOtuInfos)
+            if (otu.IsOutgroup)
+                flagged << otu.Name;
+        EXPECT_EQ(flagged, confirmed ? QStringList({"F", "G"}) : QStringList());
+        EXPECT_EQ(run.Wizard.Calibrations().Count(), confirmed ? 0 : 1);
+    }
 }
 
 TEST(DatreeWizard, CalibrationStepEndsWithTheEditorsAnswerAndResetClosesIt)

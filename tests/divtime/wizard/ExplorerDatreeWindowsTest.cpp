@@ -271,11 +271,10 @@ TEST(ExplorerDatreeRun, OutgroupPickedInTheWizardIsTheRunsOutgroup)
     // With sequence data open the wizard asks for the outgroup first.
     SetActiveDataFileName(QStringLiteral("/data/seqs.fas"));
     SetDatreeWizardWindowHook([](TDatreeWizardWindowPorts &APorts, TDatreeWizardForm &) {
-        APorts.RunDialog = [](QDialog &ADialog) {
-            auto *pick = qobject_cast<TOutgroupPickDlg *>(&ADialog);
-            if (pick)
-                pick->PickNode(5); // the branch above o
-            return pick != nullptr;
+        APorts.RunOutgroupExplorer = [](TTreeViewForm &APick) {
+            APick.Model().Tree()->FocusOnBranch(5); // the branch above o
+            APick.PerformTool(TTreeTool::RootOnBranch);
+            return 1;
         };
     });
     run.Explorer.ActionReltimeExecute();

@@ -42,6 +42,7 @@ public:
     QString TreeLoadMessages;
     bool ConfirmDialogs = true;
     QStringList ChosenOutgroup = {"F", "G"};
+    QString PickFailure; // raised by the explorer pick when set
     std::optional<int> CalibrationKind = 0;
     std::vector<QString> TypedTexts; // answers of the input box, in order; none left: cancel
     bool LaunchGoesOn = true;
@@ -108,6 +109,8 @@ public:
     }
     bool PickOutgroupInExplorer(TTreeList &AList, QStringList &AOutgroup) override
     {
+        if (!PickFailure.isEmpty())
+            throw EVexaError(PickFailure);
         if (!ConfirmDialogs)
             return false;
         AList.SetOutgroupMembers(ChosenOutgroup);

@@ -6,10 +6,17 @@
 #include "divtime/MCalibrationsValidator.h"
 #include "divtime/wizard/ui/MCalibrationDlg.h"
 #include "divtime/wizard/ui/MDatreeWizardForm.h"
+#include "datamodel/MTreeData.h"
+#include "datamodel/MTreeList.h"
 #include "divtime/wizard/ui/MDatreeWizardPorts.h"
 #include "divtime/wizard/ui/MDatreeWizardWindows.h"
 #include "divtime/wizard/ui/mselectoutgrouptaxadlg.h"
 #include "foundation/ProgramFlags.h"
+#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/ui/MTreeControlView.h"
+#include "treecontrol/ui/MTreeHitTest.h"
+#include "treewindows/MTreeEditTools.h"
+#include "treewindows/ui/MTreeViewForm.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,12 +25,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -377,6 +386,115 @@ TEST(DatreeWizardWindowPorts, DialogsOfAWindowThatWentFirstAreNotFreedTwice)
     // The window and its dialog are gone; the ports end without touching them.
 }
 
+namespace {
+
+// The taxa below child AChild (0 or 1) of the root of the list's first tree.
+QStringList RootSide(const TTreeList &AList, int AChild)
+{
+    const TTreeData &T = *AList.Items(0);
+    const int n = T.NoOfOTUs();
+    QStringList names;
+    std::function<void(int)> below = [&](int ANode) {
+        if (ANode < n) {
+            names << AList.OTUNames.value(ANode);
+            return;
+        }
+        below(T.NodeArray(ANode - n).des1);
+        below(T.NodeArray(ANode - n).des2);
+    };
+    const TNodeInfo &root = T.NodeArray(n - 2);
+    below(AChild == 0 ? root.des1 : root.des2);
+    names.sort();
+    return names;
+}
+
+double TreeLength(const TTreeList &AList)
+{
+    double sum = 0.0;
+    for (int j = 0; j <= 2 * AList.NoOfOTUs() - 3; ++j)
+        sum += AList.Items(0)->BLen(j);
+    return sum;
+}
+
+} // namespace
+
+TEST(DatreeWizardWindowPorts, OutgroupPickedInTheExplorerComesBackRootedOnIt)
+{
+    struct {
+        const char *Name;
+        int Branch; // the branch clicked (above this taxon), 0 none
+        const char *Button;
+        QMessageBox::StandardButton Answer; // to the rooting question
+        bool Picked;
+        QStringList Outgroup;
+    } cases[] = {
+        {"confirmed as shown", 0, "RootingDoneButton", QMessageBox::Yes, true, {"F", "G"}},
+        {"confirmed after rooting on E", 5, "RootingDoneButton", QMessageBox::Yes, true, {"E"}},
+        {"rooted, then the question cancelled", 5, "RootingDoneButton", QMessageBox::Cancel, false, {}},
+        {"cancelled", 0, "RootingCancelButton", QMessageBox::Yes, false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDatreeWizardWindowPorts ports(TWizardMainWindow{}, nullptr);
+        TTreeList trees;
+        ASSERT_TRUE(trees.ImportFromNewick(WizardRootedTree, nullptr, false));
+        const QString before = trees.OutputNewickTree(0, true, false, 0.0);
+        QStringList questions;
+        bool modal = false, captionShown = true;
+        // The rooting question is answered whenever it is up.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                questions << box->text();
+                box->button(c.Answer)->click();
+            }
+        });
+        answer.start(20);
+        // The user's part, once the explorer runs modally.
+        QTimer::singleShot(0, [&] {
+            auto *explorer = qobject_cast<TTreeViewForm *>(QApplication::activeModalWidget());
+            if (!explorer) {
+                ADD_FAILURE() << "no explorer is running modally";
+                return;
+            }
+            modal = true;
+            captionShown = explorer->CaptionVisible();
+            Keep(*explorer, QStringLiteral("outgroup_explorer"));
+            if (c.Branch > 0) {
+                TTreeControlView *view = explorer->CurrentView();
+                TTreeBox &T = *explorer->Model().Tree();
+                const QPoint scroll(view->CanvasLeft(), view->CanvasTop());
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                  DrawnBranchPoint(T, view->DrawState(), c.Branch) - scroll);
+                QTest::qWait(50);
+            }
+            explorer->findChild<QPushButton *>(QLatin1String(c.Button))->click();
+        });
+        QStringList outgroup;
+        EXPECT_EQ(ports.PickOutgroupInExplorer(trees, outgroup), c.Picked);
+        answer.stop();
+        EXPECT_TRUE(modal);
+        EXPECT_FALSE(captionShown) << "the pick shows no caption";
+        EXPECT_EQ(questions.size(), QLatin1String(c.Button) == QLatin1String("RootingDoneButton") ? 1 : 0);
+        for (const QString &q : questions)
+            EXPECT_EQ(q, QString::fromUtf8(RootingConfirmText));
+        EXPECT_EQ(outgroup, c.Outgroup);
+        if (!c.Picked) {
+            EXPECT_EQ(trees.OutputNewickTree(0, true, false, 0.0), before) << "a cancelled pick changes nothing";
+            continue;
+        }
+        ASSERT_EQ(trees.NoOfTrees(), 1);
+        EXPECT_TRUE(trees.isRooted);
+        EXPECT_TRUE(trees.isBLen());
+        EXPECT_DOUBLE_EQ(TreeLength(trees), 13.0) << "re-rooting keeps the branch lengths";
+        // The outgroup is one side of the root, flagged in the trees.
+        const QStringList sides[] = {RootSide(trees, 0), RootSide(trees, 1)};
+        EXPECT_TRUE(sides[0] == c.Outgroup || sides[1] == c.Outgroup)
+            << sides[0].join(',').toStdString() << " | " << sides[1].join(',').toStdString();
+        EXPECT_EQ(trees.NoOfOutgroupMembers(0), c.Outgroup.size());
+    }
+}
+
 TEST(DatreeWizardFromExplorer, OpensAtTheOutgroupOrCalibrationStepAndHandsTheRunToTheExplorer)
 {
     const bool developer = IsDeveloper;
@@ -401,7 +519,7 @@ TEST(DatreeWizardFromExplorer, OpensAtTheOutgroupOrCalibrationStepAndHandsTheRun
         TDatreeWizardWindowPorts ports(TWizardMainWindow{}, nullptr);
         ports.OnMessage = [&](const QString &T) { said << T; };
         // The branch to (F,G), the root's second cluster, picked in the tree view.
-        ports.RunDialog = [](QDialog &D) { return qobject_cast<TOutgroupPickDlg *>(&D) != nullptr; };
+        ports.RunOutgroupExplorer = [](TTreeViewForm &) { return 1; };
         TDatreeWizard wizard(ports);
         wizard.SetUpFromTreeExplorer(&info, trees);
         wizard.OnSpecifyCalibrations = [&] { ++calibrationRequests; };

@@ -7,7 +7,6 @@
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "datamodel/mtreepack.h"
-#include "divtime/fpnode/MFpNodeTreeDataAdapter.h"
 #include "divtime/ui/MTreeFileDialog.h"
 #include "divtime/wizard/ui/MCalibrationDlg.h"
 #include "divtime/wizard/ui/mselectoutgrouptaxadlg.h"
@@ -18,16 +17,11 @@
 #include "launch/run/MLauncherFrame.h"
 #include "launch/run/MMLLauncher.h"
 #include "launch/run/MRelTimeLaunchers.h"
-#include "treecontrol/MTreeBoxTrees.h"
-#include "treecontrol/MTreeNodes.h"
-#include "treecontrol/ui/MTreeControlView.h"
+#include "treewindows/ui/MTreeViewForm.h"
 
-#include <QDialogButtonBox>
 #include <QInputDialog>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -58,50 +52,6 @@ QStringList UsedDataTaxa()
 }
 
 } // namespace
-
-// ---- the outgroup pick ------------------------------------------------------------------------
-
-TOutgroupPickDlg::TOutgroupPickDlg(const TTreeList &AList, QWidget *AParent)
-    : QDialog(AParent), FBox(std::make_unique<TTreeBox>())
-{
-    setWindowTitle(QStringLiteral("Select the Outgroup Branch"));
-    auto copy = std::make_unique<TTreeList>();
-    copy->Assign(AList);
-    FBox->SetTreeList(copy, false);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Click the branch that leads to the outgroup, then click OK.")));
-    FView = new TTreeControlView(*FBox, this);
-    layout->addWidget(FView, 1);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    resize(800, 700);
-    FView->RefreshTree();
-}
-
-TOutgroupPickDlg::~TOutgroupPickDlg()
-{
-    delete FView;
-}
-
-void TOutgroupPickDlg::PickNode(int ANodeIndex)
-{
-    FBox->FocusedIndex = ANodeIndex;
-    FBox->BranchFocused = true;
-    FBox->NodeFocused = false;
-}
-
-QStringList TOutgroupPickDlg::OutgroupNames()
-{
-    int node = FBox->FocusedIndex;
-    if (!(FBox->BranchFocused || FBox->NodeFocused) || node < 1)
-        node = FBox->Root && FBox->Root->Des2 ? FBox->Root->Des2->Index : 0;
-    FBox->MarkOutgroupCluster(0x0000FF, node);
-    QStringList names;
-    FBox->GetOutgroupNames(names);
-    return names;
-}
 
 // ---- the ports ---------------------------------------------------------------------------------
 
@@ -216,19 +166,17 @@ bool TDatreeWizardWindowPorts::PickOutgroupInExplorer(TTreeList &AList, QStringL
 {
     if (AList.NoOfTrees() == 0)
         return false;
-    TOutgroupPickDlg dialog(AList, FParent);
-    if (!Run(dialog))
+    auto explorer = std::make_unique<TTreeViewForm>(FParent);
+    explorer->setWindowFlag(Qt::Window);
+    explorer->AskToSaveOnClose = false;
+    auto shown = std::make_unique<TTreeList>();
+    shown->Assign(AList);
+    if (!explorer->DisplayTreeList(std::move(shown), QString()))
         return false;
-    AOutgroup = dialog.OutgroupNames();
-    if (AOutgroup.isEmpty())
-        return false;
-    AList.SetOutgroupMembers(AOutgroup);
-    TFpNodeTreeDataAdapter adapter;
-    adapter.SetTreeData(*AList.Items(0));
-    adapter.RootOnOutgroup();
-    adapter.GetTreeData(*AList.Items(0));
-    AList.isRooted = true;
-    return true;
+    explorer->CaptionHideActionExecute();
+    explorer->SetOutgroupPickMode(true);
+    const int result = RunOutgroupExplorer ? RunOutgroupExplorer(*explorer) : explorer->ExecRootingWindow();
+    return result == 1 && explorer->TakePickedOutgroup(AList, AOutgroup);
 }
 
 bool TDatreeWizardWindowPorts::PromptForCalibrationType(int &AKind)

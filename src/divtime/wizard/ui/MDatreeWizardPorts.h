@@ -12,28 +12,7 @@
 
 class TCalibrationDlg;
 class TSelectOutgroupTaxaDlg;
-class TTreeBox;
-class TTreeControlView;
-
-// A tree shown for the user to click the outgroup's branch.
-class TOutgroupPickDlg : public QDialog
-{
-    Q_OBJECT
-public:
-    // AList is shown (a copy); observed.
-    explicit TOutgroupPickDlg(const TTreeList &AList, QWidget *AParent = nullptr);
-    ~TOutgroupPickDlg() override;
-    // The cluster below node ANodeIndex (1-based, as the tree box counts) as outgroup.
-    void PickNode(int ANodeIndex);
-    // The names of the cluster below the focused node (the root's second
-    // descendant when none is focused).
-    QStringList OutgroupNames();
-    TTreeBox &TreeBox() { return *FBox; }
-
-private:
-    std::unique_ptr<TTreeBox> FBox;
-    TTreeControlView *FView = nullptr;
-};
+class TTreeViewForm;
 
 // The wizard's program around it: the main window's data, its dialogs and
 // windows, and the launchers. Everything a dialog would ask can be answered
@@ -72,6 +51,9 @@ public:
     std::function<QString()> AskTreeFile;
     std::function<bool(QDialog &)> RunDialog;
     std::function<bool(QString &)> AskText;
+    // Runs the outgroup-picking explorer instead of its modal run; answers
+    // as TTreeViewForm::ExecRootingWindow does (1 confirmed).
+    std::function<int(TTreeViewForm &)> RunOutgroupExplorer;
     // Called with each calibration editor just shown.
     std::function<void(TCalibrationDlg &)> OnEditorShown;
 
