@@ -310,6 +310,7 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
 
     CreateActions();
     CreateCommandActions();
+    CreatePopupMenus();
     InstallMuscleCommand(*this);
     CreateStatusBar();
     LoadRecentFiles();
@@ -561,6 +562,12 @@ void TAlignEditMainForm::UpdateActions()
     ActionDelGap->setEnabled(hasData && grid.CanDeleteGaps());
     ActionDelSeq->setEnabled(hasData && grid.SequencesSelected());
     ActionAddClipbrd->setEnabled(grid.EditEnabled);
+    ActionEditSeqName->setEnabled(hasData && grid.EditEnabled);
+    ActionEditSequenceName->setEnabled(ActionEditSeqName->isEnabled());
+    // The translation's names are its DNA's.
+    ActionEditGrpName->setEnabled(onDna);
+    ActionSelectSiteOnClick->setEnabled(hasData);
+    ActionSelectSeqOnClick->setEnabled(hasData);
     ActionDataType->setEnabled(onDna);
     ActionFillEnd->setEnabled(hasData && onDna);
     ActionEditEnabled->setEnabled(hasData && onDna);

@@ -12,6 +12,7 @@ class QAction;
 class QFont;
 class QKeySequence;
 class QLabel;
+class QMouseEvent;
 class QMenu;
 class QRadioButton;
 class QSpinBox;
@@ -121,6 +122,30 @@ public:
     QToolBar *FileToolBar = nullptr;
     QToolBar *EditToolbar = nullptr;
     QToolBar *SearchToolbar = nullptr;
+
+    // The right-click menus: 1 a cell, 2 a block of sites, 3 whole site
+    // columns, 4 several sequences, 5 one sequence's name, 6 the top row.
+    QMenu *PopupMenu1 = nullptr;
+    QMenu *PopupMenu2 = nullptr;
+    QMenu *PopupMenu3 = nullptr;
+    QMenu *PopupMenu4 = nullptr;
+    QMenu *PopupMenu5 = nullptr;
+    QMenu *PopupMenu6 = nullptr;
+    QAction *ActionSelectSeqOnClick = nullptr;
+    QAction *ActionSelectSiteOnClick = nullptr;
+    QAction *ActionEditSeqName = nullptr;
+    QAction *ActionEditSequenceName = nullptr;
+    QAction *ActionEditGrpName = nullptr;
+    QAction *ActionShowInfo = nullptr;
+    QAction *ReferToGenbankItem = nullptr;
+    QAction *MenuItem121 = nullptr;
+    // Grid column and row (sequence index + 1) of the last right-click on a
+    // cell, 0 when none; the name menu's commands work on that sequence.
+    int ClickedCol = 0;
+    int ClickedRow = 0;
+    // A descriptor column is being resized by dragging its right border.
+    bool ResizingColumn = false;
+    int ResizeColumnIndex = 0;
 
     // The built-in aligner with the options the session file keeps.
     TClustalW *ClustalW = nullptr;
@@ -248,6 +273,18 @@ public:
     void ToggleColumn(int AIndex);
     void OnDnaGrid(const std::function<void(TAlignGrid &)> &AWork);
 
+    // ---- right-click menus and the grids' mouse handlers ----
+    void GridMouseDown(TAlignGridView &AView, QMouseEvent *AEvent);
+    // True while a column border is being dragged (the grid leaves the move).
+    bool GridMouseMove(TAlignGridView &AView, QMouseEvent *AEvent);
+    void GridMouseUp(TAlignGridView &AView, QMouseEvent *AEvent);
+    // The menu the last right-click opened (1 to 6), 0 for none.
+    int ShownPopup() const;
+    void HideDrawnMenus();
+    void ActionEditSeqNameExecute();
+    void ActionEditGrpNameExecute();
+    void ActionShowInfoExecute();
+
     // ---- commands the window needs itself ----
     // False when the user cancelled or a save left the alignment modified.
     bool ActionCloseExecute();
@@ -282,6 +319,10 @@ private:
     // An action of this window at the end of AMenu.
     QAction *AddMenuAction(QMenu *AMenu, const QString &AText, const QKeySequence &AKey, std::function<void()> AHandler);
     void CreateCommandActions();
+    void CreatePopupMenus();
+    QList<QMenu *> Popups() const;
+    // The sequence of the last right-click, else the current one.
+    int ClickedSequence() const;
     // Asks for the motif, proposing AProposed; false when cancelled.
     bool AskSearchMotif(QString AProposed);
     // The first match in row ARow, searched from its first site.

@@ -86,7 +86,8 @@ TAlignGridView::TAlignGridView(QWidget *AParent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    viewport()->setMouseTracking(false);
+    // Moves without a button pressed show the column-border cursor.
+    viewport()->setMouseTracking(true);
     FGrid.Clipboard = &FClipboard;
     FGrid.Dialogs = FBoxes.get();
     FGrid.OnInvalidate = [this] {
@@ -721,8 +722,12 @@ void TAlignGridView::mousePressEvent(QMouseEvent *AEvent)
                 FGrid.SelectSequenceRow(r - 1);
         } else
             PlatformMouseDown(c, r, false);
-    } else
+    } else if (AEvent->button() == Qt::LeftButton)
         PlatformMouseDown(c, r, false);
+    // Other buttons leave the current cell and the selection to the window,
+    // which opens its menu over them.
+    if (OnMouseDown)
+        OnMouseDown(AEvent);
     Changed();
 }
 
@@ -744,6 +749,8 @@ void TAlignGridView::mouseDoubleClickEvent(QMouseEvent *AEvent)
 
 void TAlignGridView::mouseMoveEvent(QMouseEvent *AEvent)
 {
+    if (OnMouseMove && OnMouseMove(AEvent))
+        return;
     // Dragging never extends a selection by itself; only a column selection
     // follows the mouse.
     if (AEvent->buttons() != Qt::LeftButton || AEvent->modifiers() != Qt::NoModifier || !FGrid.RangeSelect ||
@@ -765,7 +772,12 @@ void TAlignGridView::mouseMoveEvent(QMouseEvent *AEvent)
     Changed();
 }
 
-void TAlignGridView::mouseReleaseEvent(QMouseEvent *AEvent) { AEvent->accept(); }
+void TAlignGridView::mouseReleaseEvent(QMouseEvent *AEvent)
+{
+    AEvent->accept();
+    if (OnMouseUp)
+        OnMouseUp(AEvent);
+}
 
 // ---- keys ----
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QLineEdit;
+class QMouseEvent;
 class QPainter;
 
 // The system clipboard as the grid's text clipboard.
@@ -49,6 +50,12 @@ public:
 
     // Called first on every mouse press (the window closes its menus).
     std::function<void()> OnGridMouseDown;
+    // The window's own handlers of a press (after the grid's handling, and
+    // not after a double click), of every move over the cells (before it;
+    // true when the window took the move) and of a release.
+    std::function<void(QMouseEvent *)> OnMouseDown;
+    std::function<bool(QMouseEvent *)> OnMouseMove;
+    std::function<void(QMouseEvent *)> OnMouseUp;
     // Called first on every key press, with the key and the modifiers.
     std::function<void(int, Qt::KeyboardModifiers)> OnKeyDown;
 
