@@ -133,6 +133,122 @@ std::unique_ptr<TTreeData> TMLTreeAnalyzer::MakeModelTestTree(bool AProtein)
     return tree;
 }
 
+namespace {
+
+// One worker of the model test: fits a model to the test tree from given
+// branch lengths. Models are never shared: each is fitted by one worker.
+class TTestModelsChildThread
+{
+public:
+    TTestModelsChildThread(int AIndex, const QStringList &ASeqs, TWorkerTeam &ATeam)
+        : Index(AIndex), FSeqs(ASeqs), FTeam(ATeam)
+    {
+    }
+    const int Index;
+
+    // The fit of AModel from the branch lengths of AStart into ARecord, the
+    // fitted tree into AFitted when asked for. False when it was stopped.
+    bool TestModel(TGammaRateVariationModel &AModel, const TTreeData &AStart, TModelInfo &ARecord,
+                   TTreeData *AFitted) const
+    {
+        const TMLProgressEvent stop = [this](int, const QString &) { return FTeam.StopRequested(); };
+        // The model's starting values take seconds on large data: they stop too.
+        AModel.OnProgress = stop;
+        AModel.SetParamsFromSeqs(FSeqs);
+        AModel.OnProgress = nullptr;
+        TMLTree L(FSeqs, AStart, AModel);
+        L.QuietProgress = true;
+        L.OnProgress = stop;
+        L.NoOfThreads = 1;
+        L.Initialize(true);
+        if (!L.Optimize(stop, QString()))
+            return false;
+        TMLTreeAnalyzer::ModelInfoFromTree(ARecord, L);
+        if (AFitted)
+            L.GetTreeData(*AFitted);
+        return true;
+    }
+
+protected:
+    const QStringList &FSeqs;
+    TWorkerTeam &FTeam;
+};
+
+// The coordinating worker (worker 0 of the team) and its children: hands
+// the models out one at a time to whichever worker is free.
+//
+// Warm starts: the simplest model of each rate variant is fitted first from
+// the test tree, and every other model of that variant starts from its
+// branch lengths, which lie far closer to any model's optimum than the
+// distance tree's do. The fitted optimum does not depend on where the branch
+// lengths start, and the starts do not depend on the number of workers.
+class TTestModelsThread : public TTestModelsChildThread
+{
+public:
+    TTestModelsThread(const QStringList &ASeqs, const TTreeData &ATree,
+                      std::vector<std::unique_ptr<TGammaRateVariationModel>> &AModels,
+                      std::vector<std::unique_ptr<TModelInfo>> &ARecords, TWorkerTeam &ATeam)
+        : TTestModelsChildThread(0, ASeqs, ATeam), FTree(ATree), FModels(AModels), FRecords(ARecords)
+    {
+        for (int w = 1; w < ATeam.NoOfWorkers(); ++w)
+            FChildren.push_back(std::make_unique<TTestModelsChildThread>(w, ASeqs, ATeam));
+    }
+    // (percent, worker name, model name) before each fit; true asks to stop.
+    TModelTestProgressEvent Progress;
+    // The first of the four simplest models, one per rate variant.
+    int SeedBase = 0;
+
+    // Raises EVexaStopped when stopped; every record is filled otherwise.
+    void Execute()
+    {
+        const int n = FTree.NoOfOTUs();
+        const int M = int(FModels.size());
+        std::vector<std::unique_ptr<TTreeData>> starts;
+        for (int v = 0; v < 4; ++v)
+            starts.push_back(std::make_unique<TTreeData>(n, true, FTree.isSE(), FTree.isStats()));
+        FTeam.ForEachItem(4, [&](int AWorker, int AVariant) {
+            const int item = SeedBase + AVariant;
+            if (!Worker(AWorker).TestModel(*FModels[size_t(item)], FTree, *FRecords[size_t(item)],
+                                           starts[size_t(AVariant)].get()))
+                FTeam.RequestStop();
+        });
+        std::mutex lock;
+        FTeam.ForEachItem(M, [&](int AWorker, int AItem) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (Progress) {
+                    const int percent = std::max(0, int(double(AItem) / M * 100.0));
+                    if (Progress(percent, QStringLiteral("Thread-%1").arg(AWorker + 1),
+                                 ModelTestModelName(*FModels[size_t(AItem)]))) {
+                        FTeam.RequestStop();
+                        return;
+                    }
+                }
+            }
+            if (AItem >= SeedBase && AItem < SeedBase + 4)
+                return;
+            if (!Worker(AWorker).TestModel(*FModels[size_t(AItem)], *starts[size_t(AItem % 4)],
+                                           *FRecords[size_t(AItem)], nullptr))
+                FTeam.RequestStop();
+        });
+    }
+
+private:
+    const TTestModelsChildThread &Worker(int AIndex) const
+    {
+        if (AIndex == 0)
+            return *this;
+        return *FChildren[size_t(AIndex - 1)];
+    }
+
+    const TTreeData &FTree;
+    std::vector<std::unique_ptr<TGammaRateVariationModel>> &FModels;
+    std::vector<std::unique_ptr<TModelInfo>> &FRecords;
+    std::vector<std::unique_ptr<TTestModelsChildThread>> FChildren;
+};
+
+} // namespace
+
 void TMLTreeAnalyzer::RunModelTest(bool AProtein, int AMaxThreads)
 {
     const int n = GetNoOfSeqs();
@@ -162,62 +278,12 @@ void TMLTreeAnalyzer::RunModelTest(bool AProtein, int AMaxThreads)
 
     TWorkerTeam team(N);
     team.SetExternalStopFlag(StopFlag);
-    std::mutex lock;
     const QStringList seqs = Seqs;
-    // One fit of model AItem from the branch lengths of AStart; the fitted
-    // tree goes to AFitted when asked for. False when it was stopped.
-    const auto fit = [&](int AItem, const TTreeData &AStart, TTreeData *AFitted) {
-        TGammaRateVariationModel &model = *models[size_t(AItem)];
-        const TMLProgressEvent stop = [&team](int, const QString &) { return team.StopRequested(); };
-        // The model's starting values take seconds on large data: they stop too.
-        model.OnProgress = stop;
-        model.SetParamsFromSeqs(seqs);
-        model.OnProgress = nullptr;
-        TMLTree L(seqs, AStart, model);
-        L.QuietProgress = true;
-        L.OnProgress = stop;
-        L.NoOfThreads = 1;
-        L.Initialize(true);
-        if (!L.Optimize(stop, QString()))
-            return false;
-        ModelInfoFromTree(*records[size_t(AItem)], L);
-        if (AFitted)
-            L.GetTreeData(*AFitted);
-        return true;
-    };
-    // Warm starts: the simplest model of each rate variant is fitted first
-    // from the test tree, and every other model of that variant starts from
-    // its branch lengths, which lie far closer to any model's optimum than
-    // the distance tree's do. The fitted optimum does not depend on where the
-    // branch lengths start, and the starts do not depend on the number of
-    // workers.
-    const int seedBase = AProtein ? 0 : M - 4;
-    std::vector<std::unique_ptr<TTreeData>> starts;
-    for (int v = 0; v < 4; ++v)
-        starts.push_back(std::make_unique<TTreeData>(n, true, testTree.isSE(), testTree.isStats()));
+    TTestModelsThread coordinator(seqs, testTree, models, records, team);
+    coordinator.Progress = ModelTestProgress;
+    coordinator.SeedBase = AProtein ? 0 : M - 4;
     try {
-        team.ForEachItem(4, [&](int, int AVariant) {
-            if (!fit(seedBase + AVariant, testTree, starts[size_t(AVariant)].get()))
-                team.RequestStop();
-        });
-        team.ForEachItem(M, [&](int AWorker, int AItem) {
-            TGammaRateVariationModel &model = *models[size_t(AItem)];
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                if (ModelTestProgress) {
-                    const int percent = std::max(0, int(double(AItem) / M * 100.0));
-                    if (ModelTestProgress(percent, QStringLiteral("Thread-%1").arg(AWorker + 1),
-                                          ModelTestModelName(model))) {
-                        team.RequestStop();
-                        return;
-                    }
-                }
-            }
-            if (AItem >= seedBase && AItem < seedBase + 4)
-                return;
-            if (!fit(AItem, *starts[size_t(AItem % 4)], nullptr))
-                team.RequestStop();
-        });
+        coordinator.Execute();
     } catch (const EVexaStopped &) {
         // A stopped test keeps no records: none of them is a finished result.
         IsCanceled = true;
