@@ -346,13 +346,12 @@ bool TDatreeWizard::SelectOutgroupInExplorer()
             return false;
         }
         copy->isRooted = true;
-        // An explorer's record keeps its own trees as they are.
-        if (FExplorerTreeList) {
+        // An explorer's record keeps its own trees as they are: the wizard's copy is re-rooted.
+        if (FExplorerTreeList)
             FExplorerTreeList->Assign(*copy);
-        } else {
+        else
             info->SetMyOriTreeList(std::move(copy));
-            SetOutgroupTaxa(outgroup);
-        }
+        SetOutgroupTaxa(outgroup);
         for (TOtuInfo &otu : info->MyUsedOtuInfos)
             otu.IsOutgroup = outgroup.contains(otu.Name);
         NotifyGroupsChanged();

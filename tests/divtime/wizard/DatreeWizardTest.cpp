@@ -340,25 +340,50 @@ TEST(DatreeWizard, ChangingTheOutgroupDropsTheCalibrations)
 
 TEST(DatreeWizard, BranchPickedOutgroupReplacesTheTreesAndFlagsTheTaxa)
 {
-    for (const bool confirmed : {true, false}) {
-        SCOPED_TRACE(confirmed ? "confirmed" : "cancelled");
+    struct {
+        const char *Name;
+        bool Confirmed, FromExplorer;
+    } cases[] = {
+        {"confirmed", true, false},
+        {"cancelled", false, false},
+        {"confirmed, explorer's tree", true, true},
+        {"cancelled, explorer's tree", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
         TWizardRun run;
-        run.Start(dtdoRelTimeML, true);
+        TAnalysisInfo explorerInfo; // an explorer's record, with its own trees
+        TTreeList explorerTrees;
+        if (c.FromExplorer) {
+            ASSERT_TRUE(explorerTrees.ImportFromNewick(WizardUnrootedTree, nullptr, false));
+            auto own = std::make_unique<TTreeList>();
+            own->Assign(explorerTrees);
+            explorerInfo.SetMyOriTreeList(std::move(own));
+            run.Wizard.SetUpFromTreeExplorer(&explorerInfo, explorerTrees);
+        } else {
+            run.Start(dtdoRelTimeML, true);
+        }
         run.Wizard.Calibrations().Add(DivTime("A", "B", 10, 12));
-        run.Ports.ConfirmDialogs = confirmed;
+        run.Ports.ConfirmDialogs = c.Confirmed;
         const TTreeList *before = run.Wizard.AnalysisInfo()->MyOriTreeList();
-        EXPECT_EQ(run.Wizard.SelectOutgroupInExplorer(), confirmed);
+        EXPECT_EQ(run.Wizard.SelectOutgroupInExplorer(), c.Confirmed);
         const TAnalysisInfo &info = *run.Wizard.AnalysisInfo();
-        EXPECT_EQ(run.Wizard.OutgroupFromExplorer, confirmed);
-        EXPECT_EQ(info.MyOriTreeList() != before, confirmed) << "the picked trees replace the record's";
-        EXPECT_EQ(info.MyOriTreeList()->isRooted, confirmed);
-        EXPECT_EQ(info.MyOriTreeList()->NoOfOutgroupMembers(0), confirmed ? 2 : 0);
-        QStringList flagged;
-        for (const TOtuInfo &otu : info.MyUsedOtuInfos)
-            if (otu.IsOutgroup)
-                flagged << otu.Name;
-        EXPECT_EQ(flagged, confirmed ? QStringList({"F", "G"}) : QStringList());
-        EXPECT_EQ(run.Wizard.Calibrations().Count(), confirmed ? 0 : 1);
+        EXPECT_EQ(run.Wizard.OutgroupFromExplorer, c.Confirmed);
+        EXPECT_EQ(run.Wizard.Calibrations().Count(), c.Confirmed ? 0 : 1);
+        // The picked trees: the record's, or the wizard's copy of an explorer's.
+        const TTreeList *picked = c.FromExplorer ? run.Wizard.ExplorerTreeList() : info.MyOriTreeList();
+        EXPECT_EQ(info.MyOriTreeList() != before, c.Confirmed && !c.FromExplorer);
+        EXPECT_EQ(picked->isRooted, c.Confirmed);
+        EXPECT_EQ(picked->NoOfOutgroupMembers(0), c.Confirmed ? 2 : 0);
+        // The record's groups name the outgroup.
+        EXPECT_EQ(info.MyOriTreeList()->NoOfOutgroupMembers(0), c.Confirmed ? 2 : 0);
+        if (!c.FromExplorer) {
+            QStringList flagged;
+            for (const TOtuInfo &otu : info.MyUsedOtuInfos)
+                if (otu.IsOutgroup)
+                    flagged << otu.Name;
+            EXPECT_EQ(flagged, c.Confirmed ? QStringList({"F", "G"}) : QStringList());
+        }
     }
 }
 
