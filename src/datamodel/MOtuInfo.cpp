@@ -1,5 +1,6 @@
 #include "datamodel/MOtuInfo.h"
 
+#include "datamodel/MD_InputDistData.h"
 #include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MLongintList.h"
 #include "datamodel/MVS_DistDataExplorer.h"
@@ -364,6 +365,8 @@ TAllOtuInfo *GetCurrentAllOtuInfo()
         return D_InputSeqData->OtuInfos.get();
     if (DistanceDataAccessor())
         return DistanceDataAccessor()();
+    if (D_InputDistData && D_InputDistData->OtuInfos)
+        return D_InputDistData->OtuInfos.get();
     return nullptr;
 }
 

@@ -1,3 +1,4 @@
+#include "datamodel/MD_InputDistData.h"
 #include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MLongintList.h"
 #include "datamodel/MOtuInfo.h"
@@ -298,5 +299,22 @@ TEST(TAllOtuInfo, CurrentTaxaComeFromTheOpenDataSet)
     EXPECT_EQ(GetCurrentAllOtuInfo(), seq.OtuInfos.get());
     D_InputSeqData = nullptr;
     SetDistanceDataOtuInfoAccessor(nullptr);
+    EXPECT_EQ(GetCurrentAllOtuInfo(), nullptr);
+}
+
+TEST(TAllOtuInfo, AnOpenDistanceMatrixGivesTheCurrentTaxa)
+{
+    // Opened from the main window, with no accessor installed: a tree from
+    // the matrix needs its taxa.
+    TD_InputDistdata dist;
+    dist.OtuInfos = std::make_unique<TAllOtuInfo>();
+    D_InputDistData = &dist;
+    EXPECT_EQ(GetCurrentAllOtuInfo(), dist.OtuInfos.get());
+    TD_InputSeqData seq;
+    seq.OtuInfos = std::make_unique<TAllOtuInfo>();
+    D_InputSeqData = &seq;
+    EXPECT_EQ(GetCurrentAllOtuInfo(), seq.OtuInfos.get()) << "sequence data come first";
+    D_InputSeqData = nullptr;
+    D_InputDistData = nullptr;
     EXPECT_EQ(GetCurrentAllOtuInfo(), nullptr);
 }
