@@ -3,6 +3,7 @@
 #include "AlignWindowTestSupport.h"
 
 #include "alignment/ui/MAlignGridView.h"
+#include "app/mhelpfiles.h"
 #include "datamodel/MColList.h"
 #include "datamodel/MD_Sequences.h"
 
@@ -11,7 +12,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
 #include <array>
 
 namespace {
@@ -260,5 +264,73 @@ TEST(AlignEditPopups, ClickingTheNameHeaderSortsBothWaysWithUndo)
 
     // A release on a site shows its number in the site box.
     w.Press(g.ColumnOfSite(7), 2, Qt::LeftButton);
+    EXPECT_EQ(w.Form->SiteIndexNSEdit->value(), 7);
+}
+
+TEST(AlignEditPopups, HelpContentsOpensTheExplorersTopic)
+{
+    TShownWindow w;
+    EXPECT_EQ(w.Form->ActionShowHelp->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
+    QStringList topics;
+    SetHelpTopicHandler([&](const QString &ATopic) { topics << ATopic; });
+    w.Form->ActionShowHelp->trigger();
+    SetHelpTopicHandler(nullptr);
+    EXPECT_EQ(topics, QStringList{QStringLiteral("Alignment_Explorer.htm")});
+    w.Form->ActionShowHelp->trigger();
+    EXPECT_EQ(w.Messages.shown, QStringList{"The help window of VEXA is not open, so help cannot be shown."});
+}
+
+// The MUSCLE button's menu offers what the current data can be aligned as.
+TEST(AlignEditPopups, TheMuscleMenuOffersTheDataTypesChoices)
+{
+    const struct {
+        const char *Name;
+        bool Protein, Coding;
+        bool Dna, Codons, ProteinItem;
+    } cases[] = {
+        {"coding DNA", false, true, true, true, false},
+        {"non-coding DNA", false, false, true, false, false},
+        {"protein", true, false, false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TShownWindow w;
+        ASSERT_NE(w.Form->ToolButton13, nullptr);
+        EXPECT_EQ(w.Form->ToolButton13->menu(), w.Form->MuscleOptionsPopup);
+        if (c.Protein)
+            w.Form->ProteinMenuItemClick();
+        w.Grid().SetIsProteinCoding(c.Coding);
+        emit w.Form->MuscleOptionsPopup->aboutToShow();
+        EXPECT_EQ(w.Form->MuscleDNABtn->isVisible(), c.Dna);
+        EXPECT_EQ(w.Form->MusclecDNABtn->isVisible(), c.Codons);
+        EXPECT_EQ(w.Form->MuscleProteinBtn->isVisible(), c.ProteinItem);
+    }
+}
+
+// Typing a site moves the grid there; leaving the box shows the grid's site,
+// and Enter gives the keys back to the grid.
+TEST(AlignEditPopups, TheSiteBoxGoesToTheTypedSite)
+{
+    TShownWindow w;
+    TAlignGrid &g = w.Grid();
+    w.Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.Form));
+    g.SetCurrentCell(g.ColumnOfSite(1), 2); // alpha, with a gap at site 5
+    w.Form->WOGapRBtn->click();
+    EXPECT_TRUE(w.View->hasFocus());
+    w.Form->SiteIndexNSEdit->setFocus();
+    w.Form->SiteIndexNSEdit->setValue(6);
+    EXPECT_EQ(g.Col(), g.ColumnOfSite(7)); // the 6th residue
+    QTest::keyClick(w.Form->SiteIndexNSEdit, Qt::Key_Return);
+    EXPECT_TRUE(w.View->hasFocus());
+    EXPECT_EQ(w.Form->SiteIndexNSEdit->value(), 6);
+    w.Form->WGapRBtn->click();
+    EXPECT_EQ(w.Form->SiteIndexNSEdit->value(), 7);
+
+    // Without the focus a changed value moves nothing.
+    w.Form->SiteIndexNSEdit->setValue(2);
+    EXPECT_EQ(g.Col(), g.ColumnOfSite(7));
+    w.Form->SiteIndexNSEdit->setFocus();
+    w.View->setFocus();
     EXPECT_EQ(w.Form->SiteIndexNSEdit->value(), 7);
 }

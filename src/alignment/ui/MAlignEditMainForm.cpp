@@ -312,6 +312,7 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
     CreateCommandActions();
     CreatePopupMenus();
     InstallMuscleCommand(*this);
+    CreateMuscleOptionsPopup();
     CreateStatusBar();
     LoadRecentFiles();
     setWindowTitle(VexaCaption(QStringLiteral("Alignment Explorer")));
@@ -505,10 +506,36 @@ void TAlignEditMainForm::CreateStatusBar()
     layout->addWidget(StatusBarLabel, 1);
     statusBar()->addWidget(panel, 1);
     connect(WGapRBtn, &QRadioButton::toggled, this, [this] { UpdateStatus(); });
-    connect(SiteIndexNSEdit, &QSpinBox::editingFinished, this, [this] {
-        CurrentGrid().GoToSite(SiteIndexNSEdit->value(), WGapRBtn->isChecked());
+    // Typing a site goes there at once; leaving the box shows the current
+    // site again, and Enter or a choice of counting returns to the grid.
+    connect(SiteIndexNSEdit, &QSpinBox::valueChanged, this, [this](int ASite) {
+        if (CurrentGrid().IsEmpty() || !SiteIndexNSEdit->hasFocus())
+            return;
+        CurrentGrid().GoToSite(ASite, WGapRBtn->isChecked());
         CurrentGridView()->Refresh();
     });
+    SiteIndexNSEdit->installEventFilter(this);
+    for (QRadioButton *button : {WGapRBtn, WOGapRBtn})
+        connect(button, &QRadioButton::clicked, this, [this] {
+            if (isVisible())
+                CurrentGridView()->setFocus();
+        });
+}
+
+bool TAlignEditMainForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == SiteIndexNSEdit) {
+        if (AEvent->type() == QEvent::FocusOut)
+            UpdateStatus();
+        else if (AEvent->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(AEvent)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                CurrentGridView()->setFocus();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(AWatched, AEvent);
 }
 
 void TAlignEditMainForm::UpdateStatus()
@@ -516,7 +543,9 @@ void TAlignEditMainForm::UpdateStatus()
     const QSignalBlocker block(SiteIndexNSEdit);
     const TAlignGrid &grid = CurrentGrid();
     SiteIndexNSEdit->setRange(0, std::max(0, grid.MaxSeqLength()));
-    SiteIndexNSEdit->setValue(grid.GetSiteIndex(WGapRBtn->isChecked()));
+    // What is being typed stays.
+    if (!SiteIndexNSEdit->hasFocus())
+        SiteIndexNSEdit->setValue(grid.GetSiteIndex(WGapRBtn->isChecked()));
 }
 
 void TAlignEditMainForm::UpdateActions()
@@ -549,6 +578,8 @@ void TAlignEditMainForm::UpdateActions()
     // Several sites of a single sequence are nothing to align.
     const bool oneSequenceSites = grid.SitesSelected() && grid.GetNoOfSelectedSites() > 1 && grid.GetNoOfSelectedSeqs() == 1;
     ActionClustalAlign->setEnabled(hasData && !oneSequenceSites);
+    if (TAlignEditMuscleCommand *muscle = MuscleCommandOf(*this))
+        muscle->ActionMuscleAlign->setEnabled(ActionClustalAlign->isEnabled());
     ActionClustalAlignCodons->setEnabled(hasData && !oneSequenceSites && onDna && DnaGrid().IsProteinCoding());
     ActionAnalyze->setEnabled(hasData && !AnalysisHandOff);
     for (QAction *a : {ActionFind, ActionFindNext, ActionFindPrevious, ActionMarkSite, ActionFindMark, ActionFontSetup})
@@ -567,6 +598,8 @@ void TAlignEditMainForm::UpdateActions()
     // The translation's names are its DNA's.
     ActionEditGrpName->setEnabled(onDna);
     ActionSelectSiteOnClick->setEnabled(hasData);
+    for (QWidget *control : std::initializer_list<QWidget *>{SiteIndexLabel, SiteIndexNSEdit, WGapRBtn, WOGapRBtn})
+        control->setEnabled(hasData);
     ActionSelectSeqOnClick->setEnabled(hasData);
     ActionDataType->setEnabled(onDna);
     ActionFillEnd->setEnabled(hasData && onDna);

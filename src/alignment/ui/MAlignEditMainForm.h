@@ -18,6 +18,7 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QToolBar;
+class QToolButton;
 class QWidget;
 class TAlignGrid;
 class TAlignGridView;
@@ -139,6 +140,14 @@ public:
     QAction *ActionShowInfo = nullptr;
     QAction *ReferToGenbankItem = nullptr;
     QAction *MenuItem121 = nullptr;
+    QMenu *HelpMenu = nullptr;
+    QAction *ActionShowHelp = nullptr;
+    // The MUSCLE choices by data type, behind the toolbar's MUSCLE button.
+    QMenu *MuscleOptionsPopup = nullptr;
+    QAction *MuscleDNABtn = nullptr;
+    QAction *MusclecDNABtn = nullptr;
+    QAction *MuscleProteinBtn = nullptr;
+    QToolButton *ToolButton13 = nullptr;
     // Grid column and row (sequence index + 1) of the last right-click on a
     // cell, 0 when none; the name menu's commands work on that sequence.
     int ClickedCol = 0;
@@ -284,6 +293,8 @@ public:
     void ActionEditSeqNameExecute();
     void ActionEditGrpNameExecute();
     void ActionShowInfoExecute();
+    void ActionShowHelpExecute();
+    void MuscleOptionsPopupPopup();
 
     // ---- commands the window needs itself ----
     // False when the user cancelled or a save left the alignment modified.
@@ -309,6 +320,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *AEvent) override;
     void dropEvent(QDropEvent *AEvent) override;
     bool event(QEvent *AEvent) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     int FActivePage = 0;
@@ -320,6 +332,7 @@ private:
     QAction *AddMenuAction(QMenu *AMenu, const QString &AText, const QKeySequence &AKey, std::function<void()> AHandler);
     void CreateCommandActions();
     void CreatePopupMenus();
+    void CreateMuscleOptionsPopup();
     QList<QMenu *> Popups() const;
     // The sequence of the last right-click, else the current one.
     int ClickedSequence() const;

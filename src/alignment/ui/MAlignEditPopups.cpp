@@ -3,15 +3,22 @@
 #include "alignment/ui/MAlignEditMainForm.h"
 
 #include "alignment/MAlignGrid.h"
+#include "alignment/ui/MAlignEditMuscle.h"
 #include "alignment/ui/MAlignGridView.h"
+#include "app/mhelpfiles.h"
 #include "datamodel/MColList.h"
 #include "datamodel/MD_Sequences.h"
+#include "foundation/ErrorMessages.h"
+#include "results/ui/MatrixWindowHelpers.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 
 void TAlignEditMainForm::CreatePopupMenus()
@@ -73,6 +80,11 @@ void TAlignEditMainForm::CreatePopupMenus()
                        ActionDelGap, nullptr, ActionUndo});
     PopupMenu6 = menu({ActionSelectSiteOnClick});
 
+    HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    ActionShowHelp = action(QStringLiteral("&Contents"), [this] { ActionShowHelpExecute(); });
+    ActionShowHelp->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
+    HelpMenu->addAction(ActionShowHelp);
+
     for (TAlignGridView *view : {DnaGridView, ProteinGridView}) {
         view->OnGridMouseDown = [this] { HideDrawnMenus(); };
         view->OnMouseDown = [this, view](QMouseEvent *AEvent) { GridMouseDown(*view, AEvent); };
@@ -81,15 +93,54 @@ void TAlignEditMainForm::CreatePopupMenus()
     }
 }
 
+void TAlignEditMainForm::CreateMuscleOptionsPopup()
+{
+    TAlignEditMuscleCommand *muscle = MuscleCommandOf(*this);
+    if (!muscle)
+        return;
+    MuscleOptionsPopup = new QMenu(this);
+    MuscleDNABtn = MuscleOptionsPopup->addAction(QStringLiteral("Align &DNA"));
+    MusclecDNABtn = MuscleOptionsPopup->addAction(QStringLiteral("Align &Codons"));
+    MuscleProteinBtn = MuscleOptionsPopup->addAction(QStringLiteral("Align &Protein"));
+    for (QAction *item : {MuscleDNABtn, MusclecDNABtn, MuscleProteinBtn})
+        connect(item, &QAction::triggered, this, [muscle, codons = item == MusclecDNABtn] {
+            muscle->ActionMuscleAlignExecute(codons);
+        });
+    connect(MuscleOptionsPopup, &QMenu::aboutToShow, this, [this] { MuscleOptionsPopupPopup(); });
+    ToolButton13 = new QToolButton(this);
+    ToolButton13->setText(QStringLiteral("Align by &MUSCLE"));
+    ToolButton13->setToolTip(QStringLiteral("Align by MUSCLE"));
+    ToolButton13->setIcon(ToolbarTextIcon(QStringLiteral("MUS"), QColor(0x1F, 0x3A, 0x93)));
+    ToolButton13->setMenu(MuscleOptionsPopup);
+    ToolButton13->setPopupMode(QToolButton::InstantPopup);
+    EditToolbar->addWidget(ToolButton13);
+    // The button follows the command's enabling.
+    connect(muscle->ActionMuscleAlign, &QAction::enabledChanged, ToolButton13, &QWidget::setEnabled);
+}
+
+void TAlignEditMainForm::MuscleOptionsPopupPopup()
+{
+    const TAlignGrid &grid = CurrentGrid();
+    MuscleDNABtn->setVisible(grid.IsDNA());
+    MusclecDNABtn->setVisible(grid.IsDNA() && grid.IsProteinCoding());
+    MuscleProteinBtn->setVisible(!grid.IsDNA());
+}
+
+void TAlignEditMainForm::ActionShowHelpExecute()
+{
+    if (!ShowContextHelp(QStringLiteral("Alignment_Explorer.htm")))
+        MessageSink().ShowWarning(QStringLiteral("The help window of VEXA is not open, so help cannot be shown."), 2000);
+}
+
 QList<QMenu *> TAlignEditMainForm::Popups() const
 {
-    return {PopupMenu1, PopupMenu2, PopupMenu3, PopupMenu4, PopupMenu5, PopupMenu6};
+    return {PopupMenu1, PopupMenu2, PopupMenu3, PopupMenu4, PopupMenu5, PopupMenu6, MuscleOptionsPopup};
 }
 
 int TAlignEditMainForm::ShownPopup() const
 {
     const QList<QMenu *> menus = Popups();
-    for (int i = 0; i < menus.size(); ++i)
+    for (int i = 0; i < 6; ++i)
         if (menus.at(i)->isVisible())
             return i + 1;
     return 0;
