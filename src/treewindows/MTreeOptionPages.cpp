@@ -56,6 +56,7 @@ bool HasHtmlOptionPage(TTreeOptionPage APage)
     switch (APage) {
     case TTreeOptionPage::Tree:
     case TTreeOptionPage::Branches:
+    case TTreeOptionPage::Labels:
     case TTreeOptionPage::Scale:
     case TTreeOptionPage::Cutoff:
     case TTreeOptionPage::NewickExport: return true;
@@ -603,11 +604,16 @@ QStringList FormReply(TTreeOptionPage APage, const TOptionPageForm &AForm)
         switch (f.Kind) {
         case TFieldKind::Check: reply << BoolToLowerStr(e->IsChecked.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0); break;
         case TFieldKind::Markers: {
-            QStringList lines;
-            for (const TMarkerRow &r : e->Rows)
-                lines << QStringLiteral("name=") + EncodeUrlText(r.Taxon) + QStringLiteral(",shape=") + r.Shape +
-                             QStringLiteral(",color=") + r.Color;
-            reply << lines.join(QLatin1Char('\n'));
+            // As the page's reader joins its rows: the name as it stands, a
+            // blank after the commas of every entry but the first, CR LF after each.
+            QString joined;
+            for (size_t i = 0; i < e->Rows.size(); ++i) {
+                const TMarkerRow &r = e->Rows[i];
+                const QString comma = i == 0 ? QStringLiteral(",") : QStringLiteral(", ");
+                joined += QStringLiteral("name=") + r.Taxon + comma + QStringLiteral("shape=") + r.Shape + comma +
+                          QStringLiteral("color=") + r.Color + QStringLiteral("\r\n");
+            }
+            reply << joined;
             break;
         }
         case TFieldKind::Picture: reply << e->Data; break;
@@ -1138,7 +1144,10 @@ TPageReplyResult LabelOptionsReply(TTreeViewModel &M, const QStringList &AArgs)
     }
     T.SetShowOTUName(names);
     T.SetShowOTUMarker(markers);
-    const QStringList lines = table.isEmpty() ? QStringList() : table.split(QLatin1Char('\n'));
+    // Entries end in CR LF; a taxon name may hold a lone LF or look like a
+    // key=value part, but it comes first, so the last shape and colour of an
+    // entry are the real ones.
+    const QStringList lines = table.isEmpty() ? QStringList() : table.split(QStringLiteral("\r\n"));
     for (int k = 0; k < lines.size() && k < T.NoOfOTUs(); ++k) {
         TNodeMarker marker = T.GetTaxonMarker(k + 1);
         QString shape;

@@ -133,7 +133,8 @@ const std::vector<TPageField> &PageFields(TTreeOptionPage APage);
 
 // The answer of a page in its fixed order: check boxes as "true"/"false",
 // numbers and texts as the elements hold them, the marker table as one
-// "name=...,shape=...,color=..." line per taxon (the name percent-encoded).
+// "name=...,shape=...,color=..." entry per taxon, each ended by CR LF, with a
+// blank after the commas of every entry but the first (the page's form).
 QStringList FormReply(TTreeOptionPage APage, const TOptionPageForm &AForm);
 
 // ---- Opening the pages ---------------------------------------------------------------------------

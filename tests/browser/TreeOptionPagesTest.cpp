@@ -9,6 +9,9 @@
 #include "treewindows/MTreeExports.h"
 #include "treewindows/MTreeOptionPages.h"
 #include "treewindows/ui/MTreeOptionsDialog.h"
+#include "foundation/DisplayStyles.h"
+
+#include <QColor>
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "RecordingMessageSink.h"
@@ -105,6 +108,21 @@ TEST(TreeOptionPages, AnswerAsTheirDialogForTheSamePresets)
              M.Tree()->TimeUnit = QStringLiteral("My \"a\" </script>");
              return ScalePagePreset(*M.Tree(), {false, true, true});
          }},
+        {"labels of a plain tree", TTreeOptionPage::Labels,
+         [](TTreeViewModel &M) {
+             ShowSix(M);
+             return LabelsPagePreset(*M.Tree());
+         }},
+        {"labels with markers and no names", TTreeOptionPage::Labels,
+         [](TTreeViewModel &M) {
+             ShowSix(M);
+             TTreeBox &T = *M.Tree();
+             T.SetShowOTUName(false);
+             T.SetShowOTUMarker(true);
+             T.SetTaxonMarker(2, {msFilledDiamond, 0x0000FF});
+             T.SetTaxonMarker(6, {msOpenCircle, 0x123456});
+             return LabelsPagePreset(T);
+         }},
         {"bootstrap consensus cut-off", TTreeOptionPage::Cutoff,
          [](TTreeViewModel &M) {
              TakeDistanceResult(M, true);
@@ -159,5 +177,69 @@ TEST(TreeOptionPages, RefuseNumbersOutsideTheirRange)
         EXPECT_FALSE(answer) << c.UserScript;
         EXPECT_EQ(OptionsPageErrors(), QLatin1String(c.Error)) << c.UserScript;
     }
+    DestroySharedHtmlOptionsDialog();
+}
+
+// Taxon names that could end a string, a line, an attribute or the script
+// reach the explorer as they stand, and the page's marker list gives the
+// same markers as the dialog's.
+TEST(TreeOptionPages, LabelsPageKeepsAwkwardTaxonNamesAndMarkers)
+{
+    ASSERT_TRUE(Prepared);
+    ScopedConfigFolder config;
+    RecordingMessageSink sink;
+    ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
+    const QString names[] = {
+        QStringLiteral("say \"hi\""),
+        QStringLiteral("two\nlines"),
+        QStringLiteral("</script><script>alert(1)</script>"),
+        QStringLiteral("para\u2028graph"),
+        QStringLiteral("x, shape=msFilledSquare, color=#00FF00"),
+        QStringLiteral("it's &amp; <b>"),
+    };
+    const TNodeMarker markers[] = {{msFilledCircle, 0x0000FF}, {msNone, 0}, {msOpenDiamond, 0x00FF00},
+                                   {msFilledUpTriangle, 0xFF0000}, {msOpenSquare, 0x804020}, {msFilledDiamond, 0x010203}};
+    auto prepare = [&](TTreeViewModel &M) {
+        ShowSix(M);
+        TTreeBox &T = *M.Tree();
+        for (int i = 1; i <= 6; ++i) {
+            T.SetOTUName(i, names[i - 1]);
+            T.SetTaxonMarker(i, markers[i - 1]);
+        }
+    };
+    TTreeViewModel model;
+    prepare(model);
+    TTreeBox &T = *model.Tree();
+    QString expected;
+    for (int i = 1; i <= 6; ++i) {
+        ASSERT_EQ(T.GetOTUName(i), names[i - 1]);
+        const QString comma = i == 1 ? QStringLiteral(",") : QStringLiteral(", ");
+        expected += QStringLiteral("name=") + names[i - 1] + comma + QStringLiteral("shape=") +
+                    MarkerShapeToString(markers[i - 1].Shape) + comma + QStringLiteral("color=") +
+                    ColorToHtmlHex(QColor(markers[i - 1].Color & 0xFF, (markers[i - 1].Color >> 8) & 0xFF,
+                                          (markers[i - 1].Color >> 16) & 0xFF)) +
+                    QStringLiteral("\r\n");
+    }
+    const QString preset = LabelsPagePreset(T);
+    const QStringList dialogAnswer = TTreeOptionsDialog(TTreeOptionPage::Labels, preset).Reply();
+    const auto answer = AnswerOptionsPage(TreeOptionPageRequest(TTreeOptionPage::Labels, preset));
+    ASSERT_TRUE(answer) << OptionsPageErrors().toStdString();
+    ASSERT_EQ(answer->size(), 6);
+    EXPECT_EQ((*answer)[4], expected);
+    EXPECT_EQ(*answer, dialogAnswer);
+
+    const TNodeMarker blank{msNone, 0};
+    for (const QStringList &reply : {*answer, dialogAnswer}) {
+        TTreeViewModel other;
+        prepare(other);
+        for (int i = 1; i <= 6; ++i)
+            other.Tree()->SetTaxonMarker(i, blank);
+        LabelOptionsReply(other, reply);
+        for (int i = 1; i <= 6; ++i) {
+            EXPECT_EQ(other.Tree()->GetTaxonMarker(i).Shape, markers[i - 1].Shape) << "taxon " << i;
+            EXPECT_EQ(other.Tree()->GetTaxonMarker(i).Color, markers[i - 1].Color) << "taxon " << i;
+        }
+    }
+    EXPECT_TRUE(sink.shown.isEmpty()) << sink.shown.join('\n').toStdString();
     DestroySharedHtmlOptionsDialog();
 }

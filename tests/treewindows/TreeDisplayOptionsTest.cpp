@@ -310,7 +310,7 @@ TEST(TreeOptionPages, LabelsReplySetsNamesFontAndMarkers)
     ASSERT_TRUE(form.Run(preset));
     ASSERT_EQ(form.Element(QStringLiteral("taxon_markers_list")).Rows.size(), 6u);
     // Fewer marker lines than taxa change only the first taxa.
-    const QString markers = QStringLiteral("name=A,shape=msFilledCircle,color=#FF0000\n shape = msOpenSquare , color=#00ff00");
+    const QString markers = QStringLiteral("name=A,shape=msFilledCircle,color=#FF0000\r\n shape = msOpenSquare , color=#00ff00");
     LabelOptionsReply(M, PageAnswer(TTreeOptionPage::Labels, preset,
                                     {{0, "false"}, {1, "true"}, {3, "font-family: 'DejaVu Sans'; font-size: 14pt; font-weight: bold;"},
                                      {4, markers}, {5, "#0000FF"}}));

@@ -26,6 +26,8 @@
         else
           $(this).attr('ischecked', String($(this).attr('ischecked')).toLowerCase() === 'true' ? 'true' : 'false');
       });
+      // Fields answered through their "value" attribute carry what they show.
+      $('[data-answer=value]').each(function () { $(this).attr('value', $(this).val()); });
       var valid = AValidate ? AValidate() : true;
       $('#is_validated').attr('value', valid ? 'true' : 'false');
       return false;
@@ -148,6 +150,41 @@
       var field = $(this);
       field.attr('value', field.val());
       field.off('.vexafont').on('input.vexafont change.vexafont', function () { field.attr('value', field.val()); });
+    });
+  };
+})(jQuery);
+
+// The taxon-marker table: rows (tr elements with "marker_shape", "color" and
+// the taxon in "value") are selected by clicks; the shape list and colour
+// field show the first selected row and set every selected one.
+(function ($) {
+  var symbols = {msNone: '\u2003', msOpenCircle: '\u25CB', msFilledCircle: '\u25CF', msOpenSquare: '\u25A1',
+                 msFilledSquare: '\u25A0', msOpenUpTriangle: '\u25B3', msFilledUpTriangle: '\u25B2',
+                 msOpenDownTriangle: '\u25BD', msFilledDownTriangle: '\u25BC', msOpenDiamond: '\u25C7',
+                 msFilledDiamond: '\u25C6'};
+  window.vexaSetupMarkerTable = function (AList, AShape, AColour) {
+    var list = $(AList), shape = $(AShape), colour = $(AColour);
+    function selected() { return list.children('tr.selected'); }
+    function paint(ARow) {
+      var row = $(ARow);
+      row.children('td').eq(1).text(symbols[row.attr('marker_shape')] || '').css('color', row.attr('color') || '');
+    }
+    list.on('click', 'tr', function () {
+      $(this).toggleClass('selected');
+      var first = selected().first();
+      if (first.length) {
+        shape.val(first.attr('marker_shape'));
+        colour.val(first.attr('color'));
+      }
+    });
+    shape.on('change', function () {
+      selected().each(function () { $(this).attr('marker_shape', shape.val()); paint(this); });
+    });
+    colour.on('change', function () {
+      var text = $.trim(colour.val());
+      if (!/^#[0-9A-Fa-f]{6}$/.test(text))
+        return;
+      selected().each(function () { $(this).attr('color', text); paint(this); });
     });
   };
 })(jQuery);
