@@ -59,6 +59,7 @@ bool HasHtmlOptionPage(TTreeOptionPage APage)
     case TTreeOptionPage::Labels:
     case TTreeOptionPage::Scale:
     case TTreeOptionPage::Cutoff:
+    case TTreeOptionPage::Subtree:
     case TTreeOptionPage::NewickExport: return true;
     default: return false;
     }
@@ -418,7 +419,9 @@ bool TOptionPageForm::Run(const QString &AScript)
         } else if (method == QLatin1String("prop") && args.size() == 2 && args[1].Kind == TJsValue::Bool) {
             if (args[0].Text == QLatin1String("disabled"))
                 e.Disabled = args[1].Flag;
-            else if (args[0].Text != QLatin1String("checked"))
+            else if (args[0].Text == QLatin1String("checked"))
+                e.Checked = args[1].Flag;
+            else
                 understood = false;
         } else if (method == QLatin1String("spinner") && args.size() == 2 && args[0].Text == QLatin1String("value")) {
             e.Value = ValueText(args[1]);

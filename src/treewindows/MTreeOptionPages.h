@@ -85,6 +85,9 @@ struct TFormElement {
     QString Value;
     // The "ischecked" attribute a check box is read by; empty when never set.
     QString IsChecked;
+    // The "checked" property, which is what the page shows; unset when the
+    // preset never set it.
+    std::optional<bool> Checked;
     bool Disabled = false;
     bool HasRange = false;
     double Min = 0.0, Max = 0.0, Step = 1.0;

@@ -12,6 +12,7 @@
 #include "foundation/DisplayStyles.h"
 
 #include <QColor>
+#include <QDir>
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "RecordingMessageSink.h"
@@ -46,6 +47,37 @@ QString Styled(TTreeViewModel &M, TTreeStyle AStyle)
     ShowSix(M);
     EXPECT_TRUE(ApplyTreeStyleAction(M, AStyle, std::nullopt));
     return TreePagePreset(*M.Tree());
+}
+
+// An interior cluster with settings of its own, most of them away from the
+// defaults, so that every field of the page carries something.
+QString SubtreeWithOwnCluster(TTreeViewModel &M, const QString &ACaption)
+{
+    ShowSix(M);
+    TTreeBox &T = *M.Tree();
+    int node = 0;
+    for (int i = T.NoOfOTUs() + 1; i < 2 * T.NoOfOTUs() && !node; ++i)
+        if (T.Node[i] != T.Root)
+            node = i;
+    TNodeAttrib A;
+    T.GetSubtreeAttrib(A, node);
+    A.Caption = ACaption;
+    A.Compressed = true;
+    A.Marker = {msFilledSquare, 0x3366CC};
+    A.BranchOption = boHalfBranch;
+    A.SetLineColor(0x00AA00);
+    A.SetLineWidth(3);
+    A.SetLineStyle(psDot);
+    A.BracketStyle = brsLine;
+    A.SetBracketLineWidth(2);
+    A.ShowTaxonName = false;
+    A.SetFillStyle(bsCross);
+    A.ImagePosition = gaTop;
+    A.OverwriteDownstream = true;
+    T.SetSubtreeAttrib(A, node);
+    T.AlignCaption = true;
+    T.FocusOnNode(node);
+    return SubtreePagePreset(T, QDir::tempPath());
 }
 
 QString Newick(const TNewickExportOptions &AAvailable)
@@ -122,6 +154,32 @@ TEST(TreeOptionPages, AnswerAsTheirDialogForTheSamePresets)
              T.SetTaxonMarker(2, {msFilledDiamond, 0x0000FF});
              T.SetTaxonMarker(6, {msOpenCircle, 0x123456});
              return LabelsPagePreset(T);
+         }},
+        {"subtree of a taxon", TTreeOptionPage::Subtree,
+         [](TTreeViewModel &M) {
+             ShowSix(M);
+             M.Tree()->FocusOnNode(1);
+             return SubtreePagePreset(*M.Tree(), QDir::tempPath());
+         }},
+        {"compressed cluster of its own", TTreeOptionPage::Subtree,
+         [](TTreeViewModel &M) { return SubtreeWithOwnCluster(M, QStringLiteral("Apes")); }},
+        {"cluster inside an attributed one", TTreeOptionPage::Subtree,
+         [](TTreeViewModel &M) {
+             ShowSix(M);
+             TTreeBox &T = *M.Tree();
+             int inner = 0;
+             for (int i = T.NoOfOTUs() + 1; i < 2 * T.NoOfOTUs() && !inner; ++i)
+                 if (T.Node[i]->Anc && T.Node[i]->Anc != T.Root)
+                     inner = i;
+             TNodeAttrib outer;
+             T.GetSubtreeAttrib(outer, T.Node[inner]->Anc->Index);
+             outer.Caption = QStringLiteral("outer");
+             outer.SetLineWidth(4);
+             outer.ShowBracket = false;
+             outer.BracketStyle = brsLine;
+             T.SetSubtreeAttrib(outer, T.Node[inner]->Anc->Index);
+             T.FocusOnNode(inner);
+             return SubtreePagePreset(T, QDir::tempPath());
          }},
         {"bootstrap consensus cut-off", TTreeOptionPage::Cutoff,
          [](TTreeViewModel &M) {
@@ -239,6 +297,35 @@ TEST(TreeOptionPages, LabelsPageKeepsAwkwardTaxonNamesAndMarkers)
             EXPECT_EQ(other.Tree()->GetTaxonMarker(i).Shape, markers[i - 1].Shape) << "taxon " << i;
             EXPECT_EQ(other.Tree()->GetTaxonMarker(i).Color, markers[i - 1].Color) << "taxon " << i;
         }
+    }
+    EXPECT_TRUE(sink.shown.isEmpty()) << sink.shown.join('\n').toStdString();
+    DestroySharedHtmlOptionsDialog();
+}
+
+// A caption that could end a string, a line, an attribute or the script comes
+// back from the subtree page as it stands.
+TEST(TreeOptionPages, SubtreePageKeepsAwkwardCaptions)
+{
+    ASSERT_TRUE(Prepared);
+    ScopedConfigFolder config;
+    RecordingMessageSink sink;
+    ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
+    const QString captions[] = {
+        QStringLiteral("say \"hi\""),
+        QStringLiteral("two\nlines"),
+        QStringLiteral("</script><script>alert(1)</script>"),
+        QStringLiteral("para\u2028graph"),
+    };
+    for (const QString &caption : captions) {
+        TTreeViewModel model;
+        const QString preset = SubtreeWithOwnCluster(model, caption);
+        const QStringList dialogAnswer = TTreeOptionsDialog(TTreeOptionPage::Subtree, preset).Reply();
+        const auto answer = AnswerOptionsPage(TreeOptionPageRequest(TTreeOptionPage::Subtree, preset));
+        ASSERT_TRUE(answer) << OptionsPageErrors().toStdString();
+        ASSERT_EQ(answer->size(), qsizetype(PageFields(TTreeOptionPage::Subtree).size()));
+        EXPECT_EQ((*answer)[2], caption);
+        EXPECT_EQ(*answer, dialogAnswer) << "\npage:   " << answer->join('|').toStdString()
+                                         << "\ndialog: " << dialogAnswer.join('|').toStdString();
     }
     EXPECT_TRUE(sink.shown.isEmpty()) << sink.shown.join('\n').toStdString();
     DestroySharedHtmlOptionsDialog();

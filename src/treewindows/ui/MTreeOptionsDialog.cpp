@@ -45,6 +45,14 @@ bool IsChecked(const TFormElement &E)
     return E.IsChecked.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
+// A box starts as the page shows it: by its "checked" property (unchecked
+// when the preset never set it), except that a disabled box keeps its
+// "ischecked" attribute, which the page answers unchanged.
+bool StartsChecked(const TFormElement &E)
+{
+    return E.Disabled ? IsChecked(E) : E.Checked.value_or(false);
+}
+
 // A line edit with a button that opens a chooser and writes its answer.
 QWidget *WithChooser(QLineEdit *AEdit, const QString &AButton, const std::function<void(QLineEdit *)> &AChoose,
                      QWidget *AParent)
@@ -92,7 +100,7 @@ QWidget *TTreeOptionsDialog::MakeEditor(const TPageField &F, TFormElement &E, QW
     switch (F.Kind) {
     case TFieldKind::Check: {
         auto *w = new QCheckBox(F.Label, AParent);
-        w->setChecked(IsChecked(E));
+        w->setChecked(StartsChecked(E));
         editor.Widget = w;
         editor.Store = [w](TFormElement &X) { X.IsChecked = CheckText(w->isChecked()); };
         break;

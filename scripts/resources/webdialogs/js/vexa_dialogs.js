@@ -188,3 +188,28 @@
     });
   };
 })(jQuery);
+
+// The subtree page: the fill pattern only means something for a compressed
+// cluster, and a picture file the user picks is shown and answered as Base64
+// text through the "value" attribute of the picture-path field (which keeps
+// the temporary folder as its value).
+(function ($) {
+  window.vexaSetupSubtreePage = function () {
+    $(document).on('change', '#subtree_options_compress', function () {
+      $('#subtree_options_fill_pattern').prop('disabled', !this.checked);
+    });
+    $('#subtree_options_image_file').on('change', function () {
+      var file = this.files && this.files[0];
+      if (!file)
+        return;
+      var reader = new FileReader();
+      reader.onload = function () {
+        var url = String(reader.result);
+        $('#subtree_options_image').attr('src', url);
+        $('#subtree_options_image_path').attr('value', url.substring(url.indexOf(',') + 1));
+        $('#subtree_options_display_image').prop('checked', true).attr('ischecked', 'true');
+      };
+      reader.readAsDataURL(file);
+    });
+  };
+})(jQuery);
