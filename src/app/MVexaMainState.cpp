@@ -418,6 +418,11 @@ void TVexaMainState::OpenCommandLineFile(const QString &AFileName)
                            QDir::toNativeSeparators(AFileName));
         return;
     }
+    // Whatever window takes the file, the template (or, after a Yes, the
+    // user's data) is closed first, so it is never reported as the active data.
+    PromptCloseActiveData();
+    if (HasActiveData())
+        return;
     auto openAsData = [this, &AFileName] {
         if (!PromptReplaceActiveData())
             return;

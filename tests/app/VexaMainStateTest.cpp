@@ -126,6 +126,41 @@ TEST_F(MainState, CommandLineAndSecondStartFiles)
     EXPECT_TRUE(Ports.Recent.isEmpty()) << "the command line adds no recent file";
 }
 
+TEST_F(MainState, CommandLineFilesForOtherWindowsCloseTheTemplateFirst)
+{
+    // A file that goes to the alignment or tree explorer leaves no template
+    // behind as the active data; the prototyper mode stays.
+    QTemporaryDir dir;
+    const QString tree = dir.filePath("t.nwk");
+    WriteFileBytes(tree, "(a,b,(c,d));\n");
+    const std::pair<QString, QString> cases[] = {
+        {Fixture("opendata/ape_dna.fas"), "alignment ape_dna.fas"},
+        {tree, "newick t.nwk"},
+    };
+    Ports.WindowsAvailable = true;
+    for (const auto &[file, opened] : cases) {
+        State->EnterPrototyperMode();
+        ASSERT_TRUE(State->HasActiveData());
+        Ports.Opened.clear();
+        Ports.Questions.clear();
+        State->OpenCommandLineFile(file);
+        EXPECT_EQ(Ports.Opened, QStringList{opened});
+        EXPECT_FALSE(State->HasActiveData()) << opened.toStdString();
+        EXPECT_TRUE(State->DataFileName().isEmpty()) << State->DataFileName().toStdString();
+        EXPECT_TRUE(IsPrototyper);
+        EXPECT_TRUE(Ports.Questions.isEmpty()) << "the template goes without a question";
+    }
+    // With the user's data open the question comes first; No opens nothing.
+    State->AnalyzeBtnClick();
+    OpenNexus();
+    Ports.Opened.clear();
+    Ports.YesNoAnswers = {false};
+    State->OpenCommandLineFile(Fixture("opendata/ape_dna.fas"));
+    EXPECT_EQ(Ports.Questions.last(), "A file is already activated for analysis. Would you like to use another?");
+    EXPECT_TRUE(Ports.Opened.isEmpty());
+    EXPECT_TRUE(State->DataFileName().endsWith("ape_dna_sequential.nex"));
+}
+
 // The input-data options page: it keeps what it was asked until the test answers.
 struct TPendingOptionsPage : IInputDataOptionsPage {
     std::shared_ptr<TDataFileInfo> Info;
