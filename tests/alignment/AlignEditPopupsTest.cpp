@@ -334,3 +334,55 @@ TEST(AlignEditPopups, TheSiteBoxGoesToTheTypedSite)
     w.View->setFocus();
     EXPECT_EQ(w.Form->SiteIndexNSEdit->value(), 7);
 }
+
+// The web commands hand the program's browser the text and data type the
+// selection or the right-clicked name gives.
+TEST(AlignEditPopups, WebCommandsSendTheSelectedSequence)
+{
+    enum TCommand { Blast, BlastName, Query, Browse };
+    const struct {
+        const char *Name;
+        TCommand Command;
+        bool Protein, Block;
+        const char *Call;
+    } cases[] = {
+        {"BLAST of a block takes its first row", Blast, false, true, "blast GA-A nucleotide"},
+        {"BLAST without a selection sends nothing", Blast, false, false, "blast  nucleotide"},
+        {"BLAST of protein", Blast, true, true, "blast GA-A protein"},
+        {"BLAST of the clicked name", BlastName, false, false, "blast ATGAA nucleotide"},
+        {"query of DNA", Query, false, false, "query nucleotide"},
+        {"query of protein", Query, true, true, "query protein"},
+        {"an empty browser", Browse, false, false, "browser"},
+    };
+    TAlignExplorerBrowser &links = AlignExplorerBrowser();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TShownWindow w;
+        TAlignGrid &g = w.Grid();
+        QStringList calls;
+        auto type = [](bool ANucleotide) { return ANucleotide ? QStringLiteral("nucleotide") : QStringLiteral("protein"); };
+        links.BlastSequence = [&](const QString &AText, bool ANucleotide) {
+            calls << QStringLiteral("blast ") + AText + QLatin1Char(' ') + type(ANucleotide);
+        };
+        links.QueryGenBank = [&](bool ANucleotide) { calls << QStringLiteral("query ") + type(ANucleotide); };
+        links.ShowBrowser = [&] { calls << QStringLiteral("browser"); };
+        if (c.Protein)
+            w.Form->ProteinMenuItemClick();
+        if (c.Block) {
+            g.SetCurrentCell(g.ColumnOfSite(3), 2);
+            g.SelectRange(3, 1, 6, 2);
+        }
+        switch (c.Command) {
+        case Blast: w.Form->ActionBlast->trigger(); break;
+        case BlastName:
+            w.Press(0, 3);
+            ASSERT_EQ(w.Form->ShownPopup(), 5);
+            w.Form->MenuItem121->trigger();
+            break;
+        case Query: w.Form->ActionQuery->trigger(); break;
+        case Browse: w.Form->ActionBrowse->trigger(); break;
+        }
+        EXPECT_EQ(calls, QStringList{QString::fromLatin1(c.Call)});
+    }
+    links = {};
+}

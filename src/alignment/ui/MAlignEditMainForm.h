@@ -140,6 +140,12 @@ public:
     QAction *ActionShowInfo = nullptr;
     QAction *ReferToGenbankItem = nullptr;
     QAction *MenuItem121 = nullptr;
+    QMenu *WebMenu = nullptr;
+    QAction *ActionBrowse = nullptr;
+    QAction *ActionQuery = nullptr;
+    QAction *ActionBlast = nullptr;
+    QMenu *SequencerMenu = nullptr;
+    QAction *ActionTraceEdit = nullptr;
     QMenu *HelpMenu = nullptr;
     QAction *ActionShowHelp = nullptr;
     // The MUSCLE choices by data type, behind the toolbar's MUSCLE button.
@@ -294,6 +300,10 @@ public:
     void ActionEditGrpNameExecute();
     void ActionShowInfoExecute();
     void ActionShowHelpExecute();
+    void ActionQueryExecute();
+    void ActionBlastExecute();
+    void MenuItem121Click();
+    void ActionTraceEditExecute();
     void MuscleOptionsPopupPopup();
 
     // ---- commands the window needs itself ----
@@ -353,6 +363,17 @@ private:
     // Runs AWork, showing its failure as the window's error.
     bool Guarded(const std::function<void()> &AWork);
 };
+
+// The web pages the program opens for the explorer, each in a new browser
+// window: an empty one, a BLAST search of a sequence text (nucleotide or
+// protein), and the databank's query page for nucleotides or proteins.
+struct TAlignExplorerBrowser
+{
+    std::function<void()> ShowBrowser;
+    std::function<void(const QString &ASequence, bool ANucleotide)> BlastSequence;
+    std::function<void(bool ANucleotide)> QueryGenBank;
+};
+TAlignExplorerBrowser &AlignExplorerBrowser();
 
 // The one explorer of the run, made when missing; shown when AShow.
 TAlignEditMainForm *GetAlignEditMainForm(bool AShow);

@@ -5,6 +5,7 @@
 #include "alignment/MAlignGrid.h"
 #include "alignment/ui/MAlignEditMuscle.h"
 #include "alignment/ui/MAlignGridView.h"
+#include "alignment/ui/MTraceEditorForm.h"
 #include "app/mhelpfiles.h"
 #include "datamodel/MColList.h"
 #include "datamodel/MD_Sequences.h"
@@ -72,13 +73,28 @@ void TAlignEditMainForm::CreatePopupMenus()
     // rather than doing nothing when chosen.
     ReferToGenbankItem = new QAction(QStringLiteral("Refer to Genbank"), this);
     ReferToGenbankItem->setEnabled(false);
-    MenuItem121 = new QAction(QStringLiteral("BLAST Sequence"), this);
-    // Until the program gives the explorer a browser.
-    MenuItem121->setEnabled(false);
+    MenuItem121 = action(QStringLiteral("BLAST Sequence"), [this] { MenuItem121Click(); });
     PopupMenu5 = menu({ActionEditSequenceName, ActionEditGrpName, ActionShowInfo, nullptr, ReferToGenbankItem,
                        MenuItem121, nullptr, ActionCopy, ActionCut, ActionDelete, nullptr, ActionRevComp, nullptr,
                        ActionDelGap, nullptr, ActionUndo});
     PopupMenu6 = menu({ActionSelectSiteOnClick});
+
+    // Between the alignment and display menus.
+    WebMenu = new QMenu(QStringLiteral("&Web"), this);
+    SequencerMenu = new QMenu(QStringLiteral("Se&quencer"), this);
+    menuBar()->insertMenu(DisplayMenu->menuAction(), WebMenu);
+    menuBar()->insertMenu(DisplayMenu->menuAction(), SequencerMenu);
+    ActionQuery = action(QStringLiteral("&Query Genbank"), [this] { ActionQueryExecute(); });
+    ActionBlast = action(QStringLiteral("Do &BLAST Search"), [this] { ActionBlastExecute(); });
+    ActionBrowse = action(QStringLiteral("&Show Browser"), [] {
+        if (AlignExplorerBrowser().ShowBrowser)
+            AlignExplorerBrowser().ShowBrowser();
+    });
+    WebMenu->addActions({ActionQuery, ActionBlast, ActionBrowse});
+    ActionTraceEdit = action(QStringLiteral("&Edit Sequencer File"), [this] { ActionTraceEditExecute(); });
+    SequencerMenu->addAction(ActionTraceEdit);
+    PopupMenu5->insertAction(ReferToGenbankItem, ActionTraceEdit);
+    PopupMenu5->insertSeparator(ReferToGenbankItem);
 
     HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     ActionShowHelp = action(QStringLiteral("&Contents"), [this] { ActionShowHelpExecute(); });
@@ -130,6 +146,54 @@ void TAlignEditMainForm::ActionShowHelpExecute()
 {
     if (!ShowContextHelp(QStringLiteral("Alignment_Explorer.htm")))
         MessageSink().ShowWarning(QStringLiteral("The help window of VEXA is not open, so help cannot be shown."), 2000);
+}
+
+TAlignExplorerBrowser &AlignExplorerBrowser()
+{
+    static TAlignExplorerBrowser links;
+    return links;
+}
+
+namespace {
+
+// The first sequence of the selection (sites or whole sequences), empty when
+// nothing is selected.
+QString FirstSelectedText(const TAlignGrid &AGrid)
+{
+    if (AGrid.IsEmpty() || (!AGrid.SitesSelected() && !AGrid.SequencesSelected()))
+        return {};
+    TSequenceList block;
+    AGrid.GetSelectedSequences(block);
+    return block.Count() > 0 ? block.Items(0)->SeqData() : QString();
+}
+
+} // namespace
+
+void TAlignEditMainForm::ActionBlastExecute()
+{
+    if (AlignExplorerBrowser().BlastSequence)
+        AlignExplorerBrowser().BlastSequence(FirstSelectedText(CurrentGrid()), CurrentGrid().IsDNA());
+}
+
+void TAlignEditMainForm::MenuItem121Click()
+{
+    const TSequence *seq = CurrentGrid().GetSequence(ClickedSequence());
+    if (seq && AlignExplorerBrowser().BlastSequence)
+        AlignExplorerBrowser().BlastSequence(seq->SeqData(), CurrentGrid().IsDNA());
+}
+
+void TAlignEditMainForm::ActionQueryExecute()
+{
+    if (AlignExplorerBrowser().QueryGenBank)
+        AlignExplorerBrowser().QueryGenBank(CurrentGrid().IsDNA());
+}
+
+void TAlignEditMainForm::ActionTraceEditExecute()
+{
+    if (TTraceEditForm *window = OpenTraceFile(QString())) {
+        window->show();
+        window->raise();
+    }
 }
 
 QList<QMenu *> TAlignEditMainForm::Popups() const

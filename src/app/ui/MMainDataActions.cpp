@@ -346,13 +346,15 @@ void TMainDataActions::ShowBrowserActionExecute()
     });
 }
 
-void TMainDataActions::QueryDatabankActionExecute()
+void TMainDataActions::QueryDatabankActionExecute() { QueryGenBank(true); }
+
+void TMainDataActions::QueryGenBank(bool ANucleotide)
 {
-    Run(WebBrowserErrorPrefix, [this] {
+    Run(WebBrowserErrorPrefix, [this, ANucleotide] {
         if (IBrowserWindow *window = NewWebBrowserWindow(false))
-            window->QueryGenBank(true);
+            window->QueryGenBank(ANucleotide);
         else // without the embedded browser the page opens in the user's own browser
-            OpenInUserBrowser(QueryGenBankAddress(WebLinkAddress(QStringLiteral("QUERY")), true));
+            OpenInUserBrowser(QueryGenBankAddress(WebLinkAddress(QStringLiteral("QUERY")), ANucleotide));
     });
 }
 

@@ -69,6 +69,9 @@ public:
     void DataPrinterSetupActionExecute();
     void ShowBrowserActionExecute();
     void QueryDatabankActionExecute();
+    // The databank's query page for nucleotides or proteins in a new
+    // web-browser window, or in the user's own browser without the embedded one.
+    void QueryGenBank(bool ANucleotide);
     void BLASTActionExecute();
     // A BLAST search of ASequence (nucleotide or protein) in a new web-browser
     // window, or in the user's own browser without the embedded one.
