@@ -1,5 +1,6 @@
 #include "program/TraceEditorBlast.h"
 
+#include "alignment/ui/MAlignEditMainForm.h"
 #include "alignment/ui/MTraceEditorForm.h"
 #include "app/ui/MMainDataActions.h"
 #include "app/ui/vexa_main.h"
@@ -23,5 +24,22 @@ void InstallTraceEditorBlast()
     TraceEditorLinks().BlastSearch = [](const QString &AQuery) {
         if (TVexaForm *form = MainWindow())
             form->DataActions().BlastSequence(AQuery, true);
+    };
+}
+
+void InstallAlignExplorerBrowser()
+{
+    TAlignExplorerBrowser &browser = AlignExplorerBrowser();
+    browser.ShowBrowser = [] {
+        if (TVexaForm *form = MainWindow())
+            form->DataActions().ShowBrowserActionExecute();
+    };
+    browser.BlastSequence = [](const QString &ASequence, bool ANucleotide) {
+        if (TVexaForm *form = MainWindow())
+            form->DataActions().BlastSequence(ASequence, ANucleotide);
+    };
+    browser.QueryGenBank = [](bool ANucleotide) {
+        if (TVexaForm *form = MainWindow())
+            form->DataActions().QueryGenBank(ANucleotide);
     };
 }

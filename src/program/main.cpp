@@ -39,6 +39,8 @@ int main(int argc, char **argv)
     InstallQueryAligner();
     // The trace editor's BLAST command goes to the main window's BLAST page.
     InstallTraceEditorBlast();
+    // So do the alignment explorer's web commands.
+    InstallAlignExplorerBrowser();
     // Add To Alignment in the web browser fills the alignment explorer.
     InstallAlignmentWebImport();
     // Diagnose Mutation opens the mutation-diagnosis tool.
