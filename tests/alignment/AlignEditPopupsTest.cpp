@@ -3,12 +3,14 @@
 #include "AlignWindowTestSupport.h"
 
 #include "alignment/ui/MAlignGridView.h"
+#include "alignment/ui/MTraceEditorForm.h"
 #include "app/mhelpfiles.h"
 #include "datamodel/MColList.h"
 #include "datamodel/MD_Sequences.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -385,4 +387,32 @@ TEST(AlignEditPopups, WebCommandsSendTheSelectedSequence)
         EXPECT_EQ(calls, QStringList{QString::fromLatin1(c.Call)});
     }
     links = {};
+}
+
+// A sequence inserted from a trace keeps its file, and Edit Sequencer File on
+// that one sequence opens the trace in the trace editor.
+TEST(AlignEditPopups, EditSequencerFileOpensTheSequencesTrace)
+{
+    TShownWindow w;
+    TAlignGrid &g = w.Grid();
+    const QString trace = QStringLiteral(VEXA_TEST_DATA_DIR "/traces/plain.ab1");
+    w.Form->InsertFiles({trace});
+    ASSERT_EQ(g.NoOfSeqs(), 5);
+    int index = -1;
+    for (int i = 0; i < g.NoOfSeqs(); ++i)
+        if (!g.GetSequence(i)->OtherInfo.isEmpty())
+            index = i;
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(g.GetSequence(index)->OtherInfo, QFileInfo(trace).absoluteFilePath());
+
+    g.SelectSequenceRow(index);
+    w.Form->ActionTraceEdit->trigger();
+    QList<TTraceEditForm *> editors;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TTraceEditForm *>(top))
+            editors << f;
+    ASSERT_EQ(editors.size(), 1);
+    EXPECT_TRUE(editors[0]->isVisible());
+    EXPECT_EQ(editors[0]->windowTitle(), TraceEditorCaption(QFileInfo(trace).absoluteFilePath()));
+    delete editors[0];
 }

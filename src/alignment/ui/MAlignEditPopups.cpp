@@ -3,8 +3,10 @@
 #include "alignment/ui/MAlignEditMainForm.h"
 
 #include "alignment/MAlignGrid.h"
+#include "alignment/MTraceData.h"
 #include "alignment/ui/MAlignEditMuscle.h"
 #include "alignment/ui/MAlignGridView.h"
+#include "alignment/ui/MTraceEditorControl.h"
 #include "alignment/ui/MTraceEditorForm.h"
 #include "app/mhelpfiles.h"
 #include "datamodel/MColList.h"
@@ -190,10 +192,24 @@ void TAlignEditMainForm::ActionQueryExecute()
 
 void TAlignEditMainForm::ActionTraceEditExecute()
 {
-    if (TTraceEditForm *window = OpenTraceFile(QString())) {
-        window->show();
-        window->raise();
+    // One whole sequence read from a trace opens that trace; anything else
+    // asks for a file.
+    TAlignGrid &grid = CurrentGrid();
+    TSequence *seq = nullptr;
+    if (grid.SequencesSelected() && grid.GetNoOfSelectedSeqs() == 1) {
+        int from = 0, to = 0;
+        grid.SelectedSeqRange(from, to);
+        seq = grid.GetSequence(from);
     }
+    const QString name = seq ? seq->OtherInfo : QString();
+    TTraceEditForm *window = OpenTraceFile(name);
+    if (!window)
+        return;
+    // The sequence follows the file the editor holds.
+    if (seq && !name.isEmpty() && window->TraceEdit()->Data())
+        seq->OtherInfo = window->TraceEdit()->Data()->FileName;
+    window->show();
+    window->raise();
 }
 
 QList<QMenu *> TAlignEditMainForm::Popups() const

@@ -76,6 +76,8 @@ bool ImportTrace(TAlignGrid &AGrid, const QString &AFileName)
     auto seq = std::make_unique<TSequence>();
     seq->SeqName = trace.SampleName;
     seq->SetSeqData(QString::fromLatin1(trace.Bases));
+    // The trace file of a sequence (a session keeps it).
+    seq->OtherInfo = QFileInfo(AFileName).absoluteFilePath();
     AGrid.InsertSequence(std::move(seq));
     return true;
 }
