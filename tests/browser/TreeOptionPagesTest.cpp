@@ -11,8 +11,12 @@
 #include "treewindows/ui/MTreeOptionsDialog.h"
 #include "foundation/DisplayStyles.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "RecordingMessageSink.h"
@@ -327,6 +331,49 @@ TEST(TreeOptionPages, SubtreePageKeepsAwkwardCaptions)
         EXPECT_EQ(*answer, dialogAnswer) << "\npage:   " << answer->join('|').toStdString()
                                          << "\ndialog: " << dialogAnswer.join('|').toStdString();
     }
+    EXPECT_TRUE(sink.shown.isEmpty()) << sink.shown.join('\n').toStdString();
+    DestroySharedHtmlOptionsDialog();
+}
+
+// A picture the user picks on the subtree page reaches the cluster.
+TEST(TreeOptionPages, SubtreePagePictureReachesTheCluster)
+{
+    ASSERT_TRUE(Prepared);
+    ScopedConfigFolder config;
+    RecordingMessageSink sink;
+    ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const QString base64 = QString::fromLatin1(png.toBase64());
+    const QString choose = QStringLiteral(
+        "var b = atob('%1'), a = new Uint8Array(b.length);"
+        "for (var i = 0; i < b.length; ++i) a[i] = b.charCodeAt(i);"
+        "var t = new DataTransfer(); t.items.add(new File([a], 'clade.png', {type: 'image/png'}));"
+        "var f = document.getElementById('subtree_options_image_file'); f.files = t.files;"
+        "f.dispatchEvent(new Event('change', {bubbles: true}));").arg(base64);
+    const QString ready = QStringLiteral("!!$('#subtree_options_image_path').attr('value')");
+
+    QTemporaryDir temp;
+    TTreeViewModel model;
+    SubtreeWithOwnCluster(model, QStringLiteral("Apes"));
+    TTreeBox &T = *model.Tree();
+    const int node = T.FocusedIndex;
+    const auto answer = AnswerOptionsPage(
+        TreeOptionPageRequest(TTreeOptionPage::Subtree, SubtreePagePreset(T, temp.path())), choose, 20000, ready);
+    ASSERT_TRUE(answer) << OptionsPageErrors().toStdString();
+    EXPECT_EQ((*answer)[26], base64);
+    EXPECT_EQ((*answer)[22], QStringLiteral("true"));
+    SubtreeOptionsReply(model, *answer, temp.path());
+    TNodeAttrib A;
+    ASSERT_TRUE(T.GetSubtreeAttrib(A, node));
+    EXPECT_TRUE(A.HasImage());
+    EXPECT_TRUE(A.ShowImage);
+    EXPECT_EQ(A.Image.size(), QSize(3, 2));
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("temp_image.bmp"))));
     EXPECT_TRUE(sink.shown.isEmpty()) << sink.shown.join('\n').toStdString();
     DestroySharedHtmlOptionsDialog();
 }

@@ -15,8 +15,11 @@
 
 // The reply to ARequest after AUserScript ran on the page; none when the
 // page did not open or did not answer (an invalid form answers nothing).
+// With AReadyScript, OK waits until that expression is true on the page (for
+// edits the page finishes later, such as reading a chosen file).
 inline std::optional<QStringList> AnswerOptionsPage(const THtmlOptionsPageRequest &ARequest,
-                                                    const QString &AUserScript = QString(), int AWaitMs = 20000)
+                                                    const QString &AUserScript = QString(), int AWaitMs = 20000,
+                                                    const QString &AReadyScript = QString())
 {
     THtmlOptionsPagesService service;
     THtmlOptionsDialog *shared = SharedHtmlOptionsDialog();
@@ -33,6 +36,9 @@ inline std::optional<QStringList> AnswerOptionsPage(const THtmlOptionsPageReques
         return std::nullopt;
     if (!AUserScript.isEmpty())
         RunPageScript(shared->Chromium1->page(), AUserScript);
+    if (!AReadyScript.isEmpty() &&
+        !WaitUntilTrue([&] { return RunPageScript(shared->Chromium1->page(), AReadyScript).toBool(); }, AWaitMs))
+        return std::nullopt;
     shared->OkButtonImgClick();
     WaitUntilTrue([&] { return answer.has_value(); }, AWaitMs);
     return answer;
