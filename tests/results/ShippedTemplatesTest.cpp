@@ -35,7 +35,9 @@ const char *const Variables[][2] = {
                                                                   "automatically computed."},
     {"HasBranchLengths", "True"}, {"HasDataCoverage", "True"}, {"DisplayingDivTimes", "True"},
     {"DisplayingErrorBars", "True"}, {"TreeLength", "321"}, {"CI", "0.61"}, {"RI", "0.72"}, {"CompositeIndex", "0.44"},
-    {"LogLikelihoodCE", "-1234.57"}, {"CurrentSite", "0"}, {"LogLWithClock", "-1250.1"},
+    {"LogLikelihoodCE", "-1234.57"}, {"InitialTree", "Initial tree(s) for the heuristic search were obtained "
+                                                     "automatically by applying the Maximum Parsimony method."},
+    {"CurrentSite", "0"}, {"LogLWithClock", "-1250.1"},
     {"LogLWithoutClock", "-1234.6"}, {"NoOfParamsWClock", "10"}, {"NoOfParamsWoClock", "14"},
     {"GammaWClock", "n/a"}, {"GammaWoClock", "n/a"}, {"InvarWClock", "n/a"}, {"InvarWoClock", "n/a"},
     {"MolClockTest", "rejected"}, {"ChiStatistic", "31.000"}, {"DegreesOfFreedom", "4"}, {"NoOfSeqs", "5"},

@@ -2,6 +2,7 @@
 // model, without a window: the page answers as tables, a page that answers
 // badly, text from data files in the page scripts, and rooting against ape
 // and phangorn (tests/data/treewindows/make_rooting_reference.R).
+#include "../foundation/ScopedConfigFolder.h"
 #include "ReferenceTable.h"
 #include "TreeViewTestSupport.h"
 
@@ -575,6 +576,8 @@ TEST(TreeDisplayActions, CaptionTextsFollowTheDisplay)
 
 TEST(TreeCaption, VariablesOfEachResultKind)
 {
+    // Templates written out by an older build must not stand in for the shipped ones.
+    ScopedConfigFolder config;
     const struct {
         const char *Kind;
         const char *Contains;
@@ -583,6 +586,10 @@ TEST(TreeCaption, VariablesOfEachResultKind)
         {"nj", "Neighbor-Joining", "log likelihood"},
         {"ml", "Maximum Likelihood tree", "discrete Gamma"},
         {"ml+g+i", "(4 categories, parameter = ", "N/A"},
+        // The model, the log likelihood and the start trees come from the analyzer.
+        {"ml", "and the Hasegawa-Kishino-Yano (1985) model", "the  model"},
+        {"ml", "The tree with the highest log likelihood (-", "()"},
+        {"ml", "Initial tree(s) for the heuristic search were obtained", "TreeUsedString"},
     };
     for (const auto &c : cases) {
         TTreeViewModel M;
