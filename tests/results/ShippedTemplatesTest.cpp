@@ -7,6 +7,7 @@
 #include "TestDataFiles.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -29,7 +30,8 @@ const QString HostileTitle = QStringLiteral("<b>x</b><script>");
 
 // The variables the presenters assign, with sample values.
 const char *const Variables[][2] = {
-    {"Title", "<b>x</b><script>"}, {"ModelName", "Kimura 2-parameter"}, {"FullModelName", "Kimura 2-parameter+G"},
+    {"Title", "<b>x</b><script>"}, {"ModelName", "Kimura (1980) 2-parameter model"},
+    {"FullModelName", "Kimura (1980) 2-parameter model (+G)"},
     {"LogL", "-1234.567"}, {"GammaPara", "0.5000"}, {"PropOfInvariant", "12"}, {"NoOfGCats", "4"},
     {"CatRates", "0.03, 0.28, 0.85, 2.84"}, {"TreeUsedString", "For estimating ML values, a tree topology was "
                                                                   "automatically computed."},
@@ -132,6 +134,9 @@ TEST(ShippedTemplatesTest, EveryTemplateRendersAsTheCommittedCaption)
         EXPECT_FALSE(html.contains(QStringLiteral("<script"))) << name;
         EXPECT_FALSE(html.mid(html.indexOf(QStringLiteral("</style>"))).contains(u'{'))
             << name << ": a tag was left in the caption";
+        // Model names arrive with their own "model" (and rate suffix).
+        EXPECT_FALSE(html.contains(QRegularExpression(QStringLiteral("model( \\([^)]*\\))? model"))))
+            << name << ": the model is named twice";
         if (!remakeInto.isEmpty())
             WriteFile(remakeInto + u'/' + CaptionFileName(name), html);
         EXPECT_EQ(html, ReadFile(committed + CaptionFileName(name))) << name;
