@@ -4,12 +4,17 @@
 
 #include "foundation/ErrorMessages.h"
 #include "launch/run/MResultPresenters.h"
+#include "likelihood/output/ui/EpOutputWindows.h"
 #include "results/present/ui/MResultPageWindow.h"
+#include "results/ui/MWriteOutputDlg.h"
 
 #include <QAction>
+#include <functional>
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 TEST(ResultPageWindowTest, PageAndExportActionsByMode)
@@ -64,4 +69,32 @@ TEST(ResultPageWindowTest, InstalledWindowsShowPagesAndOwnThem)
     SetTableResultOutput(nullptr);
     SetResultPresenters(nullptr);
     EXPECT_THROW(TableResultOutput(), EVexaError);
+}
+
+TEST(ResultPageWindowTest, TableResultsAskForTheirOutputWithoutAPreselectedFormat)
+{
+    // The site-rate and evolutionary-probability results ask through these;
+    // the answer is the format the user keeps, not an error.
+    TWriteOutputDlg dialog;
+    dialog.HasXlsProgram = [] { return true; };
+    SetWriteOutputDlg(&dialog);
+    const std::pair<const char *, std::function<TExportType(QString &)>> prompts[] = {
+        {"table result", [](QString &F) { return TResultPresenterWindows().PromptUserForOutputFormat(F, true); }},
+        {"evolutionary probabilities", [](QString &F) { return TEpOutputWindows().PromptUserForOutputFormat(F); }},
+    };
+    for (const auto &[name, prompt] : prompts) {
+        bool shown = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            shown = dialog.isVisible();
+            dialog.OkButton->click();
+        });
+        QString file = QStringLiteral("rates");
+        TExportType type = EXNone;
+        EXPECT_NO_THROW(type = prompt(file)) << name;
+        EXPECT_TRUE(shown) << name;
+        EXPECT_GT(int(type), int(EXNoChoice)) << name << ": the kept format";
+        if (dialog.isVisible())
+            dialog.reject();
+    }
+    SetWriteOutputDlg(nullptr);
 }

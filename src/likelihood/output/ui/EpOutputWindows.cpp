@@ -9,7 +9,7 @@
 
 TExportType TEpOutputWindows::PromptUserForOutputFormat(QString &AFileName)
 {
-    return ::PromptUserForOutputFormat(AFileName, true, EXNone);
+    return ::PromptUserForOutputFormat(AFileName, true, EXNoChoice);
 }
 
 void TEpOutputWindows::OpenStringsInTextEditor(const QStringList &ALines, const QString &ATitle)

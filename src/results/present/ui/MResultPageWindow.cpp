@@ -90,7 +90,7 @@ TExportType TResultPresenterWindows::PromptUserForOutputFormat(QString &AFileNam
     }
     if (ARemoveXls)
         dialog->RemoveExportFormat(EXXlsFile);
-    return dialog->Prompt(AFileName, true, EXNone);
+    return dialog->Prompt(AFileName, true, EXNoChoice);
 }
 
 void TResultPresenterWindows::OpenStringsInTextEditor(const QStringList &ALines, const QString &ATitle)
