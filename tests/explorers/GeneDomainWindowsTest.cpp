@@ -6,12 +6,15 @@
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/MGeneticCodeChoice.h"
 #include "datafiles/MOpenDataFile.h"
+#include "datamodel/MAnalysisInfo.h"
 #include "datamodel/SeqExportOptions.h"
 #include "explorers/GeneDomainList.h"
+#include "explorers/editors/ui/MTaxaGpsDlg.h"
 #include "explorers/ui/MGeneDomainDlg.h"
 #include "explorers/ui/MGeneDomainPropertiesDlg.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "foundation/MUserQuestions.h"
+#include "launch/run/MMLLauncher.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,7 +23,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -432,4 +437,25 @@ TEST(GeneDomainFiles, EditedGenesAndDomainsAreWrittenAndReadBack)
         ASSERT_NE(file.Explorer, nullptr) << sink.shown.join('\n').toStdString();
         EXPECT_EQ(S(ListText(file.Dialog().List())), S(edited));
     }
+}
+
+TEST(OutgroupPrompt, TheClockTestAsksInTheTaxaDialogsOutgroupSheet)
+{
+    TYesToEverything yes;
+    TOpenedFile opened(Fixture);
+    ASSERT_TRUE(opened.Explorer);
+    TTaxaGpsDlg *dialog = opened.Windows.TaxaGpsDlg();
+    ASSERT_TRUE(dialog);
+    bool onOutgroupSheet = false;
+    QTimer::singleShot(0, dialog, [&] {
+        onOutgroupSheet = dialog->isVisible() && dialog->ThePageControl->currentIndex() == 2;
+        dialog->close();
+    });
+    TAnalysisInfo info;
+    info.InitialUsrOperation = dtdoMLClockTest;
+    // Closed without an outgroup: the launcher hears No, not a cancelled question.
+    EXPECT_EQ(PromptForOutgroup(info), TOutgroupPromptResult::No);
+    EXPECT_EQ(yes.Asked, QStringList{"Clock test requires that you specify an outgroup. Do you want to continue?"});
+    EXPECT_TRUE(onOutgroupSheet);
+    EXPECT_EQ(dialog->ThePageControl->currentIndex(), 0) << "the editor opens on its groups sheet again";
 }

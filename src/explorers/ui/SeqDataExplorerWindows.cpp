@@ -6,6 +6,7 @@
 #include "explorers/editors/ui/MTaxaGpsDlg.h"
 #include "explorers/ui/MV_DistDataExplorer.h"
 #include "explorers/ui/MV_SeqDataExplorer.h"
+#include "launch/run/MMLLauncher.h"
 
 #include <QCoreApplication>
 
@@ -64,6 +65,18 @@ bool TSeqDataExplorerWindows::EditTaxaGroups()
     FTaxaGps->ShowTaxaGroupsTab();
     FTaxaGps->exec();
     return true;
+}
+
+bool TSeqDataExplorerWindows::SelectOutgroup()
+{
+    if (!FTaxaGps)
+        return false;
+    FTaxaGps->ShowOutgroupTaxaSheet();
+    FTaxaGps->IsOutgroupChoice = true;
+    const bool chosen = FTaxaGps->exec() == QDialog::Accepted;
+    FTaxaGps->IsOutgroupChoice = false;
+    FTaxaGps->ShowTaxaGroupsTab();
+    return chosen;
 }
 
 QWidget *TSeqDataExplorerWindows::OpenExplorer() const
@@ -144,6 +157,8 @@ void TSeqDataExplorerWindows::Install()
     TDataOpenHooks hooks = DataOpenHooks();
     hooks.Explorers = this;
     SetDataOpenHooks(hooks);
+    // The clock test and EP ask for an outgroup in the open data's taxa/groups editor.
+    SetOutgroupSelectionDialog([this] { return SelectOutgroup(); });
 }
 
 void TSeqDataExplorerWindows::Uninstall()
@@ -153,4 +168,5 @@ void TSeqDataExplorerWindows::Uninstall()
         return;
     hooks.Explorers = nullptr;
     SetDataOpenHooks(hooks);
+    SetOutgroupSelectionDialog(nullptr);
 }

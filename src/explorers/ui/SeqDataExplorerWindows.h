@@ -35,6 +35,8 @@ public:
     // Shows it modally on its groups sheet; false without open data. The
     // caller refreshes its windows when the taxa were changed.
     bool EditTaxaGroups();
+    // Shows it modally on its outgroup sheet; true when closed with a choice.
+    bool SelectOutgroup();
 
     // Registers these windows with the data openers, and withdraws them.
     void Install();
