@@ -14,6 +14,9 @@ public:
     // The databank query page: the web-link file's query address and
     // "?db=nucleotide" or "?db=protein".
     virtual void QueryGenBank(bool ANucleotide) = 0;
+    // The retrieval page of the records with the comma-separated identifiers,
+    // in the GenBank (nucleotide) or GenPept (protein) view.
+    virtual void ShowGenBankRecords(const QString &AIdentifiers, bool ANucleotide) = 0;
     // The BLASTn or BLASTp address of the web-link file, "&QUERY=" and ASequence.
     virtual void DoBlastSearch(const QString &ASequence, bool ANucleotide) = 0;
     // AHtml as the page, under an address of the local machine.

@@ -346,15 +346,19 @@ TEST(AlignEditPopups, WebCommandsSendTheSelectedSequence)
         const char *Name;
         TCommand Command;
         bool Protein, Block;
+        const char *Accession; // of the block's first row
         const char *Call;
     } cases[] = {
-        {"BLAST of a block takes its first row", Blast, false, true, "blast GA-A nucleotide"},
-        {"BLAST without a selection sends nothing", Blast, false, false, "blast  nucleotide"},
-        {"BLAST of protein", Blast, true, true, "blast GA-A protein"},
-        {"BLAST of the clicked name", BlastName, false, false, "blast ATGAA nucleotide"},
-        {"query of DNA", Query, false, false, "query nucleotide"},
-        {"query of protein", Query, true, true, "query protein"},
-        {"an empty browser", Browse, false, false, "browser"},
+        {"BLAST of a block takes its first row", Blast, false, true, "", "blast GA-A nucleotide"},
+        {"BLAST without a selection sends nothing", Blast, false, false, "", "blast  nucleotide"},
+        {"BLAST of protein", Blast, true, true, "", "blast GA-A protein"},
+        {"BLAST of the clicked name", BlastName, false, false, "", "blast ATGAA nucleotide"},
+        {"query of DNA", Query, false, false, "", "query nucleotide"},
+        {"query of protein", Query, true, true, "", "query protein"},
+        {"query of a block with an accession opens its record", Query, false, true, " AB000263 ", "record AB000263 nucleotide"},
+        {"query of protein looks for no record", Query, true, true, "P69905", "query protein"},
+        {"query without a selection looks for no record", Query, false, false, "AB000263", "query nucleotide"},
+        {"an empty browser", Browse, false, false, "", "browser"},
     };
     TAlignExplorerBrowser &links = AlignExplorerBrowser();
     for (const auto &c : cases) {
@@ -368,6 +372,10 @@ TEST(AlignEditPopups, WebCommandsSendTheSelectedSequence)
         };
         links.QueryGenBank = [&](bool ANucleotide) { calls << QStringLiteral("query ") + type(ANucleotide); };
         links.ShowBrowser = [&] { calls << QStringLiteral("browser"); };
+        links.ShowGenBankRecord = [&](const QString &AAccession, bool ANucleotide) {
+            calls << QStringLiteral("record ") + AAccession + QLatin1Char(' ') + type(ANucleotide);
+        };
+        g.GetSequence(1)->UIDs = QString::fromLatin1(c.Accession);
         if (c.Protein)
             w.Form->ProteinMenuItemClick();
         if (c.Block) {

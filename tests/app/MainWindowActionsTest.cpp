@@ -51,6 +51,10 @@ public:
     }
     QWidget *Widget() override { return &Page; }
     void QueryGenBank(bool ANucleotide) override { Calls << QStringLiteral("query ") + (ANucleotide ? "nuc" : "prot"); }
+    void ShowGenBankRecords(const QString &AIdentifiers, bool ANucleotide) override
+    {
+        Calls << QStringLiteral("records '%1' %2").arg(AIdentifiers, ANucleotide ? "nuc" : "prot");
+    }
     void DoBlastSearch(const QString &ASequence, bool ANucleotide) override
     {
         Calls << QStringLiteral("blast '%1' %2").arg(ASequence, ANucleotide ? "nuc" : "prot");
@@ -536,6 +540,39 @@ TEST_F(MainWindowActions, ASequencesBlastSearchGoesToTheBrowserOrTheUsersOwn)
         Urls.clear();
         Window->DataActions().BlastSequence(c.Sequence, c.Nucleotide);
         EXPECT_EQ(browser.Calls, QStringList({"window mode 0 announced", c.Call})) << c.Sequence;
+        EXPECT_TRUE(Urls.isEmpty());
+    }
+    EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+    Window->SetEmbeddedBrowser(nullptr);
+}
+
+// A record's page, in the browser or in the user's own, with the identifier
+// kept as one query value.
+TEST_F(MainWindowActions, AGenBankRecordGoesToTheBrowserOrTheUsersOwn)
+{
+    ToAnalysisMode();
+    const struct {
+        const char *Accession;
+        bool Nucleotide;
+        const char *Query; // after the query address
+        const char *Call;
+    } cases[] = {
+        {"AB000263", true, "?cmd=Retrieve&db=nucleotide&list_uids=AB000263&dopt=GenBank", "records 'AB000263' nuc"},
+        {"P69905", false, "?cmd=Retrieve&db=protein&list_uids=P69905&dopt=GenPept", "records 'P69905' prot"},
+        {"X1&db=y", true, "?cmd=Retrieve&db=nucleotide&list_uids=X1%26db%3Dy&dopt=GenBank", "records 'X1&db=y' nuc"},
+    };
+    for (const auto &c : cases) {
+        Urls.clear();
+        Window->DataActions().ShowGenBankRecord(c.Accession, c.Nucleotide);
+        EXPECT_EQ(Urls, QStringList{WebLinkAddress("QUERY") + c.Query}) << c.Accession;
+    }
+    TRecordingBrowser browser;
+    Window->SetEmbeddedBrowser(&browser);
+    for (const auto &c : cases) {
+        browser.Calls.clear();
+        Urls.clear();
+        Window->DataActions().ShowGenBankRecord(c.Accession, c.Nucleotide);
+        EXPECT_EQ(browser.Calls, QStringList({"window mode 0 announced", c.Call})) << c.Accession;
         EXPECT_TRUE(Urls.isEmpty());
     }
     EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();

@@ -366,12 +366,14 @@ private:
 
 // The web pages the program opens for the explorer, each in a new browser
 // window: an empty one, a BLAST search of a sequence text (nucleotide or
-// protein), and the databank's query page for nucleotides or proteins.
+// protein), the databank's query page for nucleotides or proteins, and the
+// databank's record of an accession.
 struct TAlignExplorerBrowser
 {
     std::function<void()> ShowBrowser;
     std::function<void(const QString &ASequence, bool ANucleotide)> BlastSequence;
     std::function<void(bool ANucleotide)> QueryGenBank;
+    std::function<void(const QString &AAccession, bool ANucleotide)> ShowGenBankRecord;
 };
 TAlignExplorerBrowser &AlignExplorerBrowser();
 

@@ -186,8 +186,22 @@ void TAlignEditMainForm::MenuItem121Click()
 
 void TAlignEditMainForm::ActionQueryExecute()
 {
-    if (AlignExplorerBrowser().QueryGenBank)
-        AlignExplorerBrowser().QueryGenBank(CurrentGrid().IsDNA());
+    const TAlignGrid &grid = CurrentGrid();
+    TAlignExplorerBrowser &browser = AlignExplorerBrowser();
+    // The record of the first selected nucleotide sequence with an
+    // accession, else the query page.
+    QString accession;
+    if (!grid.IsEmpty() && grid.IsDNA() && (grid.SitesSelected() || grid.SequencesSelected())) {
+        TSequenceList block;
+        grid.GetSelectedSequences(block);
+        if (block.Count() > 0)
+            accession = TAlignGrid::SecondFurtherText(*block.Items(0)).trimmed();
+    }
+    if (!accession.isEmpty()) {
+        if (browser.ShowGenBankRecord)
+            browser.ShowGenBankRecord(accession, grid.IsDNA());
+    } else if (browser.QueryGenBank)
+        browser.QueryGenBank(grid.IsDNA());
 }
 
 void TAlignEditMainForm::ActionTraceEditExecute()

@@ -358,6 +358,16 @@ void TMainDataActions::QueryGenBank(bool ANucleotide)
     });
 }
 
+void TMainDataActions::ShowGenBankRecord(const QString &AAccession, bool ANucleotide)
+{
+    Run(WebBrowserErrorPrefix, [this, &AAccession, ANucleotide] {
+        if (IBrowserWindow *window = NewWebBrowserWindow(false))
+            window->ShowGenBankRecords(AAccession, ANucleotide);
+        else
+            OpenInUserBrowser(GenBankRecordsAddress(WebLinkAddress(QStringLiteral("QUERY")), AAccession, ANucleotide));
+    });
+}
+
 void TMainDataActions::BLASTActionExecute()
 {
     BlastSequence(QString(), true);

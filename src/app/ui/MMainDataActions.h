@@ -72,6 +72,8 @@ public:
     // The databank's query page for nucleotides or proteins in a new
     // web-browser window, or in the user's own browser without the embedded one.
     void QueryGenBank(bool ANucleotide);
+    // The retrieval page of one record the same way.
+    void ShowGenBankRecord(const QString &AAccession, bool ANucleotide);
     void BLASTActionExecute();
     // A BLAST search of ASequence (nucleotide or protein) in a new web-browser
     // window, or in the user's own browser without the embedded one.

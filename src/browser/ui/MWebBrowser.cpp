@@ -719,13 +719,7 @@ void TChromiumBrowser::DoBlastSearch(const QString &ASequence, bool ANucleotide)
 
 void TChromiumBrowser::ShowGenBankRecords(const QString &AIdentifiers, bool ANucleotide)
 {
-    // The identifiers travel as one query value, never as address text.
-    const QString ids = QString::fromLatin1(QUrl::toPercentEncoding(AIdentifiers, ","));
-    const QString query = ANucleotide ? QStringLiteral("?cmd=Retrieve&db=nucleotide&list_uids=") + ids +
-                                            QStringLiteral("&dopt=GenBank")
-                                      : QStringLiteral("?cmd=Retrieve&db=protein&list_uids=") + ids +
-                                            QStringLiteral("&dopt=GenPept");
-    GoToUrl(QUrl(BrowserLinkAddress(QStringLiteral("QUERY")) + query));
+    GoToUrl(QUrl(GenBankRecordsAddress(BrowserLinkAddress(QStringLiteral("QUERY")), AIdentifiers, ANucleotide)));
 }
 
 void TChromiumBrowser::ReleaseLocalPage(QWebEngineView *AView)

@@ -55,7 +55,7 @@ public:
     // Pages larger than setHtml takes are served through the "local" scheme.
     void LoadHtmlString(const QString &AHtml) override;
     // The databank records AIdentifiers (comma separated) as GenBank or GenPept text.
-    void ShowGenBankRecords(const QString &AIdentifiers, bool ANucleotide);
+    void ShowGenBankRecords(const QString &AIdentifiers, bool ANucleotide) override;
     // Announces the window to the tray, shows it and loads AAddress.
     void ShowPage(const QUrl &AAddress);
     // Stops a running load and loads AAddress in the active tab.
