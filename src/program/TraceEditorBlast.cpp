@@ -42,4 +42,8 @@ void InstallAlignExplorerBrowser()
         if (TVexaForm *form = MainWindow())
             form->DataActions().QueryGenBank(ANucleotide);
     };
+    browser.ShowGenBankRecord = [](const QString &AAccession, bool ANucleotide) {
+        if (TVexaForm *form = MainWindow())
+            form->DataActions().ShowGenBankRecord(AAccession, ANucleotide);
+    };
 }
