@@ -337,7 +337,8 @@ void ShowMLClockTestResult(TAnalysisRecordPtr AInfo)
         generator.AssignData(QStringLiteral("GammaWoClock"), info.GammaWithoutClock);
         generator.AssignData(QStringLiteral("FullModelName"), info.FullModelName);
         generator.AssignData(QStringLiteral("DegreesOfFreedom"), info.DegreesOfFreedom);
-        generator.AssignData(QStringLiteral("ChiStatistic"), Fixed(lnlWithout - lnlWith, 3));
+        // The likelihood-ratio statistic, the one the p-value was computed from.
+        generator.AssignData(QStringLiteral("ChiStatistic"), Fixed(2.0 * (lnlWithout - lnlWith), 3));
         ResultPageViewer().ShowResultPage(QStringLiteral("Molecular clock test"), GeneratePage(generator),
                                           IResultPageViewer::PlainPageMode, nullptr, 0);
         if (TAnalysisSummary *summary = AnalysisSummaryOf(info)) {

@@ -350,7 +350,7 @@ TEST(ClockTestPageTest, StatisticAndParameterCounts)
     ShowMLClockTestResult(std::move(info));
     ASSERT_EQ(pages.Pages.size(), 1u) << Shown(shown).toStdString();
     const QString &html = pages.Pages[0].Html;
-    EXPECT_TRUE(html.contains(QStringLiteral("chi-square statistic = 15.625")));
+    EXPECT_TRUE(html.contains(QStringLiteral("chi-square statistic = 31.250"))) << "twice the log-likelihood difference";
     EXPECT_TRUE(html.contains(QStringLiteral("<td>19</td>"))) << html.toStdString(); // 33 - (16 - 2)
     EXPECT_TRUE(html.contains(QStringLiteral("<td>33</td>")));
     EXPECT_FALSE(html.contains(QStringLiteral("<script")));
