@@ -42,7 +42,7 @@ const char *const Variables[][2] = {
     {"CurrentSite", "0"}, {"LogLWithClock", "-1250.1"},
     {"LogLWithoutClock", "-1234.6"}, {"NoOfParamsWClock", "10"}, {"NoOfParamsWoClock", "14"},
     {"GammaWClock", "n/a"}, {"GammaWoClock", "n/a"}, {"InvarWClock", "n/a"}, {"InvarWoClock", "n/a"},
-    {"MolClockTest", "rejected"}, {"ChiStatistic", "31.000"}, {"DegreesOfFreedom", "4"}, {"NoOfSeqs", "5"},
+    {"MolClockTest", "1.235E-002"}, {"ChiStatistic", "31.000"}, {"DegreesOfFreedom", "4"}, {"NoOfSeqs", "5"},
     {"NoOfSites", "1000"}, {"NoOfBLenPara", "7"}, {"NoOfGammaCat", "4"}, {"SubstitutionType", "Matrix"},
     {"DataType", "DNA"}, {"FreqA", "25.00%"}, {"FreqT", "25.00%"}, {"FreqC", "25.00%"}, {"FreqG", "25.00%"},
     {"SVR", "0.50"}, {"Rassumed", "True"}, {"CorrtestCaptionString", "The rates of neighbouring branches are "
