@@ -276,8 +276,11 @@ TEST(AlignEditPopups, HelpContentsOpensTheExplorersTopic)
     QStringList topics;
     SetHelpTopicHandler([&](const QString &ATopic) { topics << ATopic; });
     w.Form->ActionShowHelp->trigger();
+    // F1 asks for the window's help context, whose topic is the same page.
+    QApplication::setActiveWindow(w.Form);
+    QTest::keyClick(w.Form, Qt::Key_F1);
     SetHelpTopicHandler(nullptr);
-    EXPECT_EQ(topics, QStringList{QStringLiteral("Alignment_Explorer.htm")});
+    EXPECT_EQ(topics, (QStringList{QStringLiteral("Alignment_Explorer.htm"), QStringLiteral("Alignment_Explorer.htm")}));
     w.Form->ActionShowHelp->trigger();
     EXPECT_EQ(w.Messages.shown, QStringList{"The help window of VEXA is not open, so help cannot be shown."});
 }

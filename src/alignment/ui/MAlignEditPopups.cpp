@@ -19,10 +19,16 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+
+namespace {
+// The explorer window's own help context.
+constexpr int AlignExplorerHelpContext = 2000;
+} // namespace
 
 void TAlignEditMainForm::CreatePopupMenus()
 {
@@ -102,6 +108,15 @@ void TAlignEditMainForm::CreatePopupMenus()
     ActionShowHelp = action(QStringLiteral("&Contents"), [this] { ActionShowHelpExecute(); });
     ActionShowHelp->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
     HelpMenu->addAction(ActionShowHelp);
+    // F1 asks for the window's own help context; a blank topic falls back
+    // on the window's help keyword.
+    auto *helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(helpKey, &QShortcut::activated, this, [this] {
+        const QString topic = MapHelpContextToTopic(AlignExplorerHelpContext).trimmed();
+        if (!ShowContextHelp(topic.isEmpty() ? QStringLiteral("Alignment_Explorer.htm") : topic))
+            MessageSink().ShowWarning(QStringLiteral("The help window of VEXA is not open, so help cannot be shown."),
+                                      AlignExplorerHelpContext);
+    });
 
     for (TAlignGridView *view : {DnaGridView, ProteinGridView}) {
         view->OnGridMouseDown = [this] { HideDrawnMenus(); };
@@ -147,7 +162,8 @@ void TAlignEditMainForm::MuscleOptionsPopupPopup()
 void TAlignEditMainForm::ActionShowHelpExecute()
 {
     if (!ShowContextHelp(QStringLiteral("Alignment_Explorer.htm")))
-        MessageSink().ShowWarning(QStringLiteral("The help window of VEXA is not open, so help cannot be shown."), 2000);
+        MessageSink().ShowWarning(QStringLiteral("The help window of VEXA is not open, so help cannot be shown."),
+                                  AlignExplorerHelpContext);
 }
 
 TAlignExplorerBrowser &AlignExplorerBrowser()
