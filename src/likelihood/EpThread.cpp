@@ -8,6 +8,7 @@
 #include "foundation/MThreadProgressRelay.h"
 #include "likelihood/EvoProbabilities.h"
 #include "likelihood/ModelFactory.h"
+#include "likelihood/ModelInfo.h"
 
 TEpThread::TEpThread(std::unique_ptr<TAnalysisInfo> AInfo, QObject *AParent)
     : TTreeSearchThread(AParent), FOwnedInfo(std::move(AInfo)), FInfo(FOwnedInfo.get())
@@ -46,6 +47,10 @@ std::unique_ptr<TEpComputer> TEpThread::MakeComputer()
         if (otu.IsOutgroup && !outgroup.contains(otu.Name))
             outgroup << otu.Name;
     auto model = CreateSubstitutionModel(info, [this](int, const QString &) { return Terminated(); });
+    // The caption names the model every pruned tree was fitted under.
+    TModelInfo described;
+    model->GetInfo(&described);
+    info.FullModelName = described.FullName;
     auto computer = std::make_unique<TEpComputer>(tree, names, seqs, std::move(model), outgroup, info.MaxRateRatio);
     computer->NoOfThreads = info.NumThreads;
     return computer;

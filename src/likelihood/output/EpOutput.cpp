@@ -80,6 +80,7 @@ QStringList GetEpCaption(const TAnalysisInfo &AInfo, QString &AError)
                              AInfo.MyTaxaNames && !AInfo.MyTaxaNames->isEmpty() ? AInfo.MyTaxaNames->first()
                                                                                 : QString());
         generator.AssignData(QStringLiteral("NoOfSites"), QString::number(AInfo.NoOfSites));
+        generator.AssignData(QStringLiteral("ModelName"), AInfo.FullModelName);
         if (AInfo.MyDistPack && AInfo.MyDistPack->DoesContain(gdGamma))
             generator.AssignData(QStringLiteral("NoOfGCats"), QString::number(AInfo.NoOfGammaCat));
         else

@@ -143,10 +143,10 @@ TEST(EpOutputTest, FinishedRunIsWrittenInTheChosenFormat)
             EXPECT_TRUE(user.EditorLines[0].startsWith(QLatin1String("site\tA")));
             EXPECT_TRUE(user.EditorLines[20].startsWith(QLatin1String("20\t")));
             EXPECT_EQ(user.EditorLines[21], QString());
-            // The caption follows the table.
-            EXPECT_TRUE(user.EditorLines.mid(22).join(QLatin1Char(' ')).contains(
-                QLatin1String("Evolutionary probabilities")))
-                << user.EditorLines.mid(22).join(QLatin1Char('\n')).toStdString();
+            // The caption follows the table and names the model the trees were fitted under.
+            const QString caption = user.EditorLines.mid(22).join(QLatin1Char(' '));
+            EXPECT_TRUE(caption.contains(QLatin1String("Evolutionary probabilities"))) << caption.toStdString();
+            EXPECT_TRUE(caption.contains(QLatin1String("under the Kimura (1980) 2-parameter model"))) << caption.toStdString();
         }
     }
     // The saved text is what the editor shows.
