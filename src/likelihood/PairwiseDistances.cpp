@@ -277,7 +277,7 @@ public:
         }
     }
 
-private:
+protected:
     const TDistMatrixInput &FInput;
     TGammaRateVariationModel &FModel;
 };
@@ -289,7 +289,7 @@ class TComputeDistMatrixThread : public TComputeDistMatrixCustomThread
 {
 public:
     TComputeDistMatrixThread(const TDistMatrixInput &AInput, TGammaRateVariationModel &AModel)
-        : TComputeDistMatrixCustomThread(0, AInput, AModel), FInput(AInput), FModel(AModel)
+        : TComputeDistMatrixCustomThread(0, AInput, AModel)
     {
     }
     int NoOfWorkers = 1;
@@ -319,10 +319,6 @@ public:
             enough = enough && worker->Enough;
         return enough;
     }
-
-private:
-    const TDistMatrixInput &FInput;
-    TGammaRateVariationModel &FModel;
 };
 
 } // namespace

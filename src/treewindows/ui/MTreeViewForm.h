@@ -282,6 +282,8 @@ public:
     void ActionRecalibrateDatreeExecute();
     // The wizard's calibration step, launch and quit (the wizard calls them).
     void RequestWizardCalibrations();
+    // Detaches the wizard (hidden, deleted later) and closes the editor; false when there is none.
+    bool ReleaseDatreeWizard();
     void DatreeWizardLaunched();
     void DatreeWizardQuit();
     // The editor's Finished: the calibrations checked against the shown tree

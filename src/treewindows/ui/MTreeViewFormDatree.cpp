@@ -225,16 +225,23 @@ void TTreeViewForm::ShowAfterDatreeRun()
     TreeActionListUpdate(true);
 }
 
-void TTreeViewForm::DatreeWizardLaunched()
+bool TTreeViewForm::ReleaseDatreeWizard()
 {
     if (FClosing || !FDatreeWizard)
-        return;
+        return false;
     QWidget *wizard = FDatreeWizard;
     FDatreeWizard = nullptr;
     FSetWizardStep = nullptr;
     CloseCalibrationEditor();
     wizard->hide();
     wizard->deleteLater();
+    return true;
+}
+
+void TTreeViewForm::DatreeWizardLaunched()
+{
+    if (!ReleaseDatreeWizard())
+        return;
     ComputeAndShowDatree();
     FDatreeRecord.reset();
     ShowAfterDatreeRun();
@@ -242,13 +249,8 @@ void TTreeViewForm::DatreeWizardLaunched()
 
 void TTreeViewForm::DatreeWizardQuit()
 {
-    if (FClosing || !FDatreeWizard)
+    if (!ReleaseDatreeWizard())
         return;
-    QWidget *wizard = FDatreeWizard;
-    FDatreeWizard = nullptr;
-    FSetWizardStep = nullptr;
-    CloseCalibrationEditor();
-    wizard->deleteLater();
     FDatreeRecord.reset();
     FModel->NoActiveData = false;
     ShowAfterDatreeRun();
