@@ -323,6 +323,12 @@ QStringList TTreeBox::GetInformation() const
     return TreeList ? TreeList->Information : QStringList();
 }
 
+void TTreeBox::SetInformation(const QStringList &ALines)
+{
+    if (TreeList)
+        TreeList->Information = ALines;
+}
+
 QStringList TTreeBox::CreateOTUNameList() const
 {
     QStringList names;

@@ -55,6 +55,8 @@ public:
     bool HasSpeciesNames() const;
     bool HasInternalNodeLbls() const;
     QStringList GetInformation() const;
+    // Nothing to keep them in without a tree list.
+    void SetInformation(const QStringList &ALines);
     QStringList CreateOTUNameList() const;
     QStringList CreateSpeciesNameList() const;
     void GetOTUNames(QStringList &ADest) const;

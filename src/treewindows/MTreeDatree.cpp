@@ -7,6 +7,7 @@
 #include "divtime/MBLenDatree.h"
 #include "divtime/mreltimecomputer.h"
 #include "foundation/ErrorMessages.h"
+#include "treewindows/MTreeEditTools.h"
 #include "treewindows/MTreeViewModel.h"
 
 #include <algorithm>
@@ -215,4 +216,21 @@ double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStoppe
     M.CalibrationPending = false;
     M.NoActiveData = true;
     return sbl;
+}
+
+void NoteDatreeRun(TTreeViewModel &M)
+{
+    const QString done = QStringLiteral("  Post Processing ----------------- Estimate Divergence Times (Reltime)");
+    QStringList lines = M.OriTree().GetInformation();
+    // A recalibration says it once, not once per run.
+    if (!lines.contains(done)) {
+        if (lines.size() >= 2)
+            lines.insert(2, done);
+        else
+            lines.append(done);
+    }
+    M.OriTree().SetInformation(lines);
+    M.TimedTree().SetInformation(lines);
+    M.SetCurrentTree(&M.TimedTree());
+    MarkOutgroupSilver(M);
 }

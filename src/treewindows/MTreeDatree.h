@@ -40,3 +40,8 @@ TCalibrationVerdict CheckExplorerCalibrations(const TTreeViewModel &M, TCalibrat
 // taken: a stop raises EVexaStopped, a failure EVexaError, and in both cases
 // the model is as it was. Returns the dated tree's sum of branch lengths.
 double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStopped = {});
+
+// After a run has shown its times: the information lines of both trees say
+// the times were estimated, and the dated tree, current, has its root
+// focused and its outgroup side in silver.
+void NoteDatreeRun(TTreeViewModel &M);

@@ -254,3 +254,44 @@ TEST_F(ExplorerDatree, TheEditorsCheckShowsMisplacedOnesInTheirOwnWindow)
         EXPECT_FALSE(sink.boxes[0].text.isEmpty());
     }
 }
+
+TEST_F(ExplorerDatree, ARunIsNotedInTheInformationAndShowsItsOutgroupInSilver)
+{
+    const QString done = QStringLiteral("  Post Processing ----------------- Estimate Divergence Times (Reltime)");
+    struct TCase {
+        const char *Name;
+        QStringList Before, After;
+    };
+    const TCase cases[] = {
+        {"no lines", {}, {done}},
+        {"one line", {"a"}, {"a", done}},
+        {"two lines", {"a", "b"}, {"a", "b", done}},
+        {"more lines: third", {"a", "b", "c", "d"}, {"a", "b", done, "c", "d"}},
+        {"already noted by an earlier run", {"a", "b", done, "c"}, {"a", "b", done, "c"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTreeViewModel m;
+        m.DisplayTreeList(ListOf(QLatin1String(DatedTree)));
+        m.OriTree().SetIsOutgroupMember(5, true);
+        m.OriTree().SetInformation(c.Before);
+        RunExplorerDatree(m);
+        NoteDatreeRun(m);
+        EXPECT_EQ(m.OriTree().GetInformation(), c.After);
+        EXPECT_EQ(m.TimedTree().GetInformation(), c.After);
+
+        TTreeBox &T = m.TimedTree();
+        EXPECT_EQ(m.Tree(), &T);
+        EXPECT_TRUE(T.NodeFocused);
+        EXPECT_EQ(T.FocusedIndex, T.Root->Index);
+        const TNode *side = T.Root->Des2;
+        TNodeAttrib A;
+        ASSERT_TRUE(T.GetSubtreeAttrib(A, side->Index));
+        EXPECT_EQ(A.LineColor(), 0xC0C0C0);
+        for (int i = 1; i <= T.NoOfOTUs(); ++i)
+            EXPECT_EQ(T.GetIsOutgroupMember(i), T.Node[i]->Name == QLatin1String("o")) << i;
+        // The original tree keeps its own look.
+        TNodeAttrib O;
+        EXPECT_FALSE(m.OriTree().GetSubtreeAttrib(O, m.OriTree().Root->Des2->Index) && O.LineColor() == 0xC0C0C0);
+    }
+}

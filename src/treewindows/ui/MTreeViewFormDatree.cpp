@@ -208,6 +208,7 @@ bool TTreeViewForm::ComputeAndShowDatree()
         return false;
     }
     wait.hide();
+    NoteDatreeRun(*FModel);
     SetupTreeTabs();
     RefreshCurrentTree();
     UpdateCaption();
