@@ -454,3 +454,15 @@ TEST(SeqDataExplorerWindow, OpensNoTallerThanAThirdOfTheScreen)
     const int screen = f.Window->screen()->availableGeometry().height();
     EXPECT_LE(f.Grid().height(), int(0.3 * screen) + 60);
 }
+
+TEST(SeqDataExplorerWindow, OpensWithTheGroupColumnInView)
+{
+    TExplorerWindowFixture f(TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                                 .Taxon(QStringLiteral("a"), Repeat("ACGT", 100), QStringLiteral("North"))
+                                 .Taxon(QStringLiteral("b"), Repeat("ACGA", 100), QStringLiteral("South")));
+    EXPECT_TRUE(f.Action("ActionDispGroupNames")->isChecked());
+    ASSERT_EQ(f.Window->Model().VisibleNameColumns(), 2);
+    EXPECT_EQ(f.Grid().LeftCol(), 1) << "the group column is not scrolled away";
+    EXPECT_FALSE(f.Grid().CellRect(1, 1).isEmpty());
+    EXPECT_EQ(f.Grid().CurrentCol(), 2) << "the cursor starts on the first site";
+}

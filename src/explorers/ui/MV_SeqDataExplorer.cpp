@@ -622,6 +622,10 @@ void TV_SeqDataExplorer::Initialize(bool AFromSession)
     SetHelpContexts();
     UpdateGridMetrics();
     FGrid->SetCurrentCell(FModel->VisibleNameColumns(), 1);
+    // The grid is not laid out yet, so bringing the first site into view
+    // scrolled the group column away; a fresh view starts at the top left.
+    FGrid->SetLeftCol(1);
+    FGrid->SetTopRow(1);
     FGeneDomainDlg->Initialize();
 }
 
