@@ -89,7 +89,9 @@ TTreeViewForm::~TTreeViewForm()
 {
     // Nothing the divergence-time windows answer may reach a window going away.
     FClosing = true;
-    delete FCalibrationEditor;
+    // The editor may show OriTree's control: it comes back before either goes.
+    ReleaseCalibrationDlg();
+    delete FCalibrationEditorWindow.data();
     delete FDatreeWizard;
     if (FRegistered)
         NotifyWindowClosed(this);
@@ -956,6 +958,7 @@ void TTreeViewForm::RedrawStageHook(TTreeControlView &AView, int AStage)
 void TTreeViewForm::showEvent(QShowEvent *AEvent)
 {
     QMainWindow::showEvent(AEvent);
+    FClosing = false;
     if (y() < 0)
         move(x(), 0);
     TreeActionListUpdate(true);
@@ -991,6 +994,9 @@ void TTreeViewForm::closeEvent(QCloseEvent *AEvent)
             return;
         }
     }
+    // From here on nothing the calibration editor answers reaches the window.
+    FClosing = true;
+    CloseCalibrationEditor();
     if (FRootingWindowMode >= 0 && FRootingResult == 0)
         FinishRootingWindow(2);
     FActionTimer->stop();

@@ -4,6 +4,7 @@
 #include "treewindows/MTreeEditTools.h"
 #include "treewindows/MTreeOptionPages.h"
 #include "treewindows/MTreeViewModel.h"
+#include "treewindows/ui/MCalibrationEditorHost.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -282,6 +283,31 @@ public:
     void ActionRecalibrateDatreeExecute();
     // The wizard's calibration step, launch and quit (the wizard calls them).
     void RequestWizardCalibrations();
+    void WizardCalibrationsDone(const TCalibrations &ACalibrations);
+    // Nothing while the window closes.
+    void WizardCalibrationsCancelled();
+    // The recalibration editor's Finished and Quit.
+    void RecalibrationDone(const TCalibrations &ACalibrations);
+    void RecalibrationClosed();
+    // The window as the calibration view of the divergence-time wizard
+    // started from the main window: AInfo's groups on the shown tree, rooted
+    // on its outgroup, root focused and the outgroup side in silver; with
+    // AWithDialog the editor (for the wizard, taking AInfo) shows the tree.
+    // The wizard sets the editor's callbacks.
+    void ShowTreeForCalibration(TAnalysisInfo &AInfo, bool AWithDialog);
+    // The editor's tree panel shows OriTree (clicks on it go to the editor)
+    // and its status line the explorer's status bar and progress bar, until
+    // ReleaseCalibrationDlg puts them back.
+    void EmbedCalibrationDlg();
+    void ReleaseCalibrationDlg();
+    bool CalibrationDlgEmbedded() const { return FEmbedded; }
+    // A record with the shown tree (its taxon names and data) for the editor.
+    void SendTreeToCalibrationDlg();
+    // Shows the editor for the calibrations being edited.
+    void ShowCalibrationDlg();
+    // The window's one editor, made on first use; none without the factory.
+    ICalibrationEditor *CalibrationDlg();
+    bool IsClosing() const { return FClosing; }
     // Detaches the wizard (hidden, deleted later) and closes the editor; false when there is none.
     bool ReleaseDatreeWizard();
     void DatreeWizardLaunched();
@@ -298,19 +324,14 @@ public:
         std::function<void(int)> SetStep;
     };
     static std::function<TDatreeWizardHooks(TTreeViewForm &, TAnalysisInfo &ARecord)> &DatreeWizardOpener();
-    // The editor opener asks the calibration kind and shows the editor on
-    // Record's tree with the calibrations Start; no window when cancelled.
-    // The editor closes itself after Accepted.
-    struct TCalibrationEditorRequest {
-        TAnalysisInfo *Record = nullptr;
-        const TCalibrations *Start = nullptr;
-        std::function<bool(TCalibrations &)> Validate;
-        std::function<void(const TCalibrations &)> Accepted;
-        std::function<void()> Closed;
-    };
-    static std::function<QWidget *(TTreeViewForm &, const TCalibrationEditorRequest &)> &CalibrationEditorOpener();
+    // Installed by the wizard's windows: makes the explorer's editor (a
+    // child window of the explorer), and asks which kind of calibrations
+    // (false for a cancel).
+    static std::function<ICalibrationEditor *(TTreeViewForm &)> &CalibrationEditorFactory();
+    static std::function<bool(TTreeViewForm &, int &AKind)> &CalibrationTypePrompt();
     QWidget *DatreeWizardWindow() const { return FDatreeWizard; }
-    QWidget *CalibrationEditorWindow() const { return FCalibrationEditor; }
+    // The editor while calibrations are being edited, else none.
+    QWidget *CalibrationEditorWindow() const;
     // Asked while the times are computed, besides the please-wait window's
     // Stop: true stops the run (tests answer).
     std::function<bool()> DatreeStopRequested;
@@ -404,11 +425,18 @@ private:
     TJumpToGeneDupForm *FJumpToGeneDupForm = nullptr;
     void CreateDatreeActions();
     std::unique_ptr<TAnalysisInfo> DatreeRecord() const;
-    bool OpenCalibrationEditor(bool AForWizard);
+    // The kind asked, and the editor; none after a cancel or a message.
+    ICalibrationEditor *AskCalibrationEditor(int &AKind);
     void CloseCalibrationEditor();
+    void TakeBackCalibrationTree();
+    void ClearOriCalibrationMarkers();
     bool ComputeAndShowDatree();
     void ShowAfterDatreeRun();
-    QPointer<QWidget> FDatreeWizard, FCalibrationEditor;
+    QPointer<QWidget> FDatreeWizard, FCalibrationEditorWindow;
+    ICalibrationEditor *FCalibrationEditor = nullptr;
+    bool FEditing = false, FEmbedded = false, FCaptionBeforeEditor = false;
+    // How the editing in progress ends when its editor is deleted.
+    std::function<void()> FEditorGone;
     std::function<void(int)> FSetWizardStep;
     std::unique_ptr<TAnalysisInfo> FDatreeRecord, FCalibrationRecord;
     int FSavedHeight = 0;

@@ -9,7 +9,16 @@
 #include "foundation/ProgramFlags.h"
 #include "treewindows/MTreeDatree.h"
 
+#include "treecontrol/ui/MTreeControlView.h"
+#include "treewindows/MTreeEditTools.h"
+
 #include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QProgressDialog>
@@ -34,11 +43,16 @@ std::function<TTreeViewForm::TDatreeWizardHooks(TTreeViewForm &, TAnalysisInfo &
     return opener;
 }
 
-std::function<QWidget *(TTreeViewForm &, const TTreeViewForm::TCalibrationEditorRequest &)> &
-TTreeViewForm::CalibrationEditorOpener()
+std::function<ICalibrationEditor *(TTreeViewForm &)> &TTreeViewForm::CalibrationEditorFactory()
 {
-    static std::function<QWidget *(TTreeViewForm &, const TCalibrationEditorRequest &)> opener;
-    return opener;
+    static std::function<ICalibrationEditor *(TTreeViewForm &)> factory;
+    return factory;
+}
+
+std::function<bool(TTreeViewForm &, int &)> &TTreeViewForm::CalibrationTypePrompt()
+{
+    static std::function<bool(TTreeViewForm &, int &)> prompt;
+    return prompt;
 }
 
 std::unique_ptr<TAnalysisInfo> TTreeViewForm::DatreeRecord() const
@@ -91,92 +105,6 @@ void TTreeViewForm::ActionReltimeExecute()
     hide();
 }
 
-void TTreeViewForm::RequestWizardCalibrations()
-{
-    FModel->CalibrationPending = true;
-    FModel->CalibrationMode = true;
-    FModel->CanLinearize = false;
-    if (!OpenCalibrationEditor(true)) {
-        FModel->CalibrationPending = false;
-        FModel->CalibrationMode = false;
-        if (FSetWizardStep)
-            FSetWizardStep(3);
-    }
-}
-
-bool TTreeViewForm::OpenCalibrationEditor(bool AForWizard)
-{
-    if (!CalibrationEditorOpener()) {
-        ShowError(QStringLiteral("The calibration editor is not part of this version of VEXA yet."));
-        return false;
-    }
-    CloseCalibrationEditor();
-    try {
-        FCalibrationRecord = DatreeRecord();
-    } catch (const EVexaError &E) {
-        ShowError(QStringLiteral("Oh no! An error has occurred: ") + E.message());
-        return false;
-    }
-    TCalibrationEditorRequest request;
-    request.Record = FCalibrationRecord.get();
-    request.Start = FModel->Calibrations();
-    request.Validate = [this](TCalibrations &C) { return ValidateCalibrations(C); };
-    if (AForWizard) {
-        request.Accepted = [this](const TCalibrations &C) {
-            if (FClosing)
-                return;
-            FModel->EnsureCalibrations().Assign(C);
-            FModel->CalibrationPending = false;
-            FCalibrationEditor = nullptr;
-            if (FSetWizardStep)
-                FSetWizardStep(IsDeveloper ? 4 : 5);
-        };
-        request.Closed = [this] {
-            if (FClosing)
-                return;
-            FCalibrationEditor = nullptr;
-            FModel->NoActiveData = true;
-            FModel->CanLinearize = true;
-            FModel->TimesComputed = FModel->HasTimedTree;
-            FModel->CalibrationMode = false;
-            FModel->CalibrationPending = false;
-            if (FSetWizardStep)
-                FSetWizardStep(3);
-        };
-    } else {
-        request.Accepted = [this](const TCalibrations &C) {
-            if (FClosing)
-                return;
-            FCalibrationEditor = nullptr;
-            // The calibrations in force stay until the new ones give times.
-            auto kept = std::make_unique<TCalibrations>();
-            kept->Assign(FModel->EnsureCalibrations());
-            FModel->EnsureCalibrations().Assign(C);
-            if (!ComputeAndShowDatree())
-                FModel->EnsureCalibrations().Assign(*kept);
-            ShowAfterDatreeRun();
-        };
-        request.Closed = [this] {
-            if (FClosing)
-                return;
-            FCalibrationEditor = nullptr;
-            FModel->CalibrationMode = false;
-            ShowAfterDatreeRun();
-        };
-    }
-    FCalibrationEditor = CalibrationEditorOpener()(*this, request);
-    return FCalibrationEditor != nullptr;
-}
-
-void TTreeViewForm::CloseCalibrationEditor()
-{
-    if (QWidget *editor = FCalibrationEditor) {
-        FCalibrationEditor = nullptr;
-        editor->hide();
-        editor->deleteLater();
-    }
-}
-
 bool TTreeViewForm::ValidateCalibrations(TCalibrations &ACalibrations)
 {
     const TCalibrationVerdict verdict = CheckExplorerCalibrations(*FModel, ACalibrations);
@@ -220,6 +148,10 @@ void TTreeViewForm::ShowAfterDatreeRun()
 {
     FModel->CalibrationMode = false;
     FModel->CalibrationPending = false;
+    if (FCaptionBeforeEditor) {
+        FCaptionBeforeEditor = false;
+        CaptionDockInTEActionExecute();
+    }
     show();
     if (FSavedHeight > 0)
         resize(width(), FSavedHeight);
@@ -257,17 +189,310 @@ void TTreeViewForm::DatreeWizardQuit()
     ShowAfterDatreeRun();
 }
 
+// ---- The calibration editor ---------------------------------------------------------------
+
+ICalibrationEditor *TTreeViewForm::CalibrationDlg()
+{
+    if (!FCalibrationEditorWindow) {
+        FCalibrationEditor = nullptr;
+        FEmbedded = false;
+        FEditing = false;
+    }
+    if (!FCalibrationEditor && !FClosing && CalibrationEditorFactory()) {
+        FCalibrationEditor = CalibrationEditorFactory()(*this);
+        if (FCalibrationEditor) {
+            FCalibrationEditorWindow = FCalibrationEditor->EditorWindow();
+            // The editor going while it shows OriTree hands the controls back on its way.
+            FCalibrationEditor->OnHostedTreeLost = [this] {
+                if (!FEmbedded)
+                    return;
+                FEmbedded = false;
+                TakeBackCalibrationTree();
+                // An editor gone while in use ends the editing as its Quit
+                // would, once it is gone.
+                if (FEditing && !FClosing) {
+                    FEditing = false;
+                    QTimer::singleShot(0, this, [this, ended = FEditorGone] {
+                        if (ended && !FClosing)
+                            ended();
+                    });
+                }
+            };
+        }
+    }
+    return FCalibrationEditor;
+}
+
+QWidget *TTreeViewForm::CalibrationEditorWindow() const
+{
+    return FEditing ? FCalibrationEditorWindow.data() : nullptr;
+}
+
+ICalibrationEditor *TTreeViewForm::AskCalibrationEditor(int &AKind)
+{
+    AKind = 0;
+    if (CalibrationTypePrompt() && !CalibrationTypePrompt()(*this, AKind))
+        return nullptr;
+    ICalibrationEditor *editor = CalibrationDlg();
+    if (!editor)
+        ShowError(QStringLiteral("The calibration editor is not part of this version of VEXA yet."));
+    return editor;
+}
+
+void TTreeViewForm::SendTreeToCalibrationDlg()
+{
+    ICalibrationEditor *editor = CalibrationDlg();
+    if (!editor)
+        return;
+    FCalibrationRecord = DatreeRecord();
+    editor->SetAnalysisInfo(FCalibrationRecord.get());
+}
+
+void TTreeViewForm::ShowCalibrationDlg()
+{
+    if (!CalibrationDlg())
+        return;
+    FEditing = true;
+    QWidget *w = FCalibrationEditorWindow;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void TTreeViewForm::EmbedCalibrationDlg()
+{
+    ICalibrationEditor *editor = CalibrationDlg();
+    if (!editor || FEmbedded || !FViews[0])
+        return;
+    FCaptionBeforeEditor = FCaptionBeforeEditor || FCaption->isVisibleTo(this);
+    CaptionHideActionExecute();
+    TTreeBox &ori = FModel->OriTree();
+    FModel->SetCurrentTree(&ori);
+    TTreeControlView *view = FViews[0];
+    FStack->removeWidget(view);
+    ori.ShowCalibrationMarkers = false;
+    editor->HostTree(ori, *view, QList<QWidget *>{FStatus0, FStatus1, FProgress});
+    FEmbedded = true;
+    QPointer<QWidget> window = FCalibrationEditorWindow;
+    view->OnMouseUp = [this, window](Qt::MouseButton AButton, QPoint APos) {
+        if (window && FEmbedded)
+            FCalibrationEditor->TreeMouseUp(int(AButton), APos);
+    };
+    // The panel has its size once the editor is laid out.
+    QTimer::singleShot(0, window, [this, window] {
+        if (window && FEmbedded)
+            FCalibrationEditor->AutoSizeActionExecute();
+    });
+    view->RefreshTree();
+}
+
+void TTreeViewForm::TakeBackCalibrationTree()
+{
+    if (TTreeControlView *view = FViews[0]) {
+        FStack->insertWidget(0, view);
+        ConnectViewTools(*view);
+        view->show();
+        if (FModel->Tree() == &FModel->OriTree())
+            FStack->setCurrentWidget(view);
+    }
+    statusBar()->insertWidget(0, FStatus0, 1);
+    statusBar()->insertWidget(1, FStatus1);
+    statusBar()->addPermanentWidget(FProgress);
+    for (QWidget *w : {static_cast<QWidget *>(FStatus0), static_cast<QWidget *>(FStatus1), static_cast<QWidget *>(FProgress)})
+        w->show();
+}
+
+void TTreeViewForm::ReleaseCalibrationDlg()
+{
+    if (!FEmbedded)
+        return;
+    FEmbedded = false;
+    const bool live = FCalibrationEditorWindow;
+    if (live)
+        FCalibrationEditor->ReleaseTree();
+    TakeBackCalibrationTree();
+    FStatus1->setMinimumWidth(std::max(150, FStatus1->fontMetrics().horizontalAdvance(FStatus1->text()) + 4));
+    if (live) {
+        FCalibrationEditor->OnCalibrationsAccepted = nullptr;
+        FCalibrationEditor->OnEditorClosed = nullptr;
+        FCalibrationEditorWindow->hide();
+    }
+    FEditing = false;
+}
+
+void TTreeViewForm::CloseCalibrationEditor()
+{
+    ReleaseCalibrationDlg();
+    if (FCalibrationEditorWindow)
+        FCalibrationEditorWindow->hide();
+    FEditing = false;
+}
+
+void TTreeViewForm::ClearOriCalibrationMarkers()
+{
+    TTreeBox &ori = FModel->OriTree();
+    ori.ShowCalibrationMarkers = false;
+    ori.ClearCalibratedNodes();
+}
+
+void TTreeViewForm::RequestWizardCalibrations()
+{
+    int kind = 0;
+    ICalibrationEditor *editor = AskCalibrationEditor(kind);
+    if (!editor)
+        return;
+    FModel->CalibrationPending = true;
+    FModel->CalibrationMode = true;
+    FModel->CanLinearize = false;
+    editor->SetDialogMode(1);
+    editor->SetCalibrationType(kind);
+    editor->OnCalibrationsAccepted = [this](const TCalibrations &C) { WizardCalibrationsDone(C); };
+    editor->OnEditorClosed = [this] { WizardCalibrationsCancelled(); };
+    FEditorGone = [this] { WizardCalibrationsCancelled(); };
+    editor->OnValidateCalibrations = [this](TCalibrations &C) { return ValidateCalibrations(C); };
+    EmbedCalibrationDlg();
+    editor->ClearAll();
+    try {
+        SendTreeToCalibrationDlg();
+    } catch (const EVexaError &E) {
+        ReleaseCalibrationDlg();
+        FModel->CalibrationPending = false;
+        FModel->CalibrationMode = false;
+        ShowError(QStringLiteral("Oh no! An error has occurred: ") + E.message());
+        return;
+    }
+    // Calibrations chosen before (a second visit to the step) are offered again.
+    if (const TCalibrations *kept = FModel->Calibrations(); kept && kept->Count() > 0 && kept->IsSampleTimes() == (kind == 1))
+        editor->SetCalibrations(*kept);
+    MarkOutgroupSilver(*FModel);
+    RefreshCurrentTree();
+    ShowCalibrationDlg();
+}
+
+void TTreeViewForm::WizardCalibrationsDone(const TCalibrations &ACalibrations)
+{
+    if (FClosing)
+        return;
+    FModel->EnsureCalibrations().Assign(ACalibrations);
+    FModel->CalibrationPending = false;
+    CloseCalibrationEditor();
+    ClearOriCalibrationMarkers();
+    UnmarkOutgroup(*FModel);
+    if (FSetWizardStep)
+        FSetWizardStep(IsDeveloper ? 4 : 5);
+}
+
+void TTreeViewForm::WizardCalibrationsCancelled()
+{
+    if (FClosing)
+        return;
+    CloseCalibrationEditor();
+    FModel->NoActiveData = true;
+    FModel->CanLinearize = true;
+    FModel->TimesComputed = FModel->HasTimedTree;
+    FModel->CalibrationMode = false;
+    FModel->CalibrationPending = false;
+    if (FModel->Tree() == &FModel->OriTree())
+        UnmarkOutgroup(*FModel);
+    ClearOriCalibrationMarkers();
+    if (FCalibrationEditorWindow)
+        FCalibrationEditor->ClearAll();
+    if (FSetWizardStep)
+        FSetWizardStep(3);
+}
+
 void TTreeViewForm::ActionRecalibrateDatreeExecute()
 {
     if (FModel->OriTree().NamesAreChanged) {
         ShowError(QStringLiteral("The datree analysis cannot be redone once taxa names are edited"));
         return;
     }
-    FSavedHeight = height();
-    if (!OpenCalibrationEditor(false))
+    int kind = 0;
+    ICalibrationEditor *editor = AskCalibrationEditor(kind);
+    if (!editor)
         return;
+    std::unique_ptr<TAnalysisInfo> record;
+    try {
+        record = DatreeRecord();
+    } catch (const EVexaError &E) {
+        ShowError(QStringLiteral("Oh no! An error has occurred: ") + E.message());
+        return;
+    }
     if (FInfoForm && FInfoForm->isVisible())
         Action(QStringLiteral("ActionInfo"))->setChecked(false);
-    FModel->CalibrationMode = true;
+    FSavedHeight = height();
     hide();
+    FModel->CalibrationMode = true;
+    FModel->SetCurrentTree(&FModel->OriTree());
+    EmbedCalibrationDlg();
+    editor->SetCalibrationType(kind);
+    editor->SetDialogMode(1);
+    editor->OnCalibrationsAccepted = [this](const TCalibrations &C) { RecalibrationDone(C); };
+    editor->OnEditorClosed = [this] { RecalibrationClosed(); };
+    FEditorGone = [this] { RecalibrationClosed(); };
+    editor->OnValidateCalibrations = [this](TCalibrations &C) { return ValidateCalibrations(C); };
+    editor->ClearAll();
+    FCalibrationRecord = std::move(record);
+    editor->SetAnalysisInfo(FCalibrationRecord.get());
+    // The calibrations in force are the ones to edit.
+    if (const TCalibrations *kept = FModel->Calibrations(); kept && kept->Count() > 0 && kept->IsSampleTimes() == (kind == 1))
+        editor->SetCalibrations(*kept);
+    ShowCalibrationDlg();
+}
+
+void TTreeViewForm::RecalibrationDone(const TCalibrations &ACalibrations)
+{
+    if (FClosing)
+        return;
+    CloseCalibrationEditor();
+    // The calibrations in force stay until the new ones give times.
+    auto kept = std::make_unique<TCalibrations>();
+    kept->Assign(FModel->EnsureCalibrations());
+    FModel->EnsureCalibrations().Assign(ACalibrations);
+    if (!ComputeAndShowDatree())
+        FModel->EnsureCalibrations().Assign(*kept);
+    ClearOriCalibrationMarkers();
+    ShowAfterDatreeRun();
+}
+
+void TTreeViewForm::RecalibrationClosed()
+{
+    if (FClosing)
+        return;
+    CloseCalibrationEditor();
+    FModel->CalibrationMode = false;
+    ClearOriCalibrationMarkers();
+    if (FModel->HasTimedTree)
+        FModel->SetCurrentTree(&FModel->TimedTree());
+    ShowAfterDatreeRun();
+    SetupTreeTabs();
+    RefreshCurrentTree();
+}
+
+void TTreeViewForm::ShowTreeForCalibration(TAnalysisInfo &AInfo, bool AWithDialog)
+{
+    FModel->CanLinearize = false;
+    FModel->CalibrationMode = true;
+    FMultiTreeAction->setVisible(false);
+    TTreeBox &ori = FModel->OriTree();
+    FModel->SetCurrentTree(&ori);
+    ShowTreeBox(&ori);
+    ori.SetGroupInfo(AInfo.MyGpNames());
+    ori.UseGroupAttrib = true;
+    ori.SetShowBLen(false);
+    ActionRootByOutgroupExecute();
+    MarkOutgroupSilver(*FModel);
+    if (AWithDialog) {
+        ICalibrationEditor *editor = CalibrationDlg();
+        if (!editor)
+            throw EVexaError(QStringLiteral("The calibration editor is not part of this version of VEXA yet."));
+        editor->SetDialogMode(0);
+        if (!FModel->WizardMode)
+            show();
+        FitWindowToTree();
+        FModel->EditingAllowed = false;
+        EmbedCalibrationDlg();
+        editor->SetAnalysisInfo(&AInfo);
+    }
+    RefreshCurrentTree();
 }

@@ -14,11 +14,17 @@
 #include "divtime/wizard/ui/MDatreeWizardPorts.h"
 #include "divtime/wizard/ui/MDatreeWizardWindows.h"
 #include "foundation/MVexaWindowInfo.h"
+#include "foundation/ProgramFlags.h"
 #include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/ui/MTreeControlView.h"
+#include "treecontrol/ui/MTreeHitTest.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
+#include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -292,4 +298,251 @@ TEST(ExplorerDatreeRun, OutgroupPickedInTheWizardIsTheRunsOutgroup)
         EXPECT_EQ(T.GetIsOutgroupMember(i), i == 5) << i;
     EXPECT_EQ(run.Explorer.Model().TimedTree().NoOfTrees(), 1) << run.Sink.shown.join('|').toStdString();
     EXPECT_TRUE(run.Sink.shown.isEmpty()) << run.Sink.shown.join('|').toStdString();
+}
+
+namespace {
+
+// Where the explorer's status bar, progress bar and OriTree's control are.
+struct TLentControls {
+    QWidget *Tree, *Status, *Progress;
+};
+
+TLentControls WindowsOf(TTreeViewForm &AExplorer)
+{
+    TTreeControlView *view = AExplorer.TreeView(&AExplorer.Model().OriTree());
+    // Lent or not, they stay below the explorer in the object tree (the
+    // editor is its child window).
+    auto *status = AExplorer.findChild<QLabel *>(QStringLiteral("TreeStatusBar"));
+    auto *progress = AExplorer.findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+    return {view ? view->window() : nullptr, status ? status->window() : nullptr, progress ? progress->window() : nullptr};
+}
+
+// Clicks the branch above node ANode of the explorer's OriTree where it is drawn.
+void ClickBranch(TTreeViewForm &AExplorer, int ANode)
+{
+    TTreeControlView *view = AExplorer.TreeView(&AExplorer.Model().OriTree());
+    const QPoint scroll(view->CanvasLeft(), view->CanvasTop());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      DrawnBranchPoint(AExplorer.Model().OriTree(), view->DrawState(), ANode) - scroll);
+    QTest::qWait(20);
+}
+
+bool DrawsSomething(QWidget &AView)
+{
+    const QImage image = AView.grab().toImage();
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(ExplorerCalibrationEditor, OriTreeWorksInTheEditorAndComesBackWholeHoweverTheEditingEnds)
+{
+    enum TEnd { Quit, EditorClosed, EditorDeleted, ExplorerClosed };
+    struct TCase {
+        const char *Name;
+        TEnd End;
+    };
+    const TCase cases[] = {
+        {"quit", Quit},
+        {"editor window closed", EditorClosed},
+        {"editor deleted", EditorDeleted},
+        {"explorer closed meanwhile", ExplorerClosed},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TExplorerRun run;
+        TTreeViewForm &X = run.Explorer;
+        TTreeBox &ori = X.Model().OriTree();
+        TTreeControlView *view = X.TreeView(&ori);
+        X.ActionReltimeExecute();
+        ASSERT_TRUE(run.Wizard());
+        run.Wizard()->SpecifyCalibrationsActionExecute();
+        QPointer<TCalibrationDlg> editor = run.Editor();
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(X.CalibrationDlgEmbedded());
+        EXPECT_EQ(editor->TreeView(), view);
+        EXPECT_EQ(editor->TreeBox(), &ori);
+        const TLentControls lent = WindowsOf(X);
+        EXPECT_EQ(lent.Tree, editor.data());
+        EXPECT_EQ(lent.Status, editor.data());
+        EXPECT_EQ(lent.Progress, editor.data());
+        Keep(*editor, QStringLiteral("explorer_calibration_editor"));
+
+        // A click with the explorer's rooting tool chosen focuses the
+        // branch for the editor and roots nothing.
+        TTreeList before;
+        ori.GetTreeList(before);
+        X.ChooseTool(TTreeTool::RootOnBranch);
+        TTreeList shown;
+        ori.GetTreeList(shown);
+        const int ab = NodeOf(shown, "a", "b");
+        ClickBranch(X, ab);
+        EXPECT_EQ(ori.FocusedIndex, ab);
+        TTreeList after;
+        ori.GetTreeList(after);
+        EXPECT_EQ(after.OutputNewickTree(0, true, false, 0.0), before.OutputNewickTree(0, true, false, 0.0));
+        editor->CalibrateSelectedNode();
+        ASSERT_EQ(editor->Model().Count(), 1) << run.EditorMessages.join('|').toStdString();
+        EXPECT_EQ(QSet<QString>({editor->Model().At(0).TaxonA, editor->Model().At(0).TaxonB}),
+                  QSet<QString>({QStringLiteral("a"), QStringLiteral("b")}));
+        X.ChooseTool(TTreeTool::Point);
+
+        switch (c.End) {
+        case Quit: editor->CloseActionExecute(); break;
+        case EditorClosed: editor->close(); break;
+        case EditorDeleted: delete editor.data(); break;
+        case ExplorerClosed:
+            X.setAttribute(Qt::WA_DeleteOnClose, false);
+            X.close();
+            break;
+        }
+        QTest::qWait(20);
+        EXPECT_FALSE(X.CalibrationDlgEmbedded());
+        EXPECT_FALSE(X.CalibrationEditorWindow());
+        const TLentControls back = WindowsOf(X);
+        EXPECT_EQ(back.Tree, &X);
+        EXPECT_EQ(back.Status, &X);
+        EXPECT_EQ(back.Progress, &X);
+        if (editor)
+            EXPECT_NE(editor->TreeView(), view);
+        TTreeViewModel &M = X.Model();
+        if (c.End == ExplorerClosed) {
+            // The editor's quit reaches a closing window no more, and nothing changes.
+            X.WizardCalibrationsCancelled();
+            EXPECT_TRUE(M.CalibrationPending);
+            EXPECT_TRUE(M.CalibrationMode);
+            continue;
+        }
+        EXPECT_FALSE(M.CalibrationPending);
+        EXPECT_FALSE(M.CalibrationMode);
+        EXPECT_EQ(run.Wizard()->WizardStep(), dwsCalibrations);
+        // Back in the explorer the tree draws and takes clicks.
+        X.show();
+        QTest::qWait(20);
+        EXPECT_TRUE(DrawsSomething(*view));
+        ClickBranch(X, NodeOf(shown, "a", "c"));
+        EXPECT_EQ(ori.FocusedIndex, NodeOf(shown, "a", "c"));
+    }
+}
+
+TEST(ExplorerCalibrationEditor, FinishedCalibrationsGoOnToSettingsInDeveloperModeElseToLaunch)
+{
+    const bool developer = IsDeveloper;
+    struct TCase {
+        bool Developer;
+        int Step;
+    };
+    for (const TCase &c : {TCase{false, dwsLaunch}, TCase{true, dwsSettings}}) {
+        SCOPED_TRACE(c.Developer ? "developer" : "user");
+        TExplorerRun run;
+        IsDeveloper = c.Developer;
+        // The developer's calibration-kind question: internal nodes.
+        TTreeViewForm::CalibrationTypePrompt() = [](TTreeViewForm &, int &AKind) {
+            AKind = 0;
+            return true;
+        };
+        run.Explorer.ActionReltimeExecute();
+        ASSERT_TRUE(run.Wizard());
+        run.Wizard()->SpecifyCalibrationsActionExecute();
+        TCalibrationDlg *editor = run.Editor();
+        ASSERT_TRUE(editor);
+        run.Calibrate(*editor, "a", "b", "10", "20");
+        editor->CreateDatreeActionExecute();
+        EXPECT_EQ(run.Wizard()->WizardStep(), c.Step) << run.EditorMessages.join('|').toStdString();
+        EXPECT_FALSE(run.Explorer.CalibrationDlgEmbedded());
+        EXPECT_FALSE(run.Explorer.Model().OriTree().ShowCalibrationMarkers);
+        ASSERT_TRUE(run.Explorer.Model().Calibrations());
+        EXPECT_EQ(run.Explorer.Model().Calibrations()->Count(), 1);
+        IsDeveloper = developer;
+    }
+    IsDeveloper = developer;
+}
+
+TEST(ExplorerCalibrationEditor, RecalibrationEditsOnOriTreeAndAQuitLeavesTheDatreeShown)
+{
+    TExplorerRun run;
+    TTreeViewForm &X = run.Explorer;
+    X.ActionReltimeExecute();
+    run.Wizard()->SkipActionExecute();
+    run.Wizard()->LaunchAnalysisActionExecute();
+    QTest::qWait(20);
+    ASSERT_EQ(X.SelectedTabText(), QStringLiteral("Datree"));
+
+    X.ActionRecalibrateDatreeExecute();
+    TCalibrationDlg *editor = run.Editor();
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(X.isVisible());
+    EXPECT_EQ(editor->TreeBox(), &X.Model().OriTree());
+    EXPECT_EQ(WindowsOf(X).Tree, editor);
+    Keep(*editor, QStringLiteral("explorer_recalibrate_editor"));
+    editor->CloseActionExecute();
+    QTest::qWait(20);
+    EXPECT_TRUE(X.isVisible());
+    EXPECT_EQ(WindowsOf(X).Tree, &X);
+    EXPECT_EQ(X.SelectedTabText(), QStringLiteral("Datree"));
+    EXPECT_EQ(X.Model().TimedTree().NoOfTrees(), 1);
+
+    // Refused after a name edit: the window stays as it is.
+    X.Model().OriTree().NamesAreChanged = true;
+    X.ActionRecalibrateDatreeExecute();
+    EXPECT_FALSE(X.CalibrationEditorWindow());
+    EXPECT_FALSE(X.CalibrationDlgEmbedded());
+    EXPECT_TRUE(X.isVisible());
+    EXPECT_EQ(X.SelectedTabText(), QStringLiteral("Datree"));
+    EXPECT_EQ(WindowsOf(X).Tree, &X);
+}
+
+TEST(ExplorerCalibrationEditor, MainWindowWizardCalibratesOnAHiddenExplorersRootedTree)
+{
+    RegisterCalibrationsValidator();
+    InstallDatreeWizardWindows();
+    QWidget owner;
+    TDatreeWizardWindowPorts ports(TWizardMainWindow{}, &owner);
+    QStringList said;
+    ports.OnMessage = [&said](const QString &T) { said << T; };
+    TDatreeWizard wizard(ports);
+    TAnalysisInfo info;
+    auto list = NewickList();
+    list->Items(0)->SetIsOutgroupMember(list->IndexOfOtuName(QStringLiteral("o")), true);
+    info.SetMyOriTreeList(std::move(list));
+    info.SetMyGpNames({QStringLiteral("o=outgroup")});
+    info.UserTreeFile = QStringLiteral("/data/dated.nwk");
+
+    ports.OpenCalibrationEditor(wizard, info, 0);
+    QPointer<TCalibrationDlg> editor = ports.CalibrationEditor();
+    QPointer<TTreeViewForm> host = ports.CalibrationHost();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(host);
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_TRUE(editor->isVisible());
+    TTreeViewModel &M = host->Model();
+    TTreeBox &T = M.OriTree();
+    EXPECT_EQ(editor->TreeBox(), &T);
+    EXPECT_EQ(WindowsOf(*host).Tree, editor.data());
+    EXPECT_FALSE(M.EditingAllowed);
+    EXPECT_TRUE(M.CalibrationMode);
+    EXPECT_FALSE(M.CanLinearize);
+    EXPECT_FALSE(T.ShowBLen());
+    // Rooted on o, the root focused, o's side in silver.
+    EXPECT_TRUE(T.NodeFocused);
+    EXPECT_EQ(T.FocusedIndex, T.Root->Index);
+    const TNode *o = T.Node[T.FindOTUByName(QStringLiteral("o"))];
+    ASSERT_TRUE(o->Anc == T.Root);
+    TNodeAttrib A;
+    ASSERT_TRUE(T.GetSubtreeAttrib(A, o->Index));
+    EXPECT_EQ(A.LineColor(), 0xC0C0C0);
+    // The wizard's editor: Finished waits for a calibration.
+    EXPECT_FALSE(editor->Action(QStringLiteral("CreateDatreeAction"))->isEnabled());
+    Keep(*editor, QStringLiteral("main_wizard_calibration_view"));
+
+    ports.CloseCalibrationEditor();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(host);
+    EXPECT_FALSE(editor);
+    EXPECT_TRUE(said.isEmpty()) << said.join('|').toStdString();
 }

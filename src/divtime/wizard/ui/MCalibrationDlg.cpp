@@ -22,6 +22,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -43,6 +46,7 @@ QLabel *Caption(const QString &AText)
 
 TCalibrationDlg::TCalibrationDlg(QWidget *AParent) : QMainWindow(AParent), FTreeBox(std::make_unique<TTreeBox>())
 {
+    FShownBox = FTreeBox.get();
     setWindowTitle(QStringLiteral("Calibration Editor"));
     BuildWindow();
     ShowMessage = [this](const QString &AText) { QMessageBox::information(this, windowTitle(), AText); };
@@ -59,6 +63,13 @@ TCalibrationDlg::TCalibrationDlg(QWidget *AParent) : QMainWindow(AParent), FTree
 
 TCalibrationDlg::~TCalibrationDlg()
 {
+    // A lent tree control is never deleted with the editor: it goes back first.
+    if (FHostedView) {
+        const std::function<void()> lost = OnHostedTreeLost;
+        ReleaseTree();
+        if (lost)
+            lost();
+    }
     // The view draws the box: it goes first.
     delete FTreeView;
     FTreeView = nullptr;
@@ -202,11 +213,20 @@ void TCalibrationDlg::BuildWindow()
     editor->setMinimumWidth(358);
 
     auto *treePanel = new QWidget;
+    treePanel->setObjectName(QStringLiteral("TreePanel"));
     treePanel->setStyleSheet(QStringLiteral("background: white"));
-    auto *treeLayout = new QVBoxLayout(treePanel);
-    treeLayout->setContentsMargins(0, 0, 0, 0);
+    FTreePanel = treePanel;
+    FTreeLayout = new QVBoxLayout(treePanel);
+    FTreeLayout->setContentsMargins(0, 0, 0, 0);
     FTreeView = new TTreeControlView(*FTreeBox, treePanel);
-    treeLayout->addWidget(FTreeView);
+    FTreeLayout->addWidget(FTreeView);
+    QAction *autoSize = action("AutoSizeAction", QStringLiteral("AutoSizeAction"),
+                               QStringLiteral("Resize the tree to fit inside the window"),
+                               QKeySequence(QStringLiteral("Ctrl+A")), &TCalibrationDlg::AutoSizeActionExecute);
+    autoSize->setText(QStringLiteral("&Auto Size"));
+    FTreePopup = new QMenu(this);
+    FTreePopup->addAction(atNode);
+    FTreePopup->addAction(autoSize);
 
     auto *split = new QSplitter;
     split->addWidget(editor);
@@ -266,7 +286,14 @@ void TCalibrationDlg::SetDialogMode(int AMode)
 void TCalibrationDlg::SetAnalysisInfo(TAnalysisInfo *AInfo)
 {
     FModel.SetAnalysisInfo(AInfo);
-    FModel.OnResolveCalibration = [AInfo](TCalibrationTime &C) {
+    // A node clicked in a hosted tree is found in that tree: its owner may
+    // have rooted or ordered it otherwise than the record's.
+    FModel.OnResolveCalibration = [this, AInfo](TCalibrationTime &C) {
+        if (FHostedView) {
+            TTreeList shown;
+            FShownBox->GetTreeList(shown);
+            return shown.NoOfTrees() > 0 && shown.ResolveCalibration(C);
+        }
         return AInfo && AInfo->MyOriTreeList() && AInfo->MyOriTreeList()->ResolveCalibration(C);
     };
     FUpdating = true;
@@ -277,7 +304,7 @@ void TCalibrationDlg::SetAnalysisInfo(TAnalysisInfo *AInfo)
         box->setEnabled(false);
     }
     FUpdating = false;
-    if (AInfo && AInfo->MyOriTreeList() && AInfo->MyOriTreeList()->NoOfTrees() > 0) {
+    if (!FHostedView && AInfo && AInfo->MyOriTreeList() && AInfo->MyOriTreeList()->NoOfTrees() > 0) {
         auto copy = std::make_unique<TTreeList>();
         copy->Assign(*AInfo->MyOriTreeList());
         if (FTreeBox->SetTreeList(copy, false)) {
@@ -413,14 +440,17 @@ void TCalibrationDlg::UpdateActionStates()
 
 void TCalibrationDlg::UpdateMarks()
 {
-    if (FTreeBox->NoOfOTUs() == 0)
+    if (FShownBox->NoOfOTUs() == 0)
         return;
     std::vector<qint32> ids;
     for (std::int32_t id : FModel.Calibrations().GetCalibratedNodeIds())
         ids.push_back(id);
-    FTreeBox->SetCalibratedNodes(ids);
-    FTreeView->InvalidateImage();
-    FTreeView->viewport()->update();
+    FShownBox->SetCalibratedNodes(ids);
+    // A lent tree comes without its markers until the first calibration.
+    if (FHostedView && !ids.empty())
+        FShownBox->ShowCalibrationMarkers = true;
+    TreeView()->InvalidateImage();
+    TreeView()->viewport()->update();
 }
 
 void TCalibrationDlg::NewCalibration()
@@ -457,10 +487,10 @@ void TCalibrationDlg::AddCalibrationAtNode(int ADisplayNodeId)
 
 void TCalibrationDlg::CalibrateSelectedNode()
 {
-    const int n = FTreeBox->NoOfOTUs();
-    const int node = FTreeBox->FocusedIndex;
+    const int n = FShownBox->NoOfOTUs();
+    const int node = FShownBox->FocusedIndex;
     const bool leaf = node >= 1 && node <= n;
-    if (!(FTreeBox->NodeFocused || FTreeBox->BranchFocused) || node < 1) {
+    if (!(FShownBox->NodeFocused || FShownBox->BranchFocused) || node < 1) {
         ShowMessage(QStringLiteral("Please select a node in the tree first"));
         return;
     }
@@ -564,9 +594,10 @@ void TCalibrationDlg::CreateDatreeActionExecute()
         if (OnValidateCalibrations && !OnValidateCalibrations(accepted))
             return;
         FHandedOver = true;
-        FTreeBox->ClearCalibratedNodes();
-        if (OnCalibrationsAccepted)
-            OnCalibrationsAccepted(accepted);
+        FShownBox->ClearCalibratedNodes();
+        // The owner may let the callbacks go while this one runs.
+        if (const auto accept = OnCalibrationsAccepted)
+            accept(accepted);
     } catch (const EVexaError &E) {
         ShowMessage(QStringLiteral("Oh no! An error has occurred: ") + E.message());
     }
@@ -577,15 +608,86 @@ void TCalibrationDlg::CloseActionExecute()
     FModel.ClearCalibrations();
     RefreshCalibrationList();
     FHandedOver = true;
-    if (OnEditorClosed)
-        OnEditorClosed();
+    if (const auto closed = OnEditorClosed)
+        closed();
 }
 
 void TCalibrationDlg::closeEvent(QCloseEvent *AEvent)
 {
     // Closing the window without Finished or Quit is a quit.
-    if (!FHandedOver && OnEditorClosed)
-        OnEditorClosed();
+    const auto closed = FHandedOver ? std::function<void()>() : OnEditorClosed;
     FHandedOver = true;
+    if (closed)
+        closed();
     AEvent->accept();
+}
+
+TTreeControlView *TCalibrationDlg::TreeView() const
+{
+    return FHostedView ? FHostedView : FTreeView;
+}
+
+void TCalibrationDlg::HostTree(TTreeBox &ABox, TTreeControlView &AView, const QList<QWidget *> &ABars)
+{
+    ReleaseTree();
+    FHostedView = &AView;
+    FShownBox = &ABox;
+    FHostedBars = ABars;
+    FTreeView->hide();
+    FTreeLayout->addWidget(&AView);
+    AView.show();
+    for (int i = 0; i < ABars.size(); ++i) {
+        statusBar()->addWidget(ABars[i], i == 0 ? 1 : 0);
+        ABars[i]->show();
+    }
+    // Room for the tree beside the lists, within the screen.
+    const QSize tree = AView.sizeHint().expandedTo(AView.size());
+    int w = width() + tree.width() / 2, h = std::max(810, centralWidget()->sizeHint().height() + tree.height() / 2);
+    if (QScreen *screen = this->screen()) {
+        w = std::min(w, screen->availableGeometry().width() - 40);
+        h = std::min(h, screen->availableGeometry().height() - 60);
+    }
+    resize(w, h);
+    UpdateMarks();
+}
+
+void TCalibrationDlg::ReleaseTree()
+{
+    if (!FHostedView)
+        return;
+    TTreeControlView *view = FHostedView;
+    FHostedView = nullptr;
+    FTreeLayout->removeWidget(view);
+    view->hide();
+    view->setParent(nullptr);
+    for (QWidget *bar : std::as_const(FHostedBars)) {
+        statusBar()->removeWidget(bar);
+        bar->setParent(nullptr);
+    }
+    FHostedBars.clear();
+    FShownBox = FTreeBox.get();
+    FTreeView->show();
+}
+
+void TCalibrationDlg::TreeMouseUp(int AButton, QPoint APos)
+{
+    UpdateActionStates();
+    if (AButton == Qt::RightButton)
+        FTreePopup->popup(TreeView()->viewport()->mapToGlobal(APos));
+}
+
+void TCalibrationDlg::AutoSizeActionExecute()
+{
+    TTreeBox &box = *FShownBox;
+    TTreeControlView *view = TreeView();
+    const int n = box.NoOfOTUs();
+    if (n == 0 || box.TreeStyle() != tsTraditional)
+        return;
+    const int clientH = view->viewport()->height(), clientW = view->viewport()->width();
+    if (view->CanvasHeight() > clientH && view->CanvasWidth() > clientW)
+        return;
+    box.SetPixelsPerOTU(std::max(1, (clientH - 10) / n));
+    box.SetTreeWidth(std::max(50, clientW - view->verticalScrollBar()->sizeHint().width() - box.GetMaxOTUNameWidth() - 40));
+    box.SetAttrIndex();
+    view->RefreshTree();
 }

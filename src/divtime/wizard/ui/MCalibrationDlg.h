@@ -1,6 +1,7 @@
 #pragma once
 
 #include "divtime/wizard/MCalibrationEditModel.h"
+#include "treewindows/ui/MCalibrationEditorHost.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -11,8 +12,10 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QPushButton;
 class QTabWidget;
+class QVBoxLayout;
 class TCalibrations;
 class TTreeBox;
 class TTreeControlView;
@@ -20,8 +23,9 @@ class TTreeControlView;
 // The calibration editor: the calibrations of one kind (internal-node
 // constraints or tip dates) built from two taxa, from a node clicked in the
 // tree beside the lists, or from a calibration file. What it edits and how
-// it checks it is TCalibrationEditModel; the window shows it.
-class TCalibrationDlg : public QMainWindow
+// it checks it is TCalibrationEditModel; the window shows it. A tree
+// explorer may lend it its own tree control for the tree panel.
+class TCalibrationDlg : public QMainWindow, public ICalibrationEditor
 {
     Q_OBJECT
 public:
@@ -29,22 +33,22 @@ public:
     ~TCalibrationDlg() override;
 
     TCalibrationEditModel &Model() { return FModel; }
+    QWidget *EditorWindow() override { return this; }
     // 0 constraints, 1 sample times: the sheet of the other kind is hidden.
-    void SetCalibrationType(int AKind);
+    void SetCalibrationType(int AKind) override;
+    int CalibrationType() const override { return FModel.CalibrationType(); }
     // 0 for the wizard, 1 for a tree explorer (Finished stays enabled).
-    void SetDialogMode(int AMode);
-    // The record (not owned) whose first tree is shown and calibrated.
-    void SetAnalysisInfo(TAnalysisInfo *AInfo);
-    void SetCalibrations(const TCalibrations &ACalibrations);
-    void ClearAll();
-
-    // The user's accepted calibrations (invalid ones removed for the
-    // wizard), and a quit or close without them.
-    std::function<void(const TCalibrations &)> OnCalibrationsAccepted;
-    std::function<void()> OnEditorClosed;
-    // Asked at Finished before the calibrations are handed over; false keeps
-    // the editor open (the callback has said why). It may drop invalid ones.
-    std::function<bool(TCalibrations &)> OnValidateCalibrations;
+    void SetDialogMode(int AMode) override;
+    // The record (not owned) whose first tree is shown and calibrated, in
+    // the editor's own tree unless it hosts an explorer's.
+    void SetAnalysisInfo(TAnalysisInfo *AInfo) override;
+    void SetCalibrations(const TCalibrations &ACalibrations) override;
+    void ClearAll() override;
+    void HostTree(TTreeBox &ABox, TTreeControlView &AView, const QList<QWidget *> &ABars) override;
+    void ReleaseTree() override;
+    bool HostsTree() const override { return FHostedView != nullptr; }
+    void TreeMouseUp(int AButton, QPoint APos) override;
+    void AutoSizeActionExecute() override;
     // Plain message boxes, questions, the import file and the export page; tests answer.
     std::function<void(const QString &)> ShowMessage;
     std::function<bool(const QString &)> AskOkCancel;
@@ -75,8 +79,10 @@ public:
     QLineEdit *SampleTimeEdit() const { return FSample; }
     QTabWidget *PageControl() const { return FPages; }
     QAction *Action(const QString &AName) const;
-    TTreeBox *TreeBox() const { return FTreeBox.get(); }
-    TTreeControlView *TreeView() const { return FTreeView; }
+    // The tree shown: the hosted one, else the editor's own.
+    TTreeBox *TreeBox() const { return FShownBox; }
+    TTreeControlView *TreeView() const;
+    QMenu *TreePopupMenu() const { return FTreePopup; }
 
 protected:
     void closeEvent(QCloseEvent *AEvent) override;
@@ -95,8 +101,16 @@ private:
     int FDialogMode = 1;
     bool FUpdating = false;
     bool FHandedOver = false;
+    void RefreshShownTree();
+
     std::unique_ptr<TTreeBox> FTreeBox;
     TTreeControlView *FTreeView = nullptr;
+    TTreeBox *FShownBox = nullptr;
+    TTreeControlView *FHostedView = nullptr;
+    QList<QWidget *> FHostedBars;
+    QVBoxLayout *FTreeLayout = nullptr;
+    QWidget *FTreePanel = nullptr;
+    QMenu *FTreePopup = nullptr;
     QTabWidget *FPages = nullptr;
     QWidget *FConstraintsTab = nullptr, *FSampleTab = nullptr;
     QListWidget *FConstraintList = nullptr, *FSampleList = nullptr;

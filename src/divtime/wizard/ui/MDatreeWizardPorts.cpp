@@ -202,38 +202,58 @@ bool TDatreeWizardWindowPorts::PromptForCalibrationType(int &AKind)
 void TDatreeWizardWindowPorts::OpenCalibrationEditor(TDatreeWizard &AWizard, TAnalysisInfo &AInfo, int AKind)
 {
     CloseCalibrationEditor();
-    // A window of its own, yet a child of the wizard's: a modal wizard does not block it.
-    auto *editor = new TCalibrationDlg(FParent);
-    editor->setWindowFlags(Qt::Window);
-    editor->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!AInfo.MyOriTreeList() || AInfo.MyOriTreeList()->NoOfTrees() == 0)
+        throw EVexaError(QStringLiteral("There is no tree to calibrate"));
+    // A hidden explorer lends the editor its tree. It is a child of the
+    // wizard's window, so a modal wizard does not block the editor.
+    auto *host = new TTreeViewForm(FParent);
+    host->setWindowFlag(Qt::Window);
+    host->AskToSaveOnClose = false;
+    host->Model().WizardMode = true;
+    FHost = host;
+    auto shown = std::make_unique<TTreeList>();
+    shown->Assign(*AInfo.MyOriTreeList());
+    if (!host->DisplayTreeList(std::move(shown), AInfo.UserTreeFile)) {
+        CloseCalibrationEditor();
+        throw EVexaError(QStringLiteral("The tree could not be shown for calibration"));
+    }
+    host->setWindowTitle(QStringLiteral("Tree Explorer (") + AInfo.UserTreeFile + QStringLiteral(")"));
+    host->ShowTreeForCalibration(AInfo, true);
+    auto *editor = dynamic_cast<TCalibrationDlg *>(host->CalibrationDlg());
+    if (!editor) {
+        CloseCalibrationEditor();
+        throw EVexaError(QStringLiteral("The calibration editor could not be opened"));
+    }
     FEditor = editor;
-    editor->SetDialogMode(0);
     editor->SetCalibrationType(AKind);
-    editor->SetAnalysisInfo(&AInfo);
-    editor->ClearAll();
     editor->OnCalibrationsAccepted = [&AWizard](const TCalibrations &C) { AWizard.CalibrationsAccepted(C); };
     editor->OnEditorClosed = [&AWizard] { AWizard.CalibrationsCancelled(); };
     if (OnMessage)
         editor->ShowMessage = OnMessage;
-    editor->show();
-    editor->raise();
-    editor->activateWindow();
+    editor->ClearAll();
+    host->ShowCalibrationDlg();
     if (OnEditorShown)
         OnEditorShown(*editor);
 }
 
 void TDatreeWizardWindowPorts::CloseCalibrationEditor()
 {
-    if (!FEditor)
-        return;
     TCalibrationDlg *editor = FEditor;
     FEditor = nullptr;
-    // No answer reaches the wizard once it has let the editor go; the window
-    // goes from the event loop, as this may run in one of its own handlers.
-    editor->OnCalibrationsAccepted = nullptr;
-    editor->OnEditorClosed = nullptr;
-    editor->hide();
-    editor->deleteLater();
+    // No answer reaches the wizard once it has let the editor go.
+    if (editor) {
+        editor->OnCalibrationsAccepted = nullptr;
+        editor->OnEditorClosed = nullptr;
+        editor->hide();
+    }
+    // The host goes from the event loop, as this may run in one of the
+    // editor's own handlers; the editor goes with it, the tree back first.
+    if (TTreeViewForm *host = FHost) {
+        FHost = nullptr;
+        host->ReleaseCalibrationDlg();
+        host->hide();
+        host->deleteLater();
+    }
 }
 
 bool TDatreeWizardWindowPorts::InputText(const QString &ACaption, const QString &APrompt, QString &AText)

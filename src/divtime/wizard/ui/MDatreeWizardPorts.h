@@ -43,6 +43,7 @@ public:
     bool Launch(TWizardLaunch ALaunch, TAnalysisRecordPtr ARecord) override;
 
     TCalibrationDlg *CalibrationEditor() const { return FEditor; }
+    TTreeViewForm *CalibrationHost() const { return FHost; }
     void SetParent(QWidget *AParent) { FParent = AParent; }
     const TWizardMainWindow &Main() const { return FMain; }
 
@@ -63,6 +64,8 @@ private:
     TWizardMainWindow FMain;
     QPointer<QWidget> FParent;
     QPointer<TCalibrationDlg> FEditor;
+    // The hidden explorer that hosts the editor in the calibration step.
+    QPointer<TTreeViewForm> FHost;
     // A child of the wizard's window, which may go first.
     QPointer<TSelectOutgroupTaxaDlg> FOutgroupDlg;
 };

@@ -80,40 +80,19 @@ TTreeViewForm::TDatreeWizardHooks OpenWizardForExplorer(TTreeViewForm &AExplorer
     return {form, [form](int AStep) { form->SetWizardStep(AStep); }};
 }
 
-QWidget *OpenCalibrationEditorForExplorer(TTreeViewForm &AExplorer, const TTreeViewForm::TCalibrationEditorRequest &R)
+// The explorer's one editor: a window of its own, a child of the explorer.
+ICalibrationEditor *MakeCalibrationEditor(TTreeViewForm &AExplorer)
 {
-    int kind = 0;
-    {
-        TDatreeWizardWindowPorts prompt(ExplorerMain(), &AExplorer);
-        if (!prompt.PromptForCalibrationType(kind))
-            return nullptr;
-    }
     auto *editor = new TCalibrationDlg(&AExplorer);
     editor->setWindowFlags(Qt::Window);
-    editor->SetDialogMode(1);
-    editor->SetCalibrationType(kind);
-    editor->SetAnalysisInfo(R.Record);
-    editor->ClearAll();
-    if (R.Start && R.Start->Count() > 0 && R.Start->IsSampleTimes() == (kind == 1))
-        editor->SetCalibrations(*R.Start);
-    editor->OnValidateCalibrations = R.Validate;
-    // The editor goes from the event loop: these may run in its own handlers.
-    editor->OnCalibrationsAccepted = [editor, accepted = R.Accepted](const TCalibrations &C) {
-        editor->hide();
-        editor->deleteLater();
-        if (accepted)
-            accepted(C);
-    };
-    editor->OnEditorClosed = [editor, closed = R.Closed] {
-        editor->hide();
-        editor->deleteLater();
-        if (closed)
-            closed();
-    };
     editor->OpenStringsInTextEditor = AExplorer.OpenStringsInTextEditor;
-    editor->show();
-    editor->raise();
     return editor;
+}
+
+bool PromptForExplorerCalibrationType(TTreeViewForm &AExplorer, int &AKind)
+{
+    TDatreeWizardWindowPorts prompt(ExplorerMain(), &AExplorer);
+    return prompt.PromptForCalibrationType(AKind);
 }
 
 } // namespace
@@ -148,7 +127,8 @@ void RunDatreeWizard(TDistTreeDlgOption AKind, const TProcessPack &ARequest, con
 void InstallDatreeWizardWindows()
 {
     TTreeViewForm::DatreeWizardOpener() = OpenWizardForExplorer;
-    TTreeViewForm::CalibrationEditorOpener() = OpenCalibrationEditorForExplorer;
+    TTreeViewForm::CalibrationEditorFactory() = MakeCalibrationEditor;
+    TTreeViewForm::CalibrationTypePrompt() = PromptForExplorerCalibrationType;
     SetDatreeWizardOpener([](TDistTreeDlgOption AKind, const TProcessPack &ARequest, const TWizardMainWindow &AMain) {
         RunDatreeWizard(AKind, ARequest, AMain, QApplication::activeWindow());
     });
