@@ -27,8 +27,6 @@ const QString ExportStatus = QStringLiteral("Exporting...");
 // The NEXUS layout with a taxa block writes names without these characters; each becomes "_".
 const QString NexusTaxaBlockReplacedChars = QStringLiteral("()[]{}/\\,;:=*\"'`<>^");
 constexpr int PhylipNameWidth = 10;
-// A workbook row holds 16384 cells: the name, the group and the sites.
-constexpr int XlsxSiteColumns = 16384 - 2;
 constexpr int NexusNameLimit = 32;
 
 QString Num(std::int64_t AValue) { return IntToStrWidth(AValue, 0); }
@@ -114,10 +112,19 @@ public:
         // PHYLIP readers differ on wrapped and interleaved rows, and a table
         // is read row by row: these hold each sequence whole on one row, with
         // no blanks among the sites (a workbook wraps only at its last column).
-        FOneRowPerTaxon = Is(TSeqExportOptions::Phylip) || Is(TSeqExportOptions::Csv) || Is(TSeqExportOptions::Xlsx);
+        FGroupColumn = FSheet && (VS.DispGroupNames || VS.DispSpeciesNames || VS.DispPopulationNames);
+        // A table row holds the name, the group and at most this many sites;
+        // longer sequences take the blocked layout.
+        const int rowSites = TExcelWrite::MaxRowCells - 1 - (FGroupColumn ? 1 : 0);
+        FOneRowPerTaxon = Is(TSeqExportOptions::Phylip) ||
+                          ((Is(TSeqExportOptions::Csv) || Is(TSeqExportOptions::Xlsx)) && FNoOfExported <= rowSites);
         if (FOneRowPerTaxon) {
             FInterleaved = false;
-            FLineLength = Is(TSeqExportOptions::Xlsx) ? XlsxSiteColumns : std::max(1, FNoOfExported);
+            FLineLength = std::max(1, FNoOfExported);
+        } else if (FSheet) {
+            // The grouping blanks of a line take cells too.
+            const int group = O.CodonMode ? 3 : 10;
+            FLineLength = std::min(FLineLength, (rowSites * group + 1) / (group + 1));
         }
         if (FNoOfExported < FLineLength && O.Format != TSeqExportOptions::Native && !FSheet)
             FInterleaved = false;
@@ -127,7 +134,6 @@ public:
         // native and interleaved layouts break at domains.
         FDomainAware = (FSheet && !FOneRowPerTaxon) || O.Format == TSeqExportOptions::Native ||
                        (FInterleaved && O.Format != TSeqExportOptions::Fasta);
-        FGroupColumn = FSheet && (VS.DispGroupNames || VS.DispSpeciesNames || VS.DispPopulationNames);
         // FASTA and PHYLIP have no way to name an identical symbol, so their
         // readers would take it for a residue.
         FIdentical = VS.UseIdenticalSymbol && O.Format != TSeqExportOptions::Fasta &&

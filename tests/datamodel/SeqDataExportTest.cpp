@@ -427,6 +427,53 @@ TEST(SeqDataExportTest, SpreadsheetRowsHoldNameGroupAndOneCellPerSite)
     EXPECT_EQ(book.SaveToCsvList().size(), 2); // a row per taxon
 }
 
+// A table row holds 256 cells: a sequence longer than that goes on in the
+// next rows instead of failing the export, whatever line length was asked.
+TEST(SeqDataExportTest, LongSequencesFillTableRowsWithoutOverflowing)
+{
+    TVS_SeqDataExplorer vs;
+    vs.UseIdenticalSymbol = false;
+    const QByteArray first = Repeat("ACGTTGCAAC", 60);
+    const QByteArray second = Repeat("TTGCAACGTA", 60);
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("a", first).Taxon("b", second).Build(&vs);
+    const struct {
+        TFormat Format;
+        bool Interleaved;
+        int SitesPerLine;
+    } cases[] = {
+        {TSeqExportOptions::Csv, true, 80},  {TSeqExportOptions::Csv, false, 80}, {TSeqExportOptions::Xlsx, true, 80},
+        {TSeqExportOptions::Xlsx, true, 5000}, {TSeqExportOptions::Xls, true, 1000}, {TSeqExportOptions::Ods, true, 300},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << int(c.Format) << " line " << c.SitesPerLine);
+        TExcelWrite book(nullptr, QStringLiteral("Sequence Data"));
+        TSeqExportOptions o = Options(c.Format, c.Interleaved, c.SitesPerLine);
+        o.SaveWorkbook = false;
+        QStringList lines;
+        bool done = false;
+        EXPECT_EQ(
+            ErrorMessageOf([&] { done = d->ExportSequenceData(o, QStringLiteral("unused"), lines, &book); }).toStdString(),
+            "<no error>");
+        EXPECT_TRUE(done);
+        // Rows read back in order: a named row starts a taxon's piece, an
+        // unnamed one goes on with the taxon named last.
+        std::map<QString, QByteArray> read;
+        QString current;
+        for (const QString &row : book.SaveToCsvList()) {
+            const QStringList cells = row.split(QLatin1Char(','));
+            EXPECT_LE(cells.size(), TExcelWrite::MaxRowCells);
+            if (cells.size() < 2)
+                continue;
+            if (!cells[0].isEmpty())
+                current = cells[0];
+            for (int i = 1; i < cells.size(); ++i)
+                read[current] += cells[i].trimmed().toLatin1();
+        }
+        EXPECT_EQ(read["a"].toStdString(), first.toStdString());
+        EXPECT_EQ(read["b"].toStdString(), second.toStdString());
+    }
+}
+
 TEST(SeqDataExportTest, NativeLabelLineAndAnonymousNames)
 {
     auto d = TSeqDataBuilder(TSeqDataBuilder::Nucleotide).Taxon("first taxon", "ACGT").Taxon("b", "ACGA").Build();
