@@ -11,13 +11,20 @@
 #include "likelihood/ModelInfo.h"
 #include "treesearch/MDistTreeRoutines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 constexpr int NoOfDNATestModels = 24;
 constexpr int NoOfProteinTestModels = 56;
+// The first of the four models (one per rate variant) whose fitted lengths
+// every other model of the variant starts from: HKY and LG, in the middle of
+// their sets, lie closer to the others' optima than the simplest models do.
+constexpr int DNASeedBase = 8;
+constexpr int ProteinSeedBase = 24;
 // Categories of the memory estimate, whatever the test uses.
 constexpr int EstimateRates = 5;
 
@@ -135,6 +142,105 @@ std::unique_ptr<TTreeData> TMLTreeAnalyzer::MakeModelTestTree(bool AProtein)
 
 namespace {
 
+// A model's fit starts from branch lengths fitted before it (see the warm
+// starts below), close to its own optimum; what costs there is the passes
+// over the branches, each a full Newton fit of every branch and the blocks
+// it refreshes. The parameters and a common scale of all lengths take a few
+// whole-tree evaluations each, a small part of one pass, so each round
+// settles them first and passes the branches only then.
+constexpr double ScaleDifference = 0.01;
+constexpr double SettledScaleMove = 1e-3;
+constexpr int MaxScaleSteps = 3;
+// The first round's parameters and lengths move again in the next: they
+// need not be settled to the last digit. Later rounds settle the parameters
+// to this share of the tree's tolerance.
+constexpr double FirstRoundTolerance = 0.1;
+constexpr double LaterParamShare = 0.1;
+
+// Guarded Newton steps on one factor of every free branch length. Lengths
+// fitted under another model are mostly off by their overall scale, which
+// branch-by-branch steps approach only slowly.
+void FitTreeScale(TMLTree &ATree)
+{
+    const int nodes = 2 * ATree.NoOfOTUs - 1;
+    std::vector<double> base(static_cast<size_t>(nodes));
+    for (int i = 0; i < nodes; ++i)
+        base[size_t(i)] = ATree.Node[size_t(i)]->BLen;
+    double current = 1.0;
+    const auto evaluate = [&](double AFactor) {
+        for (int i = 0; i < nodes; ++i) {
+            TMLTreeNode &v = *ATree.Node[size_t(i)];
+            if (v.Anc && !v.FixedBLen)
+                v.BLen = base[size_t(i)] * AFactor;
+        }
+        current = AFactor;
+        ATree.ComputeProbMatrices();
+        return ATree.ComputeLogLikelihood();
+    };
+    double f = 1.0;
+    double L = ATree.LogL;
+    for (int i = 0; i < MaxScaleSteps; ++i) {
+        const double h = ScaleDifference * f;
+        const double Lp = evaluate(f + h);
+        const double Lm = evaluate(f - h);
+        const double d1 = (Lp - Lm) / (2.0 * h);
+        const double d2 = (Lp - 2.0 * L + Lm) / (h * h);
+        double next = d2 < 0.0 ? f - d1 / d2 : (d1 > 0.0 ? 2.0 * f : 0.5 * f);
+        next = std::clamp(next, 0.5 * f, 2.0 * f);
+        const double Lnext = evaluate(next);
+        if (!(Lnext > L))
+            break;
+        const bool settled = std::fabs(next - f) < SettledScaleMove * f;
+        f = next;
+        L = Lnext;
+        if (settled)
+            break;
+    }
+    if (current != f)
+        evaluate(f);
+    ATree.LogL = L;
+}
+
+// Rounds of parameters, scale and branch passes until a round moves the log
+// likelihood by less than the tree's Delta; false when it was stopped.
+bool FitTestModel(TMLTree &ATree, const TMLProgressEvent &AStop)
+{
+    TGammaRateVariationModel &model = *ATree.Model;
+    struct TToleranceGuard {
+        TGammaRateVariationModel &Model;
+        TMLTree &Tree;
+        const double ModelDelta, TreeDelta;
+        ~TToleranceGuard()
+        {
+            Model.Delta = ModelDelta;
+            Tree.Delta = TreeDelta;
+        }
+    } tolerance{model, ATree, model.Delta, ATree.Delta};
+    const double delta = tolerance.TreeDelta;
+    bool lengthsSettled = false;
+    for (int r = 0;; ++r) {
+        if (AStop && AStop(0, QString()))
+            return false;
+        const double Lold = ATree.LogL;
+        model.Delta = std::max(tolerance.ModelDelta, r == 0 ? FirstRoundTolerance : delta * LaterParamShare);
+        ATree.OptimizeParams();
+        model.Delta = tolerance.ModelDelta;
+        FitTreeScale(ATree);
+        // The branch lengths were settled under parameters that hardly moved.
+        if (lengthsSettled && std::fabs(ATree.LogL - Lold) < delta)
+            break;
+        ATree.Delta = r == 0 ? std::max(delta, FirstRoundTolerance) : delta;
+        if (!ATree.FinalizeBLens(AStop, 0, QString()))
+            return false;
+        lengthsSettled = ATree.Delta == delta;
+        ATree.Delta = delta;
+        ATree.ReleaseUpperBlocks();
+        if ((lengthsSettled && std::fabs(ATree.LogL - Lold) < delta) || r + 1 >= ATree.MaxIter)
+            break;
+    }
+    return true;
+}
+
 // One worker of the model test: fits a model to the test tree from given
 // branch lengths. Models are never shared: each is fitted by one worker.
 class TTestModelsChildThread
@@ -161,7 +267,7 @@ public:
         L.OnProgress = stop;
         L.NoOfThreads = 1;
         L.Initialize(true);
-        if (!L.Optimize(stop, QString()))
+        if (!FitTestModel(L, stop))
             return false;
         TMLTreeAnalyzer::ModelInfoFromTree(ARecord, L);
         if (AFitted)
@@ -177,8 +283,8 @@ protected:
 // The coordinating worker (worker 0 of the team) and its children: hands
 // the models out one at a time to whichever worker is free.
 //
-// Warm starts: the simplest model of each rate variant is fitted first from
-// the test tree, and every other model of that variant starts from its
+// Warm starts: one model of each rate variant (the seeds) is fitted first
+// from the test tree, and every other model of that variant starts from its
 // branch lengths, which lie far closer to any model's optimum than the
 // distance tree's do. The fitted optimum does not depend on where the branch
 // lengths start, and the starts do not depend on the number of workers.
@@ -195,7 +301,7 @@ public:
     }
     // (percent, worker name, model name) before each fit; true asks to stop.
     TModelTestProgressEvent Progress;
-    // The first of the four simplest models, one per rate variant.
+    // The first of the four seeds, one per rate variant.
     int SeedBase = 0;
 
     // Raises EVexaStopped when stopped; every record is filled otherwise.
@@ -281,7 +387,7 @@ void TMLTreeAnalyzer::RunModelTest(bool AProtein, int AMaxThreads)
     const QStringList seqs = Seqs;
     TTestModelsThread coordinator(seqs, testTree, models, records, team);
     coordinator.Progress = ModelTestProgress;
-    coordinator.SeedBase = AProtein ? 0 : M - 4;
+    coordinator.SeedBase = AProtein ? ProteinSeedBase : DNASeedBase;
     try {
         coordinator.Execute();
     } catch (const EVexaStopped &) {
