@@ -4,6 +4,8 @@
 #include "RecordingMessageSink.h"
 #include "TreeViewTestSupport.h"
 
+#include "foundation/HtmlOptionsPages.h"
+
 #include "treecontrol/ui/MTreeControlView.h"
 #include "treewindows/ui/MTreeOptionsDialog.h"
 #include "treewindows/ui/MTreeViewForm.h"
@@ -129,6 +131,48 @@ TEST(TreeViewDisplay, OptionDialogsAnswerAsTheirPages)
         << sink.shown[0].toStdString();
     EXPECT_EQ(SessionOf(form->Model()), before);
     EXPECT_FALSE(form->WaitsForOptionsPage());
+}
+
+// An HTML page answers while the explorer's action update has run meanwhile
+// (it sets the checks from the tree): the cut-off page still condenses, or
+// shows the consensus tree, as the command that opened it asked.
+TEST(TreeViewDisplay, CutoffPageAnsweredLaterDoesWhatItsCommandAsked)
+{
+    struct TLaterPages : IHtmlOptionsPages {
+        std::function<void(const QStringList &)> Answer;
+        bool OpenOptionsPage(const THtmlOptionsPageRequest &, QObject *,
+                             std::function<void(const QStringList &)> AOnReply) override
+        {
+            Answer = std::move(AOnReply);
+            return true;
+        }
+    } pages;
+    IHtmlOptionsPages *previous = SetHtmlOptionsPages(&pages);
+    const struct {
+        const char *Action, *Trees;
+        int TreeIndex;
+    } cases[] = {
+        {"ActionCondensed", "((A:0.1,B:0.2)90:0.05,(C:0.3,(D:0.1,E:0.15)40:0.07)80:0.02,F:0.4);", 1},
+        {"ActionConsensus", SixTaxaTrees, 0},
+    };
+    for (const auto &c : cases) {
+        auto form = std::make_unique<TTreeViewForm>();
+        form->AskToSaveOnClose = false;
+        ASSERT_TRUE(form->DisplayTreeList(ListOf(QLatin1String(c.Trees)), QStringLiteral("trees.nwk")));
+        TTreeBox &T = *form->Model().Tree();
+        form->TreeActionListUpdate(true);
+        ASSERT_TRUE(form->Action(QLatin1String(c.Action))->isEnabled()) << c.Action;
+        pages.Answer = nullptr;
+        form->Action(QLatin1String(c.Action))->trigger();
+        ASSERT_TRUE(pages.Answer) << c.Action;
+        form->TreeActionListUpdate(true);
+        pages.Answer({QStringLiteral("50"), QStringLiteral("50")});
+        // The consensus tree is shown condensed too.
+        EXPECT_TRUE(T.GetCondensed()) << c.Action;
+        EXPECT_EQ(T.TreeIndex(), c.TreeIndex) << c.Action;
+        EXPECT_TRUE(form->Action(QLatin1String(c.Action))->isChecked()) << c.Action;
+    }
+    SetHtmlOptionsPages(previous);
 }
 
 TEST(TreeViewDisplay, ToolsAndRootingFromTheWindow)

@@ -357,7 +357,9 @@ private:
     void ApplyStyleAction(TTreeStyle AStyle, std::optional<TBranchStyle> ABranchStyle);
     void ApplyFont(int AKind);
     void AfterDisplayChange(bool AInfoToo = true);
-    void ApplyPageReply(TTreeOptionPage APage, const QStringList &AReply);
+    // ACutoff: the Consensus and Condensed checks as they stood when the page
+    // opened (the action update follows the tree while a page is open).
+    void ApplyPageReply(TTreeOptionPage APage, const QStringList &AReply, const TCutoffFacts &ACutoff = {});
     // Asks APage with the explorer dimmed to AAlpha of 255: its HTML page,
     // which answers later, when the browser runs and the page exists, else
     // its dialog. AOnAnswer gets the answer, AOnCancel runs when the user

@@ -411,8 +411,10 @@ void TTreeViewForm::OpenOptionPage(TTreeOptionPage APage)
         break;
     default: return;
     }
+    const TCutoffFacts cutoff{facts.ConsensusChecked, Action(QStringLiteral("ActionCondensed"))->isChecked()};
     RunOptionPage(
-        APage, preset, 190, ErrorPrefix, [this, APage](const QStringList &AReply) { ApplyPageReply(APage, AReply); },
+        APage, preset, 190, ErrorPrefix,
+        [this, APage, cutoff](const QStringList &AReply) { ApplyPageReply(APage, AReply, cutoff); },
         [this, APage] {
             // Cancelling the cut-off page unchecks Consensus; Condensed keeps its state.
             if (APage == TTreeOptionPage::Cutoff)
@@ -463,7 +465,7 @@ void TTreeViewForm::RunOptionPage(TTreeOptionPage APage, const QString &APreset,
         AOnCancel();
 }
 
-void TTreeViewForm::ApplyPageReply(TTreeOptionPage APage, const QStringList &AReply)
+void TTreeViewForm::ApplyPageReply(TTreeOptionPage APage, const QStringList &AReply, const TCutoffFacts &ACutoff)
 {
     TPageReplyResult r;
     try {
@@ -473,9 +475,7 @@ void TTreeViewForm::ApplyPageReply(TTreeOptionPage APage, const QStringList &ARe
         case TTreeOptionPage::Labels: r = LabelOptionsReply(*FModel, AReply); break;
         case TTreeOptionPage::Scale: r = ScaleOptionsReply(*FModel, AReply); break;
         case TTreeOptionPage::Cutoff:
-            r = CutoffOptionsReply(*FModel, AReply,
-                                   {Action(QStringLiteral("ActionConsensus"))->isChecked(),
-                                    Action(QStringLiteral("ActionCondensed"))->isChecked()});
+            r = CutoffOptionsReply(*FModel, AReply, ACutoff);
             break;
         case TTreeOptionPage::Subtree: r = SubtreeOptionsReply(*FModel, AReply, PageTempFolder()); break;
         default: return;
