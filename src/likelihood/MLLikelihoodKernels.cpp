@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -128,45 +129,102 @@ typedef double TV4 __attribute__((vector_size(32)));
     return std::max(std::max(v[0], v[1]), std::max(v[2], v[3]));
 }
 
+// How a side is read, fixed at compile time in the four-state combine so
+// the pattern loop tests nothing but the scale pointer: no side, a block, or
+// a table picked by code.
+enum TSideKind { NoSide, BlockSide, TableSide };
+
+inline TSideKind KindOf(const TMLSideView &ASide)
+{
+    return ASide.Codes ? TableSide : ASide.Block ? BlockSide : NoSide;
+}
+
+template <TSideKind Kind>
+[[gnu::always_inline]] inline const double *SideRow(const TMLSideView &ASide, int p, int ABlock)
+{
+    if constexpr (Kind == TableSide)
+        return ASide.Table + std::size_t(ASide.Codes[p]) * ABlock;
+    else
+        return ASide.Block + std::size_t(p) * ABlock;
+}
+
+template <TSideKind Kind>
+[[gnu::always_inline]] inline int SideScale(const TMLSideView &ASide, int p)
+{
+    if constexpr (Kind == NoSide)
+        return 0;
+    else if constexpr (Kind == TableSide)
+        return ASide.Scale ? ASide.Scale[ASide.Codes[p]] : 0;
+    else
+        return ASide.Scale ? ASide.Scale[p] : 0;
+}
+
+// FixedR > 0 fixes the category count (the usual four), so the categories
+// unroll into independent chains; 0 reads it from the shape.
+template <int FixedR, TSideKind AKind, TSideKind BKind>
 [[gnu::always_inline]] inline void Combine4Body(const TMLKernelShape &AShape, const double *PT,
                                                 const TMLSideView &A, const TMLSideView &B, double *Out,
                                                 int *OutScale, bool AScaling)
 {
-    const int R = AShape.Rates;
+    const int R = FixedR > 0 ? FixedR : AShape.Rates;
     const int block = R * 4;
-    const bool hasB = !B.Empty();
     for (int p = 0; p < AShape.Patterns; ++p) {
-        const double *a = A.Row(p, block);
-        const double *b = hasB ? B.Row(p, block) : nullptr;
+        const double *a = SideRow<AKind>(A, p, block);
+        const double *b = BKind == NoSide ? nullptr : SideRow<BKind>(B, p, block);
         double *out = Out + std::size_t(p) * block;
         TV4 top = {0.0, 0.0, 0.0, 0.0};
         for (int c = 0; c < R; ++c) {
             TV4 x = LoadV4(a + c * 4);
-            if (b)
+            if constexpr (BKind != NoSide)
                 x *= LoadV4(b + c * 4);
             const double *pt = PT + c * 16;
             const TV4 r = LoadV4(pt) * x[0] + LoadV4(pt + 4) * x[1] + LoadV4(pt + 8) * x[2] + LoadV4(pt + 12) * x[3];
             StoreV4(out + c * 4, r);
             top = r > top ? r : top;
         }
-        int scale = A.ScaleAt(p) + B.ScaleAt(p);
+        int scale = SideScale<AKind>(A, p) + SideScale<BKind>(B, p);
         if (AScaling)
             RescaleWithLargest(out, block, LargestOf(top), scale);
         OutScale[p] = scale;
     }
 }
 
+using TCombine4 = void (*)(const TMLKernelShape &, const double *, const TMLSideView &, const TMLSideView &,
+                           double *, int *, bool);
+
+template <int FixedR, TSideKind AKind, TSideKind BKind>
 void Combine4Baseline(const TMLKernelShape &AShape, const double *PT, const TMLSideView &A, const TMLSideView &B,
                       double *Out, int *OutScale, bool AScaling)
 {
-    Combine4Body(AShape, PT, A, B, Out, OutScale, AScaling);
+    Combine4Body<FixedR, AKind, BKind>(AShape, PT, A, B, Out, OutScale, AScaling);
 }
 
+template <int FixedR, TSideKind AKind, TSideKind BKind>
 __attribute__((target("avx2,fma"))) void Combine4Avx2(const TMLKernelShape &AShape, const double *PT,
                                                       const TMLSideView &A, const TMLSideView &B, double *Out,
                                                       int *OutScale, bool AScaling)
 {
-    Combine4Body(AShape, PT, A, B, Out, OutScale, AScaling);
+    Combine4Body<FixedR, AKind, BKind>(AShape, PT, A, B, Out, OutScale, AScaling);
+}
+
+template <int FixedR, TSideKind AKind>
+TCombine4 PickCombine4(TSideKind ABKind, bool AAvx2)
+{
+    switch (ABKind) {
+    case NoSide:
+        return AAvx2 ? Combine4Avx2<FixedR, AKind, NoSide> : Combine4Baseline<FixedR, AKind, NoSide>;
+    case BlockSide:
+        return AAvx2 ? Combine4Avx2<FixedR, AKind, BlockSide> : Combine4Baseline<FixedR, AKind, BlockSide>;
+    default:
+        return AAvx2 ? Combine4Avx2<FixedR, AKind, TableSide> : Combine4Baseline<FixedR, AKind, TableSide>;
+    }
+}
+
+template <int FixedR>
+TCombine4 PickCombine4(TSideKind AAKind, TSideKind ABKind, bool AAvx2)
+{
+    return AAKind == TableSide ? PickCombine4<FixedR, TableSide>(ABKind, AAvx2)
+                               : PickCombine4<FixedR, BlockSide>(ABKind, AAvx2);
 }
 
 // The same form for a state count in groups of four (the twenty amino
@@ -228,7 +286,8 @@ __attribute__((target("avx2,fma"))) void Combine20Avx2(const TMLKernelShape &ASh
 
 // The branch sum table in the same form: x Freq U as the rows of Freq U
 // weighted by x, V y as the rows of V's transpose VT weighted by y.
-template <int NV>
+// FixedR > 0 fixes the category count, as in the four-state combine.
+template <int NV, int FixedR = 0>
 [[gnu::always_inline]] inline void SumTableVBody(const TMLKernelShape &AShape, const double *AFreqU,
                                                  const double *VT, const TMLSideView &X1, const TMLSideView &X2,
                                                  const std::uint8_t *ACodes, const double *ATipFreqU,
@@ -236,7 +295,7 @@ template <int NV>
                                                  int *ATableScale)
 {
     constexpr int S = 4 * NV;
-    const int R = AShape.Rates;
+    const int R = FixedR > 0 ? FixedR : AShape.Rates;
     const int block = R * S;
     const bool tip = X1.Empty();
     const bool hasX2 = !X2.Empty();
@@ -308,7 +367,10 @@ void SumTable4Baseline(const TMLKernelShape &AShape, const double *AFreqU, const
                        const TMLSideView &X2, const std::uint8_t *ACodes, const double *ATipFreqU,
                        const TMLSideView &Y1, const TMLSideView &Y2, double *ATable, int *ATableScale)
 {
-    SumTableVBody<1>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+    if (AShape.Rates == 4)
+        SumTableVBody<1, 4>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+    else
+        SumTableVBody<1>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
 }
 
 __attribute__((target("avx2,fma"))) void SumTable4Avx2(const TMLKernelShape &AShape, const double *AFreqU,
@@ -317,16 +379,22 @@ __attribute__((target("avx2,fma"))) void SumTable4Avx2(const TMLKernelShape &ASh
                                                        const TMLSideView &Y1, const TMLSideView &Y2, double *ATable,
                                                        int *ATableScale)
 {
-    SumTableVBody<1>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+    if (AShape.Rates == 4)
+        SumTableVBody<1, 4>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+    else
+        SumTableVBody<1>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
 }
 
 // The three weighted sums of a pattern's table on four-wide vectors (the
 // block a multiple of four), each vector's four lanes added at the end.
+// FixedVectors > 0 fixes the vectors a block (four for four categories of
+// nucleotides), so the loop unrolls.
+template <int FixedVectors>
 [[gnu::always_inline]] inline void DerivativesVBody(const TMLKernelShape &AShape, const double *ATable,
                                                     const double *AW, double *ASum, double *ASum1, double *ASum2)
 {
     const int block = AShape.Rates * AShape.States;
-    const int vectors = block / 4;
+    const int vectors = FixedVectors > 0 ? FixedVectors : block / 4;
     const double *w0 = AW;
     const double *w1 = AW + block;
     const double *w2 = AW + 2 * block;
@@ -348,14 +416,20 @@ __attribute__((target("avx2,fma"))) void SumTable4Avx2(const TMLKernelShape &ASh
 void DerivativesBaseline(const TMLKernelShape &AShape, const double *ATable, const double *AW, double *ASum,
                          double *ASum1, double *ASum2)
 {
-    DerivativesVBody(AShape, ATable, AW, ASum, ASum1, ASum2);
+    if (AShape.Rates * AShape.States == 16)
+        DerivativesVBody<4>(AShape, ATable, AW, ASum, ASum1, ASum2);
+    else
+        DerivativesVBody<0>(AShape, ATable, AW, ASum, ASum1, ASum2);
 }
 
 __attribute__((target("avx2,fma"))) void DerivativesAvx2(const TMLKernelShape &AShape, const double *ATable,
                                                          const double *AW, double *ASum, double *ASum1,
                                                          double *ASum2)
 {
-    DerivativesVBody(AShape, ATable, AW, ASum, ASum1, ASum2);
+    if (AShape.Rates * AShape.States == 16)
+        DerivativesVBody<4>(AShape, ATable, AW, ASum, ASum1, ASum2);
+    else
+        DerivativesVBody<0>(AShape, ATable, AW, ASum, ASum1, ASum2);
 }
 
 bool HaveAvx2()
@@ -403,6 +477,60 @@ __attribute__((target("avx2,fma"))) void Logs4Avx2(const double *AValues, int AC
         std::copy(in, in + (ACount - i), ALogs + i);
     }
 }
+
+typedef int TI4 __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline TV4 LoadIntsV4(const int *AFrom)
+{
+    TI4 v;
+    __builtin_memcpy(&v, AFrom, sizeof v);
+    return __builtin_convertvector(v, TV4);
+}
+
+// Four patterns at a time; the last few through the same vector call,
+// padded with patterns of likelihood 1 and weight 0, so a pattern's terms do
+// not depend on its place. The sums run in four lanes, pattern p in lane
+// p mod 4.
+template <bool ADerivatives>
+__attribute__((target("avx2,fma"))) void PatternLogTermsAvx2(const TMLPatternLogTerms &T, double &ALogL,
+                                                             double &AD1, double &AD2)
+{
+    const TV4 zeros = {0.0, 0.0, 0.0, 0.0};
+    const double inf = std::numeric_limits<double>::infinity();
+    TV4 sumL = zeros, sum1 = zeros, sum2 = zeros;
+    const auto add = [&](TV4 ASum, TV4 AScale, TV4 AWeight, TV4 ASites, TV4 ASum1, TV4 ASum2) {
+        const TV4 v = T.PerCategory * ASum;
+        const TV4 logL = _ZGVdN4v_log(v) + AScale * MLLogScaleThreshold;
+        const auto ok = (v > 0.0) & (logL > -inf) & (logL < inf);
+        sumL += ok ? AWeight * logL : T.ZeroSite * ASites;
+        if constexpr (ADerivatives) {
+            const TV4 g = T.PerCategory * ASum1 / v;
+            const TV4 h = T.PerCategory * ASum2 / v - g * g;
+            sum1 += ok ? AWeight * g : zeros;
+            sum2 += ok ? AWeight * h : zeros;
+        }
+    };
+    int p = 0;
+    for (; p + 4 <= T.Count; p += 4)
+        add(LoadV4(T.Sum + p), LoadIntsV4(T.Scale + p), LoadV4(T.Weight + p), LoadIntsV4(T.SiteCount + p),
+            ADerivatives ? LoadV4(T.Sum1 + p) : zeros, ADerivatives ? LoadV4(T.Sum2 + p) : zeros);
+    if (p < T.Count) {
+        double in[6][4];
+        for (int i = 0; i < 4; ++i) {
+            const bool real = p + i < T.Count;
+            in[0][i] = real ? T.Sum[p + i] : 1.0;
+            in[1][i] = real ? double(T.Scale[p + i]) : 0.0;
+            in[2][i] = real ? T.Weight[p + i] : 0.0;
+            in[3][i] = real ? double(T.SiteCount[p + i]) : 0.0;
+            in[4][i] = real && ADerivatives ? T.Sum1[p + i] : 0.0;
+            in[5][i] = real && ADerivatives ? T.Sum2[p + i] : 0.0;
+        }
+        add(LoadV4(in[0]), LoadV4(in[1]), LoadV4(in[2]), LoadV4(in[3]), LoadV4(in[4]), LoadV4(in[5]));
+    }
+    ALogL = (sumL[0] + sumL[1]) + (sumL[2] + sumL[3]);
+    AD1 = (sum1[0] + sum1[1]) + (sum1[2] + sum1[3]);
+    AD2 = (sum2[0] + sum2[1]) + (sum2[2] + sum2[3]);
+}
 #endif
 #endif
 
@@ -443,10 +571,9 @@ void MLCombineThroughBranch(const TMLKernelShape &AShape, const double *P, bool 
             for (int k = 0; k < 4; ++k)
                 for (int l = 0; l < 4; ++l)
                     transposed[c * 16 + l * 4 + k] = P[c * 16 + k * 4 + l];
-        if (HaveAvx2())
-            Combine4Avx2(AShape, transposed, A, B, Out, OutScale, AScaling);
-        else
-            Combine4Baseline(AShape, transposed, A, B, Out, OutScale, AScaling);
+        const TCombine4 combine = AShape.Rates == 4 ? PickCombine4<4>(KindOf(A), KindOf(B), HaveAvx2())
+                                                    : PickCombine4<0>(KindOf(A), KindOf(B), HaveAvx2());
+        combine(AShape, transposed, A, B, Out, OutScale, AScaling);
         return;
     }
 #endif
@@ -681,4 +808,20 @@ void MLLogs(const double *AValues, int ACount, double *ALogs)
     for (int i = 0; i < ACount; ++i)
         ALogs[i] = std::log(AValues[i]);
 #endif
+}
+
+bool MLPatternLogLikelihoods(const TMLPatternLogTerms &ATerms, double &ALogL, double &AD1, double &AD2)
+{
+    ALogL = AD1 = AD2 = 0.0;
+#if defined(VEXA_KERNEL_DISPATCH) && defined(VEXA_HAVE_LIBMVEC)
+    if (HaveAvx2()) {
+        if (ATerms.Sum1)
+            PatternLogTermsAvx2<true>(ATerms, ALogL, AD1, AD2);
+        else
+            PatternLogTermsAvx2<false>(ATerms, ALogL, AD1, AD2);
+        return true;
+    }
+#endif
+    (void)ATerms;
+    return false;
 }

@@ -129,3 +129,24 @@ void MLBranchDerivatives(const TMLKernelShape &AShape, const double *ATable, con
 // not depend on its place in the array, and one machine always gives the
 // same bits.
 void MLLogs(const double *AValues, int ACount, double *ALogs);
+
+// What the per-pattern log likelihoods of a model without an invariant
+// class are summed from: pattern p's likelihood is PerCategory * Sum[p]
+// scaled by MLScaleThreshold^Scale[p], weighted by Weight[p]; a pattern of
+// likelihood 0 (or not finite) counts ZeroSite per site (SiteCount[p]).
+// Sum1 and Sum2 (both nullptr: none) are the first two derivatives of Sum.
+struct TMLPatternLogTerms {
+    int Count = 0;
+    double PerCategory = 1.0;
+    const double *Sum = nullptr, *Sum1 = nullptr, *Sum2 = nullptr;
+    const int *Scale = nullptr;
+    const double *Weight = nullptr;
+    const int *SiteCount = nullptr;
+    double ZeroSite = 0.0;
+};
+
+// The log likelihood and its two derivatives (those of the log of each
+// pattern's likelihood, weighted and summed), four patterns at a time on
+// vectors. False, with nothing computed, where the processor or C library
+// lacks the vector path; the caller then sums pattern by pattern.
+bool MLPatternLogLikelihoods(const TMLPatternLogTerms &ATerms, double &ALogL, double &AD1, double &AD2);

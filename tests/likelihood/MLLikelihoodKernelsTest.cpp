@@ -65,7 +65,8 @@ TEST(MLLikelihoodKernelsTest, CombineAndSumTableMatchTheirDefinitions)
         int States, Rates;
         bool Identity, TwoFactors;
     };
-    for (const TCase &c : {TCase{4, 1, false, true}, TCase{4, 4, false, false}, TCase{20, 1, false, true},
+    for (const TCase &c : {TCase{4, 1, false, true}, TCase{4, 4, false, false}, TCase{4, 4, false, true},
+                           TCase{20, 1, false, true},
                            TCase{20, 4, false, true}, TCase{20, 4, false, false}, TCase{20, 4, true, true},
                            TCase{5, 2, false, true}}) {
         SCOPED_TRACE(testing::Message() << c.States << " states, " << c.Rates << " rates, identity " << c.Identity
@@ -278,6 +279,72 @@ TEST(MLLikelihoodKernelsTest, BranchDerivativesMatchTheirDefinition)
                     EXPECT_LE(std::fabs(got - expected), 1e-15 * block * size) << "pattern " << p << " sum " << d;
                 }
         }
+    }
+}
+
+// The summed log likelihood of patterns and its two derivatives, on vectors,
+// against the pattern-by-pattern sums: rescaled patterns, patterns of
+// likelihood 0 and infinity (counted per site at the floor value), and
+// counts that leave one to three patterns after the last full vector.
+TEST(MLLikelihoodKernelsTest, PatternLogLikelihoodsMatchThePatternByPatternSums)
+{
+    const double perCategory = 0.25, zeroSite = -11399.0;
+    std::mt19937 random(9);
+    std::uniform_real_distribution<double> value(1e-3, 2.0);
+    std::vector<double> sum, sum1, sum2, weight;
+    std::vector<int> scale, sites;
+    for (int p = 0; p < 23; ++p) {
+        sum.push_back(value(random));
+        sum1.push_back(value(random) - 1.0);
+        sum2.push_back(value(random) - 1.0);
+        scale.push_back(p % 4 == 1 ? 2 : 0);
+        weight.push_back(1.0 + p % 3);
+        sites.push_back(1 + p % 3);
+    }
+    sum[3] = 0.0;
+    sum[8] = std::numeric_limits<double>::infinity();
+    sum[21] = 0.0;
+    for (const int count : {1, 3, 4, 5, 6, 7, 8, 22, 23}) {
+        SCOPED_TRACE(testing::Message() << count << " patterns");
+        double expected = 0.0, expected1 = 0.0, expected2 = 0.0, size = 0.0, size1 = 0.0, size2 = 0.0;
+        for (int p = 0; p < count; ++p) {
+            const double v = perCategory * sum[p];
+            const double logL = std::log(v) + scale[p] * MLLogScaleThreshold;
+            if (!(v > 0.0) || !std::isfinite(logL)) {
+                expected += zeroSite * sites[p];
+                size += std::fabs(zeroSite * sites[p]);
+                continue;
+            }
+            const double g = perCategory * sum1[p] / v;
+            const double h = perCategory * sum2[p] / v - g * g;
+            expected += weight[p] * logL;
+            expected1 += weight[p] * g;
+            expected2 += weight[p] * h;
+            size += std::fabs(weight[p] * logL);
+            size1 += std::fabs(weight[p] * g);
+            size2 += std::fabs(weight[p] * h);
+        }
+        TMLPatternLogTerms terms;
+        terms.Count = count;
+        terms.PerCategory = perCategory;
+        terms.Sum = sum.data();
+        terms.Scale = scale.data();
+        terms.Weight = weight.data();
+        terms.SiteCount = sites.data();
+        terms.ZeroSite = zeroSite;
+        double logL = 0.0, d1 = 1.0, d2 = 1.0;
+        if (!MLPatternLogLikelihoods(terms, logL, d1, d2))
+            GTEST_SKIP() << "no vector path on this machine";
+        EXPECT_LE(std::fabs(logL - expected), 1e-14 * size);
+        // Without derivative sums there are no derivatives.
+        EXPECT_EQ(d1, 0.0);
+        EXPECT_EQ(d2, 0.0);
+        terms.Sum1 = sum1.data();
+        terms.Sum2 = sum2.data();
+        ASSERT_TRUE(MLPatternLogLikelihoods(terms, logL, d1, d2));
+        EXPECT_LE(std::fabs(logL - expected), 1e-14 * size);
+        EXPECT_LE(std::fabs(d1 - expected1), 1e-14 * size1);
+        EXPECT_LE(std::fabs(d2 - expected2), 1e-14 * size2);
     }
 }
 
