@@ -730,18 +730,38 @@ double TMLTree::SumPatternLogLikelihoods(const double *ASum, const int *AScale, 
 double TMLTree::SumPatternDerivatives(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
                                       const TSubstitutionModel &AModel, double &AD1, double &AD2) const
 {
-    AD1 = AD2 = 0.0;
+    // The sums run in locals: through the references every pattern would
+    // wait on a store and a load of the last one.
+    double d1 = 0.0, d2 = 0.0;
     const double invar = AModel.Invar;
     const bool useInvar = AModel.UseInvar && AModel.NoOfConstSites > 0;
     const double perCategory = (1.0 - invar) / AModel.NoOfRates;
     const std::vector<double> &weight = Patterns.Weight();
     const std::vector<int> &constState = Patterns.ConstState();
     const std::vector<int> &siteCount = Patterns.SiteCount();
+    if (!useInvar) {
+        // Without an invariant class every pattern takes the same path: the
+        // whole sum on vectors where the processor has them.
+        TMLPatternLogTerms terms;
+        terms.Count = FNoOfPatterns;
+        terms.PerCategory = perCategory;
+        terms.Sum = ASum;
+        terms.Sum1 = ASum1;
+        terms.Sum2 = ASum2;
+        terms.Scale = AScale;
+        terms.Weight = weight.data();
+        terms.SiteCount = siteCount.data();
+        terms.ZeroSite = ZeroSiteLogLikelihood;
+        double logL = 0.0;
+        if (MLPatternLogLikelihoods(terms, logL, AD1, AD2))
+            return logL;
+    }
     double total = 0.0;
-    // The logarithms of a stretch of patterns at once, on vectors; the sums
-    // still run in pattern order.
+    // The logarithms of a stretch of patterns at once, on vectors; then each
+    // pattern's terms, and the sums in pattern order in a loop of their own,
+    // where nothing else waits on them.
     constexpr int Stretch = 256;
-    double value[Stretch], logValue[Stretch];
+    double value[Stretch], logValue[Stretch], termL[Stretch], term1[Stretch], term2[Stretch];
     for (int from = 0; from < FNoOfPatterns; from += Stretch) {
         const int count = std::min(Stretch, FNoOfPatterns - from);
         for (int i = 0; i < count; ++i) {
@@ -783,17 +803,28 @@ double TMLTree::SumPatternDerivatives(const double *ASum, const double *ASum1, c
                 }
                 logL = logVariable;
             }
+            // A term of 0 leaves a sum's bits as they were.
+            term1[i] = term2[i] = 0.0;
             if (std::isfinite(logL)) {
-                total += weight[p] * logL;
+                termL[i] = weight[p] * logL;
                 if (ASum1 && denominator > 0.0) {
                     const double g = perCategory * ASum1[p] / denominator;
-                    AD1 += weight[p] * g;
-                    AD2 += weight[p] * (perCategory * ASum2[p] / denominator - g * g);
+                    term1[i] = weight[p] * g;
+                    term2[i] = weight[p] * (perCategory * ASum2[p] / denominator - g * g);
                 }
             } else
-                total += ZeroSiteLogLikelihood * siteCount[p];
+                termL[i] = ZeroSiteLogLikelihood * siteCount[p];
         }
+        for (int i = 0; i < count; ++i)
+            total += termL[i];
+        if (ASum1)
+            for (int i = 0; i < count; ++i) {
+                d1 += term1[i];
+                d2 += term2[i];
+            }
     }
+    AD1 = d1;
+    AD2 = d2;
     return total;
 }
 
