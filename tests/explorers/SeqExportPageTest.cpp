@@ -4,6 +4,7 @@
 #include "app/mwebdialogfiles.h"
 #include "browser/ui/MBrowserSetup.h"
 #include "browser/ui/MHtmlOptionsDialog.h"
+#include "datafiles/MSeqDataExport.h"
 #include "explorers/SeqExplorerFiles.h"
 #include "explorers/ui/MSeqExportOptionsDlg.h"
 
@@ -55,6 +56,16 @@ TEST(SeqExportPage, AnswersAsItsDialog)
         QObject::disconnect(connection);
         EXPECT_EQ(RunPageScript(shared->Chromium1->page(), QStringLiteral("$('#first_position').prop('disabled')")).toBool(),
                   !c.ChooseBases);
+        // The page offers exactly the formats the export writes.
+        QStringList writable;
+        for (int f = TSeqExportOptions::NexusTaxaAndCharacters; f <= TSeqExportOptions::Csv; ++f)
+            writable << SeqExportFormatName(TSeqExportOptions::TFormat(f));
+        EXPECT_EQ(RunPageScript(shared->Chromium1->page(),
+                                QStringLiteral("$('#seqdata_export_format option').map(function () { return $(this).text(); })"
+                                               ".get().join('|')"))
+                      .toString()
+                      .toStdString(),
+                  writable.join(QLatin1Char('|')).toStdString());
         shared->OkButtonImgClick();
         ASSERT_TRUE(WaitUntilTrue([&] { return answer.has_value(); })) << c.Title.toStdString();
         EXPECT_EQ(*answer, dialogAnswer) << c.Title.toStdString();
