@@ -152,15 +152,16 @@ constexpr double ScaleDifference = 0.01;
 constexpr double SettledScaleMove = 1e-3;
 constexpr int MaxScaleSteps = 3;
 // The first round's parameters and lengths move again in the next: they
-// need not be settled to the last digit. Later rounds settle the parameters
-// to this share of the tree's tolerance.
+// need not be settled to the last digit; later rounds settle the parameters
+// to the tree's own tolerance.
 constexpr double FirstRoundTolerance = 0.1;
-constexpr double LaterParamShare = 0.1;
+// The smallest shape the starting estimate takes as its own.
+constexpr double MinStartGamma = 0.1;
 
 // Guarded Newton steps on one factor of every free branch length. Lengths
 // fitted under another model are mostly off by their overall scale, which
-// branch-by-branch steps approach only slowly.
-void FitTreeScale(TMLTree &ATree)
+// branch-by-branch steps approach only slowly. Returns the gain.
+double FitTreeScale(TMLTree &ATree)
 {
     const int nodes = 2 * ATree.NoOfOTUs - 1;
     std::vector<double> base(static_cast<size_t>(nodes));
@@ -187,18 +188,20 @@ void FitTreeScale(TMLTree &ATree)
         const double d2 = (Lp - 2.0 * L + Lm) / (h * h);
         double next = d2 < 0.0 ? f - d1 / d2 : (d1 > 0.0 ? 2.0 * f : 0.5 * f);
         next = std::clamp(next, 0.5 * f, 2.0 * f);
+        // A move this small gains next to nothing, the evaluation included.
+        if (std::fabs(next - f) < SettledScaleMove * f)
+            break;
         const double Lnext = evaluate(next);
         if (!(Lnext > L))
             break;
-        const bool settled = std::fabs(next - f) < SettledScaleMove * f;
         f = next;
         L = Lnext;
-        if (settled)
-            break;
     }
     if (current != f)
         evaluate(f);
+    const double gain = L - ATree.LogL;
     ATree.LogL = L;
+    return gain;
 }
 
 // Rounds of parameters, scale and branch passes until a round moves the log
@@ -218,14 +221,17 @@ bool FitTestModel(TMLTree &ATree, const TMLProgressEvent &AStop)
     } tolerance{model, ATree, model.Delta, ATree.Delta};
     const double delta = tolerance.TreeDelta;
     bool lengthsSettled = false;
+    bool scaleMoves = true;
     for (int r = 0;; ++r) {
         if (AStop && AStop(0, QString()))
             return false;
         const double Lold = ATree.LogL;
-        model.Delta = std::max(tolerance.ModelDelta, r == 0 ? FirstRoundTolerance : delta * LaterParamShare);
+        model.Delta = std::max(tolerance.ModelDelta, r == 0 ? FirstRoundTolerance : delta);
         ATree.OptimizeParams();
         model.Delta = tolerance.ModelDelta;
-        FitTreeScale(ATree);
+        // Once the scale has settled the passes keep it.
+        if (scaleMoves)
+            scaleMoves = FitTreeScale(ATree) >= delta;
         // The branch lengths were settled under parameters that hardly moved.
         if (lengthsSettled && std::fabs(ATree.LogL - Lold) < delta)
             break;
@@ -253,15 +259,24 @@ public:
     const int Index;
 
     // The fit of AModel from the branch lengths of AStart into ARecord, the
-    // fitted tree into AFitted when asked for. False when it was stopped.
+    // fitted tree into AFitted when asked for. The shape and the invariant
+    // proportion start from those fitted under AStartModel, of the same rate
+    // variant, when there is one. False when it was stopped.
     bool TestModel(TGammaRateVariationModel &AModel, const TTreeData &AStart, TModelInfo &ARecord,
-                   TTreeData *AFitted) const
+                   TTreeData *AFitted, const TGammaRateVariationModel *AStartModel = nullptr) const
     {
         const TMLProgressEvent stop = [this](int, const QString &) { return FTeam.StopRequested(); };
         // The model's starting values take seconds on large data: they stop too.
         AModel.OnProgress = stop;
         AModel.SetParamsFromSeqs(FSeqs);
         AModel.OnProgress = nullptr;
+        if (AStartModel) {
+            // A shape taken as the estimate spares the one from the sequences.
+            if (AStartModel->Gamma >= MinStartGamma && !AModel.GammaFixed)
+                AModel.InitialGamma = AStartModel->Gamma;
+            if (AModel.UseInvar && AStartModel->UseInvar)
+                AModel.Invar = AStartModel->Invar;
+        }
         TMLTree L(FSeqs, AStart, AModel);
         L.QuietProgress = true;
         L.OnProgress = stop;
@@ -285,9 +300,10 @@ protected:
 //
 // Warm starts: one model of each rate variant (the seeds) is fitted first
 // from the test tree, and every other model of that variant starts from its
-// branch lengths, which lie far closer to any model's optimum than the
-// distance tree's do. The fitted optimum does not depend on where the branch
-// lengths start, and the starts do not depend on the number of workers.
+// branch lengths, shape and invariant proportion, which lie far closer to any
+// model's optimum than the distance tree's and the sequences' estimates do.
+// The fitted optimum does not depend on where the fit starts, and the starts
+// do not depend on the number of workers.
 class TTestModelsThread : public TTestModelsChildThread
 {
 public:
@@ -334,7 +350,8 @@ public:
             if (AItem >= SeedBase && AItem < SeedBase + 4)
                 return;
             if (!Worker(AWorker).TestModel(*FModels[size_t(AItem)], *starts[size_t(AItem % 4)],
-                                           *FRecords[size_t(AItem)], nullptr))
+                                           *FRecords[size_t(AItem)], nullptr,
+                                           FModels[size_t(SeedBase + AItem % 4)].get()))
                 FTeam.RequestStop();
         });
     }
