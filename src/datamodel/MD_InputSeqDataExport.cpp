@@ -433,7 +433,8 @@ private:
         QString line = QStringLiteral("!Domain=") + ReplaceBlanks(ADomain.Name, QLatin1Char('_'));
         if (!ADomain.GeneName.isEmpty())
             line += QStringLiteral(" Gene=") + ADomain.GeneName;
-        if (ADomain.IsCoding && O.CodonMode)
+        // A native file keeps what is coding, or it reopens as non-coding data.
+        if (ADomain.IsCoding && (O.CodonMode || Is(TSeqExportOptions::Native)))
             line += QStringLiteral(" property=Coding CodonStart=") + Num(ADomain.CodonStart + 1);
         return line + QLatin1Char(';');
     }

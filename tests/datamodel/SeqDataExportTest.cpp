@@ -263,6 +263,20 @@ TEST(SeqDataExportTest, NativeLinesStopAtDomainBoundaries)
     EXPECT_EQ(lines, expected);
 }
 
+TEST(SeqDataExportTest, NativeFileKeepsCodingDomainsOutsideCodonMode)
+{
+    auto d = TSeqDataBuilder(TSeqDataBuilder::Coding)
+                 .Taxon("a", "CATGAAACCCGG")
+                 .Domain("cds", 0, 9, true, 1, "g1")
+                 .Domain("utr", 10, 11, false)
+                 .Build();
+    TSeqExportOptions o = Options(TSeqExportOptions::Native, true);
+    o.IsCodingData = true;
+    const QStringList native = ExportLines(*d, o);
+    EXPECT_TRUE(native.contains("!Domain=cds Gene=g1 property=Coding CodonStart=2;")) << native.join('\n').toStdString();
+    EXPECT_TRUE(native.contains("!Domain=utr;"));
+}
+
 TEST(SeqDataExportTest, CodonModeGroupsByCodonsAndNamesTheCodeTable)
 {
     auto d = TSeqDataBuilder(TSeqDataBuilder::Coding)
