@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
@@ -437,6 +438,7 @@ private:
     QPointer<QWidget> FDatreeWizard, FCalibrationEditorWindow;
     ICalibrationEditor *FCalibrationEditor = nullptr;
     bool FEditing = false, FEmbedded = false, FCaptionBeforeEditor = false;
+    QSize FOriSizeBeforeEditor;
     // How the editing in progress ends when its editor is deleted.
     std::function<void()> FEditorGone;
     std::function<void(int)> FSetWizardStep;

@@ -268,6 +268,9 @@ void TTreeViewForm::EmbedCalibrationDlg()
     CaptionHideActionExecute();
     TTreeBox &ori = FModel->OriTree();
     FModel->SetCurrentTree(&ori);
+    // The editor fits the tree to its panel; the explorer's size comes back with it.
+    FOriSizeBeforeEditor = QSize(ori.StoredTreeWidth(), ori.PixelsPerOTU());
+    UpdateStatusBar();
     TTreeControlView *view = FViews[0];
     FStack->removeWidget(view);
     ori.ShowCalibrationMarkers = false;
@@ -288,12 +291,20 @@ void TTreeViewForm::EmbedCalibrationDlg()
 
 void TTreeViewForm::TakeBackCalibrationTree()
 {
+    if (FOriSizeBeforeEditor.isValid()) {
+        TTreeBox &ori = FModel->OriTree();
+        ori.SetTreeWidth(FOriSizeBeforeEditor.width());
+        ori.SetPixelsPerOTU(FOriSizeBeforeEditor.height());
+        ori.SetAttrIndex();
+        FOriSizeBeforeEditor = QSize();
+    }
     if (TTreeControlView *view = FViews[0]) {
         FStack->insertWidget(0, view);
         ConnectViewTools(*view);
         view->show();
         if (FModel->Tree() == &FModel->OriTree())
             FStack->setCurrentWidget(view);
+        view->RefreshTree();
     }
     statusBar()->insertWidget(0, FStatus0, 1);
     statusBar()->insertWidget(1, FStatus1);

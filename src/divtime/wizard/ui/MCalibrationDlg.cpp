@@ -311,9 +311,9 @@ void TCalibrationDlg::SetAnalysisInfo(TAnalysisInfo *AInfo)
             FTreeBox->ShowCalibrationMarkers = true;
             FTreeView->RefreshTree();
         }
-        if (!AInfo->UserTreeFile.isEmpty())
-            setWindowTitle(QStringLiteral("Calibration Editor - ") + QFileInfo(AInfo->UserTreeFile).fileName());
     }
+    if (AInfo && !AInfo->UserTreeFile.isEmpty())
+        setWindowTitle(QStringLiteral("Calibration Editor - ") + QFileInfo(AInfo->UserTreeFile).fileName());
     RefreshCalibrationList();
 }
 
@@ -683,11 +683,13 @@ void TCalibrationDlg::AutoSizeActionExecute()
     const int n = box.NoOfOTUs();
     if (n == 0 || box.TreeStyle() != tsTraditional)
         return;
+    // The control always fills the panel here: the tree is fitted to it.
     const int clientH = view->viewport()->height(), clientW = view->viewport()->width();
-    if (view->CanvasHeight() > clientH && view->CanvasWidth() > clientW)
-        return;
-    box.SetPixelsPerOTU(std::max(1, (clientH - 10) / n));
-    box.SetTreeWidth(std::max(50, clientW - view->verticalScrollBar()->sizeHint().width() - box.GetMaxOTUNameWidth() - 40));
+    // Below the tree: the scale bar and its caption.
+    const int scaleHeight = 3 * view->fontMetrics().height();
+    box.SetPixelsPerOTU(std::max(1, (clientH - box.GetTopMargin() - scaleHeight) / n));
+    box.SetTreeWidth(std::max(50, clientW - view->verticalScrollBar()->sizeHint().width() - box.GetLeftMargin() - 15 -
+                                      box.GetMaxOTUNameWidth() - 20));
     box.SetAttrIndex();
     view->RefreshTree();
 }
