@@ -298,10 +298,11 @@ protected:
 // The coordinating worker (worker 0 of the team) and its children: hands
 // the models out one at a time to whichever worker is free.
 //
-// Warm starts: one model of each rate variant (the seeds) is fitted first
-// from the test tree, and every other model of that variant starts from its
-// branch lengths, shape and invariant proportion, which lie far closer to any
-// model's optimum than the distance tree's and the sequences' estimates do.
+// Warm starts: one model of each rate variant (the seeds) is fitted first,
+// the plain one from the test tree and the other three from its lengths,
+// and every other model of a variant starts from its seed's branch lengths,
+// shape and invariant proportion, which lie far closer to any model's
+// optimum than the distance tree's and the sequences' estimates do.
 // The fitted optimum does not depend on where the fit starts, and the starts
 // do not depend on the number of workers.
 class TTestModelsThread : public TTestModelsChildThread
@@ -328,12 +329,15 @@ public:
         std::vector<std::unique_ptr<TTreeData>> starts;
         for (int v = 0; v < 4; ++v)
             starts.push_back(std::make_unique<TTreeData>(n, true, FTree.isSE(), FTree.isStats()));
-        FTeam.ForEachItem(4, [&](int AWorker, int AVariant) {
-            const int item = SeedBase + AVariant;
-            if (!Worker(AWorker).TestModel(*FModels[size_t(item)], FTree, *FRecords[size_t(item)],
-                                           starts[size_t(AVariant)].get()))
-                FTeam.RequestStop();
-        });
+        // The plain seed from the test tree, the other three from its lengths.
+        for (int stage = 0; stage < 2; ++stage)
+            FTeam.ForEachItem(stage == 0 ? 1 : 3, [&](int AWorker, int AItem) {
+                const int variant = stage == 0 ? 0 : AItem + 1;
+                const int item = SeedBase + variant;
+                if (!Worker(AWorker).TestModel(*FModels[size_t(item)], stage == 0 ? FTree : *starts[0],
+                                               *FRecords[size_t(item)], starts[size_t(variant)].get()))
+                    FTeam.RequestStop();
+            });
         std::mutex lock;
         FTeam.ForEachItem(M, [&](int AWorker, int AItem) {
             {
