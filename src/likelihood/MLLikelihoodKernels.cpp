@@ -593,6 +593,8 @@ void MLTipSideTable(const TMLKernelShape &AShape, const double *P, bool AIdentit
             double *out = Out + (std::size_t(code) * R + c) * S;
             if (AIdentity)
                 std::copy(ATipTable + code * S, ATipTable + (code + 1) * S, out);
+            else if (S == 4)
+                MatVec<4>(P + c * 16, ATipTable + code * 4, out, 4);
             else
                 MatVec<0>(P + c * S * S, ATipTable + code * S, out, S);
         }
