@@ -81,6 +81,28 @@ TEST(TreeViewForm, ShowsAFortyTaxonNJTreeWithItsCaption)
     delete guard.data();
 }
 
+// The title names the data the result came from; a likelihood record holds
+// no file name, so the data open in the main window stand for it.
+TEST(TreeViewForm, TitleNamesTheDataOfTheResult)
+{
+    const struct {
+        const char *Record, *Active, *Title;
+    } cases[] = {
+        {"/data/simulated40.vex", "", "TreeExplorer (/data/simulated40.vex)"},
+        {"", "/data/open.fasta", "TreeExplorer (/data/open.fasta)"},
+    };
+    for (const auto &c : cases) {
+        SetActiveDataFileName(QLatin1String(c.Active));
+        TTreeViewForm form;
+        form.AskToSaveOnClose = false;
+        auto info = LikelihoodRecord();
+        info->DataFilename = QLatin1String(c.Record);
+        form.SetAnalysisInfo(std::move(info));
+        EXPECT_TRUE(form.windowTitle().endsWith(QLatin1String(c.Title))) << form.windowTitle().toStdString();
+    }
+    SetActiveDataFileName(QString());
+}
+
 TEST(TreeViewForm, SessionSavedAndReopenedShowsTheSameTree)
 {
     QTemporaryDir dir;

@@ -355,7 +355,10 @@ void TTreeViewForm::SetParsimInfo(std::unique_ptr<TComputeParsimInfo> AInfo, std
 
 void TTreeViewForm::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo)
 {
-    const QString dataFile = AInfo ? AInfo->DataFilename : QString();
+    // Likelihood records carry no file name: their data are the data open now.
+    QString dataFile = AInfo ? AInfo->DataFilename : QString();
+    if (dataFile.isEmpty())
+        dataFile = GetActiveDataFileName();
     FModel->SetAnalysisInfo(std::move(AInfo), !GetActiveDataFileName().isEmpty());
     if (!FRegistered) {
         NotifyWindowOpened(this);
