@@ -10,6 +10,7 @@
 #include "explorers/DistDataExplorerModel.h"
 #include "explorers/ui/MV_DistDataExplorer.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
+#include "foundation/MVexaWindowInfo.h"
 #include "results/MD_DisplayMatrix.h"
 #include "results/ui/MDisplayMatrixDlg.h"
 
@@ -261,9 +262,18 @@ TEST(DistDataExplorer, ExportsGoToTheEditorOrAWorkbookAndABadPlaceKeepsTheOldFil
         AReply = {AEntry.isEmpty() ? "Text" : AEntry, "matrix", "lower_left", "opposite_sides", "true", "false", "3"};
         return true;
     };
+    struct TTitledWindow : IActiveDataWindow {
+        QString DataFileName() const override { return Fixture; }
+        void SetDataFileName(const QString &) override {}
+        QString DataTitle() const override { return QStringLiteral("woodmouse K80"); }
+    } mainWindow;
+    RegisterActiveDataWindow(&mainWindow);
     open.Explorer->Action("ExportVEXATBtn")->trigger();
+    RegisterActiveDataWindow(nullptr);
     ASSERT_EQ(shownTitles, QStringList{"Distance Data"}) << sink.shown.join('\n').toStdString();
     EXPECT_EQ(asked.last(), "VEXA|4");
+    // The data's title is written, so a reopened file keeps it.
+    EXPECT_EQ(shownLines.value(1).toStdString(), "!Title: woodmouse K80;");
     EXPECT_TRUE(shownLines.join('\n').contains("#No305_{North}")) << shownLines.join('\n').toStdString();
     EXPECT_TRUE(shownLines.join('\n').contains("0.014")) << shownLines.join('\n').toStdString();
     // The main window's export passes no format.

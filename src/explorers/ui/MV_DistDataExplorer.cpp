@@ -626,6 +626,8 @@ void TV_DistDataExplorer::ExportDistancesCallback(const QStringList &AReply)
 {
     RunCommand([&] {
         std::unique_ptr<TDistExportOptions> options = FModel->ExportOptionsFromReply(AReply);
+        // The export's table is made afresh and has no title of its own.
+        options->Title = GetActiveDataTitle();
         const int kind = options->OutputFormat;
         const bool workbook = kind == ofkXlsx || kind == ofkXls || kind == ofkOds;
         if (workbook) {
