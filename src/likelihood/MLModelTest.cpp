@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -263,7 +264,7 @@ public:
     // proportion start from those fitted under AStartModel, of the same rate
     // variant, when there is one. False when it was stopped.
     bool TestModel(TGammaRateVariationModel &AModel, const TTreeData &AStart, TModelInfo &ARecord,
-                   TTreeData *AFitted, const TGammaRateVariationModel *AStartModel = nullptr) const
+                   TTreeData *AFitted, const TGammaRateVariationModel *AStartModel = nullptr)
     {
         const TMLProgressEvent stop = [this](int, const QString &) { return FTeam.StopRequested(); };
         // The model's starting values take seconds on large data: they stop too.
@@ -277,7 +278,18 @@ public:
             if (AModel.UseInvar && AStartModel->UseInvar)
                 AModel.Invar = AStartModel->Invar;
         }
-        TMLTree L(FSeqs, AStart, AModel);
+        // The likelihood tree of the last model fitted here serves the next
+        // one of the same shape of blocks: making its blocks anew costs a
+        // good part of a fit.
+        if (FLikelihoodTree && FLikelihoodTree->Model->NoOfRates == AModel.NoOfRates &&
+            FLikelihoodTree->Model->NoOfStates == AModel.NoOfStates) {
+            FLikelihoodTree->Model = &AModel;
+            FLikelihoodTree->InitTree(AStart);
+        } else {
+            FLikelihoodTree.reset();
+            FLikelihoodTree = std::make_unique<TMLTree>(FSeqs, AStart, AModel);
+        }
+        TMLTree &L = *FLikelihoodTree;
         L.QuietProgress = true;
         L.OnProgress = stop;
         L.NoOfThreads = 1;
@@ -293,16 +305,16 @@ public:
 protected:
     const QStringList &FSeqs;
     TWorkerTeam &FTeam;
+    std::unique_ptr<TMLTree> FLikelihoodTree;
 };
 
 // The coordinating worker (worker 0 of the team) and its children: hands
 // the models out one at a time to whichever worker is free.
 //
-// Warm starts: one model of each rate variant (the seeds) is fitted first,
-// the plain one from the test tree and the other three from its lengths,
-// and every other model of a variant starts from its seed's branch lengths,
-// shape and invariant proportion, which lie far closer to any model's
-// optimum than the distance tree's and the sequences' estimates do.
+// Warm starts: one model of each rate variant (the seeds) is fitted first
+// from the test tree, and every other model of that variant starts from its
+// branch lengths, shape and invariant proportion, which lie far closer to any
+// model's optimum than the distance tree's and the sequences' estimates do.
 // The fitted optimum does not depend on where the fit starts, and the starts
 // do not depend on the number of workers.
 class TTestModelsThread : public TTestModelsChildThread
@@ -361,7 +373,7 @@ public:
     }
 
 private:
-    const TTestModelsChildThread &Worker(int AIndex) const
+    TTestModelsChildThread &Worker(int AIndex)
     {
         if (AIndex == 0)
             return *this;
