@@ -90,7 +90,7 @@ TTreeViewForm::~TTreeViewForm()
     // Nothing the divergence-time windows answer may reach a window going away.
     FClosing = true;
     // The editor may show OriTree's control: it comes back before either goes.
-    ReleaseCalibrationDlg();
+    CloseCalibrationEditor();
     delete FCalibrationEditorWindow.data();
     delete FDatreeWizard;
     if (FRegistered)

@@ -433,11 +433,12 @@ private:
     void CloseCalibrationEditor();
     void TakeBackCalibrationTree();
     void ClearOriCalibrationMarkers();
+    void UnlistCalibrationDlg();
     bool ComputeAndShowDatree();
     void ShowAfterDatreeRun();
     QPointer<QWidget> FDatreeWizard, FCalibrationEditorWindow;
     ICalibrationEditor *FCalibrationEditor = nullptr;
-    bool FEditing = false, FEmbedded = false, FCaptionBeforeEditor = false;
+    bool FEditing = false, FEmbedded = false, FCaptionBeforeEditor = false, FEditorListed = false;
     QSize FOriSizeBeforeEditor;
     // How the editing in progress ends when its editor is deleted.
     std::function<void()> FEditorGone;

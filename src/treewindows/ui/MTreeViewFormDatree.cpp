@@ -254,6 +254,11 @@ void TTreeViewForm::ShowCalibrationDlg()
         return;
     FEditing = true;
     QWidget *w = FCalibrationEditorWindow;
+    // In the main window's list of open windows while it is in use.
+    if (!FEditorListed) {
+        NotifyWindowOpened(w);
+        FEditorListed = true;
+    }
     w->show();
     w->raise();
     w->activateWindow();
@@ -329,6 +334,7 @@ void TTreeViewForm::ReleaseCalibrationDlg()
         FCalibrationEditorWindow->hide();
     }
     FEditing = false;
+    UnlistCalibrationDlg();
 }
 
 void TTreeViewForm::CloseCalibrationEditor()
@@ -337,6 +343,16 @@ void TTreeViewForm::CloseCalibrationEditor()
     if (FCalibrationEditorWindow)
         FCalibrationEditorWindow->hide();
     FEditing = false;
+    UnlistCalibrationDlg();
+}
+
+void TTreeViewForm::UnlistCalibrationDlg()
+{
+    if (!FEditorListed)
+        return;
+    FEditorListed = false;
+    if (FCalibrationEditorWindow)
+        NotifyWindowClosed(FCalibrationEditorWindow);
 }
 
 void TTreeViewForm::ClearOriCalibrationMarkers()

@@ -327,6 +327,20 @@ void ClickBranch(TTreeViewForm &AExplorer, int ANode)
     QTest::qWait(20);
 }
 
+// The main window's list of open windows, as far as these tests see it.
+struct TListedWindows : IWindowTrayHandler {
+    QSet<QObject *> Listed;
+    TListedWindows() { RegisterWindowTrayHandler(this); }
+    ~TListedWindows() override { RegisterWindowTrayHandler(nullptr); }
+    void ProcessTrayItem(const TVexaTrayItem &AItem) override
+    {
+        if (AItem.Opened)
+            Listed.insert(AItem.Form);
+        else
+            Listed.remove(AItem.Form);
+    }
+};
+
 bool DrawsSomething(QWidget &AView)
 {
     const QImage image = AView.grab().toImage();
@@ -355,6 +369,7 @@ TEST(ExplorerCalibrationEditor, OriTreeWorksInTheEditorAndComesBackWholeHoweverT
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
+        TListedWindows windows;
         TExplorerRun run;
         TTreeViewForm &X = run.Explorer;
         TTreeBox &ori = X.Model().OriTree();
@@ -371,6 +386,7 @@ TEST(ExplorerCalibrationEditor, OriTreeWorksInTheEditorAndComesBackWholeHoweverT
         EXPECT_EQ(lent.Tree, editor.data());
         EXPECT_EQ(lent.Status, editor.data());
         EXPECT_EQ(lent.Progress, editor.data());
+        EXPECT_TRUE(windows.Listed.contains(editor.data()));
         Keep(*editor, QStringLiteral("explorer_calibration_editor"));
 
         // A click with the explorer's rooting tool chosen focuses the
@@ -408,8 +424,10 @@ TEST(ExplorerCalibrationEditor, OriTreeWorksInTheEditorAndComesBackWholeHoweverT
         EXPECT_EQ(back.Tree, &X);
         EXPECT_EQ(back.Status, &X);
         EXPECT_EQ(back.Progress, &X);
-        if (editor)
+        if (editor) {
             EXPECT_NE(editor->TreeView(), view);
+            EXPECT_FALSE(windows.Listed.contains(editor.data()));
+        }
         TTreeViewModel &M = X.Model();
         if (c.End == ExplorerClosed) {
             // The editor's quit reaches a closing window no more, and nothing changes.
