@@ -112,10 +112,17 @@ bool ReadNexusDataFile(const TDataFileInfo &AInfo, bool ACreateExplorers)
     progress->Hide();
     if (!ok) {
         ShowFileInTextEditor(AInfo.FileName, line, column);
-        if (!message.isEmpty())
-            ShowOpenError(EVexaError(line > 0 ? message + QStringLiteral(" (line %1, column %2)").arg(line).arg(column)
-                                              : message),
-                          AInfo.FileName);
+        if (!message.isEmpty()) {
+            // A block's message already ends in its place (and a line break),
+            // written without a blank; it is given once, set off from the text.
+            const QString place = QStringLiteral("(row: %1, column: %2)").arg(line).arg(column);
+            QString shown = message.trimmed();
+            if (line > 0 && shown.endsWith(place))
+                shown.insert(shown.size() - place.size(), QLatin1Char(' '));
+            else if (line > 0)
+                shown += QStringLiteral(" (line %1, column %2)").arg(line).arg(column);
+            ShowOpenError(EVexaError(shown), AInfo.FileName);
+        }
     }
     return ok;
 }
