@@ -120,7 +120,10 @@ int PercentOf(double AFraction)
 
 int NucleotideStateIndex(QChar AChar)
 {
-    switch (AChar.toUpper().unicode()) {
+    // Every character of the data comes through here: ASCII letters take
+    // their capital without a call into the Unicode tables.
+    const char16_t c = AChar.unicode();
+    switch (c < 128 ? char16_t(c >= 'a' && c <= 'z' ? c - 0x20 : c) : AChar.toUpper().unicode()) {
     case 'A': return 0;
     case 'T':
     case 'U': return 1;
