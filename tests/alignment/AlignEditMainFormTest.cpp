@@ -122,6 +122,10 @@ TEST(AlignEditMainForm, FilesThatAreNoAlignmentLeaveTheGridAsItWas)
     EXPECT_FALSE(w.Form->DnaGrid().CanUndo());
     EXPECT_TRUE(w.Messages.shown.contains(QStringLiteral("Not yet implemented")));
     EXPECT_GE(w.Messages.shown.size(), 3) << w.Messages.shown.join('\n').toStdString();
+    // The converter's words reach the user once, not wrapped in a second "Oh no!".
+    const QString badFastaMessage = QStringLiteral("Oh no! conversion failed: Sequence text was found before the first "
+                                                   "name line (a line starting with '>') (file ") + badFasta + ", line 1)";
+    EXPECT_TRUE(w.Messages.shown.contains(badFastaMessage)) << w.Messages.shown.join('\n').toStdString();
 }
 
 TEST(AlignEditMainForm, ConvertedFilesAreNucleotideUnlessAminoAcidLettersSayOtherwise)

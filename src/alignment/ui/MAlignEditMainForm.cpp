@@ -1295,8 +1295,9 @@ bool TAlignEditMainForm::LoadSequenceFile(const QString &AFileName, bool AReplac
         converter.LoadInput();
         // Nothing goes into the grid unless the whole file was converted.
         if (!converter.ConvertSequences()) {
+            // The converter's message is complete as it stands.
             if (!converter.ErrorMessage().isEmpty())
-                throw EVexaError(converter.ErrorMessage());
+                TellError(converter.ErrorMessage());
             return false;
         }
         const TNamedSequences &named = converter.Sequences();
