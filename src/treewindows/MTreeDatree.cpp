@@ -7,6 +7,7 @@
 #include "divtime/MBLenDatree.h"
 #include "divtime/mreltimecomputer.h"
 #include "foundation/ErrorMessages.h"
+#include "likelihood/MLTreeAnalyzer.h"
 #include "treewindows/MTreeEditTools.h"
 #include "treewindows/MTreeViewModel.h"
 
@@ -106,6 +107,59 @@ TCalibrationVerdict CheckExplorerCalibrations(const TTreeViewModel &M, TCalibrat
     return verdict;
 }
 
+void ShowDatreeTimes(TTreeViewModel &M, bool ACalibrated, const TCalibrations *ACalibrations, double ATimeFactor)
+{
+    const bool sampled = ACalibrations && ACalibrations->Count() > 0 && ACalibrations->IsSampleTimes();
+    TTreeBox &T = M.TimedTree();
+    T.isTimes = true;
+    T.isRooted = true;
+    T.ShowDivergenceTimes = true;
+    T.ShowScale = false;
+    T.ShowHeightErrBar = false;
+    T.ShowTimeScale = ACalibrated;
+    T.TimeUnit = ACalibrated ? QStringLiteral("Divergence Time") : QStringLiteral("Relative Times");
+    T.IsSamplingTimes = sampled;
+    T.ShowSamplingTimeScale = sampled;
+    T.ShowCalibrationMarkers = !sampled;
+    T.HeightFunc = nullptr;
+    T.SetTimeFactor(ACalibrated ? ATimeFactor : 1.0);
+    if (sampled) {
+        double latest = 0.0;
+        for (int i = 0; i < ACalibrations->Count(); ++i)
+            latest = std::max(latest, ACalibrations->GetCalibration(i)->MinTime);
+        T.SetLatestTime(latest);
+    } else {
+        T.SetLatestTime(0.0);
+    }
+    std::vector<qint32> marked;
+    if (ACalibrations && !sampled)
+        for (int i = 0; i < ACalibrations->Count(); ++i)
+            marked.push_back(ACalibrations->GetCalibration(i)->GetDisplayNodeId());
+    T.SetCalibratedNodes(marked);
+
+    // The bars and bounds read the window's computer, which may be replaced
+    // by a later run.
+    TTreeViewModel *model = &M;
+    T.HeightErrBarProc = [model](int i, double &AUpper, double &ALower) {
+        AUpper = ALower = 0.0;
+        const TReltimeComputer &rt = model->ReltimeComputer();
+        if (rt.IsEmpty() || i < 1 || i > rt.GetNodeCount())
+            return;
+        const double h = rt.GetNodeHeight(i - 1);
+        AUpper = rt.GetMaxRelTime(i - 1) - h;
+        ALower = h - rt.GetMinRelTime(i - 1);
+    };
+    auto bound = [model](bool AMax) {
+        return [model, AMax](int i) {
+            const TReltimeComputer &rt = model->ReltimeComputer();
+            const TDivTimesArray &times = AMax ? rt.MaxTimes : rt.MinTimes;
+            return rt.IsEmpty() || i < 1 || i > int(times.size()) ? 0.0 : times[size_t(i - 1)];
+        };
+    };
+    T.MinTimeFunc = bound(false);
+    T.MaxTimeFunc = bound(true);
+}
+
 double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStopped)
 {
     auto checkStop = [&] {
@@ -143,7 +197,6 @@ double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStoppe
     std::unique_ptr<QStringList> nexus = computer->GenerateNexusDatreeExport(list->OTUNames, result.Calibrated, false);
     checkStop();
 
-    const bool sampled = calibrations && calibrations->IsSampleTimes();
     const double sbl = result.Tree->SBL();
     auto timed = std::make_unique<TTreeList>();
     timed->OTUNames = list->OTUNames;
@@ -152,55 +205,8 @@ double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStoppe
     timed->SetIsBLen(true);
     M.SetTimedTreeList(std::move(timed));
 
-    TTreeBox &T = M.TimedTree();
-    T.isTimes = true;
-    T.isRooted = true;
-    T.ShowDivergenceTimes = true;
-    T.ShowScale = false;
-    T.ShowHeightErrBar = false;
-    T.ShowTimeScale = result.Calibrated;
-    T.TimeUnit = result.Calibrated ? QStringLiteral("Divergence Time") : QStringLiteral("Relative Times");
-    T.IsSamplingTimes = sampled;
-    T.ShowSamplingTimeScale = sampled;
-    T.ShowCalibrationMarkers = !sampled;
-    T.HeightFunc = nullptr;
-    T.SetTimeFactor(result.Calibrated ? computer->TimeFactor : 1.0);
-    if (sampled) {
-        double latest = 0.0;
-        for (int i = 0; i < calibrations->Count(); ++i)
-            latest = std::max(latest, calibrations->GetCalibration(i)->MinTime);
-        T.SetLatestTime(latest);
-    } else {
-        T.SetLatestTime(0.0);
-    }
-    std::vector<qint32> marked;
-    if (calibrations && !sampled)
-        for (int i = 0; i < calibrations->Count(); ++i)
-            marked.push_back(calibrations->GetCalibration(i)->GetDisplayNodeId());
-    T.SetCalibratedNodes(marked);
-    T.TreeValue2 = sbl;
-
-    // The bars and bounds read the window's computer, which may be replaced
-    // by a later run.
-    TTreeViewModel *model = &M;
-    T.HeightErrBarProc = [model](int i, double &AUpper, double &ALower) {
-        AUpper = ALower = 0.0;
-        const TReltimeComputer &rt = model->ReltimeComputer();
-        if (rt.IsEmpty() || i < 1 || i > rt.GetNodeCount())
-            return;
-        const double h = rt.GetNodeHeight(i - 1);
-        AUpper = rt.GetMaxRelTime(i - 1) - h;
-        ALower = h - rt.GetMinRelTime(i - 1);
-    };
-    auto bound = [model](bool AMax) {
-        return [model, AMax](int i) {
-            const TReltimeComputer &rt = model->ReltimeComputer();
-            const TDivTimesArray &times = AMax ? rt.MaxTimes : rt.MinTimes;
-            return rt.IsEmpty() || i < 1 || i > int(times.size()) ? 0.0 : times[size_t(i - 1)];
-        };
-    };
-    T.MinTimeFunc = bound(false);
-    T.MaxTimeFunc = bound(true);
+    ShowDatreeTimes(M, result.Calibrated, calibrations.get(), computer->TimeFactor);
+    M.TimedTree().TreeValue2 = sbl;
 
     M.ReltimeComputer().Assign(*computer);
     if (calibrations)
@@ -233,4 +239,77 @@ void NoteDatreeRun(TTreeViewModel &M)
     M.TimedTree().SetInformation(lines);
     M.SetCurrentTree(&M.TimedTree());
     MarkOutgroupSilver(M);
+}
+
+void ShowReltimeResult(TTreeViewModel &M)
+{
+    TAnalysisInfo *record = M.AnalysisInfo();
+    if (!record || !record->MyOriTreeList() || record->MyOriTreeList()->NoOfTrees() < 2)
+        throw EVexaError(QStringLiteral("The divergence time analysis did not produce a timetree to show."));
+    TAnalysisInfo &info = *record;
+    const TTreeList &trees = *info.MyOriTreeList();
+    const bool ml = info.InitialUsrOperation == dtdoRelTimeML;
+    QStringList names = trees.OTUNames;
+    if (info.MyTaxaNames && info.MyTaxaNames->size() == names.size())
+        names = *info.MyTaxaNames;
+    M.HasTimedTree = true;
+
+    // The tree the times were computed on: its branch lengths, or its ML fit.
+    auto analysed = std::make_unique<TTreeList>();
+    analysed->OTUNames = names;
+    analysed->isRooted = true;
+    analysed->Information = trees.Information;
+    if (ml)
+        analysed->ValueName = QStringLiteral("LogL");
+    analysed->Add(trees.Items(1)->Clone());
+    analysed->SetIsBLen(true);
+    M.SetOriTreeList(std::move(analysed));
+    TTreeBox &ori = M.OriTree();
+    ori.ShowRoot = false;
+    ori.isRooted = false;
+    RootByOutgroup(M);
+    ori.isRooted = true;
+
+    auto dated = std::make_unique<TTreeList>();
+    dated->OTUNames = names;
+    dated->isRooted = true;
+    dated->Information = trees.Information;
+    dated->Add(trees.Items(0)->Clone());
+    dated->SetIsBLen(true);
+    M.SetTimedTreeList(std::move(dated));
+    TTreeBox &T = M.TimedTree();
+    T.isTimes = true;
+    T.ShowHeightErrBar = false;
+    M.ApplyGroupInfo(info.MyGpNames());
+    T.SetMaxSiteIndex(info.NoOfSites - 1);
+    T.CharStateFont = ori.CharStateFont;
+    T.SetShowTopologyOnly(false);
+
+    const bool calibrated = info.HasCalibrations();
+    if (calibrated)
+        M.EnsureCalibrations().Assign(*info.MyCalibrations);
+    ShowDatreeTimes(M, calibrated, calibrated ? info.MyCalibrations : nullptr, M.ReltimeComputer().TimeFactor);
+    if (ml && M.ReltimeComputer().IsSampled) {
+        T.IsSamplingTimes = true;
+        T.ShowSamplingTimeScale = true;
+        T.ShowScale = true;
+        T.ScaleUnit = QStringLiteral("Branch Length");
+    }
+    if (ml && M.MLAnalyzer())
+        T.TreeValue2 = M.MLAnalyzer()->GetLogLikelihood();
+    else
+        T.TreeValue2 = trees.Items(0)->SBL();
+    if (!calibrated)
+        T.TimeUnit = QStringLiteral("Relative Time");
+    T.ShowDivergenceTimes = true;
+    T.ShowTimeScale = true;
+    T.isRooted = false;
+    RootByOutgroup(M);
+    T.isRooted = true;
+    MarkOutgroupSilver(M);
+    CompressOutgroup(M, calibrated);
+    M.TimesComputed = true;
+    M.CanLinearize = false;
+    M.CalibrationMode = false;
+    M.NoActiveData = true;
 }

@@ -45,3 +45,15 @@ double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStoppe
 // the times were estimated, and the dated tree, current, has its root
 // focused and its outgroup side in silver.
 void NoteDatreeRun(TTreeViewModel &M);
+
+// TimedTree shows dated nodes: relative times (factor 1.0) or, with
+// ACalibrated, divergence times by ATimeFactor; sample times and calibration
+// marks from ACalibrations when given; error bars and time bounds from the
+// model's RelTime computer.
+void ShowDatreeTimes(TTreeViewModel &M, bool ACalibrated, const TCalibrations *ACalibrations, double ATimeFactor);
+
+// A RelTime result (the dated tree first in the record's list, the tree it
+// was computed on second): the computed-on tree in OriTree, the dated one in
+// TimedTree, both rooted on the outgroup. Raises EVexaError when the record
+// holds fewer than two trees.
+void ShowReltimeResult(TTreeViewModel &M);

@@ -9,9 +9,11 @@
 #include "divtime/mreltimecomputer.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/KeywordConsts.h"
+#include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "treesearch/MComputeParsimInfo.h"
 #include "treesearch/MOLSTree.h"
+#include "treewindows/MTreeDatree.h"
 
 #include "foundation/PrivateFolder.h"
 #include "foundation/SessionStream.h"
@@ -213,6 +215,9 @@ void TTreeViewModel::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo, bool 
     TAnalysisInfo &info = *FAnalysisInfo;
     const TDistTreeDlgOption operation = info.InitialUsrOperation;
     const bool relTime = IsRelTimeOrCorrTestOption(operation);
+    // A RelTime run hands over its dated tree first, the tree it dated second.
+    const bool datedResult = (operation == dtdoRelTimeML || operation == dtdoRelTimeBLens || operation == dtdoRelTimeLS) &&
+                             info.MyOriTreeList() && info.MyOriTreeList()->NoOfTrees() >= 2;
     RootOnMidpointChecked = !KeepsRooting(operation);
     HasSpeciesInfo = info.IsGeneDupsTree() || (info.MyOriTreeList() && info.MyOriTreeList()->HasSpeciesNames());
 
@@ -262,7 +267,7 @@ void TTreeViewModel::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo, bool 
         FTimedTree->ForceLinearized = true;
         FTimedTree->ShowRoot = false;
         FOriTree->ShowRoot = false;
-        if (info.MyOriTreeList()) {
+        if (info.MyOriTreeList() && !datedResult) {
             auto list = std::make_unique<TTreeList>();
             list->Assign(*info.MyOriTreeList());
             SetOriTreeList(std::move(list));
@@ -312,8 +317,12 @@ void TTreeViewModel::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo, bool 
         SetupMLCallbacks();
 
     if (relTime) {
-        if (auto *computer = dynamic_cast<TReltimeComputer *>(info.MyRelTimeComputer.get()))
+        if (FMLAnalyzer && FMLAnalyzer->GetMLTree())
+            FReltimeComputer->Assign(FMLAnalyzer->GetMLTree()->ReltimeComputer());
+        else if (auto *computer = dynamic_cast<TReltimeComputer *>(info.MyRelTimeComputer.get()))
             FReltimeComputer->Assign(*computer);
+        if (datedResult)
+            ShowReltimeResult(*this);
     }
     if (info.ClockType == ctLocal || operation == dtdoMLClockTest || operation == dtdoRelTimeML ||
         operation == dtdoRelTimeBLens || operation == dtdoRelTimeLS) {

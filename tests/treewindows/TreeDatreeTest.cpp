@@ -5,6 +5,7 @@
 #include "ErrorMessageOf.h"
 #include "RecordingMessageSink.h"
 #include "datamodel/MCalibrationData.h"
+#include "divtime/MBLenDatree.h"
 #include "divtime/MCalibrationsValidator.h"
 #include "divtime/mreltimecomputer.h"
 #include "treewindows/MTreeDatree.h"
@@ -294,4 +295,144 @@ TEST_F(ExplorerDatree, ARunIsNotedInTheInformationAndShowsItsOutgroupInSilver)
         TNodeAttrib O;
         EXPECT_FALSE(m.OriTree().GetSubtreeAttrib(O, m.OriTree().Root->Des2->Index) && O.LineColor() == 0xC0C0C0);
     }
+}
+
+namespace {
+
+// A branch-length RelTime result as the run hands it over: the dated tree
+// first, the tree it was computed on second, the computer with them.
+std::unique_ptr<TAnalysisInfo> BLenReltimeRecord(std::unique_ptr<TCalibrations> ACalibrations)
+{
+    auto list = ListOf(QLatin1String(DatedTree));
+    list->Items(0)->SetIsOutgroupMember(list->IndexOfOtuName(QStringLiteral("o")), true);
+    auto info = Record(dtdoRelTimeBLens, {});
+    info->NoOfSeqs = list->NoOfOTUs();
+    info->MyTaxaNames = std::make_unique<QStringList>(list->OTUNames);
+    if (ACalibrations && ACalibrations->Count() > 0) {
+        list->ResolveCalibrations(*ACalibrations);
+        info->TakeCalibrations(std::move(ACalibrations));
+    }
+    auto computer = std::make_unique<TReltimeComputer>();
+    TBLenDatreeInput input;
+    input.Tree = list->Items(0);
+    input.Names = list->OTUNames;
+    input.TreeNames = list->OTUNames;
+    input.Calibrations = info->HasCalibrations() ? info->MyCalibrations : nullptr;
+    TBLenDatree dated = ComputeBLenDatree(*computer, input);
+    info->RelTimeTable = std::move(dated.Table);
+    list->Insert(0, dated.Tree);
+    info->MyRelTimeComputer = std::move(computer);
+    info->SetMyOriTreeList(std::move(list));
+    return info;
+}
+
+// A likelihood RelTime result on the 16-taxon fixture, T01 and T02 the outgroup.
+std::unique_ptr<TAnalysisInfo> MLReltimeRecord()
+{
+    std::unique_ptr<TAnalysisInfo> info = LikelihoodRecord();
+    info->InitialUsrOperation = dtdoRelTimeML;
+    auto &analyzer = static_cast<TMLTreeAnalyzer &>(*info->MyMLAnalyzer);
+    TTreeList &list = *info->MyOriTreeList();
+    info->MyTaxaNames = std::make_unique<QStringList>(list.OTUNames);
+    auto fitted = std::make_unique<TTreeData>(info->NoOfSeqs, true, true, false);
+    analyzer.GetTreeData(*fitted);
+    auto dated = std::make_unique<TTreeData>(info->NoOfSeqs, true, true, true);
+    analyzer.GetTreeData(*dated);
+    for (TTreeData *t : {fitted.get(), dated.get()})
+        for (const char *name : {"T01", "T02"})
+            t->SetIsOutgroupMember(list.IndexOfOtuName(QLatin1String(name)), true);
+    analyzer.MakeDatree(*dated, 20.0);
+    list.SetItems(0, std::move(fitted));
+    list.Insert(0, dated);
+    return info;
+}
+
+// The engine on the tree a likelihood result dated: its fitted lengths.
+TEngineRun RunEngineOn(const TTreeData &ATree, const QStringList &ANames)
+{
+    TReltimeComputer rt;
+    std::unique_ptr<QStringList> table;
+    TEngineRun run;
+    run.Names = ANames;
+    run.Tree = rt.ComputeRelTimeBLensWithTable(ATree, table, run.Names, nullptr, 20.0);
+    run.TimeFactor = 1.0;
+    return run;
+}
+
+void ExpectSameTimes(const TTreeBox &ATimed, const TEngineRun &AEngine)
+{
+    const TTreeList &shown = *ATimed.TreeListView();
+    const QMap<QString, double> got = CladeHeights(*shown.Items(0), shown.OTUNames);
+    const QMap<QString, double> want = CladeHeights(*AEngine.Tree, AEngine.Names);
+    ASSERT_EQ(got.keys(), want.keys());
+    for (const QString &clade : want.keys())
+        EXPECT_NEAR(got[clade] * ATimed.TimeFactor, want[clade] * AEngine.TimeFactor,
+                    1e-6 * std::max(1.0, want[clade] * AEngine.TimeFactor))
+            << clade.toStdString();
+}
+
+} // namespace
+
+TEST_F(ExplorerDatree, AReltimeResultShowsTheEnginesTimesOnTheDatreeTab)
+{
+    struct TCase {
+        const char *Name;
+        bool ML;
+        std::initializer_list<TConstraint> Calibrations;
+        const char *TimeText;
+    };
+    const TCase cases[] = {
+        {"relative", false, {}, "Relative Time"},
+        {"calibrated", false, {{"a", "b", 10.0, 20.0}}, "Divergence Time"},
+        {"likelihood", true, {}, "Relative Time"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TAnalysisInfo> record = c.ML ? MLReltimeRecord() : BLenReltimeRecord(Constraints(c.Calibrations));
+        const TTreeList &given = *record->MyOriTreeList();
+        const std::unique_ptr<TTreeData> analysed = given.Items(1)->Clone();
+        const QStringList names = given.OTUNames;
+        auto reference = Constraints(c.Calibrations);
+        const TEngineRun engine = c.ML ? RunEngineOn(*analysed, names) : RunEngine(reference.get());
+        ASSERT_TRUE(engine.Tree);
+
+        TTreeViewModel m;
+        m.SetAnalysisInfo(std::move(record), true);
+        EXPECT_TRUE(m.TreeTabNames().contains(QStringLiteral("Datree")));
+        EXPECT_EQ(m.Tree(), &m.TimedTree());
+        const TTreeBox &T = m.TimedTree();
+        ASSERT_EQ(T.NoOfTrees(), 1);
+        EXPECT_TRUE(T.isTimes);
+        EXPECT_TRUE(T.ShowDivergenceTimes);
+        EXPECT_TRUE(T.ShowTimeScale);
+        EXPECT_EQ(T.TimeUnit, QLatin1String(c.TimeText));
+        EXPECT_NEAR(T.TimeFactor, engine.TimeFactor, 1e-9);
+        ExpectSameTimes(T, engine);
+        EXPECT_EQ(int(T.CalibratedNodes.size()), int(c.Calibrations.size()));
+        // The error bars read the result's own computer.
+        EXPECT_FALSE(m.ReltimeComputer().IsEmpty());
+
+        // The original tree is the one the times were computed on, not the dated one.
+        const TTreeBox &ori = m.OriTree();
+        ASSERT_EQ(ori.NoOfTrees(), 1);
+        EXPECT_NEAR(ori.TreeListView()->Items(0)->SBL(), analysed->SBL(), 1e-9);
+        EXPECT_EQ(ori.TreeListView()->ValueName, c.ML ? QStringLiteral("LogL") : QString());
+        EXPECT_TRUE(ori.HasOutgroup());
+    }
+}
+
+TEST_F(ExplorerDatree, AReltimeResultCanBeRecalibrated)
+{
+    TTreeViewModel m;
+    m.SetAnalysisInfo(BLenReltimeRecord(nullptr), true);
+    ASSERT_EQ(m.TimedTree().TimeUnit, QLatin1String("Relative Time"));
+    const std::initializer_list<TConstraint> calibration = {{"a", "c", 12.0, 30.0}};
+    m.EnsureCalibrations().Assign(*Constraints(calibration));
+    RunExplorerDatree(m);
+    auto reference = Constraints(calibration);
+    const TEngineRun engine = RunEngine(reference.get());
+    ASSERT_TRUE(engine.Tree);
+    EXPECT_EQ(m.TimedTree().TimeUnit, QLatin1String("Divergence Time"));
+    EXPECT_NEAR(m.TimedTree().TimeFactor, engine.TimeFactor, 1e-9);
+    ExpectSameTimes(m.TimedTree(), engine);
 }

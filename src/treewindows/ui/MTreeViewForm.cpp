@@ -374,6 +374,7 @@ void TTreeViewForm::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo)
     }
     UpdateCaption();
     FitTreeToWindow(true);
+    UpdateStatusBar();
 }
 
 void TTreeViewForm::SetOriTreeList(std::unique_ptr<TTreeList> AList)
