@@ -104,6 +104,7 @@ void MLOptimize(benchmark::State &AState)
     bool hasTarget = false;
     const double target = qEnvironmentVariable("VEXA_BENCH_ML_TARGET_LNL").toDouble(&hasTarget);
     double logL = 0;
+    double lengths = 0;
     double toTarget = -1.0;
     for (auto _ : AState) {
         const auto start = std::chrono::steady_clock::now();
@@ -119,8 +120,13 @@ void MLOptimize(benchmark::State &AState)
         tree.Initialize(true);
         tree.Optimize({}, QString());
         logL = tree.LogL;
+        lengths = 0.0;
+        for (int i = 0; i < 2 * tree.NoOfOTUs - 1; ++i)
+            lengths += tree.Node[i]->BLen;
     }
     AState.counters["LogL"] = logL;
+    // Equal to the last bit at any thread count when the lengths are.
+    AState.counters["LengthSum"] = lengths;
     if (hasTarget)
         AState.counters["SecondsToTarget"] = toTarget;
 }

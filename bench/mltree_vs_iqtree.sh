@@ -23,22 +23,7 @@ run_case() { # taxa sites
   local taxa=$1 sites=$2
   local work="$top_work/${taxa}x${sites}"
   mkdir -p "$work"
-  Rscript - "$work" "$taxa" "$sites" <<'R' >/dev/null
-suppressMessages(library(phangorn))
-args <- commandArgs(trailingOnly = TRUE)
-out <- args[1]
-taxa <- as.integer(args[2])
-sites <- as.integer(args[3])
-set.seed(taxa)
-tree <- rtree(taxa, br = function(n) runif(n, 0.005, 0.08))
-tree$tip.label <- paste0("T", formatC(1:taxa, width = nchar(taxa), flag = "0"))
-q <- c(1.2, 4, 0.7, 0.9, 3.2, 1)
-bf <- c(0.3, 0.2, 0.25, 0.25)
-parts <- lapply(c(0.2, 0.6, 1.2, 2.0), function(r) simSeq(tree, l = sites / 4, Q = q, bf = bf, rate = r))
-data <- do.call(cbind, parts)
-write.phyDat(data, file.path(out, "aln.fasta"), format = "fasta")
-write.tree(tree, file.path(out, "tree.nwk"), digits = 10)
-R
+  Rscript "$top/bench/ml_sim_alignment.R" "$work" "$taxa" "$sites" >/dev/null
   export VEXA_BENCH_ML_FASTA="$work/aln.fasta" VEXA_BENCH_ML_TREE="$work/tree.nwk"
   timed() { # command... -> "seconds peak_kB" on stdout's last line
     /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1

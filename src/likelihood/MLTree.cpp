@@ -526,6 +526,11 @@ void TMLTree::ComputeProbMatrices()
 
 void TMLTree::ComputeSide(TMLTreeNode &AChild)
 {
+    ComputeSide(AChild, nullptr);
+}
+
+void TMLTree::ComputeSide(TMLTreeNode &AChild, TWorkerTeam *ATeam)
+{
     if (AChild.IsOTU()) {
         ComputeTipSide(AChild);
         return;
@@ -535,8 +540,9 @@ void TMLTree::ComputeSide(TMLTreeNode &AChild)
     FitSideBlock(anc, first);
     if (ComputePairSide(AChild))
         return;
-    ComputeSideRange(AChild, (first ? anc.L1 : anc.L2).data(), (first ? anc.Scale1 : anc.Scale2).data(), 0,
-                     FNoOfPatterns);
+    double *out = (first ? anc.L1 : anc.L2).data();
+    int *scale = (first ? anc.Scale1 : anc.Scale2).data();
+    OnPatterns(ATeam, [&](int AFirst, int ACount) { ComputeSideRange(AChild, out, scale, AFirst, ACount); });
 }
 
 void TMLTree::ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst, int ACount) const
@@ -603,10 +609,15 @@ void TMLTree::ReleaseUpperBlocks()
 
 void TMLTree::ComputeL0(TMLTreeNode &ANode)
 {
+    ComputeL0(ANode, nullptr);
+}
+
+void TMLTree::ComputeL0(TMLTreeNode &ANode, TWorkerTeam *ATeam)
+{
     if (ANode.IsOTU() || !ANode.Anc)
         return;
     AcquireUpper(ANode);
-    ComputeL0Range(ANode, 0, FNoOfPatterns);
+    OnPatterns(ATeam, [&](int AFirst, int ACount) { ComputeL0Range(ANode, AFirst, ACount); });
 }
 
 void TMLTree::ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const
@@ -667,18 +678,26 @@ void TMLTree::PassRange(bool AUpper, int AFirst, int ACount)
 
 double TMLTree::TeamPass(bool AUpper)
 {
-    const int workers = FTeam->NoOfWorkers();
+    TWorkerTeam &team = Team();
     PreparePass(AUpper);
-    FTeam->Run([&](int AWorker) {
-        const auto range = TWorkerTeam::RangeOf(AWorker, workers, FNoOfPatterns);
-        if (range.second >= range.first)
-            PassRange(AUpper, range.first, range.second - range.first + 1);
-    });
-    return SumPatternLogLikelihoods();
+    FChunkSums.resize(std::size_t(NoOfPatternChunks()));
+    // Few long ranges: node after node, the kernels stream through them.
+    OnPatterns(
+        &team,
+        [&](int AFirst, int ACount) {
+            PassRange(AUpper, AFirst, ACount);
+            SumPatternChunks(FSum.data(), nullptr, nullptr, FSumScale.data(), *Model, AFirst, ACount,
+                             FChunkSums.data());
+        },
+        2);
+    double d1 = 0.0, d2 = 0.0;
+    return AddPatternChunks(FChunkSums.data(), d1, d2);
 }
 
 double TMLTree::ComputeLogLikelihood()
 {
+    if (PatternTeam())
+        return TeamPass(false);
     PreparePass(false);
     PassRange(false, 0, FNoOfPatterns);
     return SumPatternLogLikelihoods();
@@ -686,6 +705,10 @@ double TMLTree::ComputeLogLikelihood()
 
 double TMLTree::ComputeUpperLikelihoods()
 {
+    if (PatternTeam()) {
+        LogL = TeamPass(true);
+        return LogL;
+    }
     PreparePass(true);
     PassRange(true, 0, FNoOfPatterns);
     LogL = SumPatternLogLikelihoods();
@@ -730,102 +753,170 @@ double TMLTree::SumPatternLogLikelihoods(const double *ASum, const int *AScale, 
 double TMLTree::SumPatternDerivatives(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
                                       const TSubstitutionModel &AModel, double &AD1, double &AD2) const
 {
-    // The sums run in locals: through the references every pattern would
-    // wait on a store and a load of the last one.
-    double d1 = 0.0, d2 = 0.0;
+    AD1 = AD2 = 0.0;
+    double total = 0.0;
+    for (int from = 0; from < FNoOfPatterns; from += MLPatternChunk) {
+        const TMLChunkSums chunk = SumPatternChunk(ASum, ASum1, ASum2, AScale, AModel, from);
+        total += chunk.LogL;
+        AD1 += chunk.D1;
+        AD2 += chunk.D2;
+    }
+    return total;
+}
+
+void TMLTree::SumPatternChunks(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
+                               const TSubstitutionModel &AModel, int AFirst, int ACount, TMLChunkSums *AChunks) const
+{
+    for (int from = AFirst; from < AFirst + ACount; from += MLPatternChunk)
+        AChunks[from / MLPatternChunk] = SumPatternChunk(ASum, ASum1, ASum2, AScale, AModel, from);
+}
+
+double TMLTree::AddPatternChunks(const TMLChunkSums *AChunks, double &AD1, double &AD2) const
+{
+    AD1 = AD2 = 0.0;
+    double total = 0.0;
+    for (int c = 0, n = NoOfPatternChunks(); c < n; ++c) {
+        total += AChunks[c].LogL;
+        AD1 += AChunks[c].D1;
+        AD2 += AChunks[c].D2;
+    }
+    return total;
+}
+
+int TMLTree::NoOfPatternChunks() const
+{
+    return (FNoOfPatterns + MLPatternChunk - 1) / MLPatternChunk;
+}
+
+TWorkerTeam &TMLTree::Team()
+{
+    const int threads = std::max(1, NoOfThreads);
+    if (!FTeam || FTeam->NoOfWorkers() != threads)
+        FTeam = std::make_unique<TWorkerTeam>(threads);
+    return *FTeam;
+}
+
+TWorkerTeam *TMLTree::PatternTeam()
+{
+    // A few chunks a worker at least, or the rounds cost more than they share.
+    if (NoOfThreads < 2 || NoOfPatternChunks() < 2 * std::min(NoOfThreads, 4))
+        return nullptr;
+    return &Team();
+}
+
+void TMLTree::OnPatterns(TWorkerTeam *ATeam, const std::function<void(int AFirst, int ACount)> &AWork,
+                         int AItemsPerWorker) const
+{
+    const int chunks = NoOfPatternChunks();
+    if (!ATeam || ATeam->NoOfWorkers() < 2 || chunks < 2) {
+        AWork(0, FNoOfPatterns);
+        return;
+    }
+    const int items = std::min(chunks, ATeam->NoOfWorkers() * std::max(1, AItemsPerWorker));
+    ATeam->ShareItems(items, [&](int, int AItem) {
+        const auto range = TWorkerTeam::RangeOf(AItem, items, chunks);
+        const int first = range.first * MLPatternChunk;
+        AWork(first, std::min(FNoOfPatterns, (range.second + 1) * MLPatternChunk) - first);
+    });
+}
+
+TMLChunkSums TMLTree::SumPatternChunk(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
+                                      const TSubstitutionModel &AModel, int AFrom) const
+{
+    TMLChunkSums sums;
     const double invar = AModel.Invar;
     const bool useInvar = AModel.UseInvar && AModel.NoOfConstSites > 0;
     const double perCategory = (1.0 - invar) / AModel.NoOfRates;
     const std::vector<double> &weight = Patterns.Weight();
     const std::vector<int> &constState = Patterns.ConstState();
     const std::vector<int> &siteCount = Patterns.SiteCount();
+    const int from = AFrom;
+    const int count = std::min(MLPatternChunk, FNoOfPatterns - from);
     if (!useInvar) {
         // Without an invariant class every pattern takes the same path: the
-        // whole sum on vectors where the processor has them.
+        // chunk's sum on vectors where the processor has them.
         TMLPatternLogTerms terms;
-        terms.Count = FNoOfPatterns;
+        terms.Count = count;
         terms.PerCategory = perCategory;
-        terms.Sum = ASum;
-        terms.Sum1 = ASum1;
-        terms.Sum2 = ASum2;
-        terms.Scale = AScale;
-        terms.Weight = weight.data();
-        terms.SiteCount = siteCount.data();
+        terms.Sum = ASum + from;
+        terms.Sum1 = ASum1 ? ASum1 + from : nullptr;
+        terms.Sum2 = ASum2 ? ASum2 + from : nullptr;
+        terms.Scale = AScale + from;
+        terms.Weight = weight.data() + from;
+        terms.SiteCount = siteCount.data() + from;
         terms.ZeroSite = ZeroSiteLogLikelihood;
-        double logL = 0.0;
-        if (MLPatternLogLikelihoods(terms, logL, AD1, AD2))
-            return logL;
+        if (MLPatternLogLikelihoods(terms, sums.LogL, sums.D1, sums.D2))
+            return sums;
+        sums = TMLChunkSums{};
     }
-    double total = 0.0;
-    // The logarithms of a stretch of patterns at once, on vectors; then each
-    // pattern's terms, and the sums in pattern order in a loop of their own,
-    // where nothing else waits on them.
-    constexpr int Stretch = 256;
-    double value[Stretch], logValue[Stretch], termL[Stretch], term1[Stretch], term2[Stretch];
-    for (int from = 0; from < FNoOfPatterns; from += Stretch) {
-        const int count = std::min(Stretch, FNoOfPatterns - from);
-        for (int i = 0; i < count; ++i) {
-            const int p = from + i;
-            double site = perCategory * ASum[p];
-            if (AScale[p] == 0 && useInvar && constState[p] >= 0)
-                site += AModel.GetFreq(constState[p]) * invar;
-            value[i] = site;
-        }
-        MLLogs(value, count, logValue);
-        for (int i = 0; i < count; ++i) {
-            const int p = from + i;
-            const double variable = perCategory * ASum[p];
-            double logL;
-            // What the variable part is divided by in d log(site) / dt.
-            double denominator = 0.0;
-            if (AScale[p] == 0) {
-                const double site = value[i];
-                logL = site > 0.0 ? logValue[i] : -std::numeric_limits<double>::infinity();
-                denominator = site;
-            } else {
-                // Rescaled: the true value is variable * threshold^count; the
-                // invariant term joins it in log space.
-                double logVariable = variable > 0.0 ? logValue[i] + AScale[p] * MLLogScaleThreshold
-                                                    : -std::numeric_limits<double>::infinity();
-                const double constant = useInvar && constState[p] >= 0 ? AModel.GetFreq(constState[p]) * invar : 0.0;
-                denominator = variable;
-                if (constant > 0.0 && ASum1) {
-                    // The invariant term in the scaled units of the variable
-                    // part; past the exponent range it leaves no slope to
-                    // speak of.
-                    const double exponent = std::log(constant) - AScale[p] * MLLogScaleThreshold;
-                    denominator = exponent < 700.0 ? variable + std::exp(exponent) : 0.0;
-                }
-                if (constant > 0.0) {
-                    const double logConstant = std::log(constant);
-                    const double top = std::max(logVariable, logConstant);
-                    logVariable = top + std::log(std::exp(logVariable - top) + std::exp(logConstant - top));
-                }
-                logL = logVariable;
-            }
-            // A term of 0 leaves a sum's bits as they were.
-            term1[i] = term2[i] = 0.0;
-            if (std::isfinite(logL)) {
-                termL[i] = weight[p] * logL;
-                if (ASum1 && denominator > 0.0) {
-                    const double g = perCategory * ASum1[p] / denominator;
-                    term1[i] = weight[p] * g;
-                    term2[i] = weight[p] * (perCategory * ASum2[p] / denominator - g * g);
-                }
-            } else
-                termL[i] = ZeroSiteLogLikelihood * siteCount[p];
-        }
-        for (int i = 0; i < count; ++i)
-            total += termL[i];
-        if (ASum1)
-            for (int i = 0; i < count; ++i) {
-                d1 += term1[i];
-                d2 += term2[i];
-            }
+    // The logarithms of the chunk at once, on vectors; then each pattern's
+    // terms, and the sums in pattern order in a loop of their own, where
+    // nothing else waits on them.
+    double value[MLPatternChunk] = {}, logValue[MLPatternChunk], termL[MLPatternChunk], term1[MLPatternChunk],
+        term2[MLPatternChunk];
+    for (int i = 0; i < count; ++i) {
+        const int p = from + i;
+        double site = perCategory * ASum[p];
+        if (AScale[p] == 0 && useInvar && constState[p] >= 0)
+            site += AModel.GetFreq(constState[p]) * invar;
+        value[i] = site;
     }
-    AD1 = d1;
-    AD2 = d2;
-    return total;
+    MLLogs(value, count, logValue);
+    for (int i = 0; i < count; ++i) {
+        const int p = from + i;
+        const double variable = perCategory * ASum[p];
+        double logL;
+        // What the variable part is divided by in d log(site) / dt.
+        double denominator = 0.0;
+        if (AScale[p] == 0) {
+            const double site = value[i];
+            logL = site > 0.0 ? logValue[i] : -std::numeric_limits<double>::infinity();
+            denominator = site;
+        } else {
+            // Rescaled: the true value is variable * threshold^count; the
+            // invariant term joins it in log space.
+            double logVariable = variable > 0.0 ? logValue[i] + AScale[p] * MLLogScaleThreshold
+                                                : -std::numeric_limits<double>::infinity();
+            const double constant = useInvar && constState[p] >= 0 ? AModel.GetFreq(constState[p]) * invar : 0.0;
+            denominator = variable;
+            if (constant > 0.0 && ASum1) {
+                // The invariant term in the scaled units of the variable
+                // part; past the exponent range it leaves no slope to
+                // speak of.
+                const double exponent = std::log(constant) - AScale[p] * MLLogScaleThreshold;
+                denominator = exponent < 700.0 ? variable + std::exp(exponent) : 0.0;
+            }
+            if (constant > 0.0) {
+                const double logConstant = std::log(constant);
+                const double top = std::max(logVariable, logConstant);
+                logVariable = top + std::log(std::exp(logVariable - top) + std::exp(logConstant - top));
+            }
+            logL = logVariable;
+        }
+        // A term of 0 leaves a sum's bits as they were.
+        term1[i] = term2[i] = 0.0;
+        if (std::isfinite(logL)) {
+            termL[i] = weight[p] * logL;
+            if (ASum1 && denominator > 0.0) {
+                const double g = perCategory * ASum1[p] / denominator;
+                term1[i] = weight[p] * g;
+                term2[i] = weight[p] * (perCategory * ASum2[p] / denominator - g * g);
+            }
+        } else
+            termL[i] = ZeroSiteLogLikelihood * siteCount[p];
+    }
+    double total = 0.0, d1 = 0.0, d2 = 0.0;
+    for (int i = 0; i < count; ++i)
+        total += termL[i];
+    if (ASum1)
+        for (int i = 0; i < count; ++i) {
+            d1 += term1[i];
+            d2 += term2[i];
+        }
+    sums.LogL = total;
+    sums.D1 = d1;
+    sums.D2 = d2;
+    return sums;
 }
 
 double TMLTree::Initialize(bool AInitGamma)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TReltimeComputer;
@@ -18,6 +19,18 @@ class TWorkerTeam;
 struct TMLKernelShape;
 struct TMLSideView;
 struct TMLSpectralWork;
+
+// The site patterns are summed in chunks of this many, each chunk in pattern
+// order and the chunks in their order: the workers of a pass share whole
+// chunks, so the sums are the same at any number of workers.
+constexpr int MLPatternChunk = 64;
+
+// One chunk's share of a log likelihood and its two derivatives.
+struct TMLChunkSums {
+    double LogL = 0.0;
+    double D1 = 0.0;
+    double D2 = 0.0;
+};
 
 // Frees the RelTime computer a likelihood tree owns (its type stays out of
 // this header).
@@ -312,6 +325,26 @@ private:
     // from the patterns' derivative sums ASum1 and ASum2 (both nullptr: none).
     double SumPatternDerivatives(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
                                  const TSubstitutionModel &AModel, double &AD1, double &AD2) const;
+    // The sums of the chunk from pattern AFrom (a multiple of MLPatternChunk).
+    TMLChunkSums SumPatternChunk(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
+                                 const TSubstitutionModel &AModel, int AFrom) const;
+    // The chunks of the patterns AFirst..AFirst+ACount-1 (whole chunks) into
+    // AChunks, indexed by chunk; AddPatternChunks sums all of them in order,
+    // as SumPatternDerivatives does.
+    void SumPatternChunks(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
+                          const TSubstitutionModel &AModel, int AFirst, int ACount, TMLChunkSums *AChunks) const;
+    double AddPatternChunks(const TMLChunkSums *AChunks, double &AD1, double &AD2) const;
+    int NoOfPatternChunks() const;
+    // The team of NoOfThreads workers, made when first needed.
+    TWorkerTeam &Team();
+    // The team when the patterns are worth sharing among NoOfThreads
+    // workers, else nullptr.
+    TWorkerTeam *PatternTeam();
+    // AWork on ranges of whole chunks of the patterns, about AItemsPerWorker
+    // for each of ATeam's workers, shared among whoever is free (on all
+    // patterns at once without a team).
+    void OnPatterns(TWorkerTeam *ATeam, const std::function<void(int AFirst, int ACount)> &AWork,
+                    int AItemsPerWorker = 2) const;
     // Whether node ANode has data at pattern-site ASite by the gap codes of
     // its three sides.
     bool HasDataAt(const TMLTreeNode &ANode, int ASite) const;
@@ -321,6 +354,10 @@ private:
     // AChild's side of its ancestor, brought up through AChild's branch
     // (for a taxon its TipSide).
     void ComputeSide(TMLTreeNode &AChild);
+    // ComputeSide and ComputeL0 with the patterns shared among ATeam's
+    // workers (nullptr: on this thread alone).
+    void ComputeSide(TMLTreeNode &AChild, TWorkerTeam *ATeam);
+    void ComputeL0(TMLTreeNode &ANode, TWorkerTeam *ATeam);
     // The same for internal AChild on the patterns AFirst..AFirst+ACount-1
     // of the blocks alone, and the upper block of ANode on those patterns:
     // calls on separate ranges may run at once, and a pattern's values do
@@ -336,9 +373,9 @@ private:
     // fall in. The serial passes take all patterns, the team's workers
     // their shares.
     void PassRange(bool AUpper, int AFirst, int ACount);
-    // PassRange split over the team's workers by ranges of patterns; the log
-    // likelihood is summed in pattern order, so it is the same at any number
-    // of workers.
+    // PassRange split over the team's workers by whole chunks of patterns;
+    // the log likelihood is summed by chunks, so it is the same at any
+    // number of workers.
     double TeamPass(bool AUpper);
     struct TVisit {
         TMLTreeNode *Node;
@@ -372,6 +409,7 @@ private:
     std::vector<double> FSum, FFreq;
     TMLScaleBlock FBelowScale, FAboveScale;
     std::vector<int> FSumScale;
+    std::vector<TMLChunkSums> FChunkSums;
     std::unique_ptr<TWorkerTeam> FTeam;
     std::unique_ptr<TMLSpectralWork> FSpectral;
     std::unique_ptr<TReltimeComputer, TReltimeComputerDeleter> FReltimeComputer;

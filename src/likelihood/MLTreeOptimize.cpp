@@ -24,7 +24,8 @@ int Nearest(double AValue)
 // Where one branch step works: the blocks on both sides of the branch, the
 // pattern sums, the frequencies, the branch's matrices and the model that
 // computes them. The tree's own step uses the tree's buffers and the node's
-// matrices; every parallel worker has its own.
+// matrices, and shares its patterns among the tree's team (Team, nullptr:
+// none); every parallel worker has its own buffers and steps alone.
 struct TMLTree::TBranchBuffers {
     TGammaRateVariationModel &Model;
     TMLBlock &Below, &Above;
@@ -34,6 +35,8 @@ struct TMLTree::TBranchBuffers {
     std::vector<TDoubleMatrix> &Prob;
     std::vector<double> &ProbFlat;
     TMLSpectralWork &Spectral;
+    std::vector<TMLChunkSums> &Chunks;
+    TWorkerTeam *Team = nullptr;
 };
 
 namespace {
@@ -48,6 +51,7 @@ struct TWorkerBuffers {
     std::vector<TDoubleMatrix> Prob;
     std::vector<double> ProbFlat;
     TMLSpectralWork Spectral;
+    std::vector<TMLChunkSums> Chunks;
 };
 
 // A settled branch length: the last Newton move was below this (absolute
@@ -119,8 +123,15 @@ double TMLTree::EvaluateSpectral(double t, TBranchBuffers &B, double &AD1, doubl
             w.Weights[block + c * S + m] = d * e;
             w.Weights[2 * block + c * S + m] = d * d * e;
         }
-    MLBranchDerivatives(Shape(), B.Below.data(), w.Weights.data(), B.Sum.data(), w.Sum1.data(), w.Sum2.data());
-    return SumPatternDerivatives(B.Sum.data(), w.Sum1.data(), w.Sum2.data(), B.BelowScale.data(), B.Model, AD1, AD2);
+    B.Chunks.resize(std::size_t(NoOfPatternChunks()));
+    OnPatterns(B.Team, [&](int AFirst, int ACount) {
+        const std::size_t at = std::size_t(AFirst) * block;
+        MLBranchDerivatives(TMLKernelShape{ACount, R, S}, B.Below.data() + at, w.Weights.data(), B.Sum.data() + AFirst,
+                            w.Sum1.data() + AFirst, w.Sum2.data() + AFirst);
+        SumPatternChunks(B.Sum.data(), w.Sum1.data(), w.Sum2.data(), B.BelowScale.data(), B.Model, AFirst, ACount,
+                         B.Chunks.data());
+    });
+    return AddPatternChunks(B.Chunks.data(), AD1, AD2);
 }
 
 bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffers &B, bool AFull, double &ABLen,
@@ -142,7 +153,8 @@ bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffe
     w.Sum2.resize(FNoOfPatterns);
     const TMLSideView above = UpperSide(*ANode.Anc);
     const TMLSideView sibling = SiblingSide(ANode);
-    if (ANode.IsOTU()) {
+    const bool taxon = ANode.IsOTU();
+    if (taxon) {
         const int rows = Patterns.TipTableRows();
         w.TipFreqU.resize(std::size_t(rows) * S);
         for (int code = 0; code < rows; ++code)
@@ -152,12 +164,18 @@ bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffe
                     sum += Patterns.TipTable()[code * S + k] * w.FreqU[k * S + m];
                 w.TipFreqU[code * S + m] = sum;
             }
-        MLBranchSumTable(shape, w.FreqU.data(), w.V.data(), TMLSideView{}, TMLSideView{}, Patterns.Codes(ANode.Index),
-                         w.TipFreqU.data(), above, sibling, B.Below.data(), B.BelowScale.data());
-    } else {
-        MLBranchSumTable(shape, w.FreqU.data(), w.V.data(), DesSide(ANode, true), DesSide(ANode, false), nullptr,
-                         nullptr, above, sibling, B.Below.data(), B.BelowScale.data());
     }
+    const TMLSideView below1 = taxon ? TMLSideView{} : DesSide(ANode, true);
+    const TMLSideView below2 = taxon ? TMLSideView{} : DesSide(ANode, false);
+    const std::uint8_t *codes = taxon ? Patterns.Codes(ANode.Index) : nullptr;
+    const int block = shape.Rates * S;
+    OnPatterns(B.Team, [&](int AFirst, int ACount) {
+        const std::size_t at = std::size_t(AFirst) * block;
+        MLBranchSumTable(TMLKernelShape{ACount, shape.Rates, S}, w.FreqU.data(), w.V.data(), below1.From(AFirst, block),
+                         below2.From(AFirst, block), codes ? codes + AFirst : nullptr,
+                         taxon ? w.TipFreqU.data() : nullptr, above.From(AFirst, block), sibling.From(AFirst, block),
+                         B.Below.data() + at, B.BelowScale.data() + AFirst);
+    });
     const double b0 = ANode.BLen;
     double d1 = 0.0, d2 = 0.0;
     const double L0 = EvaluateSpectral(b0, B, d1, d2);
@@ -246,15 +264,16 @@ double TMLTree::OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool 
         return AL;
     if (!FSpectral)
         FSpectral = std::make_unique<TMLSpectralWork>();
-    TBranchBuffers buffers{*Model,       FBelow,      FAbove,      FSum,       FFreq,     FBelowScale,
-                           FAboveScale, FSumScale, ANode.Prob, ANode.ProbFlat, *FSpectral};
+    TWorkerTeam *team = PatternTeam();
+    TBranchBuffers buffers{*Model,      FBelow,         FAbove,     FSum,       FFreq, FBelowScale, FAboveScale,
+                           FSumScale,   ANode.Prob,     ANode.ProbFlat, *FSpectral, FChunkSums, team};
     const double result = StepBranch(ANode, AL, ADelta, buffers, ANode.BLen, ANode.BLenVar, true);
     ComputeNodeProbMatrices(ANode);
     // The block that the next evaluation reads.
     if (AAtAnc)
-        ComputeSide(ANode);
+        ComputeSide(ANode, team);
     else
-        ComputeL0(ANode);
+        ComputeL0(ANode, team);
     return result;
 }
 
@@ -286,7 +305,7 @@ void TMLTree::FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta)
             // A fixed branch takes no step, but the subtree below it has
             // moved: its side at the ancestor must follow.
             if (v.FixedBLen && !v.IsOTU())
-                ComputeSide(v);
+                ComputeSide(v, PatternTeam());
             if (visit.OwnsUpper)
                 ReleaseUpper(v);
             continue;
@@ -301,7 +320,7 @@ void TMLTree::FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta)
         // The steps below read this node's upper block, which the steps
         // above have moved.
         if (v.FixedBLen)
-            ComputeL0(v);
+            ComputeL0(v, PatternTeam());
         // Pushed in reverse: the first to visit goes on top.
         stack.push_back({des2First ? v.Des1 : v.Des2, false});
         stack.push_back({des2First ? v.Des2 : v.Des1, false});
@@ -371,9 +390,7 @@ void TMLTree::IterateBlens()
 {
     if (!Initialized)
         Initialize(false);
-    const int threads = std::max(1, NoOfThreads);
-    if (!FTeam || FTeam->NoOfWorkers() != threads)
-        FTeam = std::make_unique<TWorkerTeam>(threads);
+    const int threads = Team().NoOfWorkers();
     // Every worker, the calling thread too, steps with its own copy of the
     // model, so a step's result does not depend on who computes it.
     const std::size_t block = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
@@ -417,8 +434,8 @@ void TMLTree::IterateBlens()
                 return;
             }
             TWorkerBuffers &w = workers[AWorker];
-            TBranchBuffers buffers{*w.Model,     w.Below,      w.Above,    w.Sum,      w.Freq,    w.BelowScale,
-                                   w.AboveScale, w.SumScale, w.Prob, w.ProbFlat, w.Spectral};
+            TBranchBuffers buffers{*w.Model,     w.Below,    w.Above, w.Sum,      w.Freq,     w.BelowScale,
+                                   w.AboveScale, w.SumScale, w.Prob,  w.ProbFlat, w.Spectral, w.Chunks};
             StepBranch(v, L, 0.001, buffers, newBLen[AItem], newVar[AItem], false);
         };
         if (threads == 1) {
@@ -432,7 +449,7 @@ void TMLTree::IterateBlens()
             });
         } else {
             LogL = L = TeamPass(true);
-            FTeam->ForEachItem(static_cast<int>(m), step);
+            FTeam->ShareItems(static_cast<int>(m), step);
         }
         for (std::size_t j = 0; j < m; ++j) {
             oldBLen[j] = branches[j]->BLen;

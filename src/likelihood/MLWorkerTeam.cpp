@@ -4,21 +4,40 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 struct TWorkerTeam::TShared {
     std::mutex Mutex;
     std::condition_variable StartGate;
     std::condition_variable FinishGate;
-    std::uint64_t Round = 0;
-    int Running = 0;
-    bool Terminate = false;
+    // Written by the coordinator under the mutex, read by spinning workers
+    // without it.
+    std::atomic<std::uint64_t> Round{0};
+    std::atomic<int> Running{0};
+    std::atomic<bool> Terminate{false};
+    // Workers blocked at the start gate (counted under the mutex): the
+    // coordinator wakes them only when there are any.
+    std::atomic<int> Sleeping{0};
     bool InRound = false;
-    const TWork *Work = nullptr;
+    // Set before the round's number, read after it.
+    std::atomic<const TWork *> Work{nullptr};
+    // The job of ShareItems: its number, item count and next free item in
+    // one word, so that an item is claimed with one exchange and a worker
+    // late for a job finds it ended instead of claiming an item of the
+    // next. The work is set before the word, the item count done after.
+    std::atomic<std::uint64_t> Job{0};
+    std::atomic<const TItemWork *> JobWork{nullptr};
+    std::atomic<int> JobDone{0};
     // Failures of the current round in the order they happened.
     std::vector<std::exception_ptr> Failures;
     // Plain POSIX threads: their stack size is set by attribute, and joining
@@ -32,6 +51,62 @@ struct TWorkerTeam::TShared {
 };
 
 namespace {
+
+// Rounds of the branch steps last tens of microseconds, less than waking a
+// blocked thread takes: between rounds every thread first waits this long
+// for the next one, then blocks, so an idle team costs nothing for long.
+// After the first stretch it waits yielding, so that on a busy machine the
+// threads with work to do (the coordinator's own serial steps among them)
+// get the processor.
+constexpr auto SpinTime = std::chrono::microseconds(200);
+constexpr int PausesBeforeYield = 1024;
+
+inline void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+// Waits until ADone() holds or the spin time is up; returns ADone().
+template <class TDone>
+bool SpinUntil(const TDone &ADone)
+{
+    for (int i = 0; i < PausesBeforeYield; ++i) {
+        if (ADone())
+            return true;
+        Pause();
+    }
+    const auto until = std::chrono::steady_clock::now() + SpinTime;
+    for (;;) {
+        for (int i = 0; i < 16; ++i) {
+            if (ADone())
+                return true;
+            std::this_thread::yield();
+        }
+        if (std::chrono::steady_clock::now() > until)
+            return ADone();
+    }
+}
+
+// The job word: number, item count and next item.
+constexpr int JobItemBits = 20;
+constexpr std::uint64_t JobItemMask = (std::uint64_t(1) << JobItemBits) - 1;
+
+std::uint64_t JobWord(std::uint64_t ANumber, int AItems, int ANext)
+{
+    return (ANumber << (2 * JobItemBits)) | (std::uint64_t(AItems) << JobItemBits) | std::uint64_t(ANext);
+}
+
+int JobItems(std::uint64_t AWord)
+{
+    return int((AWord >> JobItemBits) & JobItemMask);
+}
+
+int JobNext(std::uint64_t AWord)
+{
+    return int(AWord & JobItemMask);
+}
 
 bool IsStop(const std::exception_ptr &AFailure)
 {
@@ -82,7 +157,7 @@ void TWorkerTeam::Shutdown()
         return;
     {
         std::lock_guard<std::mutex> lock(FShared->Mutex);
-        FShared->Terminate = true;
+        FShared->Terminate.store(true);
     }
     FShared->StartGate.notify_all();
     for (pthread_t thread : FShared->Threads)
@@ -92,26 +167,119 @@ void TWorkerTeam::Shutdown()
 
 void TWorkerTeam::WorkerLoop(int AWorker)
 {
+    TShared &shared = *FShared;
     std::uint64_t seen = 0;
     for (;;) {
-        const TWork *work = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(FShared->Mutex);
-            FShared->StartGate.wait(lock, [&] { return FShared->Terminate || FShared->Round != seen; });
-            if (FShared->Terminate)
-                return;
-            seen = FShared->Round;
-            work = FShared->Work;
+        // Sequentially consistent loads: ShareItems publishes its job
+        // without the mutex and then looks for sleepers.
+        const auto started = [&] {
+            if (shared.Terminate.load() || shared.Round.load() != seen)
+                return true;
+            const std::uint64_t job = shared.Job.load();
+            return JobNext(job) < JobItems(job);
+        };
+        if (!SpinUntil(started)) {
+            std::unique_lock<std::mutex> lock(shared.Mutex);
+            shared.Sleeping.fetch_add(1);
+            shared.StartGate.wait(lock, started);
+            shared.Sleeping.fetch_sub(1);
         }
+        if (shared.Terminate.load())
+            return;
+        if (shared.Round.load(std::memory_order_acquire) == seen) {
+            TakeJobItems(AWorker);
+            continue;
+        }
+        // The coordinator waits for every worker before it starts the next
+        // round, so this is the round that was found.
+        seen = shared.Round.load(std::memory_order_acquire);
+        const TWork *work = shared.Work.load(std::memory_order_acquire);
         try {
             (*work)(AWorker);
         } catch (...) {
             RecordFailure(AWorker);
         }
-        std::lock_guard<std::mutex> lock(FShared->Mutex);
-        if (--FShared->Running == 0)
-            FShared->FinishGate.notify_one();
+        if (shared.Running.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::lock_guard<std::mutex> lock(shared.Mutex);
+            shared.FinishGate.notify_one();
+        }
     }
+}
+
+bool TWorkerTeam::TakeJobItems(int AWorker)
+{
+    TShared &shared = *FShared;
+    bool took = false;
+    std::uint64_t job = shared.Job.load(std::memory_order_acquire);
+    while (JobNext(job) < JobItems(job)) {
+        if (!shared.Job.compare_exchange_weak(job, job + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+        // The job cannot end before this item is done, so its work is
+        // still the one the word was published with.
+        took = true;
+        const TItemWork *work = shared.JobWork.load(std::memory_order_acquire);
+        try {
+            if (!StopRequested())
+                (*work)(AWorker, JobNext(job));
+        } catch (...) {
+            RecordFailure(AWorker);
+        }
+        shared.JobDone.fetch_add(1, std::memory_order_acq_rel);
+        job = shared.Job.load(std::memory_order_acquire);
+    }
+    return took;
+}
+
+void TWorkerTeam::ShareItems(int ANoOfItems, const TItemWork &AWork)
+{
+    if (ANoOfItems <= 0)
+        return;
+    if (FNoOfWorkers == 1 || ANoOfItems == 1) {
+        FStopRequested.store(false);
+        for (int i = 0; i < ANoOfItems; ++i) {
+            CheckStop();
+            AWork(0, i);
+        }
+        CheckStop();
+        return;
+    }
+    if (ANoOfItems > int(JobItemMask))
+        throw EVexaError(QStringLiteral("A worker team was given more items than it can count."));
+    TShared &shared = *FShared;
+    {
+        std::lock_guard<std::mutex> lock(shared.Mutex);
+        if (shared.InRound)
+            throw EVexaError(QStringLiteral("A worker team was asked to start a round while one was running."));
+        shared.InRound = true;
+        FStopRequested.store(false);
+        shared.Failures.clear();
+    }
+    shared.JobWork.store(&AWork);
+    shared.JobDone.store(0);
+    const std::uint64_t number = (shared.Job.load() >> (2 * JobItemBits)) + 1;
+    shared.Job.store(JobWord(number, ANoOfItems, 0));
+    if (shared.Sleeping.load() > 0) {
+        std::lock_guard<std::mutex> lock(shared.Mutex);
+        shared.StartGate.notify_all();
+    }
+    TakeJobItems(0);
+    // Only the items others took are waited for: a worker that came too
+    // late holds nothing up.
+    const auto finished = [&] { return shared.JobDone.load(std::memory_order_acquire) == ANoOfItems; };
+    while (!SpinUntil(finished))
+        std::this_thread::yield();
+    std::vector<std::exception_ptr> failures;
+    {
+        std::lock_guard<std::mutex> lock(shared.Mutex);
+        shared.InRound = false;
+        failures.swap(shared.Failures);
+    }
+    for (const std::exception_ptr &failure : failures)
+        if (!IsStop(failure))
+            std::rethrow_exception(failure);
+    if (!failures.empty())
+        std::rethrow_exception(failures.front());
+    CheckStop();
 }
 
 void TWorkerTeam::RecordFailure(int /*AWorker*/)
@@ -123,18 +291,23 @@ void TWorkerTeam::RecordFailure(int /*AWorker*/)
 
 void TWorkerTeam::Run(const TWork &AWork)
 {
+    TShared &shared = *FShared;
     {
-        std::lock_guard<std::mutex> lock(FShared->Mutex);
-        if (FShared->InRound)
+        std::lock_guard<std::mutex> lock(shared.Mutex);
+        if (shared.InRound)
             throw EVexaError(QStringLiteral("A worker team was asked to start a round while one was running."));
-        FShared->InRound = true;
+        shared.InRound = true;
         FStopRequested.store(false);
-        FShared->Failures.clear();
-        FShared->Work = &AWork;
-        FShared->Running = FNoOfWorkers - 1;
-        ++FShared->Round;
+        shared.Failures.clear();
+        shared.Work.store(&AWork);
+        shared.Running.store(FNoOfWorkers - 1);
+        shared.Round.fetch_add(1);
     }
-    FShared->StartGate.notify_all();
+    // A worker that found no round counts itself asleep under the mutex
+    // before it blocks, so one counted here is woken, and one not yet
+    // counted sees the new round when it looks again.
+    if (shared.Sleeping.load() > 0)
+        shared.StartGate.notify_all();
 
     try {
         AWork(0);
@@ -142,13 +315,17 @@ void TWorkerTeam::Run(const TWork &AWork)
         RecordFailure(0);
     }
 
+    const auto finished = [&] { return shared.Running.load(std::memory_order_acquire) == 0; };
     std::vector<std::exception_ptr> failures;
     {
-        std::unique_lock<std::mutex> lock(FShared->Mutex);
-        FShared->FinishGate.wait(lock, [&] { return FShared->Running == 0; });
-        FShared->InRound = false;
-        FShared->Work = nullptr;
-        failures.swap(FShared->Failures);
+        if (!SpinUntil(finished)) {
+            std::unique_lock<std::mutex> lock(shared.Mutex);
+            shared.FinishGate.wait(lock, finished);
+        }
+        std::lock_guard<std::mutex> lock(shared.Mutex);
+        shared.InRound = false;
+        shared.Work.store(nullptr);
+        failures.swap(shared.Failures);
     }
     for (const std::exception_ptr &failure : failures)
         if (!IsStop(failure))

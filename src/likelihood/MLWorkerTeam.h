@@ -9,8 +9,10 @@
 // distances, parallel branch lengths, model tests, tree search): the thread
 // that owns the work coordinates and is worker 0 itself; workers 1..N-1 are
 // persistent threads with 4 MiB stacks that wait at a start gate between
-// rounds, so a pool that runs many short rounds starts its threads once and
-// nobody spins while waiting.
+// rounds, so a pool that runs many short rounds starts its threads once.
+// Between rounds a thread spins a fraction of a millisecond before it
+// blocks: back-to-back rounds of a few microseconds do not pay for waking
+// threads, and an idle team holds no processor.
 //
 // One round: Run hands the same work function to every worker, runs worker
 // 0's share on the calling thread and returns when all shares are done. A
@@ -46,6 +48,11 @@ public:
     // One round over the items 0..ANoOfItems-1, handed out one at a time to
     // whichever worker is free; the stop flag is tested between items.
     void ForEachItem(int ANoOfItems, const TItemWork &AWork);
+    // The same for short rounds: the items go to the caller and whichever
+    // workers come for them, and it returns once every item is done,
+    // without waiting for workers that took none (one held up elsewhere
+    // holds up nobody). Failures and stops end it as they end Run.
+    void ShareItems(int ANoOfItems, const TItemWork &AWork);
 
     // The contiguous share of AWorker when ANoOfItems are split over
     // ANoOfWorkers: the first (items mod workers) workers take one more.
@@ -70,6 +77,9 @@ private:
     // Ends and joins the started workers; the team is unusable afterwards.
     void Shutdown();
     void RecordFailure(int AWorker);
+    // Claims and does items of the current job until none is left; whether
+    // it did any.
+    bool TakeJobItems(int AWorker);
 
     int FNoOfWorkers = 1;
     std::atomic<bool> FStopRequested{false};

@@ -375,6 +375,65 @@ TEST(MLParallelBLensTest, BitIdenticalAtAnyThreadCount)
     EXPECT_GE(tree.LogL, start);
 }
 
+TEST(MLParallelPatternsTest, OptimisationIsBitIdenticalAtAnyThreadCount)
+{
+    // The 854 patterns of the nucleotide fixture are shared among the
+    // workers in the sequential branch passes, the parameter steps and the
+    // whole-tree passes: every result must be that of one thread.
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
+    struct TCase {
+        const char *Name;
+        std::function<std::unique_ptr<TGammaRateVariationModel>()> Make;
+    };
+    const TCase cases[] = {
+        {"GTR+G4", [] { return std::make_unique<TGTRModel>(0.0, false, 4); }},
+        {"HKY+I+G4", [] { return std::make_unique<THKYModel>(0.0, true, 4); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        struct TResult {
+            double LogL = 0.0, Upper = 0.0, Gamma = 0.0, Invar = 0.0;
+            std::vector<double> Lengths, Variances, SiteRates;
+        };
+        std::vector<TResult> results;
+        for (const int threads : {1, 3, 8}) {
+            auto model = c.Make();
+            model->SetParamsFromSeqs(dna.Seqs);
+            TMLTree tree(dna.Seqs, *data, *model);
+            tree.NoOfThreads = threads;
+            tree.Initialize(true);
+            ASSERT_TRUE(tree.Optimize({}, QString()));
+            TResult r;
+            r.LogL = tree.LogL;
+            EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-6);
+            r.Upper = tree.ComputeUpperLikelihoods();
+            r.Gamma = model->Gamma;
+            r.Invar = model->Invar;
+            for (int i = 0; i < 2 * tree.NoOfOTUs - 1; ++i) {
+                r.Lengths.push_back(tree.Node[i]->BLen);
+                r.Variances.push_back(tree.Node[i]->BLenVar);
+            }
+            for (int site = 1; site <= 60; ++site) {
+                std::vector<double> probs;
+                tree.GetRateProbsAtSite(site, probs);
+                r.SiteRates.insert(r.SiteRates.end(), probs.begin(), probs.end());
+            }
+            results.push_back(r);
+        }
+        for (std::size_t k = 1; k < results.size(); ++k) {
+            SCOPED_TRACE(k == 1 ? "3 threads" : "8 threads");
+            EXPECT_EQ(results[k].LogL, results[0].LogL);
+            EXPECT_EQ(results[k].Upper, results[0].Upper);
+            EXPECT_EQ(results[k].Gamma, results[0].Gamma);
+            EXPECT_EQ(results[k].Invar, results[0].Invar);
+            EXPECT_EQ(results[k].Lengths, results[0].Lengths);
+            EXPECT_EQ(results[k].Variances, results[0].Variances);
+            EXPECT_EQ(results[k].SiteRates, results[0].SiteRates);
+        }
+    }
+}
+
 TEST(MLTreeCopyTest, CopyAnswersAsTheSourceAfterItIsGone)
 {
     TProteinFixture fixture;

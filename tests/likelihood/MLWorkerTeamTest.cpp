@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -148,29 +149,69 @@ TEST(MLWorkerTeamTest, StopRequestsEndTheRoundAsStopped)
 
 TEST(MLWorkerTeamTest, ItemsAreHandedOutOnceEach)
 {
-    for (int workers : {1, 2, 5}) {
-        SCOPED_TRACE(workers);
-        TWorkerTeam team(workers);
-        for (int items : {0, 1, 3, 200}) {
-            std::vector<std::atomic<int>> seen(items);
-            std::vector<std::atomic<int>> byWorker(workers);
-            team.ForEachItem(items, [&](int AWorker, int AItem) {
-                ++seen[AItem];
-                ++byWorker[AWorker];
-            });
-            for (int i = 0; i < items; ++i)
-                EXPECT_EQ(seen[i].load(), 1) << "item " << i;
+    using TItems = void (TWorkerTeam::*)(int, const TWorkerTeam::TItemWork &);
+    const std::pair<const char *, TItems> ways[] = {{"ForEachItem", &TWorkerTeam::ForEachItem},
+                                                   {"ShareItems", &TWorkerTeam::ShareItems}};
+    for (const auto &way : ways)
+        for (int workers : {1, 2, 5}) {
+            SCOPED_TRACE(testing::Message() << way.first << " on " << workers << " workers");
+            TWorkerTeam team(workers);
+            const auto items = [&](int ANoOfItems, const TWorkerTeam::TItemWork &AWork) {
+                (team.*way.second)(ANoOfItems, AWork);
+            };
+            for (int count : {0, 1, 3, 200}) {
+                std::vector<std::atomic<int>> seen(count);
+                std::vector<std::atomic<int>> byWorker(workers);
+                items(count, [&](int AWorker, int AItem) {
+                    ++seen[AItem];
+                    ++byWorker[AWorker];
+                });
+                for (int i = 0; i < count; ++i)
+                    EXPECT_EQ(seen[i].load(), 1) << "item " << i;
+            }
+            std::atomic<int> done{0};
+            EXPECT_THROW(items(1000,
+                               [&](int, int AItem) {
+                                   if (AItem == 10)
+                                       team.RequestStop();
+                                   ++done;
+                               }),
+                         EVexaStopped);
+            EXPECT_LT(done.load(), 1000) << "no new item after a stop";
+            EXPECT_THROW(items(50,
+                               [&](int, int AItem) {
+                                   if (AItem == 7)
+                                       throw EVexaError(QStringLiteral("item 7 failed"));
+                               }),
+                         EVexaError);
+            // Still usable, without the old stop.
+            done = 0;
+            items(20, [&](int, int) { ++done; });
+            EXPECT_EQ(done.load(), 20);
         }
-        std::atomic<int> done{0};
-        EXPECT_THROW(team.ForEachItem(1000,
-                                      [&](int, int AItem) {
-                                          if (AItem == 10)
-                                              team.RequestStop();
-                                          ++done;
-                                      }),
-                     EVexaStopped);
-        EXPECT_LT(done.load(), 1000) << "no new item after a stop";
+}
+
+TEST(MLWorkerTeamTest, ShortRoundsOfBothKindsFollowEachOther)
+{
+    // Thousands of rounds of a few microseconds, shared items and whole
+    // rounds in turn, some with pauses long enough for the workers to block:
+    // no round is lost, none is taken twice.
+    TWorkerTeam team(4);
+    std::atomic<long> sum{0};
+    long expected = 0;
+    for (int round = 0; round < 3000; ++round) {
+        if (round % 500 == 499)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (round % 3 == 0) {
+            team.Run([&](int AWorker) { sum += AWorker + 1; });
+            expected += 1 + 2 + 3 + 4;
+        } else {
+            const int count = 1 + round % 17;
+            team.ShareItems(count, [&](int, int AItem) { sum += AItem; });
+            expected += long(count) * (count - 1) / 2;
+        }
     }
+    EXPECT_EQ(sum.load(), expected);
 }
 
 TEST(MLWorkerTeamTest, ContiguousRanges)
