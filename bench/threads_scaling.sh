@@ -36,9 +36,10 @@ run_case() { # taxa sites
         "$(awk -v ms="$(field "$work/$case/opt$t.json" real_time)" 'BEGIN { print ms / 1000 }')" \
         "$(field "$work/$case/opt$t.json" LogL)" "$(field "$work/$case/opt$t.json" LengthSum)" "$before" "$(load)"
     done
-    local same=no
-    [ "$(field "$work/$case/opt1.json" LogL)" = "$(field "$work/$case/opt$threads.json" LogL)" ] &&
-      [ "$(field "$work/$case/opt1.json" LengthSum)" = "$(field "$work/$case/opt$threads.json" LengthSum)" ] && same=yes
+    local same=no one many
+    one="$(field "$work/$case/opt1.json" LogL) $(field "$work/$case/opt1.json" LengthSum)"
+    many="$(field "$work/$case/opt$threads.json" LogL) $(field "$work/$case/opt$threads.json" LengthSum)"
+    [ -n "${one// /}" ] && [ "$one" = "$many" ] && same=yes
     echo "optimisation ratio 1 / $threads threads: $(ratio "$(field "$work/$case/opt1.json" real_time)" \
       "$(field "$work/$case/opt$threads.json" real_time)")  bit-identical: $same"
   fi

@@ -20,6 +20,8 @@ namespace {
 constexpr double ZeroSiteLogLikelihood = -11399.0;
 // Branches shorter than this are taken as zero: no matrix product.
 constexpr double ZeroBranch = 1e-12;
+// The branches whose matrices one worker computes at a time.
+constexpr int MatrixNodesPerItem = 32;
 // A cherry's pair index is one byte per pattern.
 constexpr std::size_t MaxCherryPairs = 255;
 
@@ -520,8 +522,29 @@ void TMLTree::ComputeNodeProbMatrices(TMLTreeNode &ANode)
 
 void TMLTree::ComputeProbMatrices()
 {
-    for (int i = 0; i < 2 * NoOfOTUs - 1; ++i)
-        ComputeNodeProbMatrices(*Node[i]);
+    const int nodes = 2 * NoOfOTUs - 1;
+    TWorkerTeam *team = nodes >= 2 * MatrixNodesPerItem ? PatternTeam() : nullptr;
+    if (!team) {
+        for (int i = 0; i < nodes; ++i)
+            ComputeNodeProbMatrices(*Node[i]);
+        return;
+    }
+    // The models keep scratch space of their own: every worker but the
+    // coordinator computes with a copy of the current one.
+    const int workers = team->NoOfWorkers();
+    FMatrixModels.resize(std::size_t(workers));
+    for (int w = 1; w < workers; ++w)
+        FMatrixModels[std::size_t(w)] = Model->Clone();
+    team->ShareItems((nodes + MatrixNodesPerItem - 1) / MatrixNodesPerItem, [&](int AWorker, int AItem) {
+        TGammaRateVariationModel &model = AWorker == 0 ? *Model : *FMatrixModels[std::size_t(AWorker)];
+        for (int i = AItem * MatrixNodesPerItem, end = std::min(nodes, i + MatrixNodesPerItem); i < end; ++i) {
+            TMLTreeNode &v = *Node[i];
+            if (!v.Anc)
+                continue;
+            model.ComputeProbMatrices(v.Prob, v.BLen);
+            v.FlattenProb();
+        }
+    });
 }
 
 void TMLTree::ComputeSide(TMLTreeNode &AChild)

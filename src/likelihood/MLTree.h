@@ -145,6 +145,8 @@ public:
     void InitTipLikelihoods();
 
     void ComputeNodeProbMatrices(TMLTreeNode &ANode);
+    // Every branch's matrices, the branches shared among NoOfThreads
+    // workers on large trees.
     void ComputeProbMatrices();
     void ComputeL1(TMLTreeNode &ANode);
     void ComputeL2(TMLTreeNode &ANode);
@@ -319,7 +321,9 @@ private:
                       double &AVar, double &ALogL) const;
     // The log likelihood and its first two derivatives in the branch length
     // at t from the sum table in ABuffers.
-    double EvaluateSpectral(double t, TBranchBuffers &ABuffers, double &AD1, double &AD2) const;
+    // ATableWork, when given, makes each range of the sum table first.
+    double EvaluateSpectral(double t, TBranchBuffers &ABuffers, double &AD1, double &AD2,
+                            const std::function<void(int AFirst, int ACount)> &ATableWork = {}) const;
     double OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool AAtAnc);
     // SumPatternLogLikelihoods with the first and second derivatives of the log likelihood
     // from the patterns' derivative sums ASum1 and ASum2 (both nullptr: none).
@@ -410,6 +414,8 @@ private:
     TMLScaleBlock FBelowScale, FAboveScale;
     std::vector<int> FSumScale;
     std::vector<TMLChunkSums> FChunkSums;
+    // The workers' model copies of ComputeProbMatrices (the first unused).
+    std::vector<std::unique_ptr<TGammaRateVariationModel>> FMatrixModels;
     std::unique_ptr<TWorkerTeam> FTeam;
     std::unique_ptr<TMLSpectralWork> FSpectral;
     std::unique_ptr<TReltimeComputer, TReltimeComputerDeleter> FReltimeComputer;

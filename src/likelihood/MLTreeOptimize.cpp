@@ -108,7 +108,8 @@ double TMLTree::EvaluateBranch(double t, TBranchBuffers &B) const
     return SumPatternLogLikelihoods(B.Sum.data(), B.SumScale.data(), B.Model);
 }
 
-double TMLTree::EvaluateSpectral(double t, TBranchBuffers &B, double &AD1, double &AD2) const
+double TMLTree::EvaluateSpectral(double t, TBranchBuffers &B, double &AD1, double &AD2,
+                                 const std::function<void(int, int)> &ATableWork) const
 {
     TMLSpectralWork &w = B.Spectral;
     const int R = B.Model.NoOfRates;
@@ -125,6 +126,8 @@ double TMLTree::EvaluateSpectral(double t, TBranchBuffers &B, double &AD1, doubl
         }
     B.Chunks.resize(std::size_t(NoOfPatternChunks()));
     OnPatterns(B.Team, [&](int AFirst, int ACount) {
+        if (ATableWork)
+            ATableWork(AFirst, ACount);
         const std::size_t at = std::size_t(AFirst) * block;
         MLBranchDerivatives(TMLKernelShape{ACount, R, S}, B.Below.data() + at, w.Weights.data(), B.Sum.data() + AFirst,
                             w.Sum1.data() + AFirst, w.Sum2.data() + AFirst);
@@ -169,16 +172,17 @@ bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffe
     const TMLSideView below2 = taxon ? TMLSideView{} : DesSide(ANode, false);
     const std::uint8_t *codes = taxon ? Patterns.Codes(ANode.Index) : nullptr;
     const int block = shape.Rates * S;
-    OnPatterns(B.Team, [&](int AFirst, int ACount) {
+    // The sum table is made range by range in the first evaluation's round.
+    const auto table = [&](int AFirst, int ACount) {
         const std::size_t at = std::size_t(AFirst) * block;
         MLBranchSumTable(TMLKernelShape{ACount, shape.Rates, S}, w.FreqU.data(), w.V.data(), below1.From(AFirst, block),
                          below2.From(AFirst, block), codes ? codes + AFirst : nullptr,
                          taxon ? w.TipFreqU.data() : nullptr, above.From(AFirst, block), sibling.From(AFirst, block),
                          B.Below.data() + at, B.BelowScale.data() + AFirst);
-    });
+    };
     const double b0 = ANode.BLen;
     double d1 = 0.0, d2 = 0.0;
-    const double L0 = EvaluateSpectral(b0, B, d1, d2);
+    const double L0 = EvaluateSpectral(b0, B, d1, d2, table);
     double c = b0;
     double L = L0;
     if (b0 < MinStepLength) {
@@ -415,8 +419,8 @@ void TMLTree::IterateBlens()
         for (std::size_t j = 0; j < m; ++j) {
             branches[j]->BLen = ABLen[j];
             branches[j]->BLenVar = AVar[j];
-            ComputeNodeProbMatrices(*branches[j]);
         }
+        ComputeProbMatrices();
         LogL = TeamPass(false);
     };
     std::vector<int> item(Node.size(), -1);
