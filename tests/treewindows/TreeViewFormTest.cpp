@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -182,6 +183,39 @@ TEST(TreeViewForm, FailedSaveKeepsTheEarlierFile)
     QFile again(file);
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), saved);
+}
+
+// "Save Session..." on closing keeps the window open unless the session was
+// written: a cancelled file dialog or a failed write loses no results.
+TEST(TreeViewForm, ClosingWithSaveKeepsTheWindowUntilTheSessionIsWritten)
+{
+    QTemporaryDir dir;
+    const struct {
+        int Choice;
+        const char *File; // answered in the save dialog; empty cancels it
+        bool Closes;
+    } cases[] = {
+        {0, "", false},
+        {0, "missing/folder/six.vtsx", false},
+        {0, "six.vtsx", true},
+        {1, "", true},
+        {2, "", false},
+    };
+    for (const auto &c : cases) {
+        RecordingMessageSink sink;
+        auto *form = new TTreeViewForm;
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("six.nwk"));
+        form->show();
+        form->AskSaveOnClose = [&] { return c.Choice; };
+        const QString file = *c.File ? dir.filePath(QLatin1String(c.File)) : QString();
+        form->AskSaveFileName = [&](const QString &) { return file; };
+        EXPECT_EQ(form->close(), c.Closes) << c.Choice << c.File;
+        EXPECT_EQ(form->isVisible(), !c.Closes) << c.Choice << c.File;
+        if (c.Closes && !file.isEmpty())
+            EXPECT_TRUE(QFileInfo::exists(file));
+        delete form;
+    }
 }
 
 TEST(TreeViewForm, SubtreeWindowScalesItsTaxaByTheirCount)

@@ -548,21 +548,22 @@ bool TTreeViewForm::SaveSession(const QString &AFileName)
     return false;
 }
 
-void TTreeViewForm::ActionSaveSessionExecute()
+bool TTreeViewForm::ActionSaveSessionExecute()
 {
     QString name = FModel->SessionFileName;
     if (name.isEmpty())
         name = QFileInfo(GetActiveDataFileName()).completeBaseName();
     if (!name.isEmpty())
         name = QFileInfo(name).path() + QLatin1Char('/') + QFileInfo(name).completeBaseName() + QStringLiteral(".vtsx");
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Save Session"), name,
-                                                      QStringLiteral("VEXA Tree Sessions (*.vts *.vtsx)"));
+    const QString file = AskSaveFileName ? AskSaveFileName(name)
+                                         : QFileDialog::getSaveFileName(this, QStringLiteral("Save Session"), name,
+                                                                        QStringLiteral("VEXA Tree Sessions (*.vts *.vtsx)"));
     if (file.isEmpty())
-        return;
+        return false;
     QString target = file;
     if (QFileInfo(target).suffix().isEmpty())
         target += QStringLiteral(".vtsx");
-    SaveSession(target);
+    return SaveSession(target);
 }
 
 bool TTreeViewForm::RetrieveSession(const QString &AFileName)
@@ -983,17 +984,22 @@ void TTreeViewForm::closeEvent(QCloseEvent *AEvent)
         return;
     }
     if (!FModel->RootingMode && FModel->TreesAssigned && AskToSaveOnClose) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Save Session?"),
-                        QStringLiteral("Exiting Tree Explorer will discard the results. Save this session to store "
-                                       "information for the Future?"),
-                        QMessageBox::NoButton, this);
-        QPushButton *save = box.addButton(QStringLiteral("Save Session..."), QMessageBox::YesRole);
-        QPushButton *discard = box.addButton(QStringLiteral("Discard Results"), QMessageBox::NoRole);
-        box.addButton(QMessageBox::Cancel);
-        box.exec();
-        if (box.clickedButton() == save)
-            ActionSaveSessionExecute();
-        else if (box.clickedButton() != discard) {
+        int choice = 2;
+        if (AskSaveOnClose)
+            choice = AskSaveOnClose();
+        else {
+            QMessageBox box(QMessageBox::Question, QStringLiteral("Save Session?"),
+                            QStringLiteral("Exiting Tree Explorer will discard the results. Save this session to store "
+                                           "information for the Future?"),
+                            QMessageBox::NoButton, this);
+            QPushButton *save = box.addButton(QStringLiteral("Save Session..."), QMessageBox::YesRole);
+            QPushButton *discard = box.addButton(QStringLiteral("Discard Results"), QMessageBox::NoRole);
+            box.addButton(QMessageBox::Cancel);
+            box.exec();
+            choice = box.clickedButton() == save ? 0 : box.clickedButton() == discard ? 1 : 2;
+        }
+        // Results the user meant to keep stay open until they are saved.
+        if (choice == 2 || (choice == 0 && !ActionSaveSessionExecute())) {
             AEvent->ignore();
             return;
         }

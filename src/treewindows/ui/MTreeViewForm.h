@@ -94,7 +94,8 @@ public:
     bool SaveSession(const QString &AFileName);
     // Reads into a fresh model and takes it only when the whole file was read.
     bool RetrieveSession(const QString &AFileName);
-    void ActionSaveSessionExecute();
+    // True when the session was written (false when the user cancelled or the write failed).
+    bool ActionSaveSessionExecute();
 
     // ---- Showing -------------------------------------------------------------------------
     void SetupTreeTabs();
@@ -226,6 +227,8 @@ public:
     // Closing a window with results asks whether to save them first (off for
     // the program's self-tests and the window tests).
     bool AskToSaveOnClose = true;
+    // How that question is answered: 0 save, 1 discard, 2 cancel (a message box by default).
+    std::function<int()> AskSaveOnClose;
 
     // ---- Gene duplications and rooting windows (MTreeViewFormGeneDups.cpp) ------------
     // Opens the gene-duplication wizard on the shown tree (brings an open one
