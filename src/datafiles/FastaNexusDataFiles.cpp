@@ -111,7 +111,8 @@ bool ReadNexusDataFile(const TDataFileInfo &AInfo, bool ACreateExplorers)
     progress->ProcessMessages();
     progress->Hide();
     if (!ok) {
-        ShowFileInTextEditor(AInfo.FileName, line, column);
+        // The reader counts lines from 1; the editor takes a line index.
+        ShowFileInTextEditor(AInfo.FileName, line - 1, column);
         if (!message.isEmpty()) {
             // A block's message already ends in its place (and a line break),
             // written without a blank; it is given once, set off from the text.

@@ -273,7 +273,7 @@ TEST_F(OpenDataTest, BadFilesLeaveTheOpenDataAsItWas)
          "", "", ""},
         // The place of a fault is given once.
         {WriteFile("ntax.nex", "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=3 NCHAR=4;\nMATRIX\na ACGT\nb ACGA\n;\nEND;\n"), {},
-         "the matrix holds 2 taxa but NTAX is 3 (row: 4, column: 1)\n", "", ""},
+         "the matrix holds 2 taxa but NTAX is 3 (row: 4, column: 1)\n", "", " 3 1"},
         {WriteFile("header.nex", "#NEXU\nBEGIN DATA;\nEND;\n"), {},
          "Nexus files must begin with the #NEXUS command (line 1, column 1)\n", "", ""},
     };
