@@ -135,8 +135,9 @@ TEST(EpOutputTest, FinishedRunIsWrittenInTheChosenFormat)
         EXPECT_EQ(added, *c.File ? QStringList{QLatin1String(c.File)} : QStringList());
         EXPECT_EQ(!user.EditorLines.isEmpty(), c.Editor);
         EXPECT_EQ(user.Opened.size(), c.Opened ? 1 : 0);
-        if (c.Opened && !user.Opened.isEmpty())
+        if (c.Opened && !user.Opened.isEmpty()) {
             EXPECT_EQ(QFileInfo(user.Opened[0]).fileName(), QLatin1String(c.File));
+        }
         if (c.Editor) {
             EXPECT_EQ(user.EditorTitle, QLatin1String("Evolutionary Probabilities"));
             ASSERT_GE(user.EditorLines.size(), 22);
