@@ -214,6 +214,13 @@ double RunExplorerDatree(TTreeViewModel &M, const std::function<bool()> &AStoppe
     if (TAnalysisInfo *info = M.AnalysisInfo()) {
         info->RelTimeTable = std::move(result.Table);
         info->DivTimeNexusExport = std::move(nexus);
+        // The caption and the exports speak of the calibrations the times now rest on.
+        std::unique_ptr<TCalibrations> used;
+        if (calibrations) {
+            used = std::make_unique<TCalibrations>();
+            used->Assign(*calibrations);
+        }
+        info->TakeCalibrations(std::move(used));
     }
     M.HasTimedTree = true;
     M.TimesComputed = true;

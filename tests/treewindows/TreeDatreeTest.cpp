@@ -435,4 +435,6 @@ TEST_F(ExplorerDatree, AReltimeResultCanBeRecalibrated)
     EXPECT_EQ(m.TimedTree().TimeUnit, QLatin1String("Divergence Time"));
     EXPECT_NEAR(m.TimedTree().TimeFactor, engine.TimeFactor, 1e-9);
     ExpectSameTimes(m.TimedTree(), engine);
+    // The caption reads the record: it must no longer say no calibrations were used.
+    EXPECT_EQ(m.AnalysisInfo()->NumCalibrations(), 1);
 }
