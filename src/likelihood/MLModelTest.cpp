@@ -263,8 +263,10 @@ public:
     // fitted tree into AFitted when asked for. The shape and the invariant
     // proportion start from those fitted under AStartModel, of the same rate
     // variant, when there is one. False when it was stopped.
+    // AThreads share the fit's site patterns (the fit is the same at any
+    // number).
     bool TestModel(TGammaRateVariationModel &AModel, const TTreeData &AStart, TModelInfo &ARecord,
-                   TTreeData *AFitted, const TGammaRateVariationModel *AStartModel = nullptr)
+                   TTreeData *AFitted, const TGammaRateVariationModel *AStartModel = nullptr, int AThreads = 1)
     {
         const TMLProgressEvent stop = [this](int, const QString &) { return FTeam.StopRequested(); };
         // The model's starting values take seconds on large data: they stop too.
@@ -292,7 +294,7 @@ public:
         TMLTree &L = *FLikelihoodTree;
         L.QuietProgress = true;
         L.OnProgress = stop;
-        L.NoOfThreads = 1;
+        L.NoOfThreads = std::max(1, AThreads);
         L.Initialize(true);
         if (!FitTestModel(L, stop))
             return false;
@@ -342,14 +344,20 @@ public:
         for (int v = 0; v < 4; ++v)
             starts.push_back(std::make_unique<TTreeData>(n, true, FTree.isSE(), FTree.isStats()));
         // The plain seed from the test tree, the other three from its lengths.
-        for (int stage = 0; stage < 2; ++stage)
-            FTeam.ForEachItem(stage == 0 ? 1 : 3, [&](int AWorker, int AItem) {
+        // Workers without a seed of their own would wait: the seeds' fits
+        // share their patterns among all of them.
+        for (int stage = 0; stage < 2; ++stage) {
+            const int seeds = stage == 0 ? 1 : 3;
+            const int threads = std::max(1, FTeam.NoOfWorkers() / seeds);
+            FTeam.ForEachItem(seeds, [&](int AWorker, int AItem) {
                 const int variant = stage == 0 ? 0 : AItem + 1;
                 const int item = SeedBase + variant;
                 if (!Worker(AWorker).TestModel(*FModels[size_t(item)], stage == 0 ? FTree : *starts[0],
-                                               *FRecords[size_t(item)], starts[size_t(variant)].get()))
+                                               *FRecords[size_t(item)], starts[size_t(variant)].get(), nullptr,
+                                               threads))
                     FTeam.RequestStop();
             });
+        }
         std::mutex lock;
         FTeam.ForEachItem(M, [&](int AWorker, int AItem) {
             {

@@ -665,14 +665,31 @@ void TMLTree::PreparePass(bool AUpper)
         return;
     }
     // The taxa's and cherries' sides are whole small tables: computed
-    // here, once, so that no two workers write one.
+    // here, once, so that no two workers write one; on a large tree the
+    // tables are shared out node by node, the taxa's first, which the
+    // cherries' are made from.
     FitSideBlocks();
-    for (TMLTreeNode *v : FPostOrder)
-        if (v->IsOTU())
-            ComputeTipSide(*v);
-    for (TMLTreeNode *v : FPostOrder)
-        if (v->Anc)
-            ComputePairSide(*v);
+    const int nodes = static_cast<int>(FPostOrder.size());
+    TWorkerTeam *team = nodes >= 2 * MatrixNodesPerItem ? PatternTeam() : nullptr;
+    const auto tables = [&](bool ATaxa) {
+        const auto make = [&](TMLTreeNode &v) {
+            if (ATaxa && v.IsOTU())
+                ComputeTipSide(v);
+            else if (!ATaxa && v.Anc)
+                ComputePairSide(v);
+        };
+        if (!team) {
+            for (TMLTreeNode *v : FPostOrder)
+                make(*v);
+            return;
+        }
+        team->ShareItems((nodes + MatrixNodesPerItem - 1) / MatrixNodesPerItem, [&](int, int AItem) {
+            for (int i = AItem * MatrixNodesPerItem, end = std::min(nodes, i + MatrixNodesPerItem); i < end; ++i)
+                make(*FPostOrder[std::size_t(i)]);
+        });
+    };
+    tables(true);
+    tables(false);
 }
 
 void TMLTree::PassRange(bool AUpper, int AFirst, int ACount)

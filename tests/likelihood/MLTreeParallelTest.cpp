@@ -8,6 +8,7 @@
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/MatrixRoutines.h"
 #include "likelihood/ModelFactory.h"
+#include "likelihood/ModelInfo.h"
 #include "likelihood/ProteinModels.h"
 
 #include <gtest/gtest.h>
@@ -432,6 +433,28 @@ TEST(MLParallelPatternsTest, OptimisationIsBitIdenticalAtAnyThreadCount)
             EXPECT_EQ(results[k].SiteRates, results[0].SiteRates);
         }
     }
+}
+
+TEST(MLParallelPatternsTest, ModelTestSeedsSharingTheirPatternsGiveTheRecordsOfOneThread)
+{
+    // 1,080 patterns: with three and eight workers the seeds' fits share
+    // their patterns among the workers that have no seed of their own.
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("modeltest/mt_dna.fasta"));
+    std::vector<std::vector<double>> records;
+    for (const int threads : {1, 3, 8}) {
+        TMLTreeAnalyzer analyzer(alignment.Seqs, nullptr, std::make_unique<TTN93Model>(0.0, false, 1));
+        analyzer.NoOfRates = 4;
+        analyzer.TestDNAModels(threads);
+        ASSERT_FALSE(analyzer.IsCanceled);
+        ASSERT_EQ(analyzer.ModelInfoList.Count(), 24);
+        records.emplace_back();
+        for (int i = 0; i < 24; ++i) {
+            const auto *record = analyzer.ModelInfoList.GetItems(i);
+            records.back().insert(records.back().end(), {record->LnL, record->Gamma, record->Invar, record->TsTv});
+        }
+    }
+    EXPECT_EQ(records[1], records[0]) << "3 workers";
+    EXPECT_EQ(records[2], records[0]) << "8 workers";
 }
 
 TEST(MLTreeCopyTest, CopyAnswersAsTheSourceAfterItIsGone)
