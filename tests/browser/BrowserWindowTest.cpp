@@ -118,6 +118,9 @@ TEST(CaptionText, CaptionsAreReflowedIntoTitleParagraphAndNotes)
         // A "1." that is not at a line's start does not begin the notes.
         {"Title\nsee note 1. here\n1.x first", "Title\n\nsee note 1. here\n\n1.x first"},
         {"Title\r\nbody\r\n1. n", "Title\n\nbody\n\n1. n"},
+        // The rows of a result table stay rows; the prose around them is reflowed.
+        {"Results\nm\tS\tD\n12\t248\t1.37\nThe D test was\ncomputed.\n1. Note",
+         "Results\n\nm\tS\tD\n12\t248\t1.37\nThe D test was computed.\n\n1. Note"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatCaptionText(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Expected)) << c.Text;
