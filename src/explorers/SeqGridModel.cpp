@@ -10,6 +10,8 @@
 #include "foundation/ErrorMessages.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -156,6 +158,10 @@ TGridCell TSeqGridModel::Cell(int ACol, int ARow) const
         } else if (IsRowSelected(ARow) || site + 1 == CurrentSite) {
             cell.Back = GridColors::Cyan;
         }
+        if (MotifMarksShown && IsMotifAtCell(row, site)) {
+            cell.Back = cell.Back == GridColors::Red ? GridColors::Magenta : GridColors::Yellow;
+            cell.Fore = GridColors::Black;
+        }
     }
     if (ACol == FocusCol && ARow == FocusRow) {
         cell.Focused = true;
@@ -163,6 +169,61 @@ TGridCell TSeqGridModel::Cell(int ACol, int ARow) const
         cell.Back = GridColors::Navy;
     }
     return cell;
+}
+
+namespace {
+
+// Whether motif letter AMotif accepts sequence letter ASeq (both upper case) in
+// a nucleotide view; a motif code accepts the bases it stands for and the
+// codes made only of those.
+bool MotifAccepts(char AMotif, char ASeq)
+{
+    static const std::pair<char, const char *> Codes[] = {
+        {'T', "TU"},   {'U', "UT"},       {'R', "AGR"},      {'Y', "CTUY"},     {'K', "GTUK"},
+        {'M', "ACM"},  {'S', "CGS"},      {'W', "ATUW"},     {'B', "BCGKSTUY"}, {'D', "ADGKRTUW"},
+        {'H', "ACHMTUWY"}, {'V', "ACGMRSV"},
+    };
+    if (AMotif == 'N')
+        return true;
+    for (const auto &[code, accepted] : Codes)
+        if (code == AMotif)
+            return std::strchr(accepted, ASeq) != nullptr;
+    return AMotif == ASeq;
+}
+
+} // namespace
+
+bool TSeqGridModel::IsMotifAtCell(int ARow, int ASite) const
+{
+    const QByteArray motif = FState.MotifSearchText.trimmed().toUpper().toLatin1();
+    const char *seq = FData.GetDispTaxaSequence(ARow);
+    const int m = int(motif.size());
+    if (m == 0 || !seq || ASite < 0 || ASite >= FData.NoOfSites)
+        return false;
+    const char gap = FData.GapSym;
+    // The residues around the site, gaps left out: up to m ending at the
+    // site, then up to m - 1 after it. A gap with m residues on its left
+    // lies after any match that ends there.
+    QByteArray text;
+    for (int t = ASite; t >= 0 && text.size() < m; --t)
+        if (seq[t] != gap)
+            text.prepend(char(std::toupper(static_cast<unsigned char>(seq[t]))));
+    if (seq[ASite] == gap && text.size() == m)
+        return false;
+    for (int t = ASite + 1, after = 0; t < FData.NoOfSites && after < m - 1; ++t)
+        if (seq[t] != gap) {
+            text.append(char(std::toupper(static_cast<unsigned char>(seq[t]))));
+            ++after;
+        }
+    const bool nucleotide = FData.IsNuc && !FData.IsTranslatedView();
+    for (int i = 0; i + m <= text.size(); ++i) {
+        bool all = true;
+        for (int j = 0; all && j < m; ++j)
+            all = nucleotide ? MotifAccepts(motif[j], text[i + j]) : motif[j] == text[i + j];
+        if (all)
+            return true;
+    }
+    return false;
 }
 
 TGridMetrics TSeqGridModel::Metrics(const TTextWidth &AWidth, int AFontHeight) const

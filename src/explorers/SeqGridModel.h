@@ -19,6 +19,8 @@ inline constexpr TColorWord Navy = 0x00800000;
 inline constexpr TColorWord Cyan = 0x00FFFF00;
 inline constexpr TColorWord Yellow = 0x0000FFFF;
 inline constexpr TColorWord Blue = 0x00FF0000;
+inline constexpr TColorWord Red = 0x000000FF;
+inline constexpr TColorWord Magenta = 0x00FF00FF;
 // The fixed cells' colour (the platform's button face).
 inline constexpr TColorWord Header = 0x00F0F0F0;
 } // namespace GridColors
@@ -92,6 +94,9 @@ public:
     // A click on the pressed header of name column ACol: sorts by its field.
     void ClickNameHeader(int ACol);
     bool IsRowSelected(int ARow) const { return SelFirst >= 1 && ARow >= SelFirst && ARow <= SelLast; }
+    // Whether the cell of display row ARow at ASite (both from 0) lies in a
+    // match of the searched motif; gaps inside a match belong to it.
+    bool IsMotifAtCell(int ARow, int ASite) const;
 
     // The taxa changed (used flags, order): display order, counts and the
     // passes of the site attributes that depend on the taxa.
@@ -110,6 +115,9 @@ public:
     int LastStatusRow = -1;
     int LastStatusSite = -1;
     QString FoundTaxonName;
+    // The search bar is shown: cells of matches of the motif being searched
+    // for are marked.
+    bool MotifMarksShown = false;
     int TaxaNameWidth = 0;
     int GroupNameWidth = 0;
     int SpeciesNameWidth = 0;

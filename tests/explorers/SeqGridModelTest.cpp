@@ -79,3 +79,37 @@ TEST(SeqGridModel, CodingActionEnabling)
     EXPECT_FALSE(translated.NucComposition);
     EXPECT_TRUE(translated.AminoAcidComposition);
 }
+
+// Cells of motif matches are marked while the search bar is shown: IUPAC
+// codes in the motif, gaps inside a match marked with it, nothing once the
+// bar is closed.
+TEST(SeqGridModel, MotifMatchesAreMarkedWhileTheSearchBarIsShown)
+{
+    TExplorerFixture f(TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                           .Taxon(QStringLiteral("a"), "TACGTTACTG")
+                           .Taxon(QStringLiteral("b"), "TA-CGTTCCG")
+                           .Taxon(QStringLiteral("c"), "GGGGAGGGCG"));
+    f.State.UseIdenticalSymbol = false;
+    const struct {
+        const char *Motif;
+        const char *Marks[3]; // per row, "x" for a marked site
+    } cases[] = {
+        {"ACG", {".xxx......", ".xxxx.....", ".........."}},
+        {"ACN", {".xxx..xxx.", ".xxxx.....", ".........."}},
+        {"R", {".x.x..x..x", ".x..x....x", "xxxxxxxx.x"}},
+    };
+    const int v = f.Model->VisibleNameColumns();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Motif);
+        f.State.MotifSearchText = QLatin1String(c.Motif);
+        f.Model->MotifMarksShown = true;
+        for (int r = 0; r < 3; ++r) {
+            QString marks;
+            for (int s = 0; s < 10; ++s)
+                marks += f.Model->Cell(v + s, r + 1).Back == GridColors::Yellow ? QLatin1Char('x') : QLatin1Char('.');
+            EXPECT_EQ(marks.toStdString(), c.Marks[r]) << "row " << r;
+        }
+        f.Model->MotifMarksShown = false;
+        EXPECT_EQ(f.Model->Cell(v + 1, 1).Back, GridColors::White);
+    }
+}

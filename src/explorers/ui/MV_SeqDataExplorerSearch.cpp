@@ -163,6 +163,7 @@ void TV_SeqDataExplorer::ActionShowFind(bool ACtrlF)
         SetSearchType(SearchByMotif);
     }
     FSearchPanel->show();
+    FModel->MotifMarksShown = true;
     for (const auto &[name, key] : SingleKeyActions)
         if (QAction *a = Action(QLatin1String(name)))
             a->setShortcut(QKeySequence());
@@ -172,6 +173,8 @@ void TV_SeqDataExplorer::ActionShowFind(bool ACtrlF)
 void TV_SeqDataExplorer::ActionHideFind()
 {
     FSearchPanel->hide();
+    FModel->MotifMarksShown = false;
+    RedrawGrid();
     for (const auto &[name, key] : SingleKeyActions)
         if (QAction *a = Action(QLatin1String(name)))
             a->setShortcut(QKeySequence(QLatin1String(key)));
