@@ -7,6 +7,8 @@
 #include "datamodel/MProcessPack.h"
 #include "divtime/MCalibrationsValidator.h"
 #include "datamodel/MAnalysisInfo.h"
+#include "datamodel/MTreeData.h"
+#include "datamodel/MTreeList.h"
 #include "divtime/mreltimecomputer.h"
 #include "divtime/wizard/MDatreeWizard.h"
 #include "divtime/wizard/ui/MCalibrationDlg.h"
@@ -137,6 +139,35 @@ std::map<QString, double> CladeTimes(TTreeViewForm &AExplorer)
     return times;
 }
 
+// The node times an explorer shows on its Datree tab: heights of the dated
+// tree scaled by the tab's time factor, by the taxa below each node.
+std::map<QString, double> DatreeTabTimes(TTreeViewForm &AExplorer)
+{
+    std::map<QString, double> times;
+    const TTreeBox &timed = AExplorer.Model().TimedTree();
+    const TTreeList *list = timed.TreeListView();
+    if (!list || list->NoOfTrees() == 0) {
+        ADD_FAILURE() << "the explorer has no Datree tab";
+        return times;
+    }
+    const TTreeData &tree = *list->Items(0);
+    const int n = tree.NoOfOTUs();
+    std::function<std::pair<std::set<QString>, double>(int)> walk = [&](int v) {
+        if (v < n)
+            return std::make_pair(std::set<QString>{list->OTUNames.value(v)}, 0.0);
+        const TNodeInfo &k = tree.NodeArray(v - n);
+        auto [left, h1] = walk(k.des1);
+        auto [right, h2] = walk(k.des2);
+        const double h = std::max(h1 + tree.BLen(k.des1), h2 + tree.BLen(k.des2));
+        left.insert(right.begin(), right.end());
+        const QStringList key(left.begin(), left.end());
+        times[key.join(QLatin1Char(','))] = h * timed.TimeFactor;
+        return std::make_pair(left, h);
+    };
+    walk(tree.RootIndex() + n);
+    return times;
+}
+
 bool WaitForRunsAndExplorers(int ACount)
 {
     return WaitUntil([ACount] { return ShownExplorers().size() >= ACount && TThreadTerminator::LiveCount() == 0; },
@@ -245,6 +276,21 @@ TEST_F(MainWindowDatreeWizard, TwoCalibrationsEndInTheTimetreeOfTheEnginesOwnRun
     Keep(*fromWizard, QStringLiteral("8_timetree"));
     EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
     const std::map<QString, double> wizardTimes = CladeTimes(*fromWizard);
+    // The result opens on its Datree tab, showing the computer's times.
+    EXPECT_TRUE(fromWizard->TabTexts().contains(QStringLiteral("Datree")));
+    EXPECT_EQ(fromWizard->Model().TimedTree().TimeUnit, QStringLiteral("Divergence Time"));
+    {
+        const std::map<QString, double> shown = DatreeTabTimes(*fromWizard);
+        int compared = 0;
+        for (const auto &[clade, time] : wizardTimes) {
+            // The root joins the outgroup, which has no time of its own.
+            if (!shown.count(clade) || clade.count(QLatin1Char(',')) == 7)
+                continue;
+            ++compared;
+            EXPECT_NEAR(shown.at(clade), time, 1e-6 * std::max(1.0, std::abs(time))) << clade.toStdString();
+        }
+        EXPECT_GE(compared, 5);
+    }
 
     // The same tree, outgroup and calibration file handed to the RelTime run directly.
     TProcessPack request;

@@ -62,7 +62,7 @@ QMap<QString, double> CladeHeights(const TTreeData &ATree, const QStringList &AN
         heights[clade.join(QLatin1Char(','))] = h;
         return {clade, h};
     };
-    walk(ATree.RootIndex());
+    walk(ATree.RootIndex() + n);
     return heights;
 }
 
@@ -139,6 +139,7 @@ TEST_F(ExplorerDatree, ShownTimesAreTheEnginesOnTheSameTreeAndCalibrations)
         const TTreeList &shown = *m.TimedTree().TreeListView();
         const QMap<QString, double> got = CladeHeights(*shown.Items(0), shown.OTUNames);
         const QMap<QString, double> want = CladeHeights(*engine.Tree, engine.Names);
+        ASSERT_FALSE(want.isEmpty());
         ASSERT_EQ(got.keys(), want.keys());
         for (const QString &clade : want.keys())
             EXPECT_NEAR(got[clade] * m.TimedTree().TimeFactor, want[clade] * engine.TimeFactor, 1e-9) << clade.toStdString();
@@ -364,6 +365,7 @@ void ExpectSameTimes(const TTreeBox &ATimed, const TEngineRun &AEngine)
     const TTreeList &shown = *ATimed.TreeListView();
     const QMap<QString, double> got = CladeHeights(*shown.Items(0), shown.OTUNames);
     const QMap<QString, double> want = CladeHeights(*AEngine.Tree, AEngine.Names);
+    ASSERT_FALSE(want.isEmpty());
     ASSERT_EQ(got.keys(), want.keys());
     for (const QString &clade : want.keys())
         EXPECT_NEAR(got[clade] * ATimed.TimeFactor, want[clade] * AEngine.TimeFactor,
