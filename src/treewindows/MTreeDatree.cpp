@@ -261,15 +261,20 @@ void ShowReltimeResult(TTreeViewModel &M)
         names = *info.MyTaxaNames;
     M.HasTimedTree = true;
 
+    // Each control gets its own one-tree list with the record's names.
+    auto oneTree = [&](int AIndex) {
+        auto list = std::make_unique<TTreeList>();
+        list->OTUNames = names;
+        list->isRooted = true;
+        list->Information = trees.Information;
+        list->Add(trees.Items(AIndex)->Clone());
+        list->SetIsBLen(true);
+        return list;
+    };
     // The tree the times were computed on: its branch lengths, or its ML fit.
-    auto analysed = std::make_unique<TTreeList>();
-    analysed->OTUNames = names;
-    analysed->isRooted = true;
-    analysed->Information = trees.Information;
+    std::unique_ptr<TTreeList> analysed = oneTree(1);
     if (ml)
         analysed->ValueName = QStringLiteral("LogL");
-    analysed->Add(trees.Items(1)->Clone());
-    analysed->SetIsBLen(true);
     M.SetOriTreeList(std::move(analysed));
     TTreeBox &ori = M.OriTree();
     ori.ShowRoot = false;
@@ -277,12 +282,7 @@ void ShowReltimeResult(TTreeViewModel &M)
     RootByOutgroup(M);
     ori.isRooted = true;
 
-    auto dated = std::make_unique<TTreeList>();
-    dated->OTUNames = names;
-    dated->isRooted = true;
-    dated->Information = trees.Information;
-    dated->Add(trees.Items(0)->Clone());
-    dated->SetIsBLen(true);
+    std::unique_ptr<TTreeList> dated = oneTree(0);
     M.SetTimedTreeList(std::move(dated));
     TTreeBox &T = M.TimedTree();
     T.isTimes = true;
