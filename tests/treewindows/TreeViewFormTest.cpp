@@ -218,6 +218,34 @@ TEST(TreeViewForm, ClosingWithSaveKeepsTheWindowUntilTheSessionIsWritten)
     }
 }
 
+// Taxon names that crowd each other (a large name font) are all drawn unless
+// Hide Overlapping Taxa is checked: the trees follow the menu's check, also
+// in a session read into a shown window.
+TEST(TreeViewForm, TreesHideOverlappingNamesOnlyWhenTheMenuSaysSo)
+{
+    QTemporaryDir dir;
+    const QString session = dir.filePath(QStringLiteral("six.vtsx"));
+    TTreeViewForm form;
+    form.AskToSaveOnClose = false;
+    ASSERT_TRUE(form.DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("six.nwk")));
+    form.show();
+    QAction *hide = form.Action(QStringLiteral("ActionHideOverlappingTaxa"));
+    const auto boxes = [&] {
+        TTreeViewModel &M = form.Model();
+        return std::vector<TTreeBox *>{&M.OriTree(), &M.BootTree(), &M.TimedTree()};
+    };
+    ASSERT_FALSE(hide->isChecked());
+    for (TTreeBox *B : boxes())
+        EXPECT_FALSE(B->HideOverlappingTaxa);
+    ASSERT_TRUE(form.SaveSession(session));
+    ASSERT_TRUE(form.RetrieveSession(session));
+    for (TTreeBox *B : boxes())
+        EXPECT_FALSE(B->HideOverlappingTaxa) << "after reading a session";
+    hide->trigger();
+    for (TTreeBox *B : boxes())
+        EXPECT_TRUE(B->HideOverlappingTaxa);
+}
+
 TEST(TreeViewForm, SubtreeWindowScalesItsTaxaByTheirCount)
 {
     TTreeViewForm form;

@@ -15,6 +15,7 @@
 #include "treecontrol/ui/MTreeControlView.h"
 #include "treesearch/MComputeParsimInfo.h"
 #include "treewindows/MTreeActionStates.h"
+#include "treewindows/MTreeDisplayActions.h"
 #include "treewindows/MTreeInfoPanes.h"
 #include "treewindows/ui/MTreeInfoForm.h"
 
@@ -614,6 +615,7 @@ void TTreeViewForm::AdoptModel(std::unique_ptr<TTreeViewModel> AModel)
     }
     FModel = std::move(AModel);
     FModel->SetCurrentTree(FModel->TreeByIndex(shown < 0 ? 0 : shown));
+    SetHideOverlappingTaxa(*FModel, Action(QStringLiteral("ActionHideOverlappingTaxa"))->isChecked());
 }
 
 // ---- Tabs and showing ---------------------------------------------------------------------------
@@ -964,6 +966,8 @@ void TTreeViewForm::showEvent(QShowEvent *AEvent)
 {
     QMainWindow::showEvent(AEvent);
     FClosing = false;
+    // The trees hide overlapping names only when the menu says so.
+    SetHideOverlappingTaxa(*FModel, Action(QStringLiteral("ActionHideOverlappingTaxa"))->isChecked());
     if (y() < 0)
         move(x(), 0);
     TreeActionListUpdate(true);
