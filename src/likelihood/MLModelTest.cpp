@@ -334,6 +334,9 @@ public:
     TModelTestProgressEvent Progress;
     // The first of the four seeds, one per rate variant.
     int SeedBase = 0;
+    // The threads the test may use, the team's workers and those the fits
+    // share their patterns with.
+    int MaxThreads = 1;
 
     // Raises EVexaStopped when stopped; every record is filled otherwise.
     void Execute()
@@ -348,7 +351,7 @@ public:
         // share their patterns among all of them.
         for (int stage = 0; stage < 2; ++stage) {
             const int seeds = stage == 0 ? 1 : 3;
-            const int threads = std::max(1, FTeam.NoOfWorkers() / seeds);
+            const int threads = std::max(1, MaxThreads / std::min(FTeam.NoOfWorkers(), seeds));
             FTeam.ForEachItem(seeds, [&](int AWorker, int AItem) {
                 const int variant = stage == 0 ? 0 : AItem + 1;
                 const int item = SeedBase + variant;
@@ -359,6 +362,9 @@ public:
             });
         }
         std::mutex lock;
+        // Fewer workers than threads (for want of memory): the fits share
+        // their patterns among the rest, which takes no memory to speak of.
+        const int threads = std::max(1, MaxThreads / FTeam.NoOfWorkers());
         FTeam.ForEachItem(M, [&](int AWorker, int AItem) {
             {
                 std::lock_guard<std::mutex> guard(lock);
@@ -375,7 +381,7 @@ public:
                 return;
             if (!Worker(AWorker).TestModel(*FModels[size_t(AItem)], *starts[size_t(AItem % 4)],
                                            *FRecords[size_t(AItem)], nullptr,
-                                           FModels[size_t(SeedBase + AItem % 4)].get()))
+                                           FModels[size_t(SeedBase + AItem % 4)].get(), threads))
                 FTeam.RequestStop();
         });
     }
@@ -429,6 +435,7 @@ void TMLTreeAnalyzer::RunModelTest(bool AProtein, int AMaxThreads)
     TTestModelsThread coordinator(seqs, testTree, models, records, team);
     coordinator.Progress = ModelTestProgress;
     coordinator.SeedBase = AProtein ? ProteinSeedBase : DNASeedBase;
+    coordinator.MaxThreads = std::max(N, AMaxThreads);
     try {
         coordinator.Execute();
     } catch (const EVexaStopped &) {

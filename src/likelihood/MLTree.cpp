@@ -565,7 +565,10 @@ void TMLTree::ComputeSide(TMLTreeNode &AChild, TWorkerTeam *ATeam)
         return;
     double *out = (first ? anc.L1 : anc.L2).data();
     int *scale = (first ? anc.Scale1 : anc.Scale2).data();
-    OnPatterns(ATeam, [&](int AFirst, int ACount) { ComputeSideRange(AChild, out, scale, AFirst, ACount); });
+    // One range a worker: the claims of a round cost more than a short
+    // block's share of it.
+    OnPatterns(
+        ATeam, [&](int AFirst, int ACount) { ComputeSideRange(AChild, out, scale, AFirst, ACount); }, 1);
 }
 
 void TMLTree::ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst, int ACount) const
@@ -640,7 +643,8 @@ void TMLTree::ComputeL0(TMLTreeNode &ANode, TWorkerTeam *ATeam)
     if (ANode.IsOTU() || !ANode.Anc)
         return;
     AcquireUpper(ANode);
-    OnPatterns(ATeam, [&](int AFirst, int ACount) { ComputeL0Range(ANode, AFirst, ACount); });
+    OnPatterns(
+        ATeam, [&](int AFirst, int ACount) { ComputeL0Range(ANode, AFirst, ACount); }, 1);
 }
 
 void TMLTree::ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const

@@ -133,7 +133,7 @@ double TMLTree::EvaluateSpectral(double t, TBranchBuffers &B, double &AD1, doubl
                             w.Sum1.data() + AFirst, w.Sum2.data() + AFirst);
         SumPatternChunks(B.Sum.data(), w.Sum1.data(), w.Sum2.data(), B.BelowScale.data(), B.Model, AFirst, ACount,
                          B.Chunks.data());
-    });
+    }, 1);
     return AddPatternChunks(B.Chunks.data(), AD1, AD2);
 }
 

@@ -22,7 +22,7 @@ struct TWorkerTeam::TShared {
     std::condition_variable FinishGate;
     // Written by the coordinator under the mutex, read by spinning workers
     // without it.
-    std::atomic<std::uint64_t> Round{0};
+    alignas(64) std::atomic<std::uint64_t> Round{0};
     std::atomic<int> Running{0};
     std::atomic<bool> Terminate{false};
     // Workers blocked at the start gate (counted under the mutex): the
@@ -35,9 +35,11 @@ struct TWorkerTeam::TShared {
     // one word, so that an item is claimed with one exchange and a worker
     // late for a job finds it ended instead of claiming an item of the
     // next. The work is set before the word, the item count done after.
-    std::atomic<std::uint64_t> Job{0};
-    std::atomic<const TItemWork *> JobWork{nullptr};
-    std::atomic<int> JobDone{0};
+    // Each on a cache line of its own: the claims, the count done and the
+    // round's state would otherwise pass one line from core to core.
+    alignas(64) std::atomic<std::uint64_t> Job{0};
+    alignas(64) std::atomic<int> JobDone{0};
+    alignas(64) std::atomic<const TItemWork *> JobWork{nullptr};
     // Failures of the current round in the order they happened.
     std::vector<std::exception_ptr> Failures;
     // Plain POSIX threads: their stack size is set by attribute, and joining
