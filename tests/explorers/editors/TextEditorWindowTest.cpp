@@ -63,6 +63,12 @@ TEST_F(TEditorFixture, StringsOpenInAModifiedPageWithoutAFile)
     EXPECT_EQ(OpenStringsInTextEditor({}, QStringLiteral("Codon Usage"), false), editor);
     EXPECT_EQ(editor->PageCount(), 2);
     EXPECT_EQ(TabText(editor), QStringLiteral("Codon Usage"));
+    // A minimized window comes back for the next text, so the user sees it arrive.
+    editor->showMinimized();
+    ASSERT_TRUE(editor->isMinimized());
+    OpenStringsInTextEditor({QStringLiteral("three")}, QStringLiteral("Export Table"), false);
+    EXPECT_FALSE(editor->isMinimized());
+    EXPECT_TRUE(editor->isVisible());
 }
 
 TEST_F(TEditorFixture, FilesOpenAtTheirLineClampedToTheText)

@@ -1028,6 +1028,8 @@ TEditorForm *ShowTextEditor(bool AOpenBlankPageWhenEmpty)
     if (!GEditor)
         GEditor = new TEditorForm(nullptr);
     GEditor->OpenBlankPageWhenEmpty = AOpenBlankPageWhenEmpty;
+    // A minimized editor would take new text without the user seeing it.
+    GEditor->setWindowState(GEditor->windowState() & ~Qt::WindowMinimized);
     GEditor->show();
     GEditor->raise();
     if (GEditor->PageCount() == 0 && AOpenBlankPageWhenEmpty)
