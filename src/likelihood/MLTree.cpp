@@ -663,9 +663,31 @@ void TMLTree::PreparePass(bool AUpper)
 {
     RefreshFreq();
     if (AUpper) {
-        for (TMLTreeNode *v : FPostOrder)
-            if (!v->IsOTU() && v->Anc)
+        // Blocks from the pool first; new ones are allocated, and filled
+        // with zeros, on all the threads of a large tree.
+        const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+        std::vector<TMLTreeNode *> fresh;
+        for (TMLTreeNode *v : FPostOrder) {
+            if (v->IsOTU() || !v->Anc || (v->L0.size() == size && v->Scale0.size() == std::size_t(FNoOfPatterns)))
+                continue;
+            if (FUpperPool.empty())
+                fresh.push_back(v);
+            else
                 AcquireUpper(*v);
+        }
+        const int count = static_cast<int>(fresh.size());
+        TWorkerTeam *team = count >= 2 * MatrixNodesPerItem ? PatternTeam() : nullptr;
+        if (!team) {
+            for (TMLTreeNode *v : fresh)
+                AcquireUpper(*v);
+            return;
+        }
+        team->ShareItems((count + MatrixNodesPerItem - 1) / MatrixNodesPerItem, [&](int, int AItem) {
+            for (int i = AItem * MatrixNodesPerItem, end = std::min(count, i + MatrixNodesPerItem); i < end; ++i) {
+                FitBlock(fresh[std::size_t(i)]->L0, size);
+                FitBlock(fresh[std::size_t(i)]->Scale0, std::size_t(FNoOfPatterns));
+            }
+        });
         return;
     }
     // The taxa's and cherries' sides are whole small tables: computed
