@@ -248,14 +248,7 @@ void TWorkerTeam::ShareItems(int ANoOfItems, const TItemWork &AWork)
     if (ANoOfItems > int(JobItemMask))
         throw EVexaError(QStringLiteral("A worker team was given more items than it can count."));
     TShared &shared = *FShared;
-    {
-        std::lock_guard<std::mutex> lock(shared.Mutex);
-        if (shared.InRound)
-            throw EVexaError(QStringLiteral("A worker team was asked to start a round while one was running."));
-        shared.InRound = true;
-        FStopRequested.store(false);
-        shared.Failures.clear();
-    }
+    BeginRound();
     shared.JobWork.store(&AWork);
     shared.JobDone.store(0);
     const std::uint64_t number = (shared.Job.load() >> (2 * JobItemBits)) + 1;
@@ -270,11 +263,28 @@ void TWorkerTeam::ShareItems(int ANoOfItems, const TItemWork &AWork)
     const auto finished = [&] { return shared.JobDone.load(std::memory_order_acquire) == ANoOfItems; };
     while (!SpinUntil(finished))
         std::this_thread::yield();
+    EndRound();
+}
+
+std::unique_lock<std::mutex> TWorkerTeam::BeginRound()
+{
+    std::unique_lock<std::mutex> lock(FShared->Mutex);
+    if (FShared->InRound)
+        throw EVexaError(QStringLiteral("A worker team was asked to start a round while one was running."));
+    FShared->InRound = true;
+    FStopRequested.store(false);
+    FShared->Failures.clear();
+    return lock;
+}
+
+void TWorkerTeam::EndRound()
+{
     std::vector<std::exception_ptr> failures;
     {
-        std::lock_guard<std::mutex> lock(shared.Mutex);
-        shared.InRound = false;
-        failures.swap(shared.Failures);
+        std::lock_guard<std::mutex> lock(FShared->Mutex);
+        FShared->InRound = false;
+        FShared->Work.store(nullptr);
+        failures.swap(FShared->Failures);
     }
     for (const std::exception_ptr &failure : failures)
         if (!IsStop(failure))
@@ -295,12 +305,7 @@ void TWorkerTeam::Run(const TWork &AWork)
 {
     TShared &shared = *FShared;
     {
-        std::lock_guard<std::mutex> lock(shared.Mutex);
-        if (shared.InRound)
-            throw EVexaError(QStringLiteral("A worker team was asked to start a round while one was running."));
-        shared.InRound = true;
-        FStopRequested.store(false);
-        shared.Failures.clear();
+        const auto lock = BeginRound();
         shared.Work.store(&AWork);
         shared.Running.store(FNoOfWorkers - 1);
         shared.Round.fetch_add(1);
@@ -318,23 +323,11 @@ void TWorkerTeam::Run(const TWork &AWork)
     }
 
     const auto finished = [&] { return shared.Running.load(std::memory_order_acquire) == 0; };
-    std::vector<std::exception_ptr> failures;
-    {
-        if (!SpinUntil(finished)) {
-            std::unique_lock<std::mutex> lock(shared.Mutex);
-            shared.FinishGate.wait(lock, finished);
-        }
-        std::lock_guard<std::mutex> lock(shared.Mutex);
-        shared.InRound = false;
-        shared.Work.store(nullptr);
-        failures.swap(shared.Failures);
+    if (!SpinUntil(finished)) {
+        std::unique_lock<std::mutex> lock(shared.Mutex);
+        shared.FinishGate.wait(lock, finished);
     }
-    for (const std::exception_ptr &failure : failures)
-        if (!IsStop(failure))
-            std::rethrow_exception(failure);
-    if (!failures.empty())
-        std::rethrow_exception(failures.front());
-    CheckStop();
+    EndRound();
 }
 
 void TWorkerTeam::ForEachItem(int ANoOfItems, const TItemWork &AWork)

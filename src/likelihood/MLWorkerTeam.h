@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 // The team behind every thread pool of the likelihood engine (pairwise
@@ -77,6 +78,11 @@ private:
     // Ends and joins the started workers; the team is unusable afterwards.
     void Shutdown();
     void RecordFailure(int AWorker);
+    // A round begun, refused while one runs, with no stop or failure left
+    // from the last; returned holding the team's mutex.
+    std::unique_lock<std::mutex> BeginRound();
+    // The round ended: its first failure raised again, else a stop asked for.
+    void EndRound();
     // Claims and does items of the current job until none is left; whether
     // it did any.
     bool TakeJobItems(int AWorker);
