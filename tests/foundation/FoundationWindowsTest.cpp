@@ -284,6 +284,24 @@ TEST(RuntimeProgressWindow, SecondaryBarsGrowTheGaugePanelUpToItsLimit)
     }
 }
 
+TEST(RuntimeProgressWindow, BarsSpanTheWindowAndAPanelShowsItsWholeStatus)
+{
+    Window w;
+    w.progress->Show();
+    TProgressPanel *panel = w.progress->AddProgressPanel("Optimizing", 0);
+    QApplication::processEvents();
+    QProgressBar *gauge = w.dlg->PercentGauge();
+    EXPECT_GT(gauge->width(), w.dlg->width() - 60);
+    EXPECT_EQ(w.dlg->ProgressPanelBar(0)->width(), gauge->width() - 30);
+    for (const QString status : {QStringLiteral("Finalizing the bootstrap consensus tree"), QStringLiteral("ML")}) {
+        SCOPED_TRACE(status.toStdString());
+        panel->ProgressCheckCancel(100, status);
+        QLabel *label = w.dlg->ProgressPanelLabel(0);
+        EXPECT_EQ(label->text(), status);
+        EXPECT_GE(label->width(), label->sizeHint().width());
+    }
+}
+
 TEST(RuntimeProgressWindow, MarqueeStepsTheBarAndWraps)
 {
     Window w;

@@ -57,6 +57,8 @@ public:
     void SetLabelText(const QString &AText) override
     {
         Label->setText(AText);
+        // Placed by hand, outside any layout: only its own size hint keeps a longer status whole.
+        Label->adjustSize();
         Label->repaint();
     }
     QProgressBar *Bar;
@@ -96,6 +98,7 @@ TRuntimeProgressDlg::TRuntimeProgressDlg(TRuntimeProgress &AProgress, QWidget *A
     FPercentGauge->setValue(0);
     FPercentGauge->setGeometry(GaugeLeft, GaugeTop, 560, GaugeHeight);
     FScrollBox->setWidget(FScrollContent);
+    FScrollBox->viewport()->installEventFilter(this);
     gaugeLayout->addWidget(FScrollBox, 1);
     auto *buttons = new QHBoxLayout;
     FStopBitBtn = new QPushButton(QStringLiteral("&Stop"), FGaugePanel);
@@ -198,6 +201,11 @@ void TRuntimeProgressDlg::Release()
 QProgressBar *TRuntimeProgressDlg::ProgressPanelBar(int AIndex) const
 {
     return FPanelViews[AIndex]->Bar;
+}
+
+QLabel *TRuntimeProgressDlg::ProgressPanelLabel(int AIndex) const
+{
+    return FPanelViews[AIndex]->Label;
 }
 
 int TRuntimeProgressDlg::TextWidth(const QString &AText) const
@@ -384,6 +392,8 @@ IProgressPanelView *TRuntimeProgressDlg::AddProgressPanel(const QString &ACaptio
     if (FPanelViews.empty())
         FGaugePanel->setFixedHeight(FGaugePanel->height() + 4);
     FPanelViews.push_back(std::make_unique<PanelView>(bar, label));
+    // Growing the panel may already have refitted the bars, before this one was listed.
+    FitBarsToScrollBox();
     repaint();
     return FPanelViews.back().get();
 }
@@ -410,6 +420,18 @@ void TRuntimeProgressDlg::SetWindowModal(bool AModal)
 void TRuntimeProgressDlg::resizeEvent(QResizeEvent *AEvent)
 {
     QDialog::resizeEvent(AEvent);
+    FitBarsToScrollBox();
+}
+
+bool TRuntimeProgressDlg::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == FScrollBox->viewport() && AEvent->type() == QEvent::Resize)
+        FitBarsToScrollBox();
+    return QDialog::eventFilter(AWatched, AEvent);
+}
+
+void TRuntimeProgressDlg::FitBarsToScrollBox()
+{
     const int width = std::max(60, FScrollBox->viewport()->width() - 2 * GaugeLeft);
     FPercentGauge->resize(width, GaugeHeight);
     for (const auto &panel : FPanelViews)

@@ -64,9 +64,11 @@ public:
     QTimer *StatusUpdateTimer() const { return FStatusUpdateTimer; }
     int ProgressPanelBarCount() const { return int(FPanelViews.size()); }
     QProgressBar *ProgressPanelBar(int AIndex) const;
+    QLabel *ProgressPanelLabel(int AIndex) const;
 
 protected:
     void resizeEvent(QResizeEvent *AEvent) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
     // Escape does not hide the window of a running task.
     void reject() override {}
@@ -74,6 +76,8 @@ protected:
 private:
     class PanelView;
     void FillStatusRow(int ARow);
+    // The bars follow the scroll box's width, which its layout settles after the window's own resize.
+    void FitBarsToScrollBox();
     void FitValueColumn();
     void FormatOptions();
     // Shows or hides one half of the first page, growing or shrinking the window by its height.
