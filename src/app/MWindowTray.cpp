@@ -15,29 +15,54 @@ QString TWindowTray::ClassNameOf(const QObject *AWindow)
     return AWindow ? QString::fromLatin1(AWindow->metaObject()->className()) : QString();
 }
 
+namespace {
+
+// The tray picture and the word drawn on it, by window class; browser
+// windows by their mode.
+struct TTrayRow {
+    const char *Name;
+    int Image;
+    const char *Caption;
+};
+constexpr TTrayRow WindowRows[] = {
+    {"TTreeViewForm", 11, "Tree"},    {"TV_SeqDataExplorer", 1, "Data"}, {"TAlignEditMainForm", 7, "Align"},
+    {"TEditorForm", 0, "Text"},       {"TDisplayMatrixDlg", 5, "Matrix"}, {"TTraceEditForm", 8, "Trace"},
+    {"TV_DistDataExplorer", 8, "Dist"}, {"TTreeInputForm", 9, "Input"},  {"TCalibrationDlg", 12, "Calib"},
+    {"TDatreeWizardForm", 13, "Wizard"}};
+constexpr TTrayRow BrowserRows[] = {{"results", 1, "Results"}, {"web", 6, "Web"}, {"citation", 2, "Cite"}};
+
+const TTrayRow *TrayRowOf(const QString &AClassName, const QString &ABrowserMode)
+{
+    if (AClassName.compare(QLatin1String("TChromiumBrowser"), Qt::CaseInsensitive) == 0) {
+        for (const TTrayRow &row : BrowserRows)
+            if (ABrowserMode == QLatin1String(row.Name))
+                return &row;
+        return nullptr;
+    }
+    for (const TTrayRow &row : WindowRows)
+        if (AClassName.compare(QLatin1String(row.Name), Qt::CaseInsensitive) == 0)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
 int TWindowTray::GetTrayImageIndex(const QString &AClassName, const QString &ABrowserMode)
 {
-    struct TRow {
-        const char *Name;
-        int Image;
-    };
-    static const TRow rows[] = {{"TTreeViewForm", 11},   {"TV_SeqDataExplorer", 1}, {"TAlignEditMainForm", 7},
-                                {"TEditorForm", 0},      {"TDisplayMatrixDlg", 5},  {"TTraceEditForm", 8},
-                                {"TV_DistDataExplorer", 8}, {"TTreeInputForm", 9},  {"TCalibrationDlg", 12},
-                                {"TDatreeWizardForm", 13}};
-    if (AClassName.compare(QLatin1String("TChromiumBrowser"), Qt::CaseInsensitive) == 0) {
-        if (ABrowserMode == QLatin1String("results"))
-            return 1;
-        if (ABrowserMode == QLatin1String("web"))
-            return 6;
-        if (ABrowserMode == QLatin1String("citation"))
-            return 2;
-        return -1;
-    }
-    for (const TRow &row : rows)
-        if (AClassName.compare(QLatin1String(row.Name), Qt::CaseInsensitive) == 0)
-            return row.Image;
-    return -1;
+    const TTrayRow *row = TrayRowOf(AClassName, ABrowserMode);
+    return row ? row->Image : -1;
+}
+
+QString TWindowTray::GetTrayCaption(const QString &AClassName, const QString &ABrowserMode)
+{
+    const TTrayRow *row = TrayRowOf(AClassName, ABrowserMode);
+    return row ? QLatin1String(row->Caption) : QString();
+}
+
+QString TWindowTray::TrayCaptionOf(const QObject *AWindow)
+{
+    return AWindow ? GetTrayCaption(ClassNameOf(AWindow), AWindow->property(BrowserModeProperty).toString())
+                   : QString();
 }
 
 bool TWindowTray::IsDataTrayWindow(const QString &AClassName)

@@ -25,18 +25,27 @@ class TSomethingElse : public QObject
 
 namespace {
 
-TEST(WindowTray, ImageOfEveryWindowClass)
+TEST(WindowTray, ImageAndCaptionOfEveryWindowClass)
 {
-    const std::tuple<const char *, const char *, int> cases[] = {
-        {"TTreeViewForm", "", 11},        {"ttreeviewform", "", 11},        {"TV_SeqDataExplorer", "", 1},
-        {"TAlignEditMainForm", "", 7},    {"TEditorForm", "", 0},           {"TDisplayMatrixDlg", "", 5},
-        {"TTraceEditForm", "", 8},        {"TChromiumBrowser", "results", 1}, {"TChromiumBrowser", "web", 6},
-        {"TChromiumBrowser", "citation", 2}, {"TChromiumBrowser", "help", -1}, {"TV_DistDataExplorer", "", 8},
-        {"TTreeInputForm", "", 9},        {"TCalibrationDlg", "", 12},      {"TDatreeWizardForm", "", 13},
-        {"TUnknownForm", "", -1},
+    // Classes that share a picture are told apart by the word on it.
+    const std::tuple<const char *, const char *, int, const char *> cases[] = {
+        {"TTreeViewForm", "", 11, "Tree"},          {"ttreeviewform", "", 11, "Tree"},
+        {"TV_SeqDataExplorer", "", 1, "Data"},      {"TAlignEditMainForm", "", 7, "Align"},
+        {"TEditorForm", "", 0, "Text"},             {"TDisplayMatrixDlg", "", 5, "Matrix"},
+        {"TTraceEditForm", "", 8, "Trace"},         {"TChromiumBrowser", "results", 1, "Results"},
+        {"TChromiumBrowser", "web", 6, "Web"},      {"TChromiumBrowser", "citation", 2, "Cite"},
+        {"TChromiumBrowser", "help", -1, ""},       {"TV_DistDataExplorer", "", 8, "Dist"},
+        {"TTreeInputForm", "", 9, "Input"},         {"TCalibrationDlg", "", 12, "Calib"},
+        {"TDatreeWizardForm", "", 13, "Wizard"},    {"TUnknownForm", "", -1, ""},
     };
-    for (const auto &[name, mode, image] : cases)
+    for (const auto &[name, mode, image, caption] : cases) {
         EXPECT_EQ(TWindowTray::GetTrayImageIndex(name, mode), image) << name << " " << mode;
+        EXPECT_EQ(TWindowTray::GetTrayCaption(name, mode), QLatin1String(caption)) << name << " " << mode;
+    }
+    TChromiumBrowser results;
+    results.setProperty(TWindowTray::BrowserModeProperty, QStringLiteral("results"));
+    EXPECT_EQ(TWindowTray::TrayCaptionOf(&results), QStringLiteral("Results"));
+    EXPECT_EQ(TWindowTray::TrayCaptionOf(nullptr), QString());
     EXPECT_TRUE(TWindowTray::IsDataTrayWindow("TCalibrationDlg"));
     EXPECT_FALSE(TWindowTray::IsDataTrayWindow("tcalibrationdlg")); // the class name exactly
     EXPECT_FALSE(TWindowTray::IsDataTrayWindow("TEditorForm"));

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QLinearGradient>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -109,7 +110,11 @@ QPixmap BottomToolbarPicture(const QString &ACaption, TPictureLook ALook)
     const QColor color = LookColor(ALook);
     DrawGlyph(painter, ACaption, QRectF(20, 10, 32, 32), color);
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(10);
+    // The longest words are shrunk to stay inside the small window.
+    int size = 10;
+    font.setPixelSize(size);
+    while (size > 7 && QFontMetrics(font).horizontalAdvance(ACaption) > 30)
+        font.setPixelSize(--size);
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(QRect(0, 48, 72, 28), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, ACaption);
@@ -152,7 +157,7 @@ QPixmap CloseDataPicture()
     return pixmap;
 }
 
-QPixmap TrayPicture(int AIndex)
+QPixmap TrayPicture(const QString &ACaption)
 {
     QPixmap pixmap = Canvas(61, 40, Qt::transparent);
     QPainter painter(&pixmap);
@@ -162,10 +167,14 @@ QPixmap TrayPicture(int AIndex)
     painter.drawRoundedRect(QRectF(14.5, 4.5, 32, 28), 3, 3);
     painter.fillRect(QRectF(15, 5, 31, 6), Blue);
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(12);
+    // The longest words are shrunk to stay inside the small window.
+    int size = 10;
+    font.setPixelSize(size);
+    while (size > 7 && QFontMetrics(font).horizontalAdvance(ACaption) > 30)
+        font.setPixelSize(--size);
     painter.setFont(font);
     painter.setPen(Ink);
-    painter.drawText(QRect(14, 11, 33, 22), Qt::AlignCenter, QString::number(AIndex));
+    painter.drawText(QRect(14, 11, 33, 22), Qt::AlignCenter, ACaption);
     return pixmap;
 }
 

@@ -13,8 +13,9 @@ QPixmap BottomToolbarPicture(const QString &ACaption, TPictureLook ALook);
 // RunModeImages (60 x 22): 0-2 the Analyze button not selected, hot and
 // selected; 3-5 the same for Prototype.
 QPixmap RunModePicture(int AIndex);
-// A tray button picture (61 pixels wide) of tray image AIndex.
-QPixmap TrayPicture(int AIndex);
+// A tray button picture (61 pixels wide): a small window with ACaption,
+// the kind of window, written on it.
+QPixmap TrayPicture(const QString &ACaption);
 // The data tray's close-data button.
 QPixmap CloseDataPicture();
 // The prototyper dialog's OK picture (115 x 30): 0 normal, 1 highlighted.

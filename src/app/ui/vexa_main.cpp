@@ -1196,10 +1196,10 @@ void TVexaForm::OpenFileActionExecute()
     FDataActions->OpenFileActionExecute();
 }
 
-void TVexaForm::AddTrayButton(QObject *AWindow, int AImage, bool ADataTray)
+void TVexaForm::AddTrayButton(QObject *AWindow, int /*AImage*/, bool ADataTray)
 {
     auto *button = new QToolButton(ADataTray ? FDataTray : FPinupsTray);
-    button->setIcon(QIcon(TrayPicture(AImage)));
+    button->setIcon(QIcon(TrayPicture(TWindowTray::TrayCaptionOf(AWindow))));
     button->setIconSize(QSize(61, 40));
     if (auto *widget = qobject_cast<QWidget *>(AWindow))
         button->setToolTip(widget->windowTitle());
