@@ -291,6 +291,8 @@ TEST(TreeExportDialogs, NewickOptionsImageFormAndFind)
 
     RecordingMessageSink sink;
     TImageExportForm image;
+    EXPECT_GT(image.minimumWidth(), image.fontMetrics().horizontalAdvance(image.windowTitle()))
+        << "the title fits the window";
     EXPECT_THROW(image.GetImageFormat(), EVexaError);
     image.SetFileName(QStringLiteral("/tmp/tree"));
     image.ChooseFormat(iefPNG);

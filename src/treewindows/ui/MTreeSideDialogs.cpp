@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // ---- Find ---------------------------------------------------------------------------------------
 
 TFindDlg::TFindDlg(QWidget *AParent) : QDialog(AParent)
@@ -213,6 +215,9 @@ TImageExportForm::TImageExportForm(QWidget *AParent) : QDialog(AParent)
     connect(browse, &QPushButton::clicked, this, [this] { BrowseClick(); });
     connect(exportButton, &QPushButton::clicked, this, [this] { ExportClick(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Laid out to its radio buttons alone, the dialog was too narrow for its
+    // own title and for a file name with a folder in it.
+    setMinimumWidth(std::max(sizeHint().width(), fontMetrics().horizontalAdvance(windowTitle()) + 160));
 }
 
 QString TImageExportForm::GetFileName() const
