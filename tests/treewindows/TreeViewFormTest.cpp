@@ -3,6 +3,7 @@
 
 #include "foundation/MVexaWindowInfo.h"
 #include "treecontrol/ui/MTreeControlView.h"
+#include "treewindows/ui/MTreeInfoForm.h"
 #include "treewindows/ui/MTreeViewForm.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 
@@ -14,6 +15,11 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
 
 using namespace twtest;
 
@@ -303,4 +309,82 @@ TEST(TreeViewForm, ToolPanelsFollowTheShownTree)
         form.SiteNumberBox()->setValue(7);
         EXPECT_EQ(form.Model().OriTree().SiteIndex(), 6);
     }
+}
+
+TEST(TreeViewForm, BarsAndMenusCarryTheExplorersActions)
+{
+    TTreeViewForm form;
+    form.AskToSaveOnClose = false;
+    ASSERT_TRUE(form.DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("one.nwk")));
+    // The offscreen screen is narrower than the bar; on a real one the window fits it.
+    form.resize(1200, 760);
+    form.show();
+    QCoreApplication::processEvents();
+    auto *top = form.findChild<QToolBar *>(QStringLiteral("TopToolBar"));
+    auto *side = form.findChild<QToolBar *>(QStringLiteral("SideToolBar"));
+    ASSERT_TRUE(top && side);
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_TRUE(side->isVisible());
+    EXPECT_EQ(form.toolBarArea(side), Qt::LeftToolBarArea);
+    EXPECT_EQ(side->orientation(), Qt::Vertical);
+
+    QStringList menus;
+    for (QAction *a : form.menuBar()->actions())
+        menus << a->menu()->objectName();
+    EXPECT_EQ(menus, QStringList({"FileMenu", "SearchMenu", "ImageMenu", "SubtreeMenu", "ViewMenu", "ComputeMenu",
+                                  "AncestorsMenu", "CaptionMenu", "HelpMenu"}));
+    auto names = [&form](const char *AMenu) {
+        QStringList list;
+        for (QAction *a : form.menuBar()->findChild<QMenu *>(QLatin1String(AMenu))->actions())
+            if (!a->isSeparator())
+                list << a->objectName();
+        return list;
+    };
+    // The image entries left File for Image; the finders sit in Search only.
+    EXPECT_FALSE(names("FileMenu").contains("ActionExportImage"));
+    EXPECT_EQ(names("ImageMenu"), QStringList({"ActionCopy", "ActionExportImage", "ActionPrint", "ActionLoadImages"}));
+    EXPECT_EQ(names("SearchMenu"), QStringList({"ActionFindTaxaName", "GoToNodeBranch1"}));
+    EXPECT_FALSE(names("SubtreeMenu").contains("ActionFindTaxaName"));
+    EXPECT_EQ(names("HelpMenu"), QStringList({"ActionHelp"}));
+    EXPECT_EQ(form.Action(QStringLiteral("ActionHelp"))->shortcut(), QKeySequence(QKeySequence::HelpContents));
+
+    auto *styleButton = top->findChild<QToolButton *>(QStringLiteral("TreeStyleButton"));
+    ASSERT_TRUE(styleButton && styleButton->menu());
+    EXPECT_EQ(styleButton->menu()->objectName(), "TreeStylePopupMenu");
+    QStringList styles;
+    for (QAction *a : styleButton->menu()->actions())
+        for (QAction *s : a->menu() ? a->menu()->actions() : QList<QAction *>{a})
+            styles << s->objectName();
+    EXPECT_EQ(styles, QStringList({"ActionRectangular", "ActionSlanted", "ActionCurved", "ActionRadial", "ActionCircular"}));
+
+    // A click on a bar's button runs its action; the tools take turns.
+    const struct {
+        QToolBar *Bar;
+        const char *Action;
+        bool CheckedAfter;
+        const char *UncheckedAfter;
+    } clicks[] = {{top, "ActionNodeIdsDisplay", true, nullptr},
+                  {top, "ActionTopology", true, nullptr},
+                  {top, "ActionInfo", true, nullptr},
+                  {side, "ActionFlip", true, "ActionPoint"},
+                  {side, "ActionSwap", true, "ActionFlip"},
+                  {side, "ActionPoint", true, "ActionSwap"}};
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.Action);
+        QAction *a = form.Action(QLatin1String(c.Action));
+        auto *button = qobject_cast<QToolButton *>(c.Bar->widgetForAction(a));
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->isVisible());
+        int triggered = 0;
+        const auto link = QObject::connect(a, &QAction::triggered, [&triggered] { ++triggered; });
+        button->click();
+        QObject::disconnect(link);
+        EXPECT_EQ(triggered, 1);
+        EXPECT_EQ(a->isChecked(), c.CheckedAfter);
+        if (c.UncheckedAfter)
+            EXPECT_FALSE(form.Action(QLatin1String(c.UncheckedAfter))->isChecked());
+    }
+    EXPECT_TRUE(form.Model().OriTree().ShowNodeIds);
+    EXPECT_TRUE(form.InfoForm()->isVisible());
+    form.Action(QStringLiteral("ActionInfo"))->setChecked(false);
 }

@@ -48,12 +48,21 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QStyle>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include "foundation/ui/MMessageDialogs.h"
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 namespace {
+
+// The tree explorer's topic in the help.
+constexpr int TreeExplorerHelpContext = 5500;
 
 QString FileNamePart(const QString &APath)
 {
@@ -124,6 +133,7 @@ void TTreeViewForm::CreateActions()
     };
     connect(label("ActionSaveSession", QStringLiteral("Save Session...")), &QAction::triggered, this,
             [this] { ActionSaveSessionExecute(); });
+    label("TreeStyleButton", QStringLiteral("Tree Style"));
     label("ActionInfo", QStringLiteral("Tree/Branch Info"))->setCheckable(true);
     connect(Action(QStringLiteral("ActionInfo")), &QAction::toggled, this, [this](bool AOn) {
         if (AOn)
@@ -135,6 +145,32 @@ void TTreeViewForm::CreateActions()
             UpdateNodeInfo();
         }
     });
+    auto *help = new QAction(QStringLiteral("&Help"), this);
+    help->setObjectName(QStringLiteral("ActionHelp"));
+    help->setShortcut(QKeySequence::HelpContents);
+    help->setShortcutContext(Qt::WindowShortcut);
+    FActions.insert(help->objectName(), help);
+    addAction(help);
+    connect(help, &QAction::triggered, this, [] {
+        if (!OpenHelpContext(TreeExplorerHelpContext))
+            MessageSink().ShowWarning(QStringLiteral("Oh no! An error occurred: the help window of VEXA is not open."), 0);
+    });
+    connect(label("ActionCopy", QStringLiteral("&Copy")), &QAction::triggered, this, [this] {
+        if (FCaption->isVisible() && FCaption->hasFocus())
+            CaptionCopyToClipboardActionExecute();
+        else if (TTreeControlView *view = CurrentView())
+            view->CopyImageToClipboard();
+    });
+    Action(QStringLiteral("ActionCopy"))->setToolTip(QStringLiteral("Copy the tree image to the clip board"));
+    connect(label("ActionPrint", QStringLiteral("&Print...")), &QAction::triggered, this, [this] {
+        TTreeControlView *view = CurrentView();
+        if (!view)
+            return;
+        QPrinter printer;
+        QPrintDialog dialog(&printer, this);
+        if (RunDialog(dialog) == QDialog::Accepted)
+            view->PrintTree(printer);
+    });
     CreateDisplayActions();
     CreateExportActions();
     CreateGeneDupActions();
@@ -145,36 +181,43 @@ void TTreeViewForm::CreateActions()
 
 void TTreeViewForm::CreateMenus()
 {
+    auto add = [this](QMenu *AMenu, std::initializer_list<const char *> ANames) {
+        for (const char *n : ANames)
+            if (n)
+                AMenu->addAction(Action(QLatin1String(n)));
+            else
+                AMenu->addSeparator();
+    };
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(Action(QStringLiteral("ActionSaveSession")));
-    file->addSeparator();
-    for (const char *n : std::initializer_list<const char *>{"ActionExportCurrentTree", "ActionExportAllTrees", "ActionExportTreeTabular",
-                          "ActionExportPartitionList", nullptr, "ActionExportGpNames", "ActionImportGpNames", nullptr,
-                          "ActionExportCurrentTreeCalibrations", "ActionExportCurrentTreeClock", "ActionExportDatreeNexus", "ActionExportAnalysisSummary",
-                          nullptr})
-        if (n)
-            file->addAction(Action(QLatin1String(n)));
-        else
-            file->addSeparator();
-    QMenu *ancestors = menuBar()->addMenu(QStringLiteral("&Ancestors"));
-    ancestors->setObjectName(QStringLiteral("AncestorsMenu"));
-    ancestors->addAction(Action(QStringLiteral("ActionActStateExportMostProbableSequence")));
-    ancestors->addAction(Action(QStringLiteral("ActionActStateExportCurrentSite")));
-    AddAncStateExportMenuItems(*ancestors);
-    QMenu *image = file->addMenu(QStringLiteral("&Image"));
-    for (const char *n : {"ActionExportImage", "ActionLoadImages"})
-        image->addAction(Action(QLatin1String(n)));
-    file->addSeparator();
-    QMenu *compute = menuBar()->addMenu(QStringLiteral("&Compute"));
-    compute->setObjectName(QStringLiteral("ComputeMenu"));
-    compute->addAction(Action(QStringLiteral("ActionLaunchGeneDupsSearch")));
-    compute->addAction(Action(QStringLiteral("ActionSearchGeneDups")));
-    compute->addSeparator();
-    compute->addAction(Action(QStringLiteral("ActionReltime")));
-    compute->addAction(Action(QStringLiteral("ActionRecalibrateDatree")));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    add(file, {"ActionSaveSession", nullptr, "ActionExportCurrentTree", "ActionExportAllTrees", "ActionExportTreeTabular",
+               "ActionExportPartitionList", nullptr, "ActionExportGpNames", "ActionImportGpNames", nullptr,
+               "ActionExportCurrentTreeCalibrations", "ActionExportCurrentTreeClock", "ActionExportDatreeNexus",
+               "ActionExportAnalysisSummary", nullptr});
     QAction *close = file->addAction(QStringLiteral("Close Tree Explorer"));
     connect(close, &QAction::triggered, this, &QWidget::close);
+    QMenu *search = menuBar()->addMenu(QStringLiteral("S&earch"));
+    search->setObjectName(QStringLiteral("SearchMenu"));
+    add(search, {"ActionFindTaxaName", "GoToNodeBranch1"});
+    QMenu *image = menuBar()->addMenu(QStringLiteral("&Image"));
+    image->setObjectName(QStringLiteral("ImageMenu"));
+    add(image, {"ActionCopy", "ActionExportImage", "ActionPrint", nullptr, "ActionLoadImages"});
     CreateDisplayMenus();
+    QMenu *compute = menuBar()->addMenu(QStringLiteral("&Compute"));
+    compute->setObjectName(QStringLiteral("ComputeMenu"));
+    add(compute, {"ActionLaunchGeneDupsSearch", "ActionSearchGeneDups", nullptr, "ActionReltime", "ActionRecalibrateDatree"});
+    QMenu *ancestors = menuBar()->addMenu(QStringLiteral("&Ancestors"));
+    ancestors->setObjectName(QStringLiteral("AncestorsMenu"));
+    add(ancestors, {"ActionActStateExportMostProbableSequence", "ActionActStateExportCurrentSite"});
+    AddAncStateExportMenuItems(*ancestors);
+    // The caption menu is built with the display menus; it goes after Ancestors.
+    if (QMenu *caption = menuBar()->findChild<QMenu *>(QStringLiteral("CaptionMenu"), Qt::FindDirectChildrenOnly)) {
+        menuBar()->removeAction(caption->menuAction());
+        menuBar()->addAction(caption->menuAction());
+    }
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("HelpMenu"));
+    add(help, {"ActionHelp"});
 }
 
 void TTreeViewForm::CreateToolPanels()
@@ -182,6 +225,56 @@ void TTreeViewForm::CreateToolPanels()
     QToolBar *bar = FToolBar = addToolBar(QStringLiteral("Tree"));
     bar->setObjectName(QStringLiteral("TopToolBar"));
     bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto *styleButton = new QToolButton(bar);
+    styleButton->setObjectName(QStringLiteral("TreeStyleButton"));
+    styleButton->setDefaultAction(Action(QStringLiteral("TreeStyleButton")));
+    styleButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto *styles = new QMenu(styleButton);
+    styles->setObjectName(QStringLiteral("TreeStylePopupMenu"));
+    QMenu *traditional = styles->addMenu(QStringLiteral("&Traditional"));
+    for (const char *n : {"ActionRectangular", "ActionSlanted", "ActionCurved"})
+        traditional->addAction(Action(QLatin1String(n)));
+    for (const char *n : {"ActionRadial", "ActionCircular"})
+        styles->addAction(Action(QLatin1String(n)));
+    styleButton->setMenu(styles);
+    styleButton->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(styleButton);
+    bar->addSeparator();
+    // Short button texts; the menus keep the actions' full captions.
+    const struct {
+        const char *Name, *Short;
+        QStyle::StandardPixmap Icon;
+    } top[] = {{"ActionSaveSession", "Save", QStyle::SP_DialogSaveButton},
+               {nullptr, nullptr, QStyle::SP_CustomBase},
+               {"ActionCopy", "Copy", QStyle::SP_CustomBase},
+               {"ActionExportImage", "Image", QStyle::SP_CustomBase},
+               {"ActionPrint", "Print", QStyle::SP_CustomBase},
+               {nullptr, nullptr, QStyle::SP_CustomBase},
+               {"ActionTopology", "Topology", QStyle::SP_CustomBase},
+               {"ActionBranchLengthDisplay", "Lengths", QStyle::SP_CustomBase},
+               {"ActionBranchInfoDisplay", "Statistics", QStyle::SP_CustomBase},
+               {"ActionNodeIdsDisplay", "Node IDs", QStyle::SP_CustomBase},
+               {"DisplayTaxaNamesAction", "Names", QStyle::SP_CustomBase},
+               {nullptr, nullptr, QStyle::SP_CustomBase},
+               {"ActionTaxonFont", "Font", QStyle::SP_CustomBase},
+               {"ActionAutoSize", "Fit", QStyle::SP_CustomBase},
+               {"ActionInfo", "Info", QStyle::SP_MessageBoxInformation},
+               {nullptr, nullptr, QStyle::SP_CustomBase}};
+    for (const auto &b : top) {
+        if (!b.Name) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction *a = Action(QLatin1String(b.Name));
+        a->setIconText(QString::fromLatin1(b.Short));
+        if (b.Icon != QStyle::SP_CustomBase) {
+            a->setIcon(style()->standardIcon(b.Icon));
+            // The menus stay plain text, as all of them are.
+            a->setIconVisibleInMenu(false);
+        }
+        bar->addAction(a);
+    }
     FMultiTree = new QWidget(bar);
     FMultiTree->setObjectName(QStringLiteral("MultiTreeToolBx"));
     auto *multi = new QHBoxLayout(FMultiTree);
@@ -226,9 +319,28 @@ void TTreeViewForm::CreateToolPanels()
     });
     FMultiTreeAction->setVisible(false);
     FAncStatesAction->setVisible(false);
-    bar->setVisible(false);
-}
 
+    // The mouse tools, one at a time, down the left side of the tree.
+    QToolBar *side = FSideToolBar = new QToolBar(QStringLiteral("Tools"), this);
+    side->setObjectName(QStringLiteral("SideToolBar"));
+    side->setMovable(false);
+    side->setOrientation(Qt::Vertical);
+    side->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addToolBar(Qt::LeftToolBarArea, side);
+    const std::pair<const char *, const char *> tools[] = {
+        {"ActionPoint", "Pointer"}, {"ActionFlip", "Flip"}, {"ActionSwap", "Swap"}, {"ActionCompress", "Compress"},
+        {"ActionRootOnBranch", "Root"}, {"ActionDisplaySeparately", "Subtree"}, {nullptr, nullptr},
+        {"ActionRootByOutgroup", "Outgroup"}, {"ActionRootOnMidpoint", "Midpoint"}};
+    for (const auto &[name, text] : tools) {
+        if (!name) {
+            side->addSeparator();
+            continue;
+        }
+        QAction *a = Action(QLatin1String(name));
+        a->setIconText(QLatin1String(text));
+        side->addAction(a);
+    }
+}
 void TTreeViewForm::UpdateToolPanels()
 {
     TTreeBox *T = FModel->Tree();
@@ -246,8 +358,6 @@ void TTreeViewForm::UpdateToolPanels()
         FSiteNum->setValue(T->SiteIndex() + 1);
     }
     FAncStatesAction->setVisible(anc);
-    // An empty bar would only take room from the tree.
-    FToolBar->setVisible(multi || anc);
     FPanelsChanging = false;
 }
 
@@ -772,11 +882,25 @@ void TTreeViewForm::FitWindowToTree()
         return;
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1400, 1000);
     const int frame = frameGeometry().height() - geometry().height();
+    // The bars above the tree (tool bar, rooting bar) and the tool bar beside
+    // it; the window is never narrower than its widest bar.
+    int above = 0, beside = 0, widest = 0;
+    for (QToolBar *bar : findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!bar->isVisibleTo(this))
+            continue;
+        const QSize size = bar->isVisible() ? bar->size() : bar->sizeHint();
+        if (toolBarArea(bar) == Qt::TopToolBarArea || toolBarArea(bar) == Qt::BottomToolBarArea) {
+            above += size.height();
+            widest = std::max(widest, bar->sizeHint().width());
+        } else
+            beside += size.width();
+    }
     int h = view->CanvasHeight() + (FCaption->isVisible() ? FCaption->height() : 0) + frame + menuBar()->height() +
-            statusBar()->height() + (FTabs->isVisible() ? FTabs->height() : 0) + 20;
+            above + statusBar()->height() + (FTabs->isVisible() ? FTabs->height() : 0) + 20;
     h = std::min(h, screen.height() - 30);
-    int w = view->CanvasWidth() +
+    int w = view->CanvasWidth() + beside +
             view->verticalScrollBar()->sizeHint().width() + 40;
+    w = std::max(w, widest + 8);
     w = std::min(w, screen.width() - std::max(0, x() - screen.x()) - 60);
     resize(std::max(600, w), std::max(700, h));
 }

@@ -380,7 +380,7 @@ private:
 
     std::unique_ptr<TTreeViewModel> FModel;
     QTabBar *FTabs = nullptr;
-    QToolBar *FToolBar = nullptr;
+    QToolBar *FToolBar = nullptr, *FSideToolBar = nullptr;
     QWidget *FMultiTree = nullptr, *FAncStates = nullptr;
     QAction *FMultiTreeAction = nullptr, *FAncStatesAction = nullptr;
     QSpinBox *FTreeNum = nullptr, *FSiteNum = nullptr;

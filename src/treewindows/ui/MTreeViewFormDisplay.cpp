@@ -242,7 +242,14 @@ void TTreeViewForm::CreateDisplayMenus()
                 AMenu->addAction(Named(FActions, n));
         }
     };
+    QMenu *subtree = menuBar()->addMenu(QStringLiteral("&Subtree"));
+    subtree->setObjectName(QStringLiteral("SubtreeMenu"));
+    add(subtree, {"ActionPoint", "ActionFlip", "ActionSwap", "ActionCompress", "ActionRootOnBranch",
+                  "ActionDisplaySeparately", nullptr, "ActionRootByOutgroup", "ActionRootOnMidpoint", nullptr,
+                  "ActionBalancedTree", "ActionInputOrderTree", nullptr, "SubtreeDrawingOptionsItem",
+                  "ActionSubtreeOption"});
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("ViewMenu"));
     QMenu *style = view->addMenu(QStringLiteral("Tree/Branch &Style"));
     add(style, {"ActionRectangular", "ActionSlanted", "ActionCurved", nullptr, "ActionRadial", "ActionCircular"});
     add(view, {nullptr, "ActionTopology", "ActionBranchLengthDisplay", "ActionBranchInfoDisplay",
@@ -260,12 +267,8 @@ void TTreeViewForm::CreateDisplayMenus()
     QMenu *states = view->addMenu(QStringLiteral("Ancestral &States"));
     add(states, {"ActionAncStateShowAll", "ActionAncStateShowMost", "ActionAncStateHideAmbiguous",
                  "ActionAncStateShowNone", nullptr, "ActionAncStateExtended"});
-    QMenu *subtree = menuBar()->addMenu(QStringLiteral("&Subtree"));
-    add(subtree, {"GoToNodeBranch1", "ActionFindTaxaName", nullptr, "ActionPoint", "ActionFlip", "ActionSwap", "ActionCompress", "ActionRootOnBranch",
-                  "ActionDisplaySeparately", nullptr, "ActionRootByOutgroup", "ActionRootOnMidpoint", nullptr,
-                  "ActionBalancedTree", "ActionInputOrderTree", nullptr, "SubtreeDrawingOptionsItem",
-                  "ActionSubtreeOption"});
     QMenu *caption = menuBar()->addMenu(QStringLiteral("&Caption"));
+    caption->setObjectName(QStringLiteral("CaptionMenu"));
     add(caption, {"CaptionCopyToClipboardAction", "CaptionSaveToTextAction", "CaptionPrintAction", nullptr,
                   "CaptionShowInNewWindowAction", "CaptionDockInTEAction", "CaptionHideAction", nullptr,
                   "CaptionZoomInAction", "CaptionZoomOutAction"});
