@@ -2,6 +2,7 @@
 #include "TreeViewTestSupport.h"
 
 #include "foundation/MVexaWindowInfo.h"
+#include "foundation/ui/MMessageDialogs.h"
 #include "treecontrol/ui/MTreeControlView.h"
 #include "treewindows/ui/MTreeInfoForm.h"
 #include "treewindows/ui/MTreeViewForm.h"
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QClipboard>
+#include <QImage>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -387,4 +390,14 @@ TEST(TreeViewForm, BarsAndMenusCarryTheExplorersActions)
     EXPECT_TRUE(form.Model().OriTree().ShowNodeIds);
     EXPECT_TRUE(form.InfoForm()->isVisible());
     form.Action(QStringLiteral("ActionInfo"))->setChecked(false);
+
+    // Copy puts the tree's picture on the clipboard; F1's action opens the explorer's help topic.
+    QApplication::clipboard()->clear();
+    qobject_cast<QToolButton *>(top->widgetForAction(form.Action(QStringLiteral("ActionCopy"))))->click();
+    EXPECT_FALSE(QApplication::clipboard()->image().isNull());
+    QList<int> contexts;
+    SetHelpContextHandler([&contexts](int AContext) { contexts << AContext; });
+    form.Action(QStringLiteral("ActionHelp"))->trigger();
+    SetHelpContextHandler({});
+    EXPECT_EQ(contexts, QList<int>({5500}));
 }
