@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -400,4 +401,39 @@ TEST(TreeViewForm, BarsAndMenusCarryTheExplorersActions)
     form.Action(QStringLiteral("ActionHelp"))->trigger();
     SetHelpContextHandler({});
     EXPECT_EQ(contexts, QList<int>({5500}));
+}
+
+TEST(TreeViewForm, ManualResizeTakesOneDragOnTheTree)
+{
+    TTreeViewForm form;
+    form.AskToSaveOnClose = false;
+    ASSERT_TRUE(form.DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("one.nwk")));
+    form.resize(1200, 760);
+    form.show();
+    QCoreApplication::processEvents();
+    TTreeBox &T = form.Model().OriTree();
+    const int spacing = T.PixelsPerOTU(), width = T.TreeWidth();
+    QWidget *canvas = form.CurrentView()->viewport();
+    auto send = [canvas](QEvent::Type AType, QPoint AAt) {
+        QMouseEvent e(AType, AAt, canvas->mapToGlobal(AAt), Qt::LeftButton,
+                      AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &e);
+    };
+    form.Action(QStringLiteral("ActionResize"))->trigger();
+    EXPECT_TRUE(form.IsResizeMode());
+    EXPECT_FALSE(T.ShowSelection);
+    // Down by 40 pixels and right by 30: ten pixels more spacing, a tree 30 wider.
+    send(QEvent::MouseButtonPress, {200, 100});
+    send(QEvent::MouseMove, {230, 140});
+    send(QEvent::MouseButtonRelease, {230, 140});
+    EXPECT_EQ(T.PixelsPerOTU(), spacing + 10);
+    EXPECT_EQ(T.TreeWidth(), width + 30);
+    EXPECT_FALSE(form.IsResizeMode());
+    EXPECT_FALSE(form.Action(QStringLiteral("ActionResize"))->isChecked());
+    EXPECT_TRUE(T.ShowSelection);
+    // Out of the mode a drag changes nothing.
+    send(QEvent::MouseButtonPress, {200, 100});
+    send(QEvent::MouseMove, {260, 40});
+    send(QEvent::MouseButtonRelease, {260, 40});
+    EXPECT_EQ(T.PixelsPerOTU(), spacing + 10);
 }

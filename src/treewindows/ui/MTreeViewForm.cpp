@@ -17,6 +17,7 @@
 #include "treewindows/MTreeActionStates.h"
 #include "treewindows/MTreeDisplayActions.h"
 #include "treewindows/MTreeInfoPanes.h"
+#include "treewindows/MTreeInputModel.h"
 #include "treewindows/ui/MTreeInfoForm.h"
 
 #include <QAction>
@@ -34,6 +35,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -171,6 +173,10 @@ void TTreeViewForm::CreateActions()
         if (RunDialog(dialog) == QDialog::Accepted)
             view->PrintTree(printer);
     });
+    connect(label("ActionResize", QStringLiteral("&Manual Resize")), &QAction::toggled, this,
+            [this](bool AOn) { SetResizeMode(AOn); });
+    Action(QStringLiteral("ActionResize"))->setCheckable(true);
+    Action(QStringLiteral("ActionResize"))->setToolTip(QStringLiteral("Manually resize the tree"));
     CreateDisplayActions();
     CreateExportActions();
     CreateGeneDupActions();
@@ -330,7 +336,8 @@ void TTreeViewForm::CreateToolPanels()
     const std::pair<const char *, const char *> tools[] = {
         {"ActionPoint", "Pointer"}, {"ActionFlip", "Flip"}, {"ActionSwap", "Swap"}, {"ActionCompress", "Compress"},
         {"ActionRootOnBranch", "Root"}, {"ActionDisplaySeparately", "Subtree"}, {nullptr, nullptr},
-        {"ActionRootByOutgroup", "Outgroup"}, {"ActionRootOnMidpoint", "Midpoint"}};
+        {"ActionRootByOutgroup", "Outgroup"}, {"ActionRootOnMidpoint", "Midpoint"}, {nullptr, nullptr},
+        {"ActionResize", "Resize"}};
     for (const auto &[name, text] : tools) {
         if (!name) {
             side->addSeparator();
@@ -423,6 +430,7 @@ void TTreeViewForm::CreateTreeViews()
 
 void TTreeViewForm::ConnectView(TTreeControlView &AView)
 {
+    AView.viewport()->installEventFilter(this);
     AView.BeforeRefreshProc = [this] { BeginRedrawHook(); };
     AView.AfterDrawProc = [this] { EndRedrawHook(); };
     AView.StageProc = [this, &AView](int AStage) { RedrawStageHook(AView, AStage); };
@@ -1101,6 +1109,72 @@ void TTreeViewForm::resizeEvent(QResizeEvent *AEvent)
 {
     QMainWindow::resizeEvent(AEvent);
     FStatus1->setMinimumWidth(std::max(150, FStatus1->fontMetrics().horizontalAdvance(FStatus1->text()) + 4));
+}
+
+void TTreeViewForm::SetResizeMode(bool AOn)
+{
+    FResizeMode = AOn;
+    FResizing = false;
+    for (TTreeControlView *view : FViews) {
+        view->Tree().ShowSelection = !AOn;
+        if (AOn)
+            view->viewport()->setCursor(Qt::SizeFDiagCursor);
+        else
+            view->viewport()->unsetCursor();
+    }
+    QAction *resize = Action(QStringLiteral("ActionResize"));
+    {
+        const QSignalBlocker block(resize);
+        resize->setChecked(AOn);
+    }
+    if (!AOn)
+        if (TTreeBox *T = FModel->Tree())
+            T->SetAttrIndex();
+    RefreshCurrentTree();
+}
+
+bool TTreeViewForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    TTreeControlView *view = CurrentView();
+    TTreeBox *T = FModel->Tree();
+    if (!FResizeMode || !view || !T || AWatched != view->viewport())
+        return QMainWindow::eventFilter(AWatched, AEvent);
+    switch (AEvent->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(AEvent);
+        if (mouse->button() == Qt::LeftButton && !FResizing && T->NoOfOTUs() > 0) {
+            FResizing = true;
+            FResizeStart = FResizeLast = mouse->position().toPoint();
+            FResizeStartSpacing = T->PixelsPerOTU();
+            FResizeStartWidth = T->TreeWidth();
+        }
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const QPoint at = static_cast<QMouseEvent *>(AEvent)->position().toPoint();
+        if (FResizing && at != FResizeLast) {
+            FResizeLast = at;
+            const TTreeInputModel::TResizeSize size =
+                TTreeInputModel::ManualResize(FResizeStartSpacing, FResizeStartWidth, at - FResizeStart);
+            // Redraws during the drag report no progress.
+            FQuietRedraw = true;
+            T->SetPixelsPerOTU(size.PixelsPerOTU);
+            T->SetTreeWidth(std::max(1, size.TreeWidth));
+            view->RefreshTree();
+            FQuietRedraw = false;
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        // One drag per use of the action.
+        if (FResizing)
+            SetResizeMode(false);
+        return true;
+    case QEvent::MouseButtonDblClick:
+        return true;
+    default:
+        return QMainWindow::eventFilter(AWatched, AEvent);
+    }
 }
 
 void TTreeViewForm::closeEvent(QCloseEvent *AEvent)

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <QTemporaryDir>
@@ -155,6 +156,9 @@ public:
     // The ancestral-state display modes ("all", "most", "unambiguous", "" none).
     void ActionAncStateMode(const QString &AMode, bool AFromExtendedItem = false);
     void ActionRootOnMidpointExecute();
+    // Manual resize: the next drag on the tree sets its spacing and width, then the mode ends.
+    void SetResizeMode(bool AOn);
+    bool IsResizeMode() const { return FResizeMode; }
     // Roots the shown tree on the branch above node ANodeIndex; a choice that
     // is no branch is refused with a message and the tree stays as it was.
     void RootOnNode(int ANodeIndex);
@@ -344,6 +348,7 @@ protected:
     void showEvent(QShowEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     void CreateActions();
@@ -381,6 +386,9 @@ private:
     std::unique_ptr<TTreeViewModel> FModel;
     QTabBar *FTabs = nullptr;
     QToolBar *FToolBar = nullptr, *FSideToolBar = nullptr;
+    bool FResizeMode = false, FResizing = false;
+    QPoint FResizeStart, FResizeLast;
+    int FResizeStartSpacing = 0, FResizeStartWidth = 0;
     QWidget *FMultiTree = nullptr, *FAncStates = nullptr;
     QAction *FMultiTreeAction = nullptr, *FAncStatesAction = nullptr;
     QSpinBox *FTreeNum = nullptr, *FSiteNum = nullptr;
