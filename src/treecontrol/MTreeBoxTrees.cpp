@@ -801,7 +801,8 @@ void TTreeBox::SetStats()
 void TTreeBox::SetShowTopologyOnly(bool AValue)
 {
     TTreeCustomControl::SetShowTopologyOnly(AValue);
-    if (FNoOfTrees > 0 && FTreeReady && !AValue && BLenFunc) {
+    // A box of a consensus tree alone holds no list trees, yet computes lengths too.
+    if ((FNoOfTrees > 0 || (FTreeIndex == 0 && ConsensusTree)) && FTreeReady && !AValue && BLenFunc) {
         SetTreeIndex(FTreeIndex);
         if (ScaleValue == 0.0)
             SetScaleFromRoot();

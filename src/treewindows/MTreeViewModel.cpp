@@ -471,11 +471,21 @@ void TTreeViewModel::SetupMLCallbacks()
     if (!FMLAnalyzer)
         return;
     const int sites = FAnalysisInfo ? FAnalysisInfo->NoOfSites : FMLAnalyzer->GetNoOfSites();
+    auto blen = [this](TTreeData &T) { return ComputeMLBranchLengths(T); };
+    const auto heightsOf = [this](TTreeBox &ABox) {
+        return [this, box = &ABox](TTreeData &T) { ComputeMLNodeHeights(*box, T); };
+    };
+    FOriTree->HeightFunc = heightsOf(*FOriTree);
+    FOriTree->BLenFunc = blen;
     FOriTree->ValueDecimals = 2;
     FOriTree->SetMaxSiteIndex(sites - 1);
-    if (HasBootTree)
+    if (HasBootTree) {
+        FBootTree->HeightFunc = heightsOf(*FBootTree);
+        FBootTree->BLenFunc = blen;
         FBootTree->ValueDecimals = 2;
+    }
     if (HasTimedTree) {
+        FTimedTree->BLenFunc = blen;
         FTimedTree->HeightFunc = nullptr;
         FTimedTree->ValueDecimals = 2;
         FTimedTree->SetMaxSiteIndex(sites - 1);

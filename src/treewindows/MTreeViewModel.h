@@ -125,6 +125,17 @@ public:
     static bool LoadGroupAttribFile(TNodeAttrib &AAttrib);
     void SetupMLCallbacks();
     void SetupParsimonyCallbacks();
+    // The likelihood procedures of the boxes. Both work on a copy of the
+    // analyzer with ATree's own topology and rooting put in, so the analyzer
+    // and its results stay as they were, and give the lengths back in ATree's
+    // numbering. Raise EVexaError for a tree of other taxa.
+    // Node heights, as branch lengths of the rooted ATree: the analyzer's
+    // clocked tree for a clock analysis, RelTime heights otherwise; ABox's
+    // second value becomes the analyzer's log likelihood.
+    void ComputeMLNodeHeights(TTreeBox &ABox, TTreeData &ATree);
+    // The branch lengths of ATree's topology optimised under the analyzer's
+    // model; returns the log likelihood, which also becomes ATree's value.
+    double ComputeMLBranchLengths(TTreeData &ATree);
     // Empties the three boxes and the matrix (before a new list or session).
     void ClearTrees();
     QString LastError;

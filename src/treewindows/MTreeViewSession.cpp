@@ -115,7 +115,9 @@ void TTreeViewModel::WriteSession(QIODevice &ADevice)
 void TTreeViewModel::WriteParsimonyBlock(TSessionWriter &F)
 {
     if (!FParsimInfo || !FParsimSeqsView) {
-        F.WriteInt32(FBootTree->BLenFunc ? 2 : 0);
+        // Kind 2 brings back the least-squares lengths of a distance result's
+        // bootstrap tree; a likelihood result's box gets its own procedure again.
+        F.WriteInt32(FBootTree->BLenFunc && !FMLAnalyzer ? 2 : 0);
         return;
     }
     const int s = std::max(0, FParsimInfo->NoOfSites);
