@@ -3,6 +3,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 
+#include <algorithm>
 #include <cmath>
 
 TTreeData::TTreeData(int ANoOfOTUs, bool AIsBLen, bool AIsSE, bool AIsStats)
@@ -195,6 +196,24 @@ std::vector<int> TTreeData::Parents() const
                 parent[size_t(c)] = n + k;
     }
     return parent;
+}
+
+std::vector<int> TTreeData::ChildrenFirstOrder() const
+{
+    const int n = FNoOfOTUs;
+    std::vector<int> order;
+    order.reserve(size_t(std::max(0, 2 * n - 1)));
+    std::vector<int> stack{RootIndex() + n};
+    while (!stack.empty() && int(order.size()) < 2 * n - 1) {
+        const int v = stack.back();
+        stack.pop_back();
+        order.push_back(v);
+        if (v >= n)
+            for (const int c : {FNodes[size_t(v - n)].des1, FNodes[size_t(v - n)].des2})
+                if (c >= 0 && c < 2 * n - 1)
+                    stack.push_back(c);
+    }
+    return {order.rbegin(), order.rend()};
 }
 
 bool TTreeData::GetNodeDefiningTaxa(int k, int &ATaxonA, int &ATaxonB) const

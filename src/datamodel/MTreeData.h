@@ -86,6 +86,9 @@ public:
     // The parent node number of every node (-1 for the root and for nodes
     // that are nobody's child); the first pair that names a node wins.
     std::vector<int> Parents() const;
+    // The nodes below the root, the root included, each after its children;
+    // made without recursion, so very deep trees need no deep stack.
+    std::vector<int> ChildrenFirstOrder() const;
 
 private:
     int BranchCount() const { return 2 * FNoOfOTUs - 2; }

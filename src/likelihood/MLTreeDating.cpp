@@ -412,20 +412,7 @@ std::vector<TCladeKey> CladeKeysOfTree(const TTreeData &ATree)
     std::vector<TCladeKey> keys(size_t(2 * n - 1), {0, 0});
     for (int j = 0; j < n; ++j)
         keys[size_t(j)] = {TaxonKey(std::uint64_t(j), 1), TaxonKey(std::uint64_t(j), 2)};
-    const int root = ATree.RootIndex() + ATree.NoOfOTUs();
-    std::vector<int> order;
-    std::vector<int> stack{root};
-    while (!stack.empty()) {
-        const int v = stack.back();
-        stack.pop_back();
-        order.push_back(v);
-        if (v >= n) {
-            stack.push_back(ATree.NodeArray(v - n).des1);
-            stack.push_back(ATree.NodeArray(v - n).des2);
-        }
-    }
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        const int v = *it;
+    for (const int v : ATree.ChildrenFirstOrder()) {
         if (v < n)
             continue;
         const TCladeKey &a = keys[size_t(ATree.NodeArray(v - n).des1)];

@@ -22,22 +22,10 @@ std::vector<TTaxonSet> CladesOf(const TTreeData &ATree)
     std::vector<TTaxonSet> clades(size_t(2 * n - 1), TTaxonSet(words, 0));
     for (int t = 0; t < n; ++t)
         clades[size_t(t)][size_t(t / 64)] |= std::uint64_t(1) << (t % 64);
-    // Children first without recursion: very deep trees need no deep stack.
-    std::vector<int> order;
-    std::vector<int> stack{ATree.RootIndex() + n};
-    while (!stack.empty()) {
-        const int v = stack.back();
-        stack.pop_back();
-        order.push_back(v);
-        if (v >= n) {
-            stack.push_back(ATree.NodeArray(v - n).des1);
-            stack.push_back(ATree.NodeArray(v - n).des2);
-        }
-    }
+    const std::vector<int> order = ATree.ChildrenFirstOrder();
     if (int(order.size()) != 2 * n - 1)
         throw EVexaError(QStringLiteral("The tree's nodes do not form one tree over its %1 taxa.").arg(n));
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        const int v = *it;
+    for (const int v : order) {
         if (v < n)
             continue;
         const TTaxonSet &a = clades[size_t(ATree.NodeArray(v - n).des1)];

@@ -109,6 +109,30 @@ TEST(TreeData, RootSearchDefiningTaxaAndAncestors)
     EXPECT_EQ(loop.MRCA(0, 1), -1);
 }
 
+TEST(TreeData, ChildrenFirstOrderVisitsEveryNodeOnceAfterItsChildren)
+{
+    const TTreeData t = FourTaxa();
+    const std::vector<int> order = t.ChildrenFirstOrder();
+    ASSERT_EQ(order.size(), 7u);
+    EXPECT_EQ(order.back(), 6);
+    std::vector<int> place(7, -1);
+    for (int i = 0; i < int(order.size()); ++i) {
+        EXPECT_EQ(place[size_t(order[size_t(i)])], -1) << "node " << order[size_t(i)] << " twice";
+        place[size_t(order[size_t(i)])] = i;
+    }
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_LT(place[size_t(t.NodeArray(k).des1)], place[size_t(4 + k)]);
+        EXPECT_LT(place[size_t(t.NodeArray(k).des2)], place[size_t(4 + k)]);
+    }
+    // Damaged tables give a short order and no stray node numbers.
+    TTreeData loop(3, false, false, false);
+    loop.NodeArray(0) = {0, 7};
+    loop.NodeArray(1) = {3, 3};
+    for (int v : loop.ChildrenFirstOrder())
+        EXPECT_TRUE(v >= 0 && v < 5) << v;
+    EXPECT_LE(loop.ChildrenFirstOrder().size(), 5u);
+}
+
 TEST(TreeData, RemovingAndAddingTaxa)
 {
     TTreeData t = FourTaxa();
