@@ -1,6 +1,7 @@
 #include "TreeViewTestSupport.h"
 
 #include "divtime/mreltimecomputer.h"
+#include "foundation/MPleaseWait.h"
 #include "treewindows/MTreeDisplayActions.h"
 
 #include <map>
@@ -271,4 +272,58 @@ TEST(TreeMLProcedures, TheBootstrapConsensusTreeOfALikelihoodResultGetsLikelihoo
         ASSERT_TRUE(got.count(split));
         EXPECT_NEAR(got.at(split), length, 1e-6);
     }
+}
+
+namespace {
+
+// Every wait window shown, as "caption|action", and how many are still open.
+struct TWaitRecord {
+    QStringList Shown;
+    int Open = 0;
+};
+
+class TRecordedWait : public IPleaseWaitView
+{
+public:
+    TRecordedWait(TWaitRecord &ARecord, TPleaseWait &AWait) : FRecord(ARecord), FWait(AWait) {}
+    ~TRecordedWait() override { HideWindow(); }
+    void ShowWindow() override
+    {
+        FRecord.Shown << FWait.Caption() + QLatin1Char('|') + FWait.Action();
+        ++FRecord.Open;
+        FOpen = true;
+    }
+    void HideWindow() override
+    {
+        if (FOpen)
+            --FRecord.Open;
+        FOpen = false;
+    }
+    void SetCaption(const QString &) override {}
+    void SetAction(const QString &) override {}
+    void SetCancelShown(bool) override {}
+    void ProcessMessages() override {}
+
+private:
+    TWaitRecord &FRecord;
+    TPleaseWait &FWait;
+    bool FOpen = false;
+};
+
+} // namespace
+
+TEST(TreeMLProcedures, BothShowTheirWaitWindowWhileTheyRunAndCloseIt)
+{
+    TWaitRecord record;
+    SetPleaseWaitViewFactory(
+        [&record](TPleaseWait &AWait, QObject *) { return std::make_unique<TRecordedWait>(record, AWait); });
+    TTreeViewModel M;
+    TakeLikelihoodResult(M);
+    std::unique_ptr<TTreeData> tree = TopologyOf(Rerooted);
+    M.ComputeMLBranchLengths(*tree);
+    M.ComputeMLNodeHeights(M.OriTree(), *tree);
+    SetPleaseWaitViewFactory(nullptr);
+    EXPECT_EQ(record.Shown, QStringList({QStringLiteral("Likelihood Analysis|Computing branch lengths..."),
+                                         QStringLiteral("Likelihood Analysis|Computing node heights...")}));
+    EXPECT_EQ(record.Open, 0);
 }
