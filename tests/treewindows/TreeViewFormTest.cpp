@@ -63,6 +63,19 @@ std::unique_ptr<TAnalysisInfo> NJ40Record()
     return info;
 }
 
+// The six-taxon tree shown in a window wide enough for its tool bar (the
+// offscreen screen is narrower than the bar; on a real one the window fits it).
+bool ShowSixTaxa(TTreeViewForm &AForm)
+{
+    AForm.AskToSaveOnClose = false;
+    if (!AForm.DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("one.nwk")))
+        return false;
+    AForm.resize(1200, 760);
+    AForm.show();
+    QCoreApplication::processEvents();
+    return true;
+}
+
 } // namespace
 
 TEST(TreeViewForm, ShowsAFortyTaxonNJTreeWithItsCaption)
@@ -318,12 +331,7 @@ TEST(TreeViewForm, ToolPanelsFollowTheShownTree)
 TEST(TreeViewForm, BarsAndMenusCarryTheExplorersActions)
 {
     TTreeViewForm form;
-    form.AskToSaveOnClose = false;
-    ASSERT_TRUE(form.DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("one.nwk")));
-    // The offscreen screen is narrower than the bar; on a real one the window fits it.
-    form.resize(1200, 760);
-    form.show();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(ShowSixTaxa(form));
     auto *top = form.findChild<QToolBar *>(QStringLiteral("TopToolBar"));
     auto *side = form.findChild<QToolBar *>(QStringLiteral("SideToolBar"));
     ASSERT_TRUE(top && side);
@@ -406,11 +414,7 @@ TEST(TreeViewForm, BarsAndMenusCarryTheExplorersActions)
 TEST(TreeViewForm, ManualResizeTakesOneDragOnTheTree)
 {
     TTreeViewForm form;
-    form.AskToSaveOnClose = false;
-    ASSERT_TRUE(form.DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("one.nwk")));
-    form.resize(1200, 760);
-    form.show();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(ShowSixTaxa(form));
     TTreeBox &T = form.Model().OriTree();
     const int spacing = T.PixelsPerOTU(), width = T.TreeWidth();
     QWidget *canvas = form.CurrentView()->viewport();

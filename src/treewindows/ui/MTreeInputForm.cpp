@@ -840,7 +840,7 @@ bool TTreeInputForm::RestoreHistoryEntry(int i)
 void TTreeInputForm::SetManualResizeMode(bool AOn)
 {
     FResizeMode = AOn;
-    FResizing = false;
+    FResizeDrag.End();
     TTreeEditBox &tree = FModel.Tree();
     tree.EditEnabled = !AOn;
     tree.ShowSelection = !AOn;
@@ -863,30 +863,18 @@ bool TTreeInputForm::eventFilter(QObject *AWatched, QEvent *AEvent)
     switch (AEvent->type()) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(AEvent);
-        if (mouse->button() == Qt::LeftButton && !FResizing && FModel.HasTree()) {
-            FResizing = true;
-            FResizeStart = mouse->position().toPoint();
-            FResizeLast = FResizeStart;
-            FResizeStartSpacing = tree.PixelsPerOTU();
-            FResizeStartWidth = tree.TreeWidth();
-        }
+        if (mouse->button() == Qt::LeftButton && !FResizeDrag.Active() && FModel.HasTree())
+            FResizeDrag.Begin(mouse->position().toPoint(), tree);
         return true;
     }
     case QEvent::MouseMove: {
-        const QPoint at = static_cast<QMouseEvent *>(AEvent)->position().toPoint();
-        if (FResizing && at != FResizeLast) {
-            FResizeLast = at;
-            const TTreeInputModel::TResizeSize size =
-                TTreeInputModel::ManualResize(FResizeStartSpacing, FResizeStartWidth, at - FResizeStart);
-            tree.SetPixelsPerOTU(size.PixelsPerOTU);
-            tree.SetTreeWidth(size.TreeWidth);
+        if (FResizeDrag.MoveTo(static_cast<QMouseEvent *>(AEvent)->position().toPoint(), tree))
             FView->RefreshTree();
-        }
         return true;
     }
     case QEvent::MouseButtonRelease:
         // One drag per use of the action.
-        if (FResizing)
+        if (FResizeDrag.Active())
             SetManualResizeMode(false);
         return true;
     case QEvent::MouseButtonDblClick:

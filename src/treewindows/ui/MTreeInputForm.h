@@ -1,6 +1,7 @@
 #pragma once
 
 #include "treewindows/MTreeInputModel.h"
+#include "treewindows/ui/MTreeResizeDrag.h"
 
 #include <QDialog>
 #include <QHash>
@@ -128,9 +129,8 @@ private:
     QWidget *FLeftPanel = nullptr;
     QWidget *FHistoryPanel = nullptr;
     QListWidget *FHistoryList = nullptr;
-    bool FResizeMode = false, FResizing = false;
-    QPoint FResizeStart, FResizeLast;
-    int FResizeStartSpacing = 0, FResizeStartWidth = 0;
+    bool FResizeMode = false;
+    TTreeResizeDrag FResizeDrag;
     QToolBar *FToolBar = nullptr;
     QCheckBox *FOnlyUnmapped = nullptr;
     QCheckBox *FHideMapped = nullptr;

@@ -17,8 +17,8 @@
 #include "treewindows/MTreeActionStates.h"
 #include "treewindows/MTreeDisplayActions.h"
 #include "treewindows/MTreeInfoPanes.h"
-#include "treewindows/MTreeInputModel.h"
 #include "treewindows/ui/MTreeInfoForm.h"
+#include "treewindows/ui/MTreeResizeDrag.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -1114,7 +1114,7 @@ void TTreeViewForm::resizeEvent(QResizeEvent *AEvent)
 void TTreeViewForm::SetResizeMode(bool AOn)
 {
     FResizeMode = AOn;
-    FResizing = false;
+    FResizeDrag.End();
     for (TTreeControlView *view : FViews) {
         view->Tree().ShowSelection = !AOn;
         if (AOn)
@@ -1142,24 +1142,14 @@ bool TTreeViewForm::eventFilter(QObject *AWatched, QEvent *AEvent)
     switch (AEvent->type()) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(AEvent);
-        if (mouse->button() == Qt::LeftButton && !FResizing && T->NoOfOTUs() > 0) {
-            FResizing = true;
-            FResizeStart = FResizeLast = mouse->position().toPoint();
-            FResizeStartSpacing = T->PixelsPerOTU();
-            FResizeStartWidth = T->TreeWidth();
-        }
+        if (mouse->button() == Qt::LeftButton && !FResizeDrag.Active() && T->NoOfOTUs() > 0)
+            FResizeDrag.Begin(mouse->position().toPoint(), *T);
         return true;
     }
     case QEvent::MouseMove: {
-        const QPoint at = static_cast<QMouseEvent *>(AEvent)->position().toPoint();
-        if (FResizing && at != FResizeLast) {
-            FResizeLast = at;
-            const TTreeInputModel::TResizeSize size =
-                TTreeInputModel::ManualResize(FResizeStartSpacing, FResizeStartWidth, at - FResizeStart);
+        if (FResizeDrag.MoveTo(static_cast<QMouseEvent *>(AEvent)->position().toPoint(), *T)) {
             // Redraws during the drag report no progress.
             FQuietRedraw = true;
-            T->SetPixelsPerOTU(size.PixelsPerOTU);
-            T->SetTreeWidth(std::max(1, size.TreeWidth));
             view->RefreshTree();
             FQuietRedraw = false;
         }
@@ -1167,7 +1157,7 @@ bool TTreeViewForm::eventFilter(QObject *AWatched, QEvent *AEvent)
     }
     case QEvent::MouseButtonRelease:
         // One drag per use of the action.
-        if (FResizing)
+        if (FResizeDrag.Active())
             SetResizeMode(false);
         return true;
     case QEvent::MouseButtonDblClick:

@@ -5,6 +5,7 @@
 #include "treewindows/MTreeOptionPages.h"
 #include "treewindows/MTreeViewModel.h"
 #include "treewindows/ui/MCalibrationEditorHost.h"
+#include "treewindows/ui/MTreeResizeDrag.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -386,9 +387,8 @@ private:
     std::unique_ptr<TTreeViewModel> FModel;
     QTabBar *FTabs = nullptr;
     QToolBar *FToolBar = nullptr, *FSideToolBar = nullptr;
-    bool FResizeMode = false, FResizing = false;
-    QPoint FResizeStart, FResizeLast;
-    int FResizeStartSpacing = 0, FResizeStartWidth = 0;
+    bool FResizeMode = false;
+    TTreeResizeDrag FResizeDrag;
     QWidget *FMultiTree = nullptr, *FAncStates = nullptr;
     QAction *FMultiTreeAction = nullptr, *FAncStatesAction = nullptr;
     QSpinBox *FTreeNum = nullptr, *FSiteNum = nullptr;
