@@ -286,7 +286,6 @@ void ShowReltimeResult(TTreeViewModel &M)
     M.SetTimedTreeList(std::move(dated));
     TTreeBox &T = M.TimedTree();
     T.isTimes = true;
-    T.ShowHeightErrBar = false;
     M.ApplyGroupInfo(info.MyGpNames());
     T.SetMaxSiteIndex(info.NoOfSites - 1);
     T.CharStateFont = ori.CharStateFont;
@@ -308,7 +307,6 @@ void ShowReltimeResult(TTreeViewModel &M)
         T.TreeValue2 = trees.Items(0)->SBL();
     if (!calibrated)
         T.TimeUnit = QStringLiteral("Relative Time");
-    T.ShowDivergenceTimes = true;
     T.ShowTimeScale = true;
     T.isRooted = false;
     RootByOutgroup(M);
