@@ -151,6 +151,13 @@ void RequireAnalyzerTaxa(const TMLTreeAnalyzer &AAnalyzer, const TTreeData &ATre
                              .arg(AAnalyzer.GetNoOfSeqs()));
 }
 
+void ShowLikelihoodWait(TPleaseWait &AWait, const QString &AAction)
+{
+    AWait.SetCaption(QStringLiteral("Likelihood Analysis"));
+    AWait.SetAction(AAction);
+    AWait.Show();
+}
+
 } // namespace
 
 void TTreeViewModel::ComputeMLNodeHeights(TTreeBox &ABox, TTreeData &ATree)
@@ -166,10 +173,7 @@ void TTreeViewModel::ComputeMLNodeHeights(TTreeBox &ABox, TTreeData &ATree)
         FMLAnalyzer->GetTreeData(heights);
     } else {
         TPleaseWait wait;
-        wait.SetCaption(QStringLiteral("Likelihood Analysis"));
-        wait.SetAction(QStringLiteral("Computing node heights..."));
-        wait.SetPercentDone(0);
-        wait.Show();
+        ShowLikelihoodWait(wait, QStringLiteral("Computing node heights..."));
         TMLTreeAnalyzer work;
         work.Assign(*FMLAnalyzer);
         heights.Assign(ATree);
@@ -192,9 +196,7 @@ double TTreeViewModel::ComputeMLBranchLengths(TTreeData &ATree)
     RequireAnalyzerTaxa(*FMLAnalyzer, ATree);
     const int n = ATree.NoOfOTUs();
     TPleaseWait wait;
-    wait.SetCaption(QStringLiteral("Likelihood Analysis"));
-    wait.SetAction(QStringLiteral("Computing branch lengths..."));
-    wait.Show();
+    ShowLikelihoodWait(wait, QStringLiteral("Computing branch lengths..."));
     TMLTreeAnalyzer work;
     work.Assign(*FMLAnalyzer);
     auto given = std::make_unique<TTreeData>(n, true, false, false);
