@@ -208,17 +208,15 @@ void TWorkerTeam::WorkerLoop(int AWorker)
     }
 }
 
-bool TWorkerTeam::TakeJobItems(int AWorker)
+void TWorkerTeam::TakeJobItems(int AWorker)
 {
     TShared &shared = *FShared;
-    bool took = false;
     std::uint64_t job = shared.Job.load(std::memory_order_acquire);
     while (JobNext(job) < JobItems(job)) {
         if (!shared.Job.compare_exchange_weak(job, job + 1, std::memory_order_acq_rel, std::memory_order_acquire))
             continue;
         // The job cannot end before this item is done, so its work is
         // still the one the word was published with.
-        took = true;
         const TItemWork *work = shared.JobWork.load(std::memory_order_acquire);
         try {
             if (!StopRequested())
@@ -229,7 +227,6 @@ bool TWorkerTeam::TakeJobItems(int AWorker)
         shared.JobDone.fetch_add(1, std::memory_order_acq_rel);
         job = shared.Job.load(std::memory_order_acquire);
     }
-    return took;
 }
 
 void TWorkerTeam::ShareItems(int ANoOfItems, const TItemWork &AWork)

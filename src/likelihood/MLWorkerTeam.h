@@ -83,9 +83,8 @@ private:
     std::unique_lock<std::mutex> BeginRound();
     // The round ended: its first failure raised again, else a stop asked for.
     void EndRound();
-    // Claims and does items of the current job until none is left; whether
-    // it did any.
-    bool TakeJobItems(int AWorker);
+    // Claims and does items of the current job until none is left.
+    void TakeJobItems(int AWorker);
 
     int FNoOfWorkers = 1;
     std::atomic<bool> FStopRequested{false};
