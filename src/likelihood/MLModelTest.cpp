@@ -253,11 +253,7 @@ bool FitTestModel(TMLTree &ATree, const TMLProgressEvent &AStop)
 class TTestModelsChildThread
 {
 public:
-    TTestModelsChildThread(int AIndex, const QStringList &ASeqs, TWorkerTeam &ATeam)
-        : Index(AIndex), FSeqs(ASeqs), FTeam(ATeam)
-    {
-    }
-    const int Index;
+    TTestModelsChildThread(const QStringList &ASeqs, TWorkerTeam &ATeam) : FSeqs(ASeqs), FTeam(ATeam) {}
 
     // The fit of AModel from the branch lengths of AStart into ARecord, the
     // fitted tree into AFitted when asked for. The shape and the invariant
@@ -325,10 +321,10 @@ public:
     TTestModelsThread(const QStringList &ASeqs, const TTreeData &ATree,
                       std::vector<std::unique_ptr<TGammaRateVariationModel>> &AModels,
                       std::vector<std::unique_ptr<TModelInfo>> &ARecords, TWorkerTeam &ATeam)
-        : TTestModelsChildThread(0, ASeqs, ATeam), FTree(ATree), FModels(AModels), FRecords(ARecords)
+        : TTestModelsChildThread(ASeqs, ATeam), FTree(ATree), FModels(AModels), FRecords(ARecords)
     {
         for (int w = 1; w < ATeam.NoOfWorkers(); ++w)
-            FChildren.push_back(std::make_unique<TTestModelsChildThread>(w, ASeqs, ATeam));
+            FChildren.push_back(std::make_unique<TTestModelsChildThread>(ASeqs, ATeam));
     }
     // (percent, worker name, model name) before each fit; true asks to stop.
     TModelTestProgressEvent Progress;
