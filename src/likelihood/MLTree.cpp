@@ -523,27 +523,22 @@ void TMLTree::ComputeNodeProbMatrices(TMLTreeNode &ANode)
 void TMLTree::ComputeProbMatrices()
 {
     const int nodes = 2 * NoOfOTUs - 1;
-    TWorkerTeam *team = nodes >= 2 * MatrixNodesPerItem ? PatternTeam() : nullptr;
-    if (!team) {
-        for (int i = 0; i < nodes; ++i)
-            ComputeNodeProbMatrices(*Node[i]);
-        return;
+    TWorkerTeam *team = NodeTeam(nodes);
+    if (team) {
+        // The models keep scratch space of their own: every worker but the
+        // coordinator computes with a copy of the current one.
+        const int workers = team->NoOfWorkers();
+        FMatrixModels.resize(std::size_t(workers));
+        for (int w = 1; w < workers; ++w)
+            FMatrixModels[std::size_t(w)] = Model->Clone();
     }
-    // The models keep scratch space of their own: every worker but the
-    // coordinator computes with a copy of the current one.
-    const int workers = team->NoOfWorkers();
-    FMatrixModels.resize(std::size_t(workers));
-    for (int w = 1; w < workers; ++w)
-        FMatrixModels[std::size_t(w)] = Model->Clone();
-    team->ShareItems((nodes + MatrixNodesPerItem - 1) / MatrixNodesPerItem, [&](int AWorker, int AItem) {
+    OnNodes(team, nodes, [&](int AWorker, int ANode) {
+        TMLTreeNode &v = *Node[ANode];
+        if (!v.Anc)
+            return;
         TGammaRateVariationModel &model = AWorker == 0 ? *Model : *FMatrixModels[std::size_t(AWorker)];
-        for (int i = AItem * MatrixNodesPerItem, end = std::min(nodes, i + MatrixNodesPerItem); i < end; ++i) {
-            TMLTreeNode &v = *Node[i];
-            if (!v.Anc)
-                continue;
-            model.ComputeProbMatrices(v.Prob, v.BLen);
-            v.FlattenProb();
-        }
+        model.ComputeProbMatrices(v.Prob, v.BLen);
+        v.FlattenProb();
     });
 }
 
@@ -676,17 +671,9 @@ void TMLTree::PreparePass(bool AUpper)
                 AcquireUpper(*v);
         }
         const int count = static_cast<int>(fresh.size());
-        TWorkerTeam *team = count >= 2 * MatrixNodesPerItem ? PatternTeam() : nullptr;
-        if (!team) {
-            for (TMLTreeNode *v : fresh)
-                AcquireUpper(*v);
-            return;
-        }
-        team->ShareItems((count + MatrixNodesPerItem - 1) / MatrixNodesPerItem, [&](int, int AItem) {
-            for (int i = AItem * MatrixNodesPerItem, end = std::min(count, i + MatrixNodesPerItem); i < end; ++i) {
-                FitBlock(fresh[std::size_t(i)]->L0, size);
-                FitBlock(fresh[std::size_t(i)]->Scale0, std::size_t(FNoOfPatterns));
-            }
+        OnNodes(NodeTeam(count), count, [&](int, int ANode) {
+            FitBlock(fresh[std::size_t(ANode)]->L0, size);
+            FitBlock(fresh[std::size_t(ANode)]->Scale0, std::size_t(FNoOfPatterns));
         });
         return;
     }
@@ -696,22 +683,14 @@ void TMLTree::PreparePass(bool AUpper)
     // cherries' are made from.
     FitSideBlocks();
     const int nodes = static_cast<int>(FPostOrder.size());
-    TWorkerTeam *team = nodes >= 2 * MatrixNodesPerItem ? PatternTeam() : nullptr;
+    TWorkerTeam *team = NodeTeam(nodes);
     const auto tables = [&](bool ATaxa) {
-        const auto make = [&](TMLTreeNode &v) {
+        OnNodes(team, nodes, [&](int, int ANode) {
+            TMLTreeNode &v = *FPostOrder[std::size_t(ANode)];
             if (ATaxa && v.IsOTU())
                 ComputeTipSide(v);
             else if (!ATaxa && v.Anc)
                 ComputePairSide(v);
-        };
-        if (!team) {
-            for (TMLTreeNode *v : FPostOrder)
-                make(*v);
-            return;
-        }
-        team->ShareItems((nodes + MatrixNodesPerItem - 1) / MatrixNodesPerItem, [&](int, int AItem) {
-            for (int i = AItem * MatrixNodesPerItem, end = std::min(nodes, i + MatrixNodesPerItem); i < end; ++i)
-                make(*FPostOrder[std::size_t(i)]);
         });
     };
     tables(true);
@@ -868,6 +847,24 @@ TWorkerTeam *TMLTree::PatternTeam()
     if (NoOfThreads < 2 || NoOfPatternChunks() < 2 * std::min(NoOfThreads, 4))
         return nullptr;
     return &Team();
+}
+
+TWorkerTeam *TMLTree::NodeTeam(int ACount)
+{
+    return ACount >= 2 * MatrixNodesPerItem ? PatternTeam() : nullptr;
+}
+
+void TMLTree::OnNodes(TWorkerTeam *ATeam, int ACount, const std::function<void(int AWorker, int ANode)> &AWork)
+{
+    if (!ATeam) {
+        for (int i = 0; i < ACount; ++i)
+            AWork(0, i);
+        return;
+    }
+    ATeam->ShareItems((ACount + MatrixNodesPerItem - 1) / MatrixNodesPerItem, [&](int AWorker, int AItem) {
+        for (int i = AItem * MatrixNodesPerItem, end = std::min(ACount, i + MatrixNodesPerItem); i < end; ++i)
+            AWork(AWorker, i);
+    });
 }
 
 void TMLTree::OnPatterns(TWorkerTeam *ATeam, const std::function<void(int AFirst, int ACount)> &AWork,

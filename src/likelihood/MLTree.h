@@ -344,6 +344,12 @@ private:
     // The team when the patterns are worth sharing among NoOfThreads
     // workers, else nullptr.
     TWorkerTeam *PatternTeam();
+    // The team when ACount nodes' work is worth sharing in items of a few
+    // dozen nodes, else nullptr.
+    TWorkerTeam *NodeTeam(int ACount);
+    // AWork(worker, i) for i in 0..ACount-1, in items of a few dozen shared
+    // among ATeam's workers (all on this thread without a team).
+    void OnNodes(TWorkerTeam *ATeam, int ACount, const std::function<void(int AWorker, int ANode)> &AWork);
     // AWork on ranges of whole chunks of the patterns, about AItemsPerWorker
     // for each of ATeam's workers, shared among whoever is free (on all
     // patterns at once without a team).
