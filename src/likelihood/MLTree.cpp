@@ -910,7 +910,6 @@ TMLChunkSums TMLTree::SumPatternChunk(const double *ASum, const double *ASum1, c
         terms.ZeroSite = ZeroSiteLogLikelihood;
         if (MLPatternLogLikelihoods(terms, sums.LogL, sums.D1, sums.D2))
             return sums;
-        sums = TMLChunkSums{};
     }
     // The logarithms of the chunk at once, on vectors; then each pattern's
     // terms, and the sums in pattern order in a loop of their own, where
