@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,8 +217,10 @@ TImageExportForm::TImageExportForm(QWidget *AParent) : QDialog(AParent)
     connect(exportButton, &QPushButton::clicked, this, [this] { ExportClick(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Laid out to its radio buttons alone, the dialog was too narrow for its
-    // own title and for a file name with a folder in it.
-    setMinimumWidth(std::max(sizeHint().width(), fontMetrics().horizontalAdvance(windowTitle()) + 160));
+    // own title (which the window manager shows with the program's name and
+    // its buttons) and for a file name with a folder in it.
+    const QString shownTitle = windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    setMinimumWidth(std::max(sizeHint().width(), fontMetrics().horizontalAdvance(shownTitle) + 200));
 }
 
 QString TImageExportForm::GetFileName() const
