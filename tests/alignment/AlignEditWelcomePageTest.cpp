@@ -4,16 +4,10 @@
 #include "OptionsPageTestSupport.h"
 #include "alignment/AlignEditWelcomePage.h"
 #include "app/mwebdialogfiles.h"
-#include "browser/ui/MBrowserSetup.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const bool Prepared = [] {
-    PrepareEmbeddedBrowserLibrary();
-    return true;
-}();
 
 // Installs the HTML option pages for one test.
 struct TInstalledPages {
@@ -30,7 +24,7 @@ struct TInstalledPages {
 
 TEST(AlignEditWelcomePage, TheChoiceOnThePageRunsItsCommand)
 {
-    ASSERT_TRUE(Prepared);
+    ASSERT_TRUE(EmbeddedBrowserPrepared);
     const struct {
         const char *UserScript;
         QStringList Reply;
@@ -81,7 +75,7 @@ TEST(AlignEditWelcomePage, TheChoiceOnThePageRunsItsCommand)
 
 TEST(AlignEditWelcomePage, ACancelledPageGivesBackAnExplorerWithWorkInIt)
 {
-    ASSERT_TRUE(Prepared);
+    ASSERT_TRUE(EmbeddedBrowserPrepared);
     for (const bool withSequences : {false, true}) {
         TWindowFixture w;
         ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());

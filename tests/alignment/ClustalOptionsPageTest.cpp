@@ -5,7 +5,6 @@
 #include "alignment/MClustalW.h"
 #include "alignment/ui/ClustalOptionsDlg.h"
 #include "app/mwebdialogfiles.h"
-#include "browser/ui/MBrowserSetup.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "RecordingMessageSink.h"
@@ -15,11 +14,6 @@
 #include <functional>
 
 namespace {
-
-const bool Prepared = [] {
-    PrepareEmbeddedBrowserLibrary();
-    return true;
-}();
 
 struct TClustalCase {
     const char *Name;
@@ -36,7 +30,7 @@ const char *PageName(TClustalOptionsPage APage)
 
 TEST(ClustalOptionsPage, AnswersAsItsDialogForTheSameOptions)
 {
-    ASSERT_TRUE(Prepared);
+    ASSERT_TRUE(EmbeddedBrowserPrepared);
     ScopedConfigFolder config;
     RecordingMessageSink sink;
     ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
@@ -96,7 +90,7 @@ TEST(ClustalOptionsPage, AnswersAsItsDialogForTheSameOptions)
 
 TEST(ClustalOptionsPage, RefusesPenaltiesOutsideTheirRange)
 {
-    ASSERT_TRUE(Prepared);
+    ASSERT_TRUE(EmbeddedBrowserPrepared);
     ScopedConfigFolder config;
     RecordingMessageSink sink;
     ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());

@@ -4,7 +4,6 @@
 #include "WebPageTestSupport.h"
 #include "browser/CaptionText.h"
 #include "browser/ui/MBrowserImportController.h"
-#include "browser/ui/MBrowserSetup.h"
 #include "browser/ui/MHtmlOptionsDialog.h"
 #include "browser/ui/MWebBrowser.h"
 #include "foundation/MPleaseWait.h"
@@ -39,11 +38,6 @@
 
 namespace {
 
-const bool WindowTestsPrepared = [] {
-    PrepareEmbeddedBrowserLibrary();
-    return true;
-}();
-
 QString FileText(const QString &APath)
 {
     QFile file(APath);
@@ -60,7 +54,7 @@ bool WriteFile(const QString &APath, const QByteArray &ABytes)
 class BrowserWindowPages : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(WindowTestsPrepared); }
+    void SetUp() override { ASSERT_TRUE(EmbeddedBrowserPrepared); }
     void TearDown() override
     {
         for (QPointer<TChromiumBrowser> &w : Windows)

@@ -5,7 +5,6 @@
 #include "app/mwebdialogfiles.h"
 #include "browser/FormReading.h"
 #include "browser/OptionPageFiles.h"
-#include "browser/ui/MBrowserSetup.h"
 #include "browser/ui/MFormReader.h"
 #include "browser/ui/MHtmlOptionsDialog.h"
 #include "datafiles/MDataFileInfo.h"
@@ -36,11 +35,6 @@
 
 namespace {
 
-const bool Prepared = [] {
-    PrepareEmbeddedBrowserLibrary();
-    return true;
-}();
-
 const char PageFolder[] = "Private/OptionsDialogs/vexa_web_dialogs/";
 
 class HtmlOptionsDialog : public ::testing::Test
@@ -48,7 +42,7 @@ class HtmlOptionsDialog : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Prepared);
+        ASSERT_TRUE(EmbeddedBrowserPrepared);
         ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
         Dialog = std::make_unique<THtmlOptionsDialog>();
         Dialog->ReplyCallback = [this](const TProcessMessage &AReply) { Replies.push_back(AReply); };

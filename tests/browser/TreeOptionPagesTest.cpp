@@ -3,7 +3,6 @@
 #include "OptionsPageTestSupport.h"
 #include "../treewindows/TreeViewTestSupport.h"
 #include "app/mwebdialogfiles.h"
-#include "browser/ui/MBrowserSetup.h"
 #include "datamodel/MTreeList.h"
 #include "treewindows/MTreeDisplayActions.h"
 #include "treewindows/MTreeExports.h"
@@ -28,11 +27,6 @@
 using namespace twtest;
 
 namespace {
-
-const bool Prepared = [] {
-    PrepareEmbeddedBrowserLibrary();
-    return true;
-}();
 
 struct TTreePageCase {
     const char *Name;
@@ -93,7 +87,7 @@ QString Newick(const TNewickExportOptions &AAvailable)
 
 TEST(TreeOptionPages, AnswerAsTheirDialogForTheSamePresets)
 {
-    ASSERT_TRUE(Prepared);
+    ASSERT_TRUE(EmbeddedBrowserPrepared);
     ScopedConfigFolder config;
     RecordingMessageSink sink;
     ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
@@ -220,7 +214,7 @@ TEST(TreeOptionPages, AnswerAsTheirDialogForTheSamePresets)
 
 TEST(TreeOptionPages, RefuseNumbersOutsideTheirRange)
 {
-    ASSERT_TRUE(Prepared);
+    ASSERT_TRUE(EmbeddedBrowserPrepared);
     ScopedConfigFolder config;
     RecordingMessageSink sink;
     ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
@@ -247,7 +241,7 @@ TEST(TreeOptionPages, RefuseNumbersOutsideTheirRange)
 // same markers as the dialog's.
 TEST(TreeOptionPages, LabelsPageKeepsAwkwardTaxonNamesAndMarkers)
 {
-    ASSERT_TRUE(Prepared);
+    ASSERT_TRUE(EmbeddedBrowserPrepared);
     ScopedConfigFolder config;
     RecordingMessageSink sink;
     ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
@@ -310,7 +304,7 @@ TEST(TreeOptionPages, LabelsPageKeepsAwkwardTaxonNamesAndMarkers)
 // back from the subtree page as it stands.
 TEST(TreeOptionPages, SubtreePageKeepsAwkwardCaptions)
 {
-    ASSERT_TRUE(Prepared);
+    ASSERT_TRUE(EmbeddedBrowserPrepared);
     ScopedConfigFolder config;
     RecordingMessageSink sink;
     ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
@@ -338,7 +332,7 @@ TEST(TreeOptionPages, SubtreePageKeepsAwkwardCaptions)
 // A picture the user picks on the subtree page reaches the cluster.
 TEST(TreeOptionPages, SubtreePagePictureReachesTheCluster)
 {
-    ASSERT_TRUE(Prepared);
+    ASSERT_TRUE(EmbeddedBrowserPrepared);
     ScopedConfigFolder config;
     RecordingMessageSink sink;
     ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());

@@ -6,7 +6,6 @@
 #include "app/mwebdialogfiles.h"
 #include "browser/WebSequenceImport.h"
 #include "browser/ui/MBrowserImportController.h"
-#include "browser/ui/MBrowserSetup.h"
 #include "browser/ui/MHtmlOptionsDialog.h"
 #include "browser/ui/MWebBrowser.h"
 #include "datamodel/MD_Sequences.h"
@@ -32,11 +31,6 @@
 #include <functional>
 
 namespace {
-
-const bool Prepared = [] {
-    PrepareEmbeddedBrowserLibrary();
-    return true;
-}();
 
 struct TNamedSeq {
     QString Name, Seq;
@@ -162,7 +156,7 @@ class WebImport : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Prepared);
+        ASSERT_TRUE(EmbeddedBrowserPrepared);
         ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
     }
     void TearDown() override { DestroySharedHtmlOptionsDialog(); }

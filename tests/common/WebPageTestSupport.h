@@ -3,12 +3,22 @@
 // Waiting on pages of Qt WebEngine from a test: the page answers through the
 // event loop, so the test keeps it turning until the answer is there.
 
+#include "browser/ui/MBrowserSetup.h"
+
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
 
 #include <functional>
+
+// The browser engine takes its settings before the application object
+// exists, so every test unit of pages prepares it while statics start; a
+// test asserts this value so that the preparation is never optimised away.
+inline const bool EmbeddedBrowserPrepared = [] {
+    PrepareEmbeddedBrowserLibrary();
+    return true;
+}();
 
 inline bool WaitUntilTrue(const std::function<bool()> &ADone, int AMilliseconds = 30000)
 {

@@ -2,7 +2,6 @@
 // own export dialog does for the same presets.
 #include "WebPageTestSupport.h"
 #include "app/mwebdialogfiles.h"
-#include "browser/ui/MBrowserSetup.h"
 #include "browser/ui/MHtmlOptionsDialog.h"
 #include "datafiles/MSeqDataExport.h"
 #include "explorers/SeqExplorerFiles.h"
@@ -21,18 +20,9 @@
 #include <functional>
 #include <optional>
 
-namespace {
-
-const bool Prepared = [] {
-    PrepareEmbeddedBrowserLibrary();
-    return true;
-}();
-
-} // namespace
-
 TEST(SeqExportPage, AnswersAsItsDialog)
 {
-    ASSERT_TRUE(Prepared);
+    ASSERT_TRUE(EmbeddedBrowserPrepared);
     ScopedConfigFolder config;
     RecordingMessageSink sink;
     ASSERT_TRUE(TWebDialogFilesManager().CheckWebDialogFiles());
