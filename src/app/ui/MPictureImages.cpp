@@ -82,6 +82,17 @@ QPixmap Canvas(int AWidth, int AHeight, const QColor &AFill)
     return pixmap;
 }
 
+// The caption's font: the longest words are shrunk to stay inside the small window.
+QFont CaptionFont(const QString &ACaption)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    int size = 10;
+    font.setPixelSize(size);
+    while (size > 7 && QFontMetrics(font).horizontalAdvance(ACaption) > 30)
+        font.setPixelSize(--size);
+    return font;
+}
+
 } // namespace
 
 QPixmap TopToolbarPicture(const QString &ACaption, int AWidth, TPictureLook ALook)
@@ -109,13 +120,7 @@ QPixmap BottomToolbarPicture(const QString &ACaption, TPictureLook ALook)
     QPainter painter(&pixmap);
     const QColor color = LookColor(ALook);
     DrawGlyph(painter, ACaption, QRectF(20, 10, 32, 32), color);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    // The longest words are shrunk to stay inside the small window.
-    int size = 10;
-    font.setPixelSize(size);
-    while (size > 7 && QFontMetrics(font).horizontalAdvance(ACaption) > 30)
-        font.setPixelSize(--size);
-    painter.setFont(font);
+    painter.setFont(CaptionFont(ACaption));
     painter.setPen(color);
     painter.drawText(QRect(0, 48, 72, 28), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, ACaption);
     return pixmap;
@@ -166,13 +171,7 @@ QPixmap TrayPicture(const QString &ACaption)
     painter.setBrush(QColor(0xFF, 0xFF, 0xFF));
     painter.drawRoundedRect(QRectF(14.5, 4.5, 32, 28), 3, 3);
     painter.fillRect(QRectF(15, 5, 31, 6), Blue);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    // The longest words are shrunk to stay inside the small window.
-    int size = 10;
-    font.setPixelSize(size);
-    while (size > 7 && QFontMetrics(font).horizontalAdvance(ACaption) > 30)
-        font.setPixelSize(--size);
-    painter.setFont(font);
+    painter.setFont(CaptionFont(ACaption));
     painter.setPen(Ink);
     painter.drawText(QRect(14, 11, 33, 22), Qt::AlignCenter, ACaption);
     return pixmap;
