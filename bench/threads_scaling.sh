@@ -7,7 +7,8 @@
 # Prints wall times, the ratio one thread / THREADS, whether the optimised
 # log likelihood and the sum of the branch lengths are the same to the last
 # bit, and the load at the start and end of every run. Targets on an idle
-# machine: 5x on 300 x 5,000, 3x on 1,000 x 1,000.
+# machine: 5x on 300 x 5,000, 3x on 1,000 x 1,000. bench_memory_bandwidth
+# shows how far streaming from memory itself scales on the same machine.
 #   cmake --build build --target bench_mltree bench_modeltest
 #   bench/threads_scaling.sh [THREADS] [optimise|modeltest|all]
 set -euo pipefail
