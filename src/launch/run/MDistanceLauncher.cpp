@@ -207,15 +207,16 @@ std::vector<std::vector<std::uint8_t>> CodeRows(const std::vector<QByteArray> &A
 
 std::unique_ptr<TSeqDistBase> NewDistanceEngine(const TDistPack &APack, const QString &ACodeTable)
 {
-    const TDistType basic = APack.BasicAnalysisType();
-    if (basic == gdOneNuc)
+    // Codon and translated analyses of coding data also hold gdThreeNuc, which
+    // comes first as the basic type: the engine follows the flags themselves.
+    if (APack.DoesContain(gdOneNuc))
         return std::make_unique<TNucDist>();
-    if (basic == gdSynNonSyn) {
+    if (APack.DoesContain(gdSynNonSyn)) {
         auto engine = std::make_unique<TSynNonsynDist>();
         engine->SetCodeTable(ACodeTable);
         return engine;
     }
-    if (basic == gdAmino)
+    if (APack.DoesContain(gdAmino))
         return std::make_unique<TAminoDist>();
     throw EVexaError(QStringLiteral("The distance options name no nucleotide, codon or amino-acid method."));
 }

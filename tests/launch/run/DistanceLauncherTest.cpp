@@ -3,6 +3,9 @@
 #include "ErrorMessageOf.h"
 #include "ReferenceTable.h"
 
+#include "distance/MAminoDist.h"
+#include "distance/MNucDist.h"
+#include "distance/MSynNonsynDist.h"
 #include "foundation/VexaStatTests.h"
 
 #include <cmath>
@@ -151,4 +154,36 @@ TEST(DistanceCall, StandardErrorsFromVariances)
     EXPECT_EQ(v[2][1], 0.0);
     EXPECT_EQ(v[0][0], -1.0);
     EXPECT_EQ(v[2][2], -1.0);
+}
+
+TEST(DistanceCall, EngineFollowsTheDataKindOfTheOptions)
+{
+    // Packs as the options dialog makes them; those of coding data also hold gdThreeNuc.
+    const struct {
+        const char *Type;
+        const char *Method;
+        bool Coding;
+        const char *Engine;
+    } cases[] = {
+        {"Nucleotide", "Kimura 2-parameter model", false, "nucleotide"},
+        {"Nucleotide", "Kimura 2-parameter model", true, "nucleotide"},
+        {"Syn-Nonsynonymous", "Nei-Gojobori method (Jukes-Cantor)", true, "codon"},
+        {"Syn-Nonsynonymous", "Modified Nei-Gojobori method (Jukes-Cantor)", true, "codon"},
+        {"Amino acid", "Poisson model", true, "amino"},
+        {"Amino acid", "Poisson model", false, "amino"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Type) + (c.Coding ? " coding" : ""));
+        TDistPack pack;
+        pack.SetupFromOptions(dtdoPairwiseDist,
+                              {QStringLiteral("Substitutions Type=") + c.Type, QStringLiteral("Model/Method=") + c.Method},
+                              c.Coding);
+        std::unique_ptr<TSeqDistBase> engine;
+        EXPECT_EQ(ErrorMessageOf([&] { engine = NewDistanceEngine(pack, QString(64, QLatin1Char('K'))); }), "<no error>");
+        const std::string kind = dynamic_cast<TNucDist *>(engine.get())         ? "nucleotide"
+                                 : dynamic_cast<TSynNonsynDist *>(engine.get()) ? "codon"
+                                 : dynamic_cast<TAminoDist *>(engine.get())     ? "amino"
+                                                                                : "none";
+        EXPECT_EQ(kind, c.Engine);
+    }
 }
