@@ -76,7 +76,11 @@ TStatsInput StatsInputFromDataSet(TD_InputSeqData &AData, bool ATranslated, cons
     auto nucSite = [&](int ASite) { return codons ? AData.FirstPosSites->Items(ASite) : ASite; };
     for (int s = 0; s < sites; ++s) {
         const int ns = nucSite(s);
-        const TDomainInfo *d = AData.GetSiteDomainMark(ns);
+        // By the nucleotide site itself: the data set's own lookup reads codon
+        // numbers while the view is translated.
+        const TDomainInfo *d = AData.DomainMarks && ns >= 0 && ns < AData.DomainMarks->NoOfSites()
+            ? AData.DomainMarks->Items(ns)
+            : nullptr;
         int index = -1;
         if (d) {
             auto found = domainIndex.find(d);

@@ -44,3 +44,28 @@ TEST(SeqDataReportsTest, DataSetFeedsTheReports)
     EXPECT_EQ(hit.TaxonIndex, 1);
     EXPECT_FALSE(MatchMotifInDataSet(*data, QStringLiteral("TTT"), 2, 3, 0, hit)); // gamma is not used
 }
+
+// Translated codons keep the domains of their nucleotides, whichever view is shown.
+TEST(SeqDataReportsTest, TranslatedSitesKeepTheirDomains)
+{
+    TVS_SeqDataExplorer view;
+    view.StatsInText = true;
+    auto data = TSeqDataBuilder(TSeqDataBuilder::Coding)
+                    .Taxon(QStringLiteral("alpha"), QByteArray("ATGTTTCCGGAAAAATGG"))
+                    .Taxon(QStringLiteral("beta"), QByteArray("ATGTTCCCAGAGAAGTGG"))
+                    .Domain(QStringLiteral("exon1"), 0, 5, true)
+                    .Domain(QStringLiteral("exon2"), 6, 17, true)
+                    .CodeTable(Standard)
+                    .Build(&view);
+    data->UpdateSiteAttributes();
+    ASSERT_TRUE(data->Translate());
+    ASSERT_TRUE(data->IsTranslatedView());
+    const TStatsInput in = StatsInputFromDataSet(*data, true, QString());
+    EXPECT_EQ(in.Sequences[0], QByteArray("MFPEKW"));
+    EXPECT_EQ(in.SiteDomain, (std::vector<int>{0, 0, 1, 1, 1, 1}));
+    ASSERT_EQ(in.Domains.size(), 2u);
+    EXPECT_EQ(in.Domains[1].Name, QStringLiteral("exon2"));
+    const TStatsInput nuc = StatsInputFromDataSet(*data, false, QString());
+    EXPECT_EQ(nuc.SiteDomain[17], 1);
+    EXPECT_EQ(nuc.SiteDomain[3], 0);
+}
