@@ -54,6 +54,29 @@ struct TStatePlanes {
     }
 };
 
+// The sites of nonzero AWeight (1-based), each sequence's characters
+// coded by AState.
+TCodedSites CodeCountedSites(const QStringList &ASeqs, const std::function<int(int)> &AWeight,
+                             const std::function<int(QChar)> &AState)
+{
+    const int n = static_cast<int>(ASeqs.size());
+    TCodedSites coded;
+    const int sites = ASeqs.isEmpty() ? 0 : static_cast<int>(ASeqs.first().size());
+    std::vector<int> counted;
+    for (int s = 1; s <= sites; ++s) {
+        const int w = AWeight(s);
+        if (w == 0)
+            continue;
+        counted.push_back(s);
+        coded.Weights.push_back(w);
+    }
+    coded.States.resize(size_t(n) * counted.size());
+    for (int i = 0; i < n; ++i)
+        for (size_t t = 0; t < counted.size(); ++t)
+            coded.States[size_t(i) * counted.size() + t] = static_cast<signed char>(AState(ASeqs[i][counted[t] - 1]));
+    return coded;
+}
+
 TStatePlanes MakeStatePlanes(const TCodedSites &ASites, int ASeqs)
 {
     TStatePlanes planes;
@@ -168,7 +191,15 @@ bool TGammaRateVariationModel::ComputePDistMatrix(const QStringList &ASeqs, TDou
     if (OnProgress)
         ReportProgress(0, ComputingDistanceMatrix);
     SetSiteCoverage(ASeqs);
-    const int sites = ASeqs.isEmpty() ? 0 : static_cast<int>(ASeqs.first().size());
+    const TCodedSites coded = CodeCountedSites(
+        ASeqs, [this](int s) { return SiteCoverage[s] < MinCoverage ? 0 : SiteWeight(s); },
+        [this](QChar c) { return StateIndex(c); });
+    const size_t length = coded.Weights.size();
+    TStatePlanes planes;
+    if (NoOfStates == 4)
+        planes = MakeStatePlanes(coded, n);
+    TDoubleMatrix F;
+    CreateMatrix(F, 4);
     bool result = true;
     for (int i = 1; i < n; ++i) {
         if (OnProgress)
@@ -177,18 +208,26 @@ bool TGammaRateVariationModel::ComputePDistMatrix(const QStringList &ASeqs, TDou
         if (AStopAsked && AStopAsked())
             RaiseUserStopped();
         for (int k = 0; k < i; ++k) {
+            // Whole-number sums, the same in any order.
             double compared = 0.0, differ = 0.0;
-            for (int s = 1; s <= sites; ++s) {
-                const int w = SiteWeight(s);
-                if (w == 0 || SiteCoverage[s] < MinCoverage)
-                    continue;
-                const int a = StateIndex(ASeqs[i][s - 1]);
-                const int b = StateIndex(ASeqs[k][s - 1]);
-                if (a < 0 || b < 0)
-                    continue;
-                compared += w;
-                if (a != b)
-                    differ += w;
+            if (NoOfStates == 4) {
+                CountPlanePairStates(planes, i, k, F);
+                for (int a = 0; a < 4; ++a)
+                    for (int b = 0; b < 4; ++b) {
+                        compared += F[a][b];
+                        if (a != b)
+                            differ += F[a][b];
+                    }
+            } else {
+                const signed char *x = coded.States.data() + size_t(i) * length;
+                const signed char *y = coded.States.data() + size_t(k) * length;
+                for (size_t t = 0; t < length; ++t) {
+                    if (x[t] < 0 || y[t] < 0)
+                        continue;
+                    compared += coded.Weights[t];
+                    if (x[t] != y[t])
+                        differ += coded.Weights[t];
+                }
             }
             D[i][k] = D[k][i] = compared > 0.0 ? differ / compared : -1.0;
             if (compared < MinComparedSites)
@@ -328,21 +367,9 @@ bool TGammaRateVariationModel::ComputeDistMatrix(const QStringList &ASeqs, TDoub
 {
     SetSiteCoverage(ASeqs);
     const int n = static_cast<int>(ASeqs.size());
-    TCodedSites coded;
-    const int sites = ASeqs.isEmpty() ? 0 : static_cast<int>(ASeqs.first().size());
-    std::vector<int> counted;
-    for (int s = 1; s <= sites; ++s) {
-        const int w = SiteWeight(s);
-        if (w == 0 || SiteCoverage[s] < MinCoverage)
-            continue;
-        counted.push_back(s);
-        coded.Weights.push_back(w);
-    }
-    coded.States.resize(size_t(n) * counted.size());
-    for (int i = 0; i < n; ++i)
-        for (size_t t = 0; t < counted.size(); ++t)
-            coded.States[size_t(i) * counted.size() + t] =
-                static_cast<signed char>(StateIndex(ASeqs[i][counted[t] - 1]));
+    const TCodedSites coded = CodeCountedSites(
+        ASeqs, [this](int s) { return SiteCoverage[s] < MinCoverage ? 0 : SiteWeight(s); },
+        [this](QChar c) { return StateIndex(c); });
     TStatePlanes planes;
     if (NoOfStates == 4)
         planes = MakeStatePlanes(coded, n);
