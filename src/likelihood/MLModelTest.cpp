@@ -255,7 +255,8 @@ class TTestModelsChildThread
 public:
     TTestModelsChildThread(const QStringList &ASeqs, TWorkerTeam &ATeam) : FSeqs(ASeqs), FTeam(ATeam) {}
 
-    // The fit of AModel from the branch lengths of AStart into ARecord, the
+    // The fit of AModel (its starting values read from the sequences) from
+    // the branch lengths of AStart into ARecord, the
     // fitted tree into AFitted when asked for. The shape and the invariant
     // proportion start from those fitted under AStartModel, of the same rate
     // variant, when there is one. False when it was stopped.
@@ -265,10 +266,6 @@ public:
                    TTreeData *AFitted, const TGammaRateVariationModel *AStartModel = nullptr, int AThreads = 1)
     {
         const TMLProgressEvent stop = [this](int, const QString &) { return FTeam.StopRequested(); };
-        // The model's starting values take seconds on large data: they stop too.
-        AModel.OnProgress = stop;
-        AModel.SetParamsFromSeqs(FSeqs);
-        AModel.OnProgress = nullptr;
         if (AStartModel) {
             // A shape taken as the estimate spares the one from the sequences.
             if (AStartModel->Gamma >= MinStartGamma && !AModel.GammaFixed)
@@ -339,6 +336,7 @@ public:
     {
         const int n = FTree.NoOfOTUs();
         const int M = int(FModels.size());
+        SetStartingValues();
         std::vector<std::unique_ptr<TTreeData>> starts;
         for (int v = 0; v < 4; ++v)
             starts.push_back(std::make_unique<TTreeData>(n, true, FTree.isSE(), FTree.isStats()));
@@ -383,6 +381,27 @@ public:
     }
 
 private:
+    // The models' starting values come from the sequences alone and take a
+    // good part of a second each on large data: all of them are worked out
+    // first, over every thread the test may use, where one worker would
+    // work them out one fit at a time while the others wait.
+    void SetStartingValues()
+    {
+        const int M = int(FModels.size());
+        std::unique_ptr<TWorkerTeam> own;
+        if (FTeam.NoOfWorkers() < std::min(MaxThreads, M))
+            own = std::make_unique<TWorkerTeam>(std::min(MaxThreads, M));
+        TWorkerTeam &team = own ? *own : FTeam;
+        const TMLProgressEvent stop = [this](int, const QString &) { return FTeam.StopRequested(); };
+        team.ForEachItem(M, [&](int, int AItem) {
+            TGammaRateVariationModel &model = *FModels[size_t(AItem)];
+            model.OnProgress = stop;
+            model.SetParamsFromSeqs(FSeqs);
+            model.OnProgress = nullptr;
+        });
+        FTeam.CheckStop();
+    }
+
     TTestModelsChildThread &Worker(int AIndex)
     {
         if (AIndex == 0)
@@ -409,11 +428,10 @@ void TMLTreeAnalyzer::RunModelTest(bool AProtein, int AMaxThreads)
     const TTreeData &testTree = *testTreeOwner;
 
     std::vector<std::unique_ptr<TGammaRateVariationModel>> models;
-    for (int i = 0; i < M; ++i) {
+    // Every model, "+F" ones with their frequencies, reads the sequences
+    // before the fits begin.
+    for (int i = 0; i < M; ++i)
         models.push_back(CreateModelTestModel(AProtein, i, NoOfRates));
-        if (AProtein && UsesDataFrequencies(*models.back()))
-            models.back()->SetParamsFromSeqs(Seqs);
-    }
     std::vector<std::unique_ptr<TModelInfo>> records(static_cast<size_t>(M));
     for (auto &record : records)
         record = std::make_unique<TModelInfo>();
