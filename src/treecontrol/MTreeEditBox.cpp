@@ -59,6 +59,14 @@ bool TTreeEditBox::SetTreeWithNames(const TTreeData &ATree, const QStringList &A
     return true;
 }
 
+QStringList TTreeEditBox::TreeNames() const
+{
+    QStringList names = FTreeNames;
+    for (int t = 1; t <= NoOfOTUs() && t <= names.size(); ++t)
+        names[t - 1] = Node[t]->Name;
+    return names;
+}
+
 QString TTreeEditBox::GetMappedName(int i) const
 {
     if (i == 0) {
@@ -87,7 +95,7 @@ void TTreeEditBox::SetMappedName(int i, const QString &AName, bool NoUndo)
         auto tree = std::make_unique<TTreeData>(NoOfOTUs(), false, false, false);
         GetTreeData(*tree);
         FUndoTree = std::move(tree);
-        FUndoTreeNames = FTreeNames;
+        FUndoTreeNames = TreeNames();
         FUndoMappedNames = FMappedNames;
         FUndoFocus = i;
     }
@@ -122,11 +130,12 @@ void TTreeEditBox::SaveUndo(quint8 AKind, bool AWithNames)
     GetTreeData(*tree);
     FUndoTree = std::move(tree);
     EditKind = AKind;
-    if (AWithNames) {
-        FUndoTreeNames = FTreeNames;
-        FUndoMappedNames = FMappedNames;
+    // Undo puts these names back on the nodes, so a name typed in since the
+    // last edit must be among them.
+    FUndoTreeNames = TreeNames();
+    FUndoMappedNames = FMappedNames;
+    if (AWithNames)
         FUndoFocus = FocusedIndex;
-    }
 }
 
 void TTreeEditBox::AfterTopologyChange()
@@ -148,7 +157,7 @@ void TTreeEditBox::RemoveOTU(int i)
     GetTreeData(tree);
     tree.SetIsBLen(false);
     tree.RemoveOTU(i - 1);
-    QStringList names = FTreeNames;
+    QStringList names = TreeNames();
     QStringList mapped = FMappedNames;
     names.removeAt(i - 1);
     mapped.removeAt(i - 1);
@@ -166,7 +175,7 @@ void TTreeEditBox::AddOTU(int i, const QString &AName)
     GetTreeData(tree);
     tree.SetIsBLen(false);
     tree.AddOTU(i - 1);
-    QStringList names = FTreeNames;
+    QStringList names = TreeNames();
     QStringList mapped = FMappedNames;
     names << AName;
     mapped << QString();
@@ -361,7 +370,7 @@ QString TTreeEditBox::NewickWith(const QStringList &ANames)
 
 QString TTreeEditBox::GetNewickTree()
 {
-    return NewickWith(FTreeNames);
+    return NewickWith(TreeNames());
 }
 
 QString TTreeEditBox::GetNewickTreeWithMappedNames()

@@ -38,7 +38,8 @@ public:
     // tree that is not one complete binary tree.
     bool SetTreeWithNames(const TTreeData &ATree, const QStringList &ANames, const QStringList &AMappedNames);
 
-    const QStringList &TreeNames() const { return FTreeNames; }
+    // The taxa's names as they stand on the nodes, renamed ones included.
+    QStringList TreeNames() const;
     const QStringList &MappedNames() const { return FMappedNames; }
     // Of taxon i, or of the focused node for 0 (empty when nothing is focused).
     QString GetMappedName(int i) const;

@@ -7,6 +7,7 @@
 #include "treecontrol/MTreeEditBox.h"
 
 #include <QFile>
+#include <functional>
 
 using namespace tctest;
 
@@ -216,4 +217,44 @@ TEST(TreeEditBox, MappedNamesAreFoundWithLetterCaseAndNewickUsesEitherSet)
     box.SetMappedName(3, QStringLiteral("Gorilla"), true);
     EXPECT_EQ(CladesOf(box.GetNewickTreeWithMappedNames()), QStringList({"Gorilla,Homo,Pan", "Homo,Pan"}));
     EXPECT_EQ(CladesOf(box.GetNewickTree()), QStringList({"A,B", "A,B,C"}));
+}
+
+TEST(TreeEditBox, ATaxonRenamedOnItsLabelKeepsTheNewNameInNewickEditsAndUndo)
+{
+    // The name editor writes the typed name on the node, as the window does.
+    auto rename = [](TTreeEditBox &ABox, const QString &AOld, const QString &ANew) {
+        ABox.Node[ABox.FindOTUByName(AOld)]->Name = ANew;
+        ABox.NamesAreChanged = true;
+    };
+    TTreeEditBox box;
+    Load(box, QStringLiteral("((A,B),(C,D));"));
+    box.EditEnabled = true;
+    rename(box, QStringLiteral("D"), QStringLiteral("Mus_musculus"));
+    EXPECT_EQ(CladesOf(box.GetNewickTree()), QStringList({"A,B", "A,B,C,Mus_musculus", "C,Mus_musculus"}));
+    EXPECT_TRUE(box.TreeNames().contains(QStringLiteral("Mus_musculus")));
+    // Edits rebuild the tree from the names, and undo puts names back.
+    const struct {
+        const char *edit;
+        std::function<void(TTreeEditBox &)> run;
+    } edits[] = {
+        {"add", [](TTreeEditBox &B) { B.AddOTU(B.FindOTUByName(QStringLiteral("A")), QStringLiteral("E")); }},
+        {"remove", [](TTreeEditBox &B) { B.RemoveOTU(B.FindOTUByName(QStringLiteral("A"))); }},
+        {"flip", [](TTreeEditBox &B) {
+             B.FocusOnNode(B.Root->Index);
+             B.FlipCluster();
+         }},
+    };
+    for (const auto &edit : edits) {
+        SCOPED_TRACE(edit.edit);
+        TTreeEditBox edited;
+        Load(edited, QStringLiteral("((A,B),(C,D));"));
+        edited.EditEnabled = true;
+        rename(edited, QStringLiteral("D"), QStringLiteral("Mus_musculus"));
+        edit.run(edited);
+        EXPECT_GT(edited.FindOTUByName(QStringLiteral("Mus_musculus")), 0);
+        EXPECT_TRUE(edited.GetNewickTree().contains(QStringLiteral("Mus_musculus")));
+        edited.Undo();
+        EXPECT_GT(edited.FindOTUByName(QStringLiteral("Mus_musculus")), 0);
+        EXPECT_EQ(edited.FindOTUByName(QStringLiteral("D")), -1);
+    }
 }
