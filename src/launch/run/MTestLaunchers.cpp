@@ -597,9 +597,10 @@ void ProcessPatternHomogeneityCommands(TDistTreeDlgOption AOperation, const TPro
 
         const TDistPack &pack = *info.MyDistPack;
         std::unique_ptr<TSeqDistBase> engine;
-        if (pack.BasicAnalysisType() == gdOneNuc)
+        // Translated coding data hold gdThreeNuc as well, which comes first as the basic type.
+        if (pack.DoesContain(gdOneNuc))
             engine = std::make_unique<TNucDist>();
-        else if (pack.BasicAnalysisType() == gdAmino)
+        else if (pack.DoesContain(gdAmino))
             engine = std::make_unique<TAminoDist>();
         else {
             info.MyProgress->Hide();

@@ -182,3 +182,35 @@ TEST_F(TestLaunch, BadInputIsToldAndShowsNothing)
         EXPECT_TRUE(Windows.Alive.empty()) << c.Name;
     }
 }
+
+TEST_F(TestLaunch, CompositionDistancesOfTranslatedCodingDataAreThoseOfTheProteins)
+{
+    const std::vector<std::pair<QString, QByteArray>> coding = {
+        {"a", "ATGAAAGTTCTGGCTGCTGGTATTGTTGCTCTGCTGCTGGCTGCTGGTTGCTCT"},
+        {"b", "ATGAAAGTTCTGTCTGCTGGTATTGTTGCTCTGCTGCTGGCTGTTGGTTGCTCT"},
+        {"c", "ATGCGTGTTCTGGCTGCTGGTATTGTTGGTCTGCTGCTGGCTGCTGGTTGCACT"}};
+    const std::vector<std::pair<QString, QByteArray>> proteins = {
+        {"a", "MKVLAAGIVALLLAAGCS"}, {"b", "MKVLSAGIVALLLAVGCS"}, {"c", "MRVLAAGIVGLLLAAGCT"}};
+    TSeqDataBuilder builder(TSeqDataBuilder::Coding);
+    for (const auto &[name, seq] : coding)
+        builder.Taxon(name, seq);
+    builder.Domain(QStringLiteral("gene"), 0, 53, true);
+    builder.CodeTable(QStringLiteral("FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG"));
+    Data.reset();
+    Data = std::make_unique<TOpenSeqData>(builder.Build());
+    Dist({gdThreeNuc, gdAmino, gdNoOfDiff, gdCompositionDistance, gdPairwise});
+    ProcessPatternHomogeneityCommands(dtdoCompositionDistance, TProcessPack());
+    ASSERT_TRUE(Messages.Shown.isEmpty()) << Shown().toStdString();
+    ASSERT_EQ(Results.Matrices.size(), 1u);
+
+    OpenSequences(proteins, true);
+    Dist({gdAmino, gdNoOfDiff, gdCompositionDistance, gdPairwise});
+    ProcessPatternHomogeneityCommands(dtdoCompositionDistance, TProcessPack());
+    ASSERT_TRUE(Messages.Shown.isEmpty()) << Shown().toStdString();
+    ASSERT_EQ(Results.Matrices.size(), 2u);
+    for (int i = 1; i < 3; ++i)
+        for (int j = 0; j < i; ++j)
+            EXPECT_DOUBLE_EQ(Results.Matrices[0]->FDistMatrix[i][j], Results.Matrices[1]->FDistMatrix[i][j]) << i << j;
+    EXPECT_GT(Results.Matrices[1]->FDistMatrix[2][0], 0.0);
+    EXPECT_TRUE(Windows.Alive.empty());
+}
