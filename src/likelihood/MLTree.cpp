@@ -547,23 +547,65 @@ void TMLTree::ComputeSide(TMLTreeNode &AChild)
     ComputeSide(AChild, nullptr);
 }
 
-void TMLTree::ComputeSide(TMLTreeNode &AChild, TWorkerTeam *ATeam)
+bool TMLTree::PrepareSide(TMLTreeNode &AChild)
 {
     if (AChild.IsOTU()) {
         ComputeTipSide(AChild);
-        return;
+        return false;
     }
+    FitSideBlock(*AChild.Anc, &AChild == AChild.Anc->Des1);
+    return !ComputePairSide(AChild);
+}
+
+void TMLTree::ComputeSide(TMLTreeNode &AChild, TWorkerTeam *ATeam)
+{
+    if (!PrepareSide(AChild))
+        return;
     TMLTreeNode &anc = *AChild.Anc;
     const bool first = &AChild == anc.Des1;
-    FitSideBlock(anc, first);
-    if (ComputePairSide(AChild))
-        return;
     double *out = (first ? anc.L1 : anc.L2).data();
     int *scale = (first ? anc.Scale1 : anc.Scale2).data();
     // One range a worker: the claims of a round cost more than a short
     // block's share of it.
     OnPatterns(
         ATeam, [&](int AFirst, int ACount) { ComputeSideRange(AChild, out, scale, AFirst, ACount); }, 1);
+}
+
+void TMLTree::DeferSide(TMLTreeNode &AChild)
+{
+    if (PrepareSide(AChild))
+        FDeferred.push_back({&AChild, false});
+}
+
+void TMLTree::DeferL0(TMLTreeNode &ANode)
+{
+    if (ANode.IsOTU() || !ANode.Anc)
+        return;
+    AcquireUpper(ANode);
+    FDeferred.push_back({&ANode, true});
+}
+
+void TMLTree::RunDeferred(int AFirst, int ACount) const
+{
+    for (const TDeferredRange &d : FDeferred) {
+        if (d.Upper) {
+            ComputeL0Range(*d.Node, AFirst, ACount);
+            continue;
+        }
+        TMLTreeNode &anc = *d.Node->Anc;
+        const bool first = d.Node == anc.Des1;
+        ComputeSideRange(*d.Node, (first ? anc.L1 : anc.L2).data(), (first ? anc.Scale1 : anc.Scale2).data(), AFirst,
+                         ACount);
+    }
+}
+
+void TMLTree::FlushDeferred()
+{
+    if (FDeferred.empty())
+        return;
+    OnPatterns(
+        PatternTeam(), [&](int AFirst, int ACount) { RunDeferred(AFirst, ACount); }, 1);
+    FDeferred.clear();
 }
 
 void TMLTree::ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst, int ACount) const

@@ -324,7 +324,9 @@ private:
     // ATableWork, when given, makes each range of the sum table first.
     double EvaluateSpectral(double t, TBranchBuffers &ABuffers, double &AD1, double &AD2,
                             const std::function<void(int AFirst, int ACount)> &ATableWork = {}) const;
-    double OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool AAtAnc);
+    // With ADefer the block refresh after the step is held back (see
+    // FDeferred) instead of run at once.
+    double OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool AAtAnc, bool ADefer = false);
     // SumPatternLogLikelihoods with the first and second derivatives of the log likelihood
     // from the patterns' derivative sums ASum1 and ASum2 (both nullptr: none).
     double SumPatternDerivatives(const double *ASum, const double *ASum1, const double *ASum2, const int *AScale,
@@ -374,6 +376,25 @@ private:
     // not depend on the range it is computed in.
     void ComputeSideRange(const TMLTreeNode &AChild, double *AOut, int *AScale, int AFirst, int ACount) const;
     void ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const;
+    // ComputeSide's work before its patterns are split; whether AChild's
+    // side is a block, left for ComputeSideRange.
+    bool PrepareSide(TMLTreeNode &AChild);
+    // A block refresh of the sequential branch passes held back so that it
+    // runs in the next round over the patterns, range by range before that
+    // round's own work reads the range, while it is in cache, and without a
+    // round of its own: AChild's side at its ancestor (Upper false) or
+    // the node's upper block.
+    struct TDeferredRange {
+        TMLTreeNode *Node;
+        bool Upper;
+    };
+    void DeferSide(TMLTreeNode &AChild);
+    void DeferL0(TMLTreeNode &ANode);
+    // The held-back refreshes on the patterns AFirst..AFirst+ACount-1, in
+    // the order they were held back.
+    void RunDeferred(int AFirst, int ACount) const;
+    // The held-back refreshes in a round of their own, when one is left.
+    void FlushDeferred();
     // What a pass needs before its patterns are split: the frequencies and,
     // for the post-order pass, the side blocks sized and the taxa's tables.
     void PreparePass(bool AUpper);
@@ -420,6 +441,7 @@ private:
     TMLScaleBlock FBelowScale, FAboveScale;
     std::vector<int> FSumScale;
     std::vector<TMLChunkSums> FChunkSums;
+    std::vector<TDeferredRange> FDeferred;
     // The workers' model copies of ComputeProbMatrices (the first unused).
     std::vector<std::unique_ptr<TGammaRateVariationModel>> FMatrixModels;
     std::unique_ptr<TWorkerTeam> FTeam;

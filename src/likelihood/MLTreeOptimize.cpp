@@ -37,6 +37,8 @@ struct TMLTree::TBranchBuffers {
     TMLSpectralWork &Spectral;
     std::vector<TMLChunkSums> &Chunks;
     TWorkerTeam *Team = nullptr;
+    // The step's first round runs the tree's held-back refreshes first.
+    bool Deferred = false;
 };
 
 namespace {
@@ -174,6 +176,8 @@ bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffe
     const int block = shape.Rates * S;
     // The sum table is made range by range in the first evaluation's round.
     const auto table = [&](int AFirst, int ACount) {
+        if (B.Deferred)
+            RunDeferred(AFirst, ACount);
         const std::size_t at = std::size_t(AFirst) * block;
         MLBranchSumTable(TMLKernelShape{ACount, shape.Rates, S}, w.FreqU.data(), w.V.data(), below1.From(AFirst, block),
                          below2.From(AFirst, block), codes ? codes + AFirst : nullptr,
@@ -230,6 +234,8 @@ double TMLTree::StepBranch(const TMLTreeNode &ANode, double AL, double ADelta, T
     double spectral = 0.0;
     if (NewtonBranch(ANode, ADelta, B, AFull, ABLen, AVar, spectral))
         return spectral;
+    if (B.Deferred)
+        RunDeferred(0, FNoOfPatterns);
     PrepareBranch(ANode, B);
     const double b0 = ANode.BLen;
     const double w0 = ANode.BLenVar;
@@ -262,19 +268,28 @@ double TMLTree::StepBranch(const TMLTreeNode &ANode, double AL, double ADelta, T
     return result;
 }
 
-double TMLTree::OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool AAtAnc)
+double TMLTree::OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool AAtAnc, bool ADefer)
 {
     if (ANode.FixedBLen || !ANode.Anc)
         return AL;
+    if (!ADefer)
+        FlushDeferred();
     if (!FSpectral)
         FSpectral = std::make_unique<TMLSpectralWork>();
     TWorkerTeam *team = PatternTeam();
     TBranchBuffers buffers{*Model,      FBelow,         FAbove,     FSum,       FFreq, FBelowScale, FAboveScale,
                            FSumScale,   ANode.Prob,     ANode.ProbFlat, *FSpectral, FChunkSums, team};
+    buffers.Deferred = !FDeferred.empty();
     const double result = StepBranch(ANode, AL, ADelta, buffers, ANode.BLen, ANode.BLenVar, true);
+    FDeferred.clear();
     ComputeNodeProbMatrices(ANode);
     // The block that the next evaluation reads.
-    if (AAtAnc)
+    if (ADefer) {
+        if (AAtAnc)
+            DeferSide(ANode);
+        else
+            DeferL0(ANode);
+    } else if (AAtAnc)
         ComputeSide(ANode, team);
     else
         ComputeL0(ANode, team);
@@ -305,13 +320,19 @@ void TMLTree::FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta)
         stack.pop_back();
         TMLTreeNode &v = *visit.Node;
         if (visit.Up) {
-            LogL = OptimizeBLenAtAnc(v, LogL, ADelta);
+            LogL = OptimizeBLen(v, LogL, ADelta, true, true);
             // A fixed branch takes no step, but the subtree below it has
             // moved: its side at the ancestor must follow.
-            if (v.FixedBLen && !v.IsOTU())
+            if (v.FixedBLen && !v.IsOTU()) {
+                FlushDeferred();
                 ComputeSide(v, PatternTeam());
-            if (visit.OwnsUpper)
+            }
+            if (visit.OwnsUpper) {
+                if (std::any_of(FDeferred.begin(), FDeferred.end(),
+                                [&](const TDeferredRange &d) { return d.Node == &v && d.Upper; }))
+                    FlushDeferred();
                 ReleaseUpper(v);
+            }
             continue;
         }
         if (v.IsOTU()) {
@@ -320,11 +341,13 @@ void TMLTree::FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta)
         }
         const bool ownsUpper = v.L0.empty();
         stack.push_back({&v, true, ownsUpper});
-        LogL = OptimizeBLenAtNode(v, LogL, ADelta);
+        LogL = OptimizeBLen(v, LogL, ADelta, false, true);
         // The steps below read this node's upper block, which the steps
         // above have moved.
-        if (v.FixedBLen)
+        if (v.FixedBLen) {
+            FlushDeferred();
             ComputeL0(v, PatternTeam());
+        }
         // Pushed in reverse: the first to visit goes on top.
         stack.push_back({des2First ? v.Des1 : v.Des2, false});
         stack.push_back({des2First ? v.Des2 : v.Des1, false});
@@ -360,8 +383,16 @@ void TMLTree::VisitBranchesDepthFirst(const std::function<void(const TMLTreeNode
 void TMLTree::BranchPass(int ARound, double ADelta)
 {
     const bool des2First = ARound % 2 == 0;
-    FinalizeVisit(des2First ? *Root->Des2 : *Root->Des1, ARound, ADelta);
-    FinalizeVisit(des2First ? *Root->Des1 : *Root->Des2, ARound, ADelta);
+    // Each step's refresh runs in the next step's first round; the last
+    // one in a round of its own. A pass cut short leaves none behind.
+    try {
+        FinalizeVisit(des2First ? *Root->Des2 : *Root->Des1, ARound, ADelta);
+        FinalizeVisit(des2First ? *Root->Des1 : *Root->Des2, ARound, ADelta);
+        FlushDeferred();
+    } catch (...) {
+        FDeferred.clear();
+        throw;
+    }
 }
 
 bool TMLTree::FinalizeBLens(const TMLProgressEvent &ACancel, int AStartPercent, const QString &AStatus)

@@ -3,7 +3,9 @@
 #include "foundation/ErrorMessages.h"
 
 #include <pthread.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -50,6 +52,8 @@ struct TWorkerTeam::TShared {
         int Worker;
     };
     std::vector<TStart> Starts;
+    // More threads than processors: waits yield (see SpinUntil).
+    bool Crowded = false;
 };
 
 namespace {
@@ -57,11 +61,12 @@ namespace {
 // Rounds of the branch steps last tens of microseconds, less than waking a
 // blocked thread takes: between rounds every thread first waits this long
 // for the next one, then blocks, so an idle team costs nothing for long.
-// After the first stretch it waits yielding, so that on a busy machine the
-// threads with work to do (the coordinator's own serial steps among them)
-// get the processor.
-constexpr auto SpinTime = std::chrono::microseconds(200);
-constexpr int PausesBeforeYield = 1024;
+// The wait is pause instructions and clock reads only: a yield is a system
+// call, which on a virtual machine costs as much as a short round. Where
+// the team has more threads than the process has processors, the waiting
+// threads yield instead, so that those with work to do get the processor.
+constexpr auto SpinTime = std::chrono::microseconds(300);
+constexpr int PausesBetweenClockReads = 64;
 
 inline void Pause()
 {
@@ -70,21 +75,28 @@ inline void Pause()
 #endif
 }
 
+int ProcessorsOfProcess()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(1, CPU_COUNT(&set));
+}
+
 // Waits until ADone() holds or the spin time is up; returns ADone().
 template <class TDone>
-bool SpinUntil(const TDone &ADone)
+bool SpinUntil(const TDone &ADone, bool AYield)
 {
-    for (int i = 0; i < PausesBeforeYield; ++i) {
-        if (ADone())
-            return true;
-        Pause();
-    }
     const auto until = std::chrono::steady_clock::now() + SpinTime;
     for (;;) {
-        for (int i = 0; i < 16; ++i) {
+        for (int i = 0; i < PausesBetweenClockReads; ++i) {
             if (ADone())
                 return true;
-            std::this_thread::yield();
+            if (AYield && i % 4 == 3)
+                std::this_thread::yield();
+            else
+                Pause();
         }
         if (std::chrono::steady_clock::now() > until)
             return ADone();
@@ -127,6 +139,7 @@ TWorkerTeam::TWorkerTeam(int ANoOfWorkers)
     : FNoOfWorkers(ANoOfWorkers < 1 ? 1 : ANoOfWorkers), FShared(std::make_unique<TShared>())
 {
     FShared->Starts.reserve(FNoOfWorkers);
+    FShared->Crowded = FNoOfWorkers > ProcessorsOfProcess();
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, WorkerStackSize);
@@ -180,7 +193,7 @@ void TWorkerTeam::WorkerLoop(int AWorker)
             const std::uint64_t job = shared.Job.load();
             return JobNext(job) < JobItems(job);
         };
-        if (!SpinUntil(started)) {
+        if (!SpinUntil(started, shared.Crowded)) {
             std::unique_lock<std::mutex> lock(shared.Mutex);
             shared.Sleeping.fetch_add(1);
             shared.StartGate.wait(lock, started);
@@ -258,7 +271,7 @@ void TWorkerTeam::ShareItems(int ANoOfItems, const TItemWork &AWork)
     // Only the items others took are waited for: a worker that came too
     // late holds nothing up.
     const auto finished = [&] { return shared.JobDone.load(std::memory_order_acquire) == ANoOfItems; };
-    while (!SpinUntil(finished))
+    while (!SpinUntil(finished, shared.Crowded))
         std::this_thread::yield();
     EndRound();
 }
@@ -320,7 +333,7 @@ void TWorkerTeam::Run(const TWork &AWork)
     }
 
     const auto finished = [&] { return shared.Running.load(std::memory_order_acquire) == 0; };
-    if (!SpinUntil(finished)) {
+    if (!SpinUntil(finished, shared.Crowded)) {
         std::unique_lock<std::mutex> lock(shared.Mutex);
         shared.FinishGate.wait(lock, finished);
     }
