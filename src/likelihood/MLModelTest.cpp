@@ -273,18 +273,32 @@ public:
             if (AModel.UseInvar && AStartModel->UseInvar)
                 AModel.Invar = AStartModel->Invar;
         }
-        // The likelihood tree of the last model fitted here serves the next
-        // one of the same shape of blocks: making its blocks anew costs a
-        // good part of a fit.
-        if (FLikelihoodTree && FLikelihoodTree->Model->NoOfRates == AModel.NoOfRates &&
-            FLikelihoodTree->Model->NoOfStates == AModel.NoOfStates) {
-            FLikelihoodTree->Model = &AModel;
-            FLikelihoodTree->InitTree(AStart);
+        // The likelihood tree of the last model fitted here with as many
+        // rate categories serves the next one: making its blocks anew costs a
+        // good part of a fit. The test's models alternate between one
+        // category and several, hence one tree for each: the one-category
+        // tree, a fifth of the other at most, stays within the worker's
+        // memory estimate (a tree of 20 states and 5 categories, times 1.1
+        // for nucleotides, 2.1 for amino acids).
+        std::unique_ptr<TMLTree> &tree = FLikelihoodTrees[AModel.NoOfRates > 1 ? 1 : 0];
+        if (tree && tree->Model->NoOfRates == AModel.NoOfRates && tree->Model->NoOfStates == AModel.NoOfStates) {
+            // The site patterns and tip codes depend on the sequences, the
+            // data type, the weights and the constant sites alone, the same
+            // for every model of the test: kept, they spare building them
+            // and the tree's blocks again, which takes a fit's first
+            // evaluation several times over and runs on one thread.
+            const TGammaRateVariationModel &last = *tree->Model;
+            const bool samePatterns = tree->Initialized && last.SeqDataType == AModel.SeqDataType &&
+                                      last.SiteWeights == AModel.SiteWeights &&
+                                      last.ConstSiteState == AModel.ConstSiteState;
+            tree->Model = &AModel;
+            tree->InitTree(AStart);
+            tree->Initialized = samePatterns;
         } else {
-            FLikelihoodTree.reset();
-            FLikelihoodTree = std::make_unique<TMLTree>(FSeqs, AStart, AModel);
+            tree.reset();
+            tree = std::make_unique<TMLTree>(FSeqs, AStart, AModel);
         }
-        TMLTree &L = *FLikelihoodTree;
+        TMLTree &L = *tree;
         L.QuietProgress = true;
         L.OnProgress = stop;
         L.NoOfThreads = std::max(1, AThreads);
@@ -300,7 +314,7 @@ public:
 protected:
     const QStringList &FSeqs;
     TWorkerTeam &FTeam;
-    std::unique_ptr<TMLTree> FLikelihoodTree;
+    std::unique_ptr<TMLTree> FLikelihoodTrees[2];
 };
 
 // The coordinating worker (worker 0 of the team) and its children: hands
