@@ -189,7 +189,13 @@ bool TMainAnalysisActions::PromptForCodingData()
             IGeneticCodeDialog *dialog = DataOpenHooks().GeneticCode;
             if (dialog && dialog->ExecuteGeneticCode(choice)) {
                 D_InputSeqData->SetCodeTable(choice.GetCodeTable());
-                D_InputSeqData->Untranslate();
+                // Through the explorer's own toggle, so that its grid, button and view state show the codons too.
+                IDataExplorerWindows *explorers = DataOpenHooks().Explorers;
+                ISeqDataExplorer *explorer = explorers ? explorers->ActiveSeqDataExplorer() : nullptr;
+                if (explorer && explorer->IsActionChecked(TSeqExplorerAction::Translate))
+                    explorer->ExecuteAction(TSeqExplorerAction::Translate);
+                else
+                    D_InputSeqData->Untranslate();
             }
         }
     } catch (const EVexaError &E) {

@@ -155,6 +155,53 @@ private:
     IGeneticCodeDialog *FPrevious;
 };
 
+// An open explorer showing the data translated; its Translate button shows the codons again.
+class TTranslatedExplorer : public IDataExplorerWindows, public ISeqDataExplorer
+{
+public:
+    TTranslatedExplorer()
+    {
+        TDataOpenHooks hooks = DataOpenHooks();
+        FPrevious = hooks.Explorers;
+        hooks.Explorers = this;
+        SetDataOpenHooks(hooks);
+    }
+    ~TTranslatedExplorer() override
+    {
+        TDataOpenHooks hooks = DataOpenHooks();
+        hooks.Explorers = FPrevious;
+        SetDataOpenHooks(hooks);
+    }
+    ISeqDataExplorer *CreateSeqDataExplorer(const TSeqExplorerSetup &) override { return this; }
+    IDistDataExplorer *CreateDistDataExplorer(const TDistExplorerSetup &) override { return nullptr; }
+    void CloseDataExplorers() override {}
+    bool ShowDataExplorer() override { return true; }
+    bool ExportExplorerData() override { return false; }
+    bool SaveExplorerSession() override { return false; }
+    ISeqDataExplorer *ActiveSeqDataExplorer() override { return this; }
+
+    bool IsActionChecked(TSeqExplorerAction AAction) const override
+    {
+        return AAction == TSeqExplorerAction::Translate && D_InputSeqData->IsTranslatedView();
+    }
+    void ExecuteAction(TSeqExplorerAction AAction) override
+    {
+        ++Executed;
+        if (AAction == TSeqExplorerAction::Translate)
+            D_InputSeqData->Untranslate();
+    }
+    void UpdateCodingDataActions() override {}
+    void RefreshStatusBar() override {}
+    void RecomputeHighlight() override {}
+    void RedrawGrid() override {}
+    void ApplyGridFont(const QString &) override {}
+    void RestoreSelectedCell(int, int) override {}
+    int Executed = 0;
+
+private:
+    IDataExplorerWindows *FPrevious;
+};
+
 enum class TKind { None, Nucleotide, Coding, Protein, Distance };
 
 class MainAnalysisActions : public MainStateFixture
@@ -502,6 +549,16 @@ TEST_F(MainAnalysisActions, CodonTestsOnTranslatedCodingDataOfferTheCodonsBack)
         ActionPorts.Answer = true;
         TGeneticCodeAnswer dialog(true);
         EXPECT_EQ(Outcome("CodonZTestAction"), reached);
+        EXPECT_FALSE(D_InputSeqData->IsTranslatedView());
+    }
+    {
+        // The same with the explorer open: its own toggle shows the codons, so its view follows.
+        Open(TKind::Coding, true);
+        ActionPorts.Answer = true;
+        TGeneticCodeAnswer dialog(true);
+        TTranslatedExplorer explorer;
+        EXPECT_EQ(Outcome("CodonZTestAction"), reached);
+        EXPECT_EQ(explorer.Executed, 1);
         EXPECT_FALSE(D_InputSeqData->IsTranslatedView());
     }
     // Non-coding nucleotides are refused without a question.
