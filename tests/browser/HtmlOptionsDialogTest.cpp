@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -205,6 +206,23 @@ TEST_F(HtmlOptionsDialog, TheDistanceExportPageAnswersInItsOrder)
         EXPECT_TRUE(Dialog->FormValidated());
     }
     EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+}
+
+// The window is shared: a page narrower than the one before must still show
+// its buttons whole.
+TEST_F(HtmlOptionsDialog, TheButtonsStayWholeOnAPageNarrowerThanTheOneBefore)
+{
+    for (const int width : {380, DistMatrixExportPage::Width, 500, DistMatrixExportPage::Width}) {
+        SCOPED_TRACE(width);
+        Dialog->LoadTemplatePage(QLatin1String(DistMatrixExportPage::PageFile), QString(), QStringLiteral("Test"), width,
+                                 DistMatrixExportPage::Height, DistMatrixExportPage::HelpContext);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Dialog->width(), width);
+        for (const QToolButton *button : {Dialog->HelpButtonImg, Dialog->CancelButtonImg, Dialog->OkButtonImg}) {
+            const QRect shown(button->mapTo(Dialog.get(), QPoint(0, 0)), button->size());
+            EXPECT_TRUE(Dialog->rect().contains(shown)) << button->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(HtmlOptionsDialog, AnInvalidFormSendsNothingUntilItIsCorrected)

@@ -471,7 +471,8 @@ void THtmlOptionsDialog::resizeEvent(QResizeEvent *AEvent)
 
 void THtmlOptionsDialog::CenterButtons()
 {
+    // Back to the left edge when a page is no wider than the buttons, or
+    // they keep the place a wider page gave them and lose their right end.
     const int free = BottomPanel->width() - ButtonsPanel->width();
-    if (free > 0)
-        ButtonsPanel->move(qRound(free / 2.0), 0);
+    ButtonsPanel->move(free > 0 ? qRound(free / 2.0) : 0, 0);
 }
