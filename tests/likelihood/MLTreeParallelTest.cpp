@@ -380,16 +380,22 @@ TEST(MLParallelPatternsTest, OptimisationIsBitIdenticalAtAnyThreadCount)
 {
     // The 854 patterns of the nucleotide fixture are shared among the
     // workers in the sequential branch passes, the parameter steps and the
-    // whole-tree passes: every result must be that of one thread.
+    // whole-tree passes: every result must be that of one thread. Fixed
+    // branches, internal and of taxa, take the passes' other ways of
+    // bringing the blocks up to date; the final log likelihood computed
+    // afresh shows whether any block was left stale.
     const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
     const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
     struct TCase {
         const char *Name;
         std::function<std::unique_ptr<TGammaRateVariationModel>()> Make;
+        // Every FixEvery-th node's branch keeps its length (0: none).
+        int FixEvery = 0;
     };
     const TCase cases[] = {
         {"GTR+G4", [] { return std::make_unique<TGTRModel>(0.0, false, 4); }},
         {"HKY+I+G4", [] { return std::make_unique<THKYModel>(0.0, true, 4); }},
+        {"GTR+G4, some lengths fixed", [] { return std::make_unique<TGTRModel>(0.0, false, 4); }, 3},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -403,8 +409,16 @@ TEST(MLParallelPatternsTest, OptimisationIsBitIdenticalAtAnyThreadCount)
             model->SetParamsFromSeqs(dna.Seqs);
             TMLTree tree(dna.Seqs, *data, *model);
             tree.NoOfThreads = threads;
+            std::vector<std::pair<TMLTreeNode *, double>> fixed;
+            for (int i = 0; c.FixEvery > 0 && i < 2 * tree.NoOfOTUs - 1; i += c.FixEvery)
+                if (tree.Node[i]->Anc) {
+                    tree.Node[i]->FixedBLen = true;
+                    fixed.emplace_back(tree.Node[i].get(), tree.Node[i]->BLen);
+                }
             tree.Initialize(true);
             ASSERT_TRUE(tree.Optimize({}, QString()));
+            for (const auto &[node, length] : fixed)
+                EXPECT_EQ(node->BLen, length) << "node " << node->Index;
             TResult r;
             r.LogL = tree.LogL;
             EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-6);
@@ -431,6 +445,37 @@ TEST(MLParallelPatternsTest, OptimisationIsBitIdenticalAtAnyThreadCount)
             EXPECT_EQ(results[k].Lengths, results[0].Lengths);
             EXPECT_EQ(results[k].Variances, results[0].Variances);
             EXPECT_EQ(results[k].SiteRates, results[0].SiteRates);
+        }
+    }
+}
+
+TEST(MLParallelPatternsTest, OneSequentialPassLeavesTheLikelihoodOfItsBlocks)
+{
+    // One pass from lengths far from their optimum, so that every step
+    // moves its branch by much: the log likelihood the last step found must
+    // be that of the tree computed afresh, whichever branches are fixed, or
+    // a block some step read was stale.
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
+    for (const int fixEvery : {0, 2, 3, 5}) {
+        for (const int threads : {1, 8}) {
+            SCOPED_TRACE(testing::Message() << "one branch in " << fixEvery << " fixed (0: none), "
+                                            << threads << " threads");
+            TGTRModel model(0.0, false, 4);
+            model.SetParamsFromSeqs(dna.Seqs);
+            TMLTree tree(dna.Seqs, *data, model);
+            tree.NoOfThreads = threads;
+            for (int i = 0; i < 2 * tree.NoOfOTUs - 1; ++i) {
+                TMLTreeNode &v = *tree.Node[i];
+                v.BLen = 0.3 + 0.01 * (i % 7);
+                v.FixedBLen = fixEvery > 0 && i % fixEvery == 0;
+            }
+            tree.Initialize(false);
+            const double start = tree.LogL;
+            tree.MaxIter = 1;
+            ASSERT_TRUE(tree.FinalizeBLens({}, 0, QString()));
+            EXPECT_GT(tree.LogL, start + 100.0);
+            EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-6);
         }
     }
 }
