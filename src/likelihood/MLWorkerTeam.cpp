@@ -30,7 +30,12 @@ struct TWorkerTeam::TShared {
     // Workers blocked at the start gate (counted under the mutex): the
     // coordinator wakes them only when there are any.
     std::atomic<int> Sleeping{0};
-    bool InRound = false;
+    // Only the coordinator starts and ends rounds: no lock for them.
+    std::atomic<bool> InRound{false};
+    // A failure was recorded (under the mutex): the round's end takes the
+    // mutex only then, so a round of short items takes no lock a worker on
+    // its way to the start gate may hold.
+    std::atomic<bool> Failed{false};
     // Set before the round's number, read after it.
     std::atomic<const TWork *> Work{nullptr};
     // The job of ShareItems: its number, item count and next free item in
@@ -276,26 +281,25 @@ void TWorkerTeam::ShareItems(int ANoOfItems, const TItemWork &AWork)
     EndRound();
 }
 
-std::unique_lock<std::mutex> TWorkerTeam::BeginRound()
+void TWorkerTeam::BeginRound()
 {
-    std::unique_lock<std::mutex> lock(FShared->Mutex);
-    if (FShared->InRound)
+    if (FShared->InRound.exchange(true))
         throw EVexaError(QStringLiteral("A worker team was asked to start a round while one was running."));
-    FShared->InRound = true;
     FStopRequested.store(false);
-    FShared->Failures.clear();
-    return lock;
 }
 
 void TWorkerTeam::EndRound()
 {
+    // Every share has ended (its count taken after its failure was
+    // recorded), so no worker records another.
     std::vector<std::exception_ptr> failures;
-    {
+    if (FShared->Failed.load()) {
         std::lock_guard<std::mutex> lock(FShared->Mutex);
-        FShared->InRound = false;
-        FShared->Work.store(nullptr);
         failures.swap(FShared->Failures);
+        FShared->Failed.store(false);
     }
+    FShared->Work.store(nullptr);
+    FShared->InRound.store(false);
     for (const std::exception_ptr &failure : failures)
         if (!IsStop(failure))
             std::rethrow_exception(failure);
@@ -309,22 +313,23 @@ void TWorkerTeam::RecordFailure(int /*AWorker*/)
     FStopRequested.store(true);
     std::lock_guard<std::mutex> lock(FShared->Mutex);
     FShared->Failures.push_back(std::current_exception());
+    FShared->Failed.store(true);
 }
 
 void TWorkerTeam::Run(const TWork &AWork)
 {
     TShared &shared = *FShared;
-    {
-        const auto lock = BeginRound();
-        shared.Work.store(&AWork);
-        shared.Running.store(FNoOfWorkers - 1);
-        shared.Round.fetch_add(1);
-    }
+    BeginRound();
+    shared.Work.store(&AWork);
+    shared.Running.store(FNoOfWorkers - 1);
+    shared.Round.fetch_add(1);
     // A worker that found no round counts itself asleep under the mutex
-    // before it blocks, so one counted here is woken, and one not yet
-    // counted sees the new round when it looks again.
-    if (shared.Sleeping.load() > 0)
+    // before it looks again and blocks, so one counted here is woken once
+    // it waits, and one not yet counted sees the new round when it looks.
+    if (shared.Sleeping.load() > 0) {
+        std::lock_guard<std::mutex> lock(shared.Mutex);
         shared.StartGate.notify_all();
+    }
 
     try {
         AWork(0);

@@ -78,9 +78,9 @@ private:
     // Ends and joins the started workers; the team is unusable afterwards.
     void Shutdown();
     void RecordFailure(int AWorker);
-    // A round begun, refused while one runs, with no stop or failure left
-    // from the last; returned holding the team's mutex.
-    std::unique_lock<std::mutex> BeginRound();
+    // A round begun, refused while one runs, with no stop left from the
+    // last (its failures went with its end).
+    void BeginRound();
     // The round ended: its first failure raised again, else a stop asked for.
     void EndRound();
     // Claims and does items of the current job until none is left.
