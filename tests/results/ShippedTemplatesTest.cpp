@@ -3,7 +3,9 @@
 #include "datamodel/MAnalysisInfo.h"
 #include "datamodel/mdistpack.h"
 #include "datamodel/mtreepack.h"
+#include "../datamodel/AnalysisTestSupport.h"
 #include "ResultsTestSupport.h"
+#include "datamodel/MD_InputSeqDataPrepare.h"
 #include "TestDataFiles.h"
 
 #include <QProcess>
@@ -217,5 +219,40 @@ TEST(ShippedTemplatesTest, CaptionsNameTheDistanceMethodAsInProse)
             for (const char *prefix : {"Nucleotide:", "Amino:", "Codon:"})
                 EXPECT_FALSE(html.contains(QString::fromUtf8(prefix))) << name << ": " << c.Method;
         }
+    }
+}
+
+TEST(ShippedTemplatesTest, CodonPositionsAreNamedOnlyWhenTheAnalysisChoseThem)
+{
+    // Codon-by-codon analyses of coding data choose no positions: the caption keeps quiet about them.
+    TTestDataInfo coding;
+    coding.Seq = coding.Nucleotide = coding.Coding = true;
+    const struct {
+        std::uint32_t Positions;
+        const char *Sentence;
+    } cases[] = {{0, nullptr}, {AnalysisFlag::ThirdPos, "Codon positions included were 3rd."}};
+    for (const auto &c : cases) {
+        TTemplateFolder folder;
+        RecordingMessageSink shown;
+        TLegendGenerator generator;
+        ASSERT_TRUE(generator.LoadTemplate(QStringLiteral("Default_tree.htm")));
+        TAnalysisInfo record;
+        record.NoOfSeqs = 4;
+        record.NoOfSites = 100;
+        record.Flags = c.Positions;
+        record.MyDistPack = std::make_unique<TDistPack>();
+        for (TDistType t : {gdSynNonSyn, gdNeiGojobori, gdJukesCantor, gdSynOnly})
+            record.MyDistPack->AddType(t);
+        TTreePack trees;
+        trees.AddType(ttNJ);
+        generator.BindData(record);
+        generator.BindData(*record.MyDistPack);
+        generator.BindData(trees);
+        QString html;
+        ASSERT_TRUE(generator.GenerateLegend(html));
+        if (c.Sentence)
+            EXPECT_TRUE(html.contains(QString::fromUtf8(c.Sentence))) << html.toStdString();
+        else
+            EXPECT_FALSE(html.contains(QStringLiteral("Codon positions"))) << html.toStdString();
     }
 }
