@@ -171,6 +171,29 @@ TEST(DisplayMatrixDlg, TestProbabilitiesAtTheLevelAreHighlighted)
     EXPECT_FALSE(w->Menu(QStringLiteral("AverageMenu"))->menuAction()->isVisible());
 }
 
+TEST(DisplayMatrixDlg, TheCurrentCellKeepsItsTextReadableWhenNotSelected)
+{
+    // A window opens with its first cell current but not selected: its text stays dark on its yellow.
+    TWindow w(TestResult({{}, {0.01}, {0.5, 0.02}}));
+    QTableView *grid = w->Grid();
+    w->activateWindow();
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.Window));
+    grid->clearSelection();
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+    ASSERT_TRUE(grid->hasFocus());
+    ASSERT_FALSE(grid->selectionModel()->isSelected(grid->model()->index(1, 0)));
+    const QRect rect = grid->visualRect(grid->model()->index(1, 0)).adjusted(3, 3, -3, -3);
+    const QImage image = grid->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.pixelColor(x, y).lightness() < 100)
+                ++dark;
+    EXPECT_GT(dark, 5) << "the probability is drawn in a dark colour";
+    EXPECT_EQ(image.pixelColor(rect.left(), rect.top()), QColor(0xFF, 0xFF, 0x00));
+}
+
 TEST(DisplayMatrixDlg, RowHeadersNamesAndGroups)
 {
     TDisplayMatrixDlg::ShowGroupNamesDefault = false;

@@ -115,7 +115,8 @@ public:
         if (!text.isEmpty()) {
             if (data->FIsTest && !cell.Invalid && std::fabs(cell.Value) <= 0.05 && !selected && !cell.IsStdErr)
                 back = cell.Value >= 0 ? TestYellow : TestSilver;
-            if (selected || focused)
+            // White only on the highlight: the current cell need not be selected, and keeps its background.
+            if (selected)
                 fore = Qt::white;
             else if (cell.IsStdErr)
                 fore = Navy;
