@@ -222,6 +222,13 @@ TEST(DisplayMatrixDlg, StatusTextsOfTheCurrentCell)
     EXPECT_EQ(w->StatusText(0), "S.E.");
     w->ShowPairNameItemClick();
     EXPECT_EQ(w->StatusText(1), "[1,3] / p-distance");
+    // Rows put in another order name the pair the current cell now shows.
+    w->ShowPairNameItemClick();
+    w->Grid()->setCurrentIndex(w->Grid()->model()->index(2, 0));
+    w->Grid()->verticalHeader()->moveSection(2, 0);
+    EXPECT_EQ(w->StatusText(1), "[3,1] (b-c) / p-distance");
+    w->SortItemClick(0);
+    EXPECT_EQ(w->StatusText(1), "[3,1] (c-a) / p-distance");
 }
 
 TEST(DisplayMatrixDlg, DraggedRowMovesInTheData)

@@ -620,6 +620,8 @@ void TDisplayMatrixDlg::Repaint()
     DataGrid->verticalHeader()->viewport()->update();
     DataGrid->horizontalHeader()->viewport()->update();
     FModel->headerDataChanged(Qt::Vertical, 0, std::max(0, FModel->rowCount() - 1));
+    // Sorting or moving rows puts another pair under the current cell.
+    UpdateStatusForCurrentCell();
 }
 
 void TDisplayMatrixDlg::UpdatePrecisionActions()
