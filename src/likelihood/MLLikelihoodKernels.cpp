@@ -108,6 +108,12 @@ void PatternSums(const TMLKernelShape &AShape, const double *AFreq, const double
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double TV4 __attribute__((vector_size(32)));
 
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return have;
+}
+
 [[gnu::always_inline]] inline TV4 LoadV4(const double *AFrom)
 {
     TV4 v;
@@ -284,15 +290,77 @@ __attribute__((target("avx2,fma"))) void Combine20Avx2(const TMLKernelShape &ASh
     CombineVBody<5>(AShape, PT, A, B, Out, OutScale, AScaling);
 }
 
+// Each of a, b, c, d's four lanes added as (v0 + v1) + (v2 + v3), the
+// order of AddLanes, four patterns' sums to one vector: a pattern at a time
+// the additions waited on each other's shuffles.
+[[gnu::always_inline]] inline TV4 AddLanes4(TV4 a, TV4 b, TV4 c, TV4 d)
+{
+    const TV4 ab = __builtin_shufflevector(a, b, 0, 4, 2, 6) + __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    const TV4 cd = __builtin_shufflevector(c, d, 0, 4, 2, 6) + __builtin_shufflevector(c, d, 1, 5, 3, 7);
+    return __builtin_shufflevector(ab, cd, 0, 1, 4, 5) + __builtin_shufflevector(ab, cd, 2, 3, 6, 7);
+}
+
+[[gnu::always_inline]] inline double AddLanes(TV4 v)
+{
+    return (v[0] + v[1]) + (v[2] + v[3]);
+}
+
+// A pattern's weighted sums of its table (one vector a category of four
+// states): in four lanes, added up by AddLanes or AddLanes4.
+struct TLaneSums {
+    TV4 S0, S1, S2;
+};
+
+// The weights of MLBranchDerivatives: W0, W1 and W2, R*S values each.
+struct TSumWeights {
+    const double *W0, *W1, *W2;
+    explicit TSumWeights(const double *AW, int ABlock) : W0(AW), W1(AW + ABlock), W2(AW + 2 * ABlock) {}
+};
+
+template <bool ADerivatives>
+[[gnu::always_inline]] inline void AddToLaneSums(TLaneSums &ASums, TV4 ATable, const TSumWeights &AW, int AAt)
+{
+    ASums.S0 += ATable * LoadV4(AW.W0 + AAt);
+    if constexpr (ADerivatives) {
+        ASums.S1 += ATable * LoadV4(AW.W1 + AAt);
+        ASums.S2 += ATable * LoadV4(AW.W2 + AAt);
+    }
+}
+
+// The sums of patterns p .. p + AGroup - 1 (AGroup 4, or 1 for the last
+// few) written out.
+template <bool ADerivatives>
+[[gnu::always_inline]] inline void StoreLaneSums(const TLaneSums *ASums, int AGroup, int p, double *ASum,
+                                                 double *ASum1, double *ASum2)
+{
+    if (AGroup == 4) {
+        StoreV4(ASum + p, AddLanes4(ASums[0].S0, ASums[1].S0, ASums[2].S0, ASums[3].S0));
+        if constexpr (ADerivatives) {
+            StoreV4(ASum1 + p, AddLanes4(ASums[0].S1, ASums[1].S1, ASums[2].S1, ASums[3].S1));
+            StoreV4(ASum2 + p, AddLanes4(ASums[0].S2, ASums[1].S2, ASums[2].S2, ASums[3].S2));
+        }
+        return;
+    }
+    ASum[p] = AddLanes(ASums[0].S0);
+    if constexpr (ADerivatives) {
+        ASum1[p] = AddLanes(ASums[0].S1);
+        ASum2[p] = AddLanes(ASums[0].S2);
+    }
+}
+
 // The branch sum table in the same form: x Freq U as the rows of Freq U
 // weighted by x, V y as the rows of V's transpose VT weighted by y.
 // FixedR > 0 fixes the category count, as in the four-state combine.
-template <int NV, int FixedR = 0>
+// With ASums the table's weighted sums at AW as well (MLBranchDerivatives's,
+// in its order), from the values as they are stored.
+template <int NV, int FixedR = 0, bool ASums = false>
 [[gnu::always_inline]] inline void SumTableVBody(const TMLKernelShape &AShape, const double *AFreqU,
                                                  const double *VT, const TMLSideView &X1, const TMLSideView &X2,
                                                  const std::uint8_t *ACodes, const double *ATipFreqU,
                                                  const TMLSideView &Y1, const TMLSideView &Y2, double *ATable,
-                                                 int *ATableScale)
+                                                 int *ATableScale, const double *AW = nullptr,
+                                                 double *ASum = nullptr, double *ASum1 = nullptr,
+                                                 double *ASum2 = nullptr)
 {
     constexpr int S = 4 * NV;
     const int R = FixedR > 0 ? FixedR : AShape.Rates;
@@ -301,6 +369,16 @@ template <int NV, int FixedR = 0>
     const bool hasX2 = !X2.Empty();
     const bool hasY2 = !Y2.Empty();
     double x[S], y[S];
+    // The four nucleotides' matrix rows in registers: read through their
+    // pointers, every store to the table could have changed them.
+    TV4 freqU[NV == 1 ? 4 : 1], vt[NV == 1 ? 4 : 1];
+    if constexpr (NV == 1)
+        for (int k = 0; k < 4; ++k) {
+            freqU[k] = LoadV4(AFreqU + 4 * k);
+            vt[k] = LoadV4(VT + 4 * k);
+        }
+    const auto freqURow = [&](int k, int v) { return NV == 1 ? freqU[k] : LoadV4(AFreqU + k * S + 4 * v); };
+    const auto vtRow = [&](int l, int v) { return NV == 1 ? vt[l] : LoadV4(VT + l * S + 4 * v); };
     for (int p = 0; p < AShape.Patterns; ++p) {
         const double *tipRow = tip ? ATipFreqU + std::size_t(ACodes[p]) * S : nullptr;
         const double *x1 = tip ? nullptr : X1.Row(p, block);
@@ -308,6 +386,7 @@ template <int NV, int FixedR = 0>
         const double *y1 = Y1.Row(p, block);
         const double *y2 = hasY2 ? Y2.Row(p, block) : nullptr;
         double *out = ATable + std::size_t(p) * block;
+        TLaneSums sums{};
         for (int c = 0; c < R; ++c) {
             const int row = c * S;
             for (int v = 0; v < NV; ++v) {
@@ -325,23 +404,29 @@ template <int NV, int FixedR = 0>
                     StoreV4(x + 4 * v, xv);
                 }
                 for (int v = 0; v < NV; ++v)
-                    xu[v] = LoadV4(AFreqU + 4 * v) * x[0];
+                    xu[v] = freqURow(0, v) * x[0];
                 for (int k = 1; k < S; ++k)
                     for (int v = 0; v < NV; ++v)
-                        xu[v] += LoadV4(AFreqU + k * S + 4 * v) * x[k];
+                        xu[v] += freqURow(k, v) * x[k];
             } else {
                 for (int v = 0; v < NV; ++v)
                     xu[v] = LoadV4(tipRow + 4 * v);
             }
             TV4 vy[NV];
             for (int v = 0; v < NV; ++v)
-                vy[v] = LoadV4(VT + 4 * v) * y[0];
+                vy[v] = vtRow(0, v) * y[0];
             for (int l = 1; l < S; ++l)
                 for (int v = 0; v < NV; ++v)
-                    vy[v] += LoadV4(VT + l * S + 4 * v) * y[l];
-            for (int v = 0; v < NV; ++v)
-                StoreV4(out + row + 4 * v, vy[v] * xu[v]);
+                    vy[v] += vtRow(l, v) * y[l];
+            for (int v = 0; v < NV; ++v) {
+                const TV4 t = vy[v] * xu[v];
+                StoreV4(out + row + 4 * v, t);
+                if constexpr (ASums)
+                    AddToLaneSums<true>(sums, t, TSumWeights(AW, block), row + 4 * v);
+            }
         }
+        if constexpr (ASums)
+            StoreLaneSums<true>(&sums, 1, p, ASum, ASum1, ASum2);
         ATableScale[p] = X1.ScaleAt(p) + X2.ScaleAt(p) + Y1.ScaleAt(p) + Y2.ScaleAt(p);
     }
 }
@@ -385,58 +470,99 @@ __attribute__((target("avx2,fma"))) void SumTable4Avx2(const TMLKernelShape &ASh
         SumTableVBody<1>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
 }
 
+// The four nucleotides in four categories, the table and its sums in one
+// pass: the table is read back from the cache no more for the first
+// evaluation.
+__attribute__((target("avx2,fma"))) void SumTableSums4Avx2(const TMLKernelShape &AShape, const double *AFreqU,
+                                                           const double *VT, const TMLSideView &X1,
+                                                           const TMLSideView &X2, const std::uint8_t *ACodes,
+                                                           const double *ATipFreqU, const TMLSideView &Y1,
+                                                           const TMLSideView &Y2, double *ATable, int *ATableScale,
+                                                           const double *AW, double *ASum, double *ASum1,
+                                                           double *ASum2)
+{
+    SumTableVBody<1, 4, true>(AShape, AFreqU, VT, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale, AW, ASum,
+                              ASum1, ASum2);
+}
+
 // The three weighted sums of a pattern's table on four-wide vectors (the
-// block a multiple of four), each vector's four lanes added at the end.
-// FixedVectors > 0 fixes the vectors a block (four for four categories of
-// nucleotides), so the loop unrolls.
-template <int FixedVectors>
+// block a multiple of four), each vector's four lanes added at the end, four
+// patterns at a time. FixedVectors > 0 fixes the vectors a block (four for
+// four categories of nucleotides), so the loop unrolls. Without
+// ADerivatives only ASum.
+template <int FixedVectors, bool ADerivatives>
 [[gnu::always_inline]] inline void DerivativesVBody(const TMLKernelShape &AShape, const double *ATable,
                                                     const double *AW, double *ASum, double *ASum1, double *ASum2)
 {
     const int block = AShape.Rates * AShape.States;
     const int vectors = FixedVectors > 0 ? FixedVectors : block / 4;
-    const double *w0 = AW;
-    const double *w1 = AW + block;
-    const double *w2 = AW + 2 * block;
-    for (int p = 0; p < AShape.Patterns; ++p) {
+    const TSumWeights w(AW, block);
+    // A fixed block's weights in registers: read through AW, each store
+    // of a sum could have changed them.
+    constexpr int Held = FixedVectors > 0 ? FixedVectors : 1;
+    TV4 held[3][Held];
+    if constexpr (FixedVectors > 0)
+        for (int v = 0; v < Held; ++v) {
+            held[0][v] = LoadV4(w.W0 + 4 * v);
+            held[1][v] = LoadV4(w.W1 + 4 * v);
+            held[2][v] = LoadV4(w.W2 + 4 * v);
+        }
+    const auto sumsOf = [&](int p) {
         const double *t = ATable + std::size_t(p) * block;
-        TV4 s0 = {0.0, 0.0, 0.0, 0.0}, s1 = s0, s2 = s0;
+        TLaneSums sums{};
         for (int v = 0; v < vectors; ++v) {
             const TV4 tv = LoadV4(t + 4 * v);
-            s0 += tv * LoadV4(w0 + 4 * v);
-            s1 += tv * LoadV4(w1 + 4 * v);
-            s2 += tv * LoadV4(w2 + 4 * v);
+            if constexpr (FixedVectors > 0) {
+                sums.S0 += tv * held[0][v];
+                if constexpr (ADerivatives) {
+                    sums.S1 += tv * held[1][v];
+                    sums.S2 += tv * held[2][v];
+                }
+            } else
+                AddToLaneSums<ADerivatives>(sums, tv, w, 4 * v);
         }
-        ASum[p] = (s0[0] + s0[1]) + (s0[2] + s0[3]);
-        ASum1[p] = (s1[0] + s1[1]) + (s1[2] + s1[3]);
-        ASum2[p] = (s2[0] + s2[1]) + (s2[2] + s2[3]);
+        return sums;
+    };
+    int p = 0;
+    for (; p + 4 <= AShape.Patterns; p += 4) {
+        const TLaneSums sums[4] = {sumsOf(p), sumsOf(p + 1), sumsOf(p + 2), sumsOf(p + 3)};
+        StoreLaneSums<ADerivatives>(sums, 4, p, ASum, ASum1, ASum2);
     }
+    for (; p < AShape.Patterns; ++p) {
+        const TLaneSums sums = sumsOf(p);
+        StoreLaneSums<ADerivatives>(&sums, 1, p, ASum, ASum1, ASum2);
+    }
+}
+
+template <bool ADerivatives>
+[[gnu::always_inline]] inline void DerivativesV(const TMLKernelShape &AShape, const double *ATable,
+                                                const double *AW, double *ASum, double *ASum1, double *ASum2)
+{
+    if (AShape.Rates * AShape.States == 16)
+        DerivativesVBody<4, ADerivatives>(AShape, ATable, AW, ASum, ASum1, ASum2);
+    else
+        DerivativesVBody<0, ADerivatives>(AShape, ATable, AW, ASum, ASum1, ASum2);
 }
 
 void DerivativesBaseline(const TMLKernelShape &AShape, const double *ATable, const double *AW, double *ASum,
                          double *ASum1, double *ASum2)
 {
-    if (AShape.Rates * AShape.States == 16)
-        DerivativesVBody<4>(AShape, ATable, AW, ASum, ASum1, ASum2);
+    if (ASum1)
+        DerivativesV<true>(AShape, ATable, AW, ASum, ASum1, ASum2);
     else
-        DerivativesVBody<0>(AShape, ATable, AW, ASum, ASum1, ASum2);
+        DerivativesV<false>(AShape, ATable, AW, ASum, ASum1, ASum2);
 }
 
 __attribute__((target("avx2,fma"))) void DerivativesAvx2(const TMLKernelShape &AShape, const double *ATable,
                                                          const double *AW, double *ASum, double *ASum1,
                                                          double *ASum2)
 {
-    if (AShape.Rates * AShape.States == 16)
-        DerivativesVBody<4>(AShape, ATable, AW, ASum, ASum1, ASum2);
+    if (ASum1)
+        DerivativesV<true>(AShape, ATable, AW, ASum, ASum1, ASum2);
     else
-        DerivativesVBody<0>(AShape, ATable, AW, ASum, ASum1, ASum2);
+        DerivativesV<false>(AShape, ATable, AW, ASum, ASum1, ASum2);
 }
 
-bool HaveAvx2()
-{
-    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return have;
-}
 
 // glibc has shipped libmvec beside libm on x86-64 since 2.22.
 #if defined(__GLIBC__) && __GLIBC_PREREQ(2, 22)
@@ -769,6 +895,26 @@ void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const 
         SumTable<0>(AShape, AFreqU, V, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
 }
 
+void MLBranchSumTableSums(const TMLKernelShape &AShape, const double *AFreqU, const double *V,
+                          const TMLSideView &X1, const TMLSideView &X2, const std::uint8_t *ACodes,
+                          const double *ATipFreqU, const TMLSideView &Y1, const TMLSideView &Y2, double *ATable,
+                          int *ATableScale, const double *AW, double *ASum, double *ASum1, double *ASum2)
+{
+#ifdef VEXA_KERNEL_DISPATCH
+    if (AShape.States == 4 && AShape.Rates == 4 && HaveAvx2()) {
+        double transposed[16];
+        for (int m = 0; m < 4; ++m)
+            for (int l = 0; l < 4; ++l)
+                transposed[l * 4 + m] = V[m * 4 + l];
+        SumTableSums4Avx2(AShape, AFreqU, transposed, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale, AW,
+                          ASum, ASum1, ASum2);
+        return;
+    }
+#endif
+    MLBranchSumTable(AShape, AFreqU, V, X1, X2, ACodes, ATipFreqU, Y1, Y2, ATable, ATableScale);
+    MLBranchDerivatives(AShape, ATable, AW, ASum, ASum1, ASum2);
+}
+
 void MLBranchDerivatives(const TMLKernelShape &AShape, const double *ATable, const double *AW, double *ASum,
                          double *ASum1, double *ASum2)
 {
@@ -794,8 +940,10 @@ void MLBranchDerivatives(const TMLKernelShape &AShape, const double *ATable, con
             s2 += t[i] * w2[i];
         }
         ASum[p] = s0;
-        ASum1[p] = s1;
-        ASum2[p] = s2;
+        if (ASum1) {
+            ASum1[p] = s1;
+            ASum2[p] = s2;
+        }
     }
 }
 

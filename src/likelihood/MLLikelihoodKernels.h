@@ -119,9 +119,17 @@ void MLBranchSumTable(const TMLKernelShape &AShape, const double *AFreqU, const 
 // Per pattern the likelihood through the branch and its first two
 // derivatives in t from the sum table: ASum = sum Table * W0, ASum1 = sum
 // Table * W1, ASum2 = sum Table * W2, where W0 = exp(D t), W1 = D W0 and
-// W2 = D W1 (three R x S arrays one after the other in AW).
+// W2 = D W1 (three R x S arrays one after the other in AW). ASum1 and ASum2
+// nullptr: the likelihood alone.
 void MLBranchDerivatives(const TMLKernelShape &AShape, const double *ATable, const double *AW, double *ASum,
                          double *ASum1, double *ASum2);
+
+// MLBranchSumTable and then MLBranchDerivatives on the table it made, with
+// the same bits, in one pass over the patterns where the processor allows.
+void MLBranchSumTableSums(const TMLKernelShape &AShape, const double *AFreqU, const double *V,
+                          const TMLSideView &X1, const TMLSideView &X2, const std::uint8_t *ACodes,
+                          const double *ATipFreqU, const TMLSideView &Y1, const TMLSideView &Y2, double *ATable,
+                          int *ATableScale, const double *AW, double *ASum, double *ASum1, double *ASum2);
 
 // ALogs[i] = log(AValues[i]) for the ACount values, within an ulp of
 // std::log (0 gives -inf, below 0 or NaN a NaN). Four at a time on vectors
