@@ -320,10 +320,12 @@ private:
     bool NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffers &ABuffers, bool AFull, double &ABLen,
                       double &AVar, double &ALogL) const;
     // The log likelihood and its first two derivatives in the branch length
-    // at t from the sum table in ABuffers.
-    // ATableWork, when given, makes each range of the sum table first.
+    // at t from the sum table in ABuffers (without ADerivatives the log
+    // likelihood alone, AD1 and AD2 0). ATableWork, when given, makes each
+    // range of the sum table first and its pattern sums at t with it.
     double EvaluateSpectral(double t, TBranchBuffers &ABuffers, double &AD1, double &AD2,
-                            const std::function<void(int AFirst, int ACount)> &ATableWork = {}) const;
+                            const std::function<void(int AFirst, int ACount)> &ATableWork = {},
+                            bool ADerivatives = true) const;
     // With ADefer the block refresh after the step is held back (see
     // FDeferred) instead of run at once.
     double OptimizeBLen(TMLTreeNode &ANode, double AL, double ADelta, bool AAtAnc, bool ADefer = false);

@@ -111,7 +111,7 @@ double TMLTree::EvaluateBranch(double t, TBranchBuffers &B) const
 }
 
 double TMLTree::EvaluateSpectral(double t, TBranchBuffers &B, double &AD1, double &AD2,
-                                 const std::function<void(int, int)> &ATableWork) const
+                                 const std::function<void(int, int)> &ATableWork, bool ADerivatives) const
 {
     TMLSpectralWork &w = B.Spectral;
     const int R = B.Model.NoOfRates;
@@ -127,14 +127,16 @@ double TMLTree::EvaluateSpectral(double t, TBranchBuffers &B, double &AD1, doubl
             w.Weights[2 * block + c * S + m] = d * d * e;
         }
     B.Chunks.resize(std::size_t(NoOfPatternChunks()));
+    double *sum1 = ADerivatives ? w.Sum1.data() : nullptr;
+    double *sum2 = ADerivatives ? w.Sum2.data() : nullptr;
     OnPatterns(B.Team, [&](int AFirst, int ACount) {
         if (ATableWork)
             ATableWork(AFirst, ACount);
-        const std::size_t at = std::size_t(AFirst) * block;
-        MLBranchDerivatives(TMLKernelShape{ACount, R, S}, B.Below.data() + at, w.Weights.data(), B.Sum.data() + AFirst,
-                            w.Sum1.data() + AFirst, w.Sum2.data() + AFirst);
-        SumPatternChunks(B.Sum.data(), w.Sum1.data(), w.Sum2.data(), B.BelowScale.data(), B.Model, AFirst, ACount,
-                         B.Chunks.data());
+        else
+            MLBranchDerivatives(TMLKernelShape{ACount, R, S}, B.Below.data() + std::size_t(AFirst) * block,
+                                w.Weights.data(), B.Sum.data() + AFirst, sum1 ? sum1 + AFirst : nullptr,
+                                sum2 ? sum2 + AFirst : nullptr);
+        SumPatternChunks(B.Sum.data(), sum1, sum2, B.BelowScale.data(), B.Model, AFirst, ACount, B.Chunks.data());
     }, 1);
     return AddPatternChunks(B.Chunks.data(), AD1, AD2);
 }
@@ -174,15 +176,17 @@ bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffe
     const TMLSideView below2 = taxon ? TMLSideView{} : DesSide(ANode, false);
     const std::uint8_t *codes = taxon ? Patterns.Codes(ANode.Index) : nullptr;
     const int block = shape.Rates * S;
-    // The sum table is made range by range in the first evaluation's round.
+    // The sum table is made range by range in the first evaluation's round,
+    // with that evaluation's sums.
     const auto table = [&](int AFirst, int ACount) {
         if (B.Deferred)
             RunDeferred(AFirst, ACount);
         const std::size_t at = std::size_t(AFirst) * block;
-        MLBranchSumTable(TMLKernelShape{ACount, shape.Rates, S}, w.FreqU.data(), w.V.data(), below1.From(AFirst, block),
-                         below2.From(AFirst, block), codes ? codes + AFirst : nullptr,
-                         taxon ? w.TipFreqU.data() : nullptr, above.From(AFirst, block), sibling.From(AFirst, block),
-                         B.Below.data() + at, B.BelowScale.data() + AFirst);
+        MLBranchSumTableSums(TMLKernelShape{ACount, shape.Rates, S}, w.FreqU.data(), w.V.data(),
+                             below1.From(AFirst, block), below2.From(AFirst, block), codes ? codes + AFirst : nullptr,
+                             taxon ? w.TipFreqU.data() : nullptr, above.From(AFirst, block),
+                             sibling.From(AFirst, block), B.Below.data() + at, B.BelowScale.data() + AFirst,
+                             w.Weights.data(), B.Sum.data() + AFirst, w.Sum1.data() + AFirst, w.Sum2.data() + AFirst);
     };
     const double b0 = ANode.BLen;
     double d1 = 0.0, d2 = 0.0;
@@ -200,7 +204,8 @@ bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffe
     for (int i = 0; i < steps; ++i) {
         const double next = NewtonTarget(c, d1, d2);
         double n1 = 0.0, n2 = 0.0;
-        const double Lnext = EvaluateSpectral(next, B, n1, n2);
+        // A single step reads no slope or curvature at its end.
+        const double Lnext = EvaluateSpectral(next, B, n1, n2, {}, AFull);
         if (!(Lnext >= L))
             break;
         const double move = std::fabs(next - c);
