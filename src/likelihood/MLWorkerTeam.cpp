@@ -66,11 +66,14 @@ namespace {
 // Rounds of the branch steps last tens of microseconds, less than waking a
 // blocked thread takes: between rounds every thread first waits this long
 // for the next one, then blocks, so an idle team costs nothing for long.
-// The wait is pause instructions and clock reads only: a yield is a system
-// call, which on a virtual machine costs as much as a short round. Where
-// the team has more threads than the process has processors, the waiting
-// threads yield instead, so that those with work to do get the processor.
+// The first stretch of the wait is pause instructions and clock reads only:
+// a yield is a system call, which on a virtual machine costs as much as a
+// short round, and the gaps between the rounds of one fit are shorter than
+// this stretch. Later in the wait, or all along where the team has more
+// threads than the process has processors, the waiting threads yield, so
+// that on a busy machine those with work to do get the processor.
 constexpr auto SpinTime = std::chrono::microseconds(300);
+constexpr auto PauseTime = std::chrono::microseconds(100);
 constexpr int PausesBetweenClockReads = 64;
 
 inline void Pause()
@@ -91,20 +94,23 @@ int ProcessorsOfProcess()
 
 // Waits until ADone() holds or the spin time is up; returns ADone().
 template <class TDone>
-bool SpinUntil(const TDone &ADone, bool AYield)
+bool SpinUntil(const TDone &ADone, bool ACrowded)
 {
-    const auto until = std::chrono::steady_clock::now() + SpinTime;
+    const auto start = std::chrono::steady_clock::now();
+    bool yield = ACrowded;
     for (;;) {
         for (int i = 0; i < PausesBetweenClockReads; ++i) {
             if (ADone())
                 return true;
-            if (AYield && i % 4 == 3)
+            if (yield && i % 4 == 3)
                 std::this_thread::yield();
             else
                 Pause();
         }
-        if (std::chrono::steady_clock::now() > until)
+        const auto spent = std::chrono::steady_clock::now() - start;
+        if (spent > SpinTime)
             return ADone();
+        yield = yield || spent > PauseTime;
     }
 }
 
