@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -528,6 +529,9 @@ void TDisplayMatrixDlg::FormActivate()
         h = height() - DataGrid->height() + tableHeight;
     if (tableWidth < DataGrid->width())
         w = width() - DataGrid->width() + tableWidth;
+    // Not narrower than the title as the window manager shows it, with the program's name and its buttons.
+    const QString shownTitle = windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    w = std::max(w, fontMetrics().horizontalAdvance(shownTitle) + 150);
     resize(std::clamp(w, minimumWidth(), screen.width()), std::clamp(h, minimumHeight(), screen.height()));
 }
 

@@ -11,8 +11,9 @@ void TDistanceMatrixWindows::ShowDistanceMatrix(std::unique_ptr<TD_DisplayMatrix
     window->SetVisualSettings(std::make_unique<TVS_DisplayMatrix>());
     if (AExportFormats != 0)
         window->SetExportFormats(AExportFormats);
-    window->show();
+    // Titled first: the first showing fits the window to its title as well.
     window->setWindowTitle(ACaption);
+    window->show();
 }
 
 void InstallDistanceMatrixWindows()
