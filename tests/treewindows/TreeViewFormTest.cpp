@@ -105,15 +105,16 @@ TEST(TreeViewForm, ShowsAFortyTaxonNJTreeWithItsCaption)
     delete guard.data();
 }
 
-// The title names the data the result came from; a likelihood record holds
-// no file name, so the data open in the main window stand for it.
+// A shown explorer's title names the open data, or else the file its trees
+// came from, by file name alone; a likelihood record holds no file name, so
+// the data open in the main window stand for it.
 TEST(TreeViewForm, TitleNamesTheDataOfTheResult)
 {
     const struct {
         const char *Record, *Active, *Title;
     } cases[] = {
-        {"/data/simulated40.vex", "", "TreeExplorer (/data/simulated40.vex)"},
-        {"", "/data/open.fasta", "TreeExplorer (/data/open.fasta)"},
+        {"/data/simulated40.vex", "", "VX: Tree Explorer: (simulated40.vex)"},
+        {"", "/data/open.fasta", "VX: Tree Explorer: (open.fasta)"},
     };
     for (const auto &c : cases) {
         SetActiveDataFileName(QLatin1String(c.Active));
@@ -122,7 +123,38 @@ TEST(TreeViewForm, TitleNamesTheDataOfTheResult)
         auto info = LikelihoodRecord();
         info->DataFilename = QLatin1String(c.Record);
         form.SetAnalysisInfo(std::move(info));
-        EXPECT_TRUE(form.windowTitle().endsWith(QLatin1String(c.Title))) << form.windowTitle().toStdString();
+        EXPECT_EQ(form.windowTitle(), QLatin1String(c.Title));
+    }
+    SetActiveDataFileName(QString());
+}
+
+TEST(TreeViewForm, TitleOfAnOpenedTreeFileOrSessionHoldsNoFolder)
+{
+    QTemporaryDir dir;
+    const QString session = dir.filePath(QStringLiteral("tree1.vts"));
+    {
+        TTreeViewForm form;
+        form.AskToSaveOnClose = false;
+        form.SetAnalysisInfo(NJ40Record());
+        ASSERT_TRUE(form.SaveSession(session));
+        form.hide();
+    }
+    const struct {
+        QString File;
+        const char *Active, *Title;
+    } cases[] = {
+        {DataPath(QStringLiteral("treewindows/nj40.nwk")), "", "VX: Tree Explorer: (nj40.nwk)"},
+        {session, "", "VX: Tree Explorer: (tree1.vts)"},
+        {session, "/data/open.fasta", "VX: Tree Explorer: (open.fasta)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        SetActiveDataFileName(QLatin1String(c.Active));
+        TTreeViewForm *form = TTreeExplorerWindows::OpenTreeFile(c.File);
+        ASSERT_NE(form, nullptr);
+        form->AskToSaveOnClose = false;
+        EXPECT_EQ(form->windowTitle(), QLatin1String(c.Title));
+        delete form;
     }
     SetActiveDataFileName(QString());
 }

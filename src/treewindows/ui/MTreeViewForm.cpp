@@ -57,6 +57,7 @@
 #include <QPrinter>
 #include "foundation/ui/MMessageDialogs.h"
 #include <QSpinBox>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -117,6 +118,17 @@ TTreeViewForm::~TTreeViewForm()
 void TTreeViewForm::SetTitle(const QString &AText)
 {
     setWindowTitle(WindowCaptionPrefix() + QStringLiteral(": ") + AText);
+}
+
+void TTreeViewForm::SetShownTitle()
+{
+    // A shown explorer names its data by file name alone: a full path crowds
+    // the title bar and the window list.
+    QString name = GetActiveDataFileName();
+    if (name.isEmpty())
+        name = FShownFile;
+    if (!name.isEmpty())
+        SetTitle(QStringLiteral("Tree Explorer: (") + FileNamePart(name) + QStringLiteral(")"));
 }
 
 // ---- Building the window ---------------------------------------------------------------
@@ -483,6 +495,7 @@ void TTreeViewForm::SetAnalysisInfo(std::unique_ptr<TAnalysisInfo> AInfo)
         NotifyWindowOpened(this);
         FRegistered = true;
     }
+    FShownFile = dataFile;
     if (!FModel->WizardMode) {
         SetTitle(QStringLiteral("TreeExplorer (") + dataFile + QStringLiteral(")"));
         SetupTreeTabs();
@@ -557,7 +570,10 @@ bool TTreeViewForm::DisplayTreeList(std::unique_ptr<TTreeList> AList, const QStr
     bool done = false;
     try {
         FModel->DisplayTreeList(std::move(AList));
+        FShownFile = AName;
         SetTitle(QStringLiteral("TreeExplorer (") + FileNamePart(AName) + QStringLiteral(")"));
+        if (isVisible())
+            SetShownTitle();
         SetupTreeTabs();
         FCaption->setVisible(false);
         FIsBusy = false;
@@ -582,7 +598,10 @@ bool TTreeViewForm::ImportNewick(const QString &AFileName, bool AFlag)
     try {
         done = FModel->ImportNewick(AFileName, AFlag);
         if (done) {
+            FShownFile = AFileName;
             SetTitle(QStringLiteral("TreeExplorer (") + AFileName + QStringLiteral(")"));
+            if (isVisible())
+                SetShownTitle();
             SetupTreeTabs();
             FCaption->setVisible(false);
             if (!FRegistered) {
@@ -705,7 +724,10 @@ bool TTreeViewForm::RetrieveSession(const QString &AFileName)
         return false;
     }
     AdoptModel(std::move(model));
+    FShownFile = AFileName;
     SetTitle(AFileName);
+    if (isVisible())
+        SetShownTitle();
     SetupTreeTabs();
     if (FModel->AnalysisInfo())
         UpdateCaption();
@@ -1098,6 +1120,8 @@ void TTreeViewForm::showEvent(QShowEvent *AEvent)
 {
     QMainWindow::showEvent(AEvent);
     FClosing = false;
+    if (!AEvent->spontaneous())
+        SetShownTitle();
     // The trees hide overlapping names only when the menu says so.
     SetHideOverlappingTaxa(*FModel, Action(QStringLiteral("ActionHideOverlappingTaxa"))->isChecked());
     if (y() < 0)

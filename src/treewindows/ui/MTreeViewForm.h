@@ -381,6 +381,7 @@ private:
     void PrepareOptionsDialog();
     void RestoreAfterOptionsDialog();
     void SetTitle(const QString &AText);
+    void SetShownTitle();
     bool ReportsRedrawProgress(const TTreeControlView &AView) const;
     void EditGeneDupsInfo(const std::function<void(TGeneDupsInfo &)> &AEdit);
 
@@ -409,6 +410,8 @@ private:
     bool FQuietRedraw = false;
     TRebuildTreeProgress FRebuildProgress;
     bool FRegistered = false;
+    // The file the shown trees came from, named in the title when no data are open.
+    QString FShownFile;
     bool FTabsChanging = false;
     TFindDlg *FFindDlg = nullptr;
     // The subtree page's picture file lives here, away from other programs.
