@@ -228,13 +228,19 @@ void TGTRModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
                 continue;
             const double Lc = ATree.LogL;
             const double kept = SubstRate[k];
+            const double curvature = KeptCurvature(2 + k);
             std::array<double, 6> trial = SubstRate;
             trial[k] = kept + h[k];
             const double Lp = evaluate(trial);
-            trial[k] = kept - h[k];
-            const double Lm = evaluate(trial);
-            const double d1 = (Lp - Lm) / (2.0 * h[k]);
-            const double d2 = (Lp - 2.0 * Lc + Lm) / (h[k] * h[k]);
+            double d1 = 0.0, d2 = curvature;
+            if (curvature < 0.0) {
+                d1 = (Lp - Lc) / h[k] - curvature * h[k] / 2.0;
+            } else {
+                trial[k] = kept - h[k];
+                const double Lm = evaluate(trial);
+                d1 = (Lp - Lm) / (2.0 * h[k]);
+                d2 = (Lp - 2.0 * Lc + Lm) / (h[k] * h[k]);
+            }
             double s = std::fabs(d2) > 0.0 ? d1 / d2 : 0.0;
             if (s > kept)
                 s = kept;
@@ -242,6 +248,7 @@ void TGTRModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
             if (SubstRate[k] < 0.0)
                 SubstRate[k] = 0.0;
             ATree.LogL = evaluate(SubstRate);
+            NoteCurvature(2 + k, curvature < 0.0 ? NAN : d2, kept, h[k], Lc, Lp, SubstRate[k], ATree.LogL);
             if (Lc > ATree.LogL) {
                 SubstRate[k] = kept;
                 ATree.LogL = evaluate(SubstRate);

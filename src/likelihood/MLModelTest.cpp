@@ -266,6 +266,10 @@ public:
                    TTreeData *AFitted, const TGammaRateVariationModel *AStartModel = nullptr, int AThreads = 1)
     {
         const TMLProgressEvent stop = [this](int, const QString &) { return FTeam.StopRequested(); };
+        // The rounds step every parameter again and again near the same
+        // optimum: a curvature kept from the last step spares one of each
+        // step's evaluations.
+        AModel.RememberCurvatures = true;
         if (AStartModel) {
             // A shape taken as the estimate spares the one from the sequences.
             if (AStartModel->Gamma >= MinStartGamma && !AModel.GammaFixed)

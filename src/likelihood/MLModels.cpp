@@ -229,7 +229,7 @@ void THKYModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
         double h = Kappa / 1000.0;
         for (int i = 1;; ++i) {
             const double L0 = ATree.LogL;
-            TreeNewtonStep(ATree, Kappa, h);
+            TreeNewtonStep(ATree, Kappa, h, 2);
             Report(AProgress, Nearest(double(i) / MaxIter * 100.0));
             if (std::fabs(ATree.LogL - L0) < Delta || i >= MaxIter)
                 break;
@@ -562,10 +562,10 @@ void TTN93Model::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgres
     for (int i = 1;; ++i) {
         const double L0 = ATree.LogL;
         if (FreqA * FreqG > 0.0 && Kappa1 > 1e-12) {
-            TreeNewtonStep(ATree, Kappa1, h1);
+            TreeNewtonStep(ATree, Kappa1, h1, 2);
         }
         if (FreqT * FreqC > 0.0 && Kappa2 > 1e-12) {
-            TreeNewtonStep(ATree, Kappa2, h2);
+            TreeNewtonStep(ATree, Kappa2, h2, 3);
         }
         Report(AProgress, Nearest(double(i) / MaxIter * 100.0));
         if (std::fabs(ATree.LogL - L0) < Delta || i >= MaxIter)

@@ -132,7 +132,7 @@ double StartingNewtonStep(double x0, double &L, const std::function<double(doubl
     return x;
 }
 
-void TreeNewtonStep(TMLTree &ATree, double &AParameter, double &h)
+void TreeNewtonStep(TMLTree &ATree, double &AParameter, double &h, int ACurvature)
 {
     const auto set = [&](double AValue) {
         AParameter = AValue;
@@ -140,12 +140,19 @@ void TreeNewtonStep(TMLTree &ATree, double &AParameter, double &h)
     };
     const double L0 = ATree.LogL;
     const double x0 = AParameter;
+    const double hUsed = h;
+    const double kept = ACurvature >= 0 ? ATree.Model->KeptCurvature(ACurvature) : 0.0;
     set(x0 + h);
     const double Lp = ATree.ComputeLogLikelihood();
-    set(x0 - h);
-    const double Lm = ATree.ComputeLogLikelihood();
-    const double d1 = (Lp - Lm) / (2.0 * h);
-    const double d2 = (Lp - 2.0 * L0 + Lm) / (h * h);
+    double d1 = 0.0, d2 = kept;
+    if (kept < 0.0) {
+        d1 = (Lp - L0) / h - kept * h / 2.0;
+    } else {
+        set(x0 - h);
+        const double Lm = ATree.ComputeLogLikelihood();
+        d1 = (Lp - Lm) / (2.0 * h);
+        d2 = (Lp - 2.0 * L0 + Lm) / (h * h);
+    }
     double s = 0.0;
     if (d2 < 0.0) {
         s = d1 / d2;
@@ -166,6 +173,8 @@ void TreeNewtonStep(TMLTree &ATree, double &AParameter, double &h)
         value = 2.0 * x0;
     set(value);
     ATree.LogL = ATree.ComputeLogLikelihood();
+    if (ACurvature >= 0)
+        ATree.Model->NoteCurvature(ACurvature, kept < 0.0 ? NAN : d2, x0, hUsed, L0, Lp, value, ATree.LogL);
     if (L0 > ATree.LogL) {
         set(x0);
         ATree.LogL = ATree.ComputeLogLikelihood();

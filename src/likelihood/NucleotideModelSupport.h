@@ -56,8 +56,9 @@ double StartingNewtonStep(double x0, double &L, const std::function<double(doubl
 // One guarded Newton step on a model parameter on a tree, the tree's LogL
 // at the current value being its centre. AParameter is the model's own
 // field, from which the tree's matrices are recomputed at every trial value.
-// h is the step, shrunk after a move.
-void TreeNewtonStep(TMLTree &ATree, double &AParameter, double &h);
+// h is the step, shrunk after a move. ACurvature, when not -1, is the
+// parameter's entry in the model's kept curvatures.
+void TreeNewtonStep(TMLTree &ATree, double &AParameter, double &h, int ACurvature = -1);
 
 // The TN93 transition matrix (HKY with AKappa1 = AKappa2) for branch length
 // b, the continuous-gamma average with AGamma > 0.

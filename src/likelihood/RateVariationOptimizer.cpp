@@ -19,7 +19,35 @@ double Evaluate(TMLTree &ATree)
     return ATree.ComputeLogLikelihood();
 }
 
+// The slope at x0 from the log likelihoods at x0 and x0 + h and the
+// curvature there.
+double SlopeFromCurvature(double AL0, double ALp, double h, double ACurvature)
+{
+    return (ALp - AL0) / h - ACurvature * h / 2.0;
+}
+
 } // namespace
+
+void TSubstitutionModel::NoteCurvature(int AIndex, double ACentral, double x0, double h, double AL0, double ALp,
+                                       double x1, double AL1)
+{
+    if (!RememberCurvatures)
+        return;
+    double &kept = Curvature[size_t(AIndex)];
+    if (AL1 < AL0) {
+        kept = 0.0;
+        return;
+    }
+    double c = ACentral;
+    if (std::isnan(c)) {
+        // Points closer than the difference step give a curvature of
+        // rounding errors: the last one stays.
+        if (!(std::fabs(x1 - x0) >= 2.0 * h))
+            return;
+        c = 2.0 * ((AL1 - AL0) / (x1 - x0) - (ALp - AL0) / h) / (x1 - x0 - h);
+    }
+    kept = c < 0.0 && std::isfinite(c) ? c : 0.0;
+}
 
 void TGammaRateVariationModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &)
 {
@@ -47,10 +75,11 @@ void TGammaRateVariationModel::OptimizeGamma(TMLTree &ATree)
         Gamma = a0;
         return L;
     };
+    const double kept = KeptCurvature(0);
     const double Lp = trial(a0 + h);
-    const double Lm = trial(a0 - h);
-    const double g1 = (Lp - Lm) / h * 0.5;
-    const double g2 = (Lp - 2.0 * L0 + Lm) / h / h;
+    const double Lm = kept < 0.0 ? NAN : trial(a0 - h);
+    const double g1 = kept < 0.0 ? SlopeFromCurvature(L0, Lp, h, kept) : (Lp - Lm) / h * 0.5;
+    const double g2 = kept < 0.0 ? kept : (Lp - 2.0 * L0 + Lm) / h / h;
     double step = 0.0;
     double s = 0.0;
     if (std::fabs(g2) >= 1e-12) {
@@ -59,7 +88,7 @@ void TGammaRateVariationModel::OptimizeGamma(TMLTree &ATree)
     }
     if (L0 < Lp && step < 0.0)
         step = a0 / 100.0;
-    else if (L0 < Lm && step > 0.0)
+    else if (kept == 0.0 && L0 < Lm && step > 0.0)
         step = -a0 / 100.0;
     if (step < 0.0)
         step = std::max(step, -s);
@@ -68,6 +97,7 @@ void TGammaRateVariationModel::OptimizeGamma(TMLTree &ATree)
     Gamma = std::clamp(a0 + step, MinGamma, MaxGamma);
     UpdateRates();
     ATree.LogL = Evaluate(ATree);
+    NoteCurvature(0, kept < 0.0 ? NAN : g2, a0, h, L0, Lp, Gamma, ATree.LogL);
     if (L0 > ATree.LogL) {
         Gamma = a0;
         UpdateRates();
@@ -86,12 +116,18 @@ void TSubstitutionModel::OptimizeInvar(TMLTree &ATree)
     }
     const double p0 = Invar;
     const double h = p0 / 1000.0;
+    const double kept = KeptCurvature(1);
     Invar = p0 + h;
     const double Lp = Evaluate(ATree);
-    Invar = p0 - h;
-    const double Lm = Evaluate(ATree);
-    const double g1 = (Lp - Lm) / h * 0.5;
-    const double g2 = (Lp - 2.0 * L0 + Lm) / h / h;
+    double g1 = 0.0, g2 = kept;
+    if (kept < 0.0) {
+        g1 = SlopeFromCurvature(L0, Lp, h, kept);
+    } else {
+        Invar = p0 - h;
+        const double Lm = Evaluate(ATree);
+        g1 = (Lp - Lm) / h * 0.5;
+        g2 = (Lp - 2.0 * L0 + Lm) / h / h;
+    }
     Invar = std::fabs(g2) > 0.0 ? p0 - g1 / g2 : p0;
     // With every site constant the bound would be 1, where no site could
     // vary; the base's largest accepted proportion stands in for it.
@@ -101,6 +137,7 @@ void TSubstitutionModel::OptimizeInvar(TMLTree &ATree)
     if (Invar > bound)
         Invar = bound;
     ATree.LogL = Evaluate(ATree);
+    NoteCurvature(1, kept < 0.0 ? NAN : g2, p0, h, L0, Lp, Invar, ATree.LogL);
     if (L0 > ATree.LogL) {
         Invar = p0;
         ATree.LogL = Evaluate(ATree);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,6 +75,15 @@ public:
     // One guarded Newton step on the proportion of invariant sites, kept
     // within 0 and the proportion of constant sites; the tree's LogL follows.
     void OptimizeInvar(TMLTree &ATree);
+    // The kept curvature of parameter AIndex, 0 when there is none.
+    double KeptCurvature(int AIndex) const { return RememberCurvatures ? Curvature[size_t(AIndex)] : 0.0; }
+    // After a step from x0 (log likelihood AL0; ALp at x0 + h) to x1 (AL1):
+    // ACentral, the curvature by central differences, when it was taken;
+    // else that of the parabola through the three points when they lie far
+    // enough apart. Only a curvature below 0 is kept; a step that failed
+    // forgets it.
+    void NoteCurvature(int AIndex, double ACentral, double x0, double h, double AL0, double ALp, double x1,
+                       double AL1);
     // P = transition probabilities over branch length b (no gamma averaging).
     virtual void ComputeProbMatrix(TDoubleMatrix &P, double b) = 0;
     // The spectral form of ComputeProbMatrix, P(b) = U diag(exp(AValues * b)) V
@@ -103,6 +113,12 @@ public:
 
     double Delta = 1e-6;
     int MaxIter = 20;
+    // The curvature of the tree's log likelihood in each parameter, kept
+    // from one Newton step to the next when RememberCurvatures is set (0
+    // for none yet): a later step then takes its slope from one evaluation
+    // instead of two. Entries: 0 Gamma, 1 Invar, 2 on the model's own.
+    bool RememberCurvatures = false;
+    std::array<double, 8> Curvature{};
     std::vector<int> ConstSiteState;
     std::vector<int> SiteCoverage;
     int NoOfRates = 1;

@@ -525,3 +525,34 @@ TEST(SubstitutionModelSessionTest, DamagedRecordsAreRefused)
     EXPECT_FALSE(readsBack(bytes, 20)) << "a nucleotide record read into an amino-acid model";
     EXPECT_TRUE(readsBack(bytes, 4));
 }
+
+// The curvature a Newton step leaves for the next one of the same
+// parameter: the central one when it was taken, else that of the parabola
+// through the step's three points, exact for a quadratic; nothing kept
+// without RememberCurvatures, after a failed step or from points too close.
+TEST(SubstitutionModelCurvatureTest, KeptFromCentralOrThreePoints)
+{
+    const auto f = [](double x) { return -3.0 * (x - 2.0) * (x - 2.0) + 7.0; }; // curvature -6
+    struct TCase {
+        const char *Name;
+        bool Remember;
+        double Central, x0, h, x1, Before, Expected;
+    };
+    const TCase cases[] = {
+        {"central kept", true, -4.0, 1.0, 0.01, 1.5, 0.0, -4.0},
+        {"parabola of a quadratic", true, NAN, 1.0, 0.01, 1.5, 0.0, -6.0},
+        {"not remembered", false, -4.0, 1.0, 0.01, 1.5, 0.0, 0.0},
+        {"points too close keep the last", true, NAN, 1.0, 0.01, 1.015, -5.0, -5.0},
+        {"positive curvature not kept", true, 2.0, 1.0, 0.01, 1.5, -5.0, 0.0},
+        {"failed step forgets", true, -4.0, 1.0, 0.01, 3.5, -5.0, 0.0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEqualRatesStubModel model = Jc();
+        model.RememberCurvatures = c.Remember;
+        model.Curvature[3] = c.Before;
+        model.NoteCurvature(3, c.Central, c.x0, c.h, f(c.x0), f(c.x0 + c.h), c.x1, f(c.x1));
+        EXPECT_NEAR(model.Curvature[3], c.Expected, 1e-6);
+        EXPECT_EQ(model.KeptCurvature(3), c.Remember ? model.Curvature[3] : 0.0);
+    }
+}
