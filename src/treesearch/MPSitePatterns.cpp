@@ -3,11 +3,11 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ResidueCodes.h"
 
-#include <QHash>
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -71,7 +71,16 @@ std::uint32_t TMPSitePatterns::AnySet(TMPCoding ACoding)
 std::vector<std::vector<std::uint32_t>> TMPSitePatterns::CodesOfStrings(const QStringList &ASeqs, TMPCoding ACoding)
 {
     std::vector<std::vector<std::uint32_t>> codes;
+    codes.reserve(size_t(ASeqs.size()));
     const int sites = ASeqs.isEmpty() ? 0 : int(ASeqs.first().size());
+    const auto setOf = [ACoding](QChar AChar) {
+        return ACoding == TMPCoding::AminoAcidLetters ? AminoAcidLetterSet(AChar) : NucleotideLetterSet(AChar);
+    };
+    // The sets of the first 256 characters looked up once: case folding
+    // character by character was most of the time on long alignments.
+    std::uint32_t latin1[256];
+    for (int c = 0; c < 256; ++c)
+        latin1[c] = setOf(QChar(char16_t(c)));
     for (int t = 0; t < ASeqs.size(); ++t) {
         const QString &seq = ASeqs[t];
         if (seq.size() != sites)
@@ -82,8 +91,11 @@ std::vector<std::vector<std::uint32_t>> TMPSitePatterns::CodesOfStrings(const QS
                                   .arg(sites),
                               true);
         std::vector<std::uint32_t> row(static_cast<size_t>(sites));
-        for (int s = 0; s < sites; ++s)
-            row[size_t(s)] = ACoding == TMPCoding::AminoAcidLetters ? AminoAcidLetterSet(seq[s]) : NucleotideLetterSet(seq[s]);
+        const QChar *chars = seq.constData();
+        for (int s = 0; s < sites; ++s) {
+            const char16_t u = chars[s].unicode();
+            row[size_t(s)] = u < 256 ? latin1[u] : setOf(chars[s]);
+        }
         codes.push_back(std::move(row));
     }
     return codes;
@@ -185,23 +197,33 @@ void TMPSitePatterns::Classify(TMPCoding ACoding)
 
 void TMPSitePatterns::MergePatterns()
 {
-    QHash<QByteArray, int> seen;
+    // Sites are told apart by a hash of their column and then compared
+    // with the first site of each pattern of that hash: no key is copied per
+    // site or per pattern.
+    std::unordered_map<std::uint64_t, std::vector<int>> patternsOfHash;
     FPatternOfSite.assign(FFitchSites.size(), 0);
-    QByteArray key(qsizetype(FNoOfOTUs) * 4, '\0');
+    const auto sameColumn = [this](int AFirst, int ASecond) {
+        for (int t = 0; t < FNoOfOTUs; ++t)
+            if (FCodes[size_t(t)][size_t(AFirst)] != FCodes[size_t(t)][size_t(ASecond)])
+                return false;
+        return true;
+    };
     for (size_t i = 0; i < FFitchSites.size(); ++i) {
         const int s = FFitchSites[i];
-        for (int t = 0; t < FNoOfOTUs; ++t) {
-            const std::uint32_t c = FCodes[size_t(t)][size_t(s)];
-            std::memcpy(key.data() + qsizetype(t) * 4, &c, 4);
-        }
-        auto it = seen.constFind(key);
-        int p;
-        if (it == seen.constEnd()) {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (int t = 0; t < FNoOfOTUs; ++t)
+            hash = (hash ^ FCodes[size_t(t)][size_t(s)]) * 1099511628211ull;
+        std::vector<int> &candidates = patternsOfHash[hash];
+        int p = -1;
+        for (int c : candidates)
+            if (sameColumn(FPatternSites[size_t(c)].front(), s)) {
+                p = c;
+                break;
+            }
+        if (p < 0) {
             p = int(FPatternSites.size());
-            seen.insert(key, p);
+            candidates.push_back(p);
             FPatternSites.emplace_back();
-        } else {
-            p = it.value();
         }
         FPatternSites[size_t(p)].push_back(s);
         FPatternOfSite[i] = p;
@@ -258,9 +280,9 @@ void TMPSitePatterns::Pack()
             const std::uint32_t c = p < 0 ? any : PatternCode(t, p);
             TFitchWord *block = set + (slot / 64) * size_t(planes);
             const TFitchWord bit = TFitchWord(1) << (slot % 64);
-            for (int b = 0; b < 32; ++b)
-                if (planeOfBit[size_t(b)] >= 0 && (c == any || (c & (1u << b))))
-                    block[planeOfBit[size_t(b)]] |= bit;
+            // The used states of the set, the any-state set holding them all.
+            for (std::uint32_t states = c == any ? used : c & used; states; states &= states - 1)
+                block[planeOfBit[size_t(std::countr_zero(states))]] |= bit;
         }
     }
 }
