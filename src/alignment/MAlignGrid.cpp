@@ -326,6 +326,12 @@ void TAlignGrid::ScrollSelectionIntoView()
     Invalidate();
 }
 
+void TAlignGrid::MoveCurrentIntoView(int ACol, int ARow)
+{
+    MoveCurrent(ACol, ARow);
+    ScrollCurrentIntoView();
+}
+
 void TAlignGrid::ScrollCurrentIntoView()
 {
     if (FCol >= LeftCol + VisibleColCount)

@@ -223,6 +223,8 @@ public:
     void GoToSite(int ASite, bool AWithGaps);
     int GetSiteIndex(bool AWithGaps) const;
     void ScrollSelectionIntoView();
+    // Moves the cursor, keeping the selection, and scrolls the view to it.
+    void MoveCurrentIntoView(int ACol, int ARow);
 
     // ---- translated view ----
     void Translate();

@@ -232,6 +232,37 @@ TEST(AlignEditMainForm, ProteinSelectionMapsBackToCodons)
     EXPECT_EQ(toSeq, 1);
 }
 
+// The cursor at the end of a row stays on the same codon through the
+// translated page and back, and both views show it.
+TEST(AlignEditMainForm, PageChangesKeepTheCursorInView)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    const QByteArray row = QByteArray("ATGAAACCCGGG").repeated(50);
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(WriteFile(dir, QStringLiteral("long.fas"), ">a\n" + row + "\n>b\n" + row + "\n")));
+    w.Form->resize(800, 500);
+    w.Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.Form));
+    TAlignGrid &dna = w.Form->DnaGrid();
+    dna.SetCurrentCell(dna.ColumnOfSite(1), dna.FixedRows() + 1);
+    QTest::keyClick(w.Form->DnaGridView, Qt::Key_End);
+    const int end = dna.Col();
+    ASSERT_GE(end, dna.ColumnOfSite(600));
+    const auto inView = [](const TAlignGrid &AGrid) {
+        return AGrid.Col() >= AGrid.LeftCol && AGrid.Col() < AGrid.LeftCol + AGrid.VisibleColCount;
+    };
+    ASSERT_TRUE(inView(dna));
+    w.Form->PageControl1->setCurrentIndex(1);
+    const TAlignGrid &protein = w.Form->ProteinGrid();
+    EXPECT_GE(protein.Col(), protein.ColumnOfSite(200));
+    EXPECT_EQ(protein.Row(), protein.FixedRows() + 1);
+    EXPECT_TRUE(inView(protein)) << protein.Col() << " " << protein.LeftCol;
+    w.Form->PageControl1->setCurrentIndex(0);
+    EXPECT_LE(std::abs(dna.Col() - end), 2) << "the first site of the cursor's codon";
+    EXPECT_EQ(dna.Row(), dna.FixedRows() + 1);
+    EXPECT_TRUE(inView(dna)) << dna.Col() << " " << dna.LeftCol;
+}
+
 // A translation of the selected block alone holds only the selected rows
 // and sites, so a kept selection is counted from the block's first row and
 // first codon.

@@ -786,6 +786,9 @@ void TAlignEditMainForm::ChangePage(int ATo)
         ProteinGrid().HighlightFrequent = DnaGrid().HighlightFrequent;
         ProteinGrid().FrequencyThreshold = DnaGrid().FrequencyThreshold;
         ProteinGridView->Refresh();
+        // Only the page now shown knows how many of its columns fit.
+        ProteinGrid().MoveCurrentIntoView(ProteinGrid().Col(), ProteinGrid().Row());
+        ProteinGridView->Refresh();
     }
     FChangingPage = false;
     CurrentGridView()->setFocus();
@@ -806,6 +809,8 @@ bool TAlignEditMainForm::TranslateToProteinPage(bool AOnlySelected, bool AKeepSe
     wait.Show();
     int fromSite, fromSeq, toSite, toSeq;
     dna.GetSelection(fromSite, fromSeq, toSite, toSeq);
+    const int cursorSite = dna.Col() - dna.FixedCols() + 1;
+    const int cursorRow = dna.Row();
     if (!AOnlySelected)
         dna.SelectRange(1, 0, dna.MaxSeqLength(), dna.NoOfSeqs() - 1);
     TSequenceList list;
@@ -834,6 +839,11 @@ bool TAlignEditMainForm::TranslateToProteinPage(bool AOnlySelected, bool AKeepSe
         protein.SelectRange((fromSite + 2) / 3, fromSeq, std::max((fromSite + 2) / 3, toSite / 3), toSeq);
         dna.CollapseSelection();
     }
+    // The cursor goes to its own codon, not to the first cell, so the view
+    // can follow it.
+    if (!AOnlySelected) {
+        protein.MoveCurrentIntoView(protein.ColumnOfSite((cursorSite + 2) / 3), cursorRow);
+    }
     ProteinGridView->setFont(DnaGridView->font());
     protein.EditEnabled = false;
     StatusBarLabel->setText(QString::fromLatin1(ProteinEditDisabled));
@@ -853,6 +863,8 @@ void TAlignEditMainForm::DataTabSheetShow()
     wait.Show();
     int pFromSite, pFromSeq, pToSite, pToSeq;
     protein.GetSelection(pFromSite, pFromSeq, pToSite, pToSeq);
+    const int cursorSite = protein.Col() - protein.FixedCols() + 1;
+    const int cursorRow = protein.Row();
     const bool singleCell = protein.Selection().Left == protein.Selection().Right &&
                             protein.Selection().Top == protein.Selection().Bottom;
     protein.Untranslate();
@@ -869,6 +881,7 @@ void TAlignEditMainForm::DataTabSheetShow()
     if (all) {
         const int from = 3 * pFromSite - 2;
         dna.SelectRange(from, pFromSeq, singleCell ? from : 3 * pToSite, pToSeq);
+        dna.MoveCurrentIntoView(dna.ColumnOfSite(3 * cursorSite - 2), cursorRow);
     }
     DnaGridView->Refresh();
     StatusBarLabel->setText(dna.EditEnabled ? QString() : QStringLiteral("Edit disabled."));
