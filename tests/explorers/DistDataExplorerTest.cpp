@@ -16,6 +16,7 @@
 
 #include "RecordingMessageSink.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QAction>
 #include <QDir>
@@ -140,6 +141,9 @@ TEST(DistDataExplorer, AveragesMatchRWithFailedPairsLeftOut)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle().section(':', 1).trimmed(), "Avg. net distance between groups");
     EXPECT_EQ(window->DisplayMatrix()->FMethodName, "Average distances from Input distance data");
+    // Three groups make a narrow table; the window is still as wide as its title as the window manager shows it.
+    const QString shown = window->windowTitle() + QStringLiteral(" \u2014 ") + QApplication::applicationDisplayName();
+    EXPECT_GT(window->width(), window->fontMetrics().horizontalAdvance(shown) + 100) << "room for the buttons as well";
     window->close();
     open.Explorer->AvgAllItemClick();
     ASSERT_FALSE(sink.shown.isEmpty());

@@ -603,8 +603,9 @@ TDisplayMatrixDlg *TV_DistDataExplorer::ShowInputDistanceAverages(int AKind)
     window->SetVisualSettings(std::make_unique<TVS_DisplayMatrix>());
     window->Action(QStringLiteral("ShowCaptionAction"))->setVisible(false);
     ApplyMenuStyle(window->menuBar());
-    window->show();
+    // Titled first: the first showing fits the window to its title as well.
     window->setWindowTitle(TDistDataExplorerModel::AveragesCaption(AKind));
+    window->show();
     return window;
 }
 
