@@ -282,6 +282,63 @@ TEST(MLLikelihoodKernelsTest, BranchDerivativesMatchTheirDefinition)
     }
 }
 
+// The sum table made together with its first evaluation's sums, and the
+// likelihood-only sums, are the separate kernels' bit for bit (a branch
+// step's result must not depend on which path made it): a taxon or a node
+// below, one or two factors each side, pattern counts that leave a few
+// patterns after the last group of four.
+TEST(MLLikelihoodKernelsTest, SumTableWithItsSumsAndLikelihoodOnlySumsAreTheSeparateKernels)
+{
+    const auto same = [](const auto &AGot, const auto &AExpected) {
+        return AGot.size() == AExpected.size() &&
+               std::memcmp(AGot.data(), AExpected.data(), AGot.size() * sizeof(AGot[0])) == 0;
+    };
+    for (const int S : {4, 20}) {
+        for (const int R : {1, 4}) {
+            for (const int patterns : {4, 7}) {
+                for (const bool tip : {false, true}) {
+                    for (const bool twoFactors : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << S << " states, " << R << " rates, " << patterns
+                                                        << " patterns, taxon " << tip << ", two factors "
+                                                        << twoFactors);
+                        TKernelInput in(patterns, R, S, 7u * S + R + patterns);
+                        const int block = R * S;
+                        std::vector<double> freqU(std::size_t(S) * S), weights(3 * std::size_t(block));
+                        for (std::size_t i = 0; i < freqU.size(); ++i)
+                            freqU[i] = in.U[i] * (0.1 + 0.01 * double(i % S));
+                        for (std::size_t i = 0; i < weights.size(); ++i)
+                            weights[i] = in.C[i] * (i % 3 == 0 ? -1.0 : 1.0);
+                        const TMLSideView x1 = tip ? TMLSideView{} : MLBlockSide(in.A.data(), in.AScale.data());
+                        const TMLSideView x2 = tip || !twoFactors ? TMLSideView{} : MLBlockSide(in.B.data(), nullptr);
+                        const TMLSideView y1 = MLBlockSide(in.C.data(), in.BScale.data());
+                        const TMLSideView y2 = twoFactors ? MLBlockSide(in.D.data(), in.AScale.data()) : TMLSideView{};
+                        std::vector<double> table(in.A.size()), sum(patterns), sum1(patterns), sum2(patterns);
+                        std::vector<int> scale(patterns);
+                        MLBranchSumTable(in.Shape, freqU.data(), in.V.data(), x1, x2, in.Codes.data(), in.TipFreqU.data(),
+                                         y1, y2, table.data(), scale.data());
+                        MLBranchDerivatives(in.Shape, table.data(), weights.data(), sum.data(), sum1.data(),
+                                            sum2.data());
+                        std::vector<double> fusedTable(in.A.size()), fusedSum(patterns), fusedSum1(patterns),
+                            fusedSum2(patterns);
+                        std::vector<int> fusedScale(patterns);
+                        MLBranchSumTableSums(in.Shape, freqU.data(), in.V.data(), x1, x2, in.Codes.data(),
+                                             in.TipFreqU.data(), y1, y2, fusedTable.data(), fusedScale.data(),
+                                             weights.data(), fusedSum.data(), fusedSum1.data(), fusedSum2.data());
+                        EXPECT_TRUE(same(fusedTable, table));
+                        EXPECT_EQ(fusedScale, scale);
+                        EXPECT_TRUE(same(fusedSum, sum));
+                        EXPECT_TRUE(same(fusedSum1, sum1));
+                        EXPECT_TRUE(same(fusedSum2, sum2));
+                        std::vector<double> alone(patterns, -1.0);
+                        MLBranchDerivatives(in.Shape, table.data(), weights.data(), alone.data(), nullptr, nullptr);
+                        EXPECT_TRUE(same(alone, sum));
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The summed log likelihood of patterns and its two derivatives, on vectors,
 // against the pattern-by-pattern sums: rescaled patterns, patterns of
 // likelihood 0 and infinity (counted per site at the floor value), and
