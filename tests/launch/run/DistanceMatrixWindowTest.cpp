@@ -12,26 +12,48 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
-TEST(DistanceMatrixWindow, ALaunchOpensTheExplorerWithItsCaptionAndData)
+namespace {
+
+std::unique_ptr<TD_InputSeqData> SimulatedData()
 {
     TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
     for (const auto &record : ReadTestFastaRecords("distance/simulated_clean.fasta"))
         builder.Taxon(record.first, record.second);
-    const TOpenSeqData data(builder.Build());
-    TLaunchTestPrefs prefs;
-    for (TDistType t : {gdOneNuc, gdPairwise, gdKimura2para, gdAnalyticalVar})
-        prefs.Dist.AddType(t);
-    TLaunchMessages messages;
-    TDistanceMatrixWindows windows;
-    IDistanceMatrixWindows *previous = SetDistanceMatrixWindows(&windows);
-    ProcessDistanceCommands(dtdoPairwiseDist, TProcessPack());
-    SetDistanceMatrixWindows(previous);
-    ASSERT_TRUE(messages.Shown.isEmpty()) << messages.Shown.join('\n').toStdString();
+    return builder.Build();
+}
 
-    TDisplayMatrixDlg *window = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *dlg = qobject_cast<TDisplayMatrixDlg *>(w))
-            window = dlg;
+// The simulated data open and the distance options given, while it lives.
+struct TMatrixLaunch {
+    explicit TMatrixLaunch(std::initializer_list<TDistType> ATypes) : Data(SimulatedData())
+    {
+        for (TDistType t : ATypes)
+            Prefs.Dist.AddType(t);
+    }
+    // Runs the analysis through the real window installer; the matrix explorer it opened, if any.
+    TDisplayMatrixDlg *Run(TDistTreeDlgOption AOperation)
+    {
+        TDistanceMatrixWindows windows;
+        IDistanceMatrixWindows *previous = SetDistanceMatrixWindows(&windows);
+        ProcessDistanceCommands(AOperation, TProcessPack());
+        SetDistanceMatrixWindows(previous);
+        TDisplayMatrixDlg *window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *dlg = qobject_cast<TDisplayMatrixDlg *>(w))
+                window = dlg;
+        return window;
+    }
+    const TOpenSeqData Data;
+    TLaunchTestPrefs Prefs;
+    TLaunchMessages Messages;
+};
+
+} // namespace
+
+TEST(DistanceMatrixWindow, ALaunchOpensTheExplorerWithItsCaptionAndData)
+{
+    TMatrixLaunch launch({gdOneNuc, gdPairwise, gdKimura2para, gdAnalyticalVar});
+    TDisplayMatrixDlg *window = launch.Run(dtdoPairwiseDist);
+    ASSERT_TRUE(launch.Messages.Shown.isEmpty()) << launch.Messages.Shown.join('\n').toStdString();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowTitle().contains(": Pairwise Distances")) << window->windowTitle().toStdString();
@@ -47,24 +69,9 @@ TEST(DistanceMatrixWindow, ALaunchOpensTheExplorerWithItsCaptionAndData)
 
 TEST(DistanceMatrixWindow, AOneValueResultIsWideEnoughForItsTitle)
 {
-    TSeqDataBuilder builder(TSeqDataBuilder::Nucleotide);
-    for (const auto &record : ReadTestFastaRecords("distance/simulated_clean.fasta"))
-        builder.Taxon(record.first, record.second);
-    const TOpenSeqData data(builder.Build());
-    TLaunchTestPrefs prefs;
-    for (TDistType t : {gdOneNuc, gdOverallMean, gdKimura2para})
-        prefs.Dist.AddType(t);
-    TLaunchMessages messages;
-    TDistanceMatrixWindows windows;
-    IDistanceMatrixWindows *previous = SetDistanceMatrixWindows(&windows);
-    ProcessDistanceCommands(dtdoOverallMean, TProcessPack());
-    SetDistanceMatrixWindows(previous);
-    ASSERT_TRUE(messages.Shown.isEmpty()) << messages.Shown.join('\n').toStdString();
-
-    TDisplayMatrixDlg *window = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *dlg = qobject_cast<TDisplayMatrixDlg *>(w))
-            window = dlg;
+    TMatrixLaunch launch({gdOneNuc, gdOverallMean, gdKimura2para});
+    TDisplayMatrixDlg *window = launch.Run(dtdoOverallMean);
+    ASSERT_TRUE(launch.Messages.Shown.isEmpty()) << launch.Messages.Shown.join('\n').toStdString();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Grid()->model()->rowCount(), 1);
     EXPECT_TRUE(window->windowTitle().contains(": Overall mean distance")) << window->windowTitle().toStdString();
