@@ -125,23 +125,37 @@ public:
     }
 };
 
+// Puts one of the data-open hooks in place while it lives, the others left as they are.
+template <typename T>
+class THookInPlace
+{
+public:
+    THookInPlace(T *TDataOpenHooks::*ASlot, T *AHook) : FSlot(ASlot)
+    {
+        TDataOpenHooks hooks = DataOpenHooks();
+        FPrevious = hooks.*FSlot;
+        hooks.*FSlot = AHook;
+        SetDataOpenHooks(hooks);
+    }
+    ~THookInPlace()
+    {
+        TDataOpenHooks hooks = DataOpenHooks();
+        hooks.*FSlot = FPrevious;
+        SetDataOpenHooks(hooks);
+    }
+    THookInPlace(const THookInPlace &) = delete;
+    THookInPlace &operator=(const THookInPlace &) = delete;
+
+private:
+    T *TDataOpenHooks::*FSlot;
+    T *FPrevious;
+};
+
 // Picks the first code of the code-table file, or cancels.
 class TGeneticCodeAnswer : public IGeneticCodeDialog
 {
 public:
-    explicit TGeneticCodeAnswer(bool AOk) : FOk(AOk)
-    {
-        TDataOpenHooks hooks = DataOpenHooks();
-        FPrevious = hooks.GeneticCode;
-        hooks.GeneticCode = this;
-        SetDataOpenHooks(hooks);
-    }
-    ~TGeneticCodeAnswer() override
-    {
-        TDataOpenHooks hooks = DataOpenHooks();
-        hooks.GeneticCode = FPrevious;
-        SetDataOpenHooks(hooks);
-    }
+    explicit TGeneticCodeAnswer(bool AOk) : FOk(AOk) {}
     bool ExecuteGeneticCode(TGeneticCodeChoice &AChoice) override
     {
         ++Shown;
@@ -152,26 +166,13 @@ public:
 
 private:
     bool FOk;
-    IGeneticCodeDialog *FPrevious;
+    THookInPlace<IGeneticCodeDialog> FInPlace{&TDataOpenHooks::GeneticCode, this};
 };
 
 // An open explorer showing the data translated; its Translate button shows the codons again.
 class TTranslatedExplorer : public IDataExplorerWindows, public ISeqDataExplorer
 {
 public:
-    TTranslatedExplorer()
-    {
-        TDataOpenHooks hooks = DataOpenHooks();
-        FPrevious = hooks.Explorers;
-        hooks.Explorers = this;
-        SetDataOpenHooks(hooks);
-    }
-    ~TTranslatedExplorer() override
-    {
-        TDataOpenHooks hooks = DataOpenHooks();
-        hooks.Explorers = FPrevious;
-        SetDataOpenHooks(hooks);
-    }
     ISeqDataExplorer *CreateSeqDataExplorer(const TSeqExplorerSetup &) override { return this; }
     IDistDataExplorer *CreateDistDataExplorer(const TDistExplorerSetup &) override { return nullptr; }
     void CloseDataExplorers() override {}
@@ -199,7 +200,7 @@ public:
     int Executed = 0;
 
 private:
-    IDataExplorerWindows *FPrevious;
+    THookInPlace<IDataExplorerWindows> FInPlace{&TDataOpenHooks::Explorers, this};
 };
 
 enum class TKind { None, Nucleotide, Coding, Protein, Distance };
@@ -656,19 +657,6 @@ TEST_F(MainAnalysisActions, DiagnoseMutationShowsTheInstalledEntryWindow)
 class TGeneDupWizardOpener : public ITreeExplorerWindows
 {
 public:
-    TGeneDupWizardOpener()
-    {
-        TDataOpenHooks hooks = DataOpenHooks();
-        FPrevious = hooks.TreeExplorer;
-        hooks.TreeExplorer = this;
-        SetDataOpenHooks(hooks);
-    }
-    ~TGeneDupWizardOpener() override
-    {
-        TDataOpenHooks hooks = DataOpenHooks();
-        hooks.TreeExplorer = FPrevious;
-        SetDataOpenHooks(hooks);
-    }
     bool OpenTreeFileInExplorer(const QString &) override { return false; }
     bool OpenGeneDupWizard() override
     {
@@ -678,7 +666,7 @@ public:
     int Opened = 0;
 
 private:
-    ITreeExplorerWindows *FPrevious = nullptr;
+    THookInPlace<ITreeExplorerWindows> FInPlace{&TDataOpenHooks::TreeExplorer, this};
 };
 
 TEST_F(MainAnalysisActions, GeneDupsActionOpensTheInstalledWizard)
