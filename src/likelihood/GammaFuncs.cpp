@@ -9,8 +9,17 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <math.h>
 
 namespace {
+
+// std::lgamma stores the sign in the global signgam, a data race where
+// several model-test workers prepare their models at once.
+double LogGamma(double x)
+{
+    int sign = 0;
+    return ::lgamma_r(x, &sign);
+}
 
 using TGridColumns = std::array<double, GammaGridSize>;
 
@@ -63,7 +72,7 @@ double UpperGammaFraction(double a, double x)
 
 double LogGammaPrefactor(double a, double x)
 {
-    return a * std::log(x) - x - std::lgamma(a);
+    return a * std::log(x) - x - LogGamma(a);
 }
 
 // Both regularised incomplete gamma functions, P(a, x) and Q(a, x) = 1 - P,
@@ -105,7 +114,7 @@ double GammaQuantileUnitScale(double a, double p)
     const double target = std::log(p);
     const auto f = [&](double u) { return LogLowerRegularizedGamma(a, std::exp(u)) - target; };
     // Lower-tail approximation P ~ x^a / Gamma(a + 1), good for small x.
-    double u = (target + std::lgamma(a + 1.0)) / a;
+    double u = (target + LogGamma(a + 1.0)) / a;
     u = std::min(u, std::log(a + 1.0));
     double lo = u - 1.0;
     double hi = u + 1.0;
@@ -124,7 +133,7 @@ double GammaQuantileUnitScale(double a, double p)
             hi = u;
         const double x = std::exp(u);
         const double logP = value + target;
-        const double slope = std::exp(a * u - x - std::lgamma(a) - logP);
+        const double slope = std::exp(a * u - x - LogGamma(a) - logP);
         double next = u - value / slope;
         if (!(next > lo && next < hi))
             next = 0.5 * (lo + hi);
