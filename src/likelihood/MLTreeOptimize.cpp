@@ -199,13 +199,17 @@ bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffe
     }
     // The curvature at the start, as the one-step differences took it.
     const double startD2 = d2;
-    const int steps = AFull ? MaxNewtonSteps : 1;
+    int steps = AFull ? MaxNewtonSteps : 1;
     bool moved = false;
     for (int i = 0; i < steps; ++i) {
         const double next = NewtonTarget(c, d1, d2);
+        // A single step held to doubling the length goes on in the same
+        // visit while it is so held: from 0 a branch would otherwise take a
+        // whole pass of the tree for every doubling.
+        const bool held = !AFull && next == 2.0 * c;
         double n1 = 0.0, n2 = 0.0;
         // A single step reads no slope or curvature at its end.
-        const double Lnext = EvaluateSpectral(next, B, n1, n2, {}, AFull);
+        const double Lnext = EvaluateSpectral(next, B, n1, n2, {}, AFull || held);
         if (!(Lnext >= L))
             break;
         const double move = std::fabs(next - c);
@@ -216,6 +220,8 @@ bool TMLTree::NewtonBranch(const TMLTreeNode &ANode, double ADelta, TBranchBuffe
         d2 = n2;
         if (move < SettledMove + SettledRelativeMove * c)
             break;
+        if (held && steps < MaxNewtonSteps)
+            ++steps;
     }
     ABLen = b0;
     AVar = ANode.BLenVar;
