@@ -131,6 +131,14 @@ void TTreeViewForm::SetShownTitle()
         SetTitle(QStringLiteral("Tree Explorer: (") + FileNamePart(name) + QStringLiteral(")"));
 }
 
+void TTreeViewForm::SetFileTitle(const QString &AFile, const QString &AText)
+{
+    FShownFile = AFile;
+    SetTitle(AText);
+    if (isVisible())
+        SetShownTitle();
+}
+
 // ---- Building the window ---------------------------------------------------------------
 
 void TTreeViewForm::CreateActions()
@@ -570,10 +578,7 @@ bool TTreeViewForm::DisplayTreeList(std::unique_ptr<TTreeList> AList, const QStr
     bool done = false;
     try {
         FModel->DisplayTreeList(std::move(AList));
-        FShownFile = AName;
-        SetTitle(QStringLiteral("TreeExplorer (") + FileNamePart(AName) + QStringLiteral(")"));
-        if (isVisible())
-            SetShownTitle();
+        SetFileTitle(AName, QStringLiteral("TreeExplorer (") + FileNamePart(AName) + QStringLiteral(")"));
         SetupTreeTabs();
         FCaption->setVisible(false);
         FIsBusy = false;
@@ -598,10 +603,7 @@ bool TTreeViewForm::ImportNewick(const QString &AFileName, bool AFlag)
     try {
         done = FModel->ImportNewick(AFileName, AFlag);
         if (done) {
-            FShownFile = AFileName;
-            SetTitle(QStringLiteral("TreeExplorer (") + AFileName + QStringLiteral(")"));
-            if (isVisible())
-                SetShownTitle();
+            SetFileTitle(AFileName, QStringLiteral("TreeExplorer (") + AFileName + QStringLiteral(")"));
             SetupTreeTabs();
             FCaption->setVisible(false);
             if (!FRegistered) {
@@ -724,10 +726,7 @@ bool TTreeViewForm::RetrieveSession(const QString &AFileName)
         return false;
     }
     AdoptModel(std::move(model));
-    FShownFile = AFileName;
-    SetTitle(AFileName);
-    if (isVisible())
-        SetShownTitle();
+    SetFileTitle(AFileName, AFileName);
     SetupTreeTabs();
     if (FModel->AnalysisInfo())
         UpdateCaption();

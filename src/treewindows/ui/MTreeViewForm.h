@@ -382,6 +382,8 @@ private:
     void RestoreAfterOptionsDialog();
     void SetTitle(const QString &AText);
     void SetShownTitle();
+    // The trees now come from AFile: AText names them until the window shows.
+    void SetFileTitle(const QString &AFile, const QString &AText);
     bool ReportsRedrawProgress(const TTreeControlView &AView) const;
     void EditGeneDupsInfo(const std::function<void(TGeneDupsInfo &)> &AEdit);
 
