@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -513,6 +514,23 @@ TEST(MessageDialogs, CheckBoxDialogReturnsTheButtonAndTheBoxState)
         EXPECT_EQ(caption, "VX: Exit");
         EXPECT_EQ(checkText, "Don't ask again");
     }
+}
+
+// A caption longer than the message and the box text is not cut short by the window manager.
+TEST(MessageDialogs, CheckBoxDialogIsAsWideAsALongCaption)
+{
+    const QString caption = QStringLiteral("Use the selected genetic code for rest of the Alignment Session.");
+    int width = 0, needed = 0;
+    AnswerNextBox([&](QMessageBox *box) {
+        width = box->width();
+        needed = box->fontMetrics().horizontalAdvance(box->windowTitle() + QStringLiteral(" \u2014 ") +
+                                                      QGuiApplication::applicationDisplayName()) + 100;
+        box->button(QMessageBox::Yes)->click();
+    });
+    bool checked = false;
+    MessageDlgWithCheckBox(nullptr, "Is this correct?", caption, "Remember", checked, QMessageBox::Question,
+                           QMessageBox::Yes | QMessageBox::No);
+    EXPECT_GT(width, needed) << "room for the title bar's buttons as well";
 }
 
 TEST(MessageDialogs, WarningsOfferHelpOnlyForAPositiveContext)

@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPushButton>
 
 namespace {
@@ -79,7 +82,14 @@ int MessageDlgWithCheckBox(QWidget *AOwner, const QString &AMessage, const QStri
     check->setChecked(AChecked);
     box.setCheckBox(check);
     const int checkWidth = check->fontMetrics().horizontalAdvance(ACheckCaption) + 30;
-    check->setMinimumWidth(checkWidth);
+    // A long caption would be cut short by the window manager: the box row
+    // widens the box to the title as shown, with the program's name and the
+    // title bar's buttons.
+    const QString shownTitle = ACaption + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    QFont titleFont = box.font();
+    titleFont.setBold(true); // title bars mostly show it bold
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(shownTitle) + 150;
+    check->setMinimumWidth(std::max(checkWidth, titleWidth - 100));
     box.setMinimumWidth(checkWidth + 100);
     int result = box.exec();
     while (result == QMessageBox::Help) {
