@@ -124,7 +124,7 @@ int TTreeEditBox::GetMaxNamesWidth()
     return widest;
 }
 
-void TTreeEditBox::SaveUndo(quint8 AKind, bool AWithNames)
+void TTreeEditBox::SaveUndo(quint8 AKind, bool AWithFocus)
 {
     auto tree = std::make_unique<TTreeData>(NoOfOTUs(), false, false, false);
     GetTreeData(*tree);
@@ -134,7 +134,7 @@ void TTreeEditBox::SaveUndo(quint8 AKind, bool AWithNames)
     // last edit must be among them.
     FUndoTreeNames = TreeNames();
     FUndoMappedNames = FMappedNames;
-    if (AWithNames)
+    if (AWithFocus)
         FUndoFocus = FocusedIndex;
 }
 

@@ -87,7 +87,8 @@ public:
     const TTreeData *UndoTree() const { return FUndoTree.get(); }
 
 private:
-    void SaveUndo(quint8 AKind, bool AWithNames);
+    // Names are always kept; the focus only for edits that change the taxa.
+    void SaveUndo(quint8 AKind, bool AWithFocus);
     void AfterTopologyChange();
     QString NewickWith(const QStringList &ANames);
 
