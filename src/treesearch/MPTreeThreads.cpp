@@ -160,7 +160,9 @@ void TBootstrapMPTreeSearchThread::Execute()
     FFullDataLength = Engine->TreeLength();
     OnProgress(100);
 
-    FBoot = std::make_unique<TParsimBootstrap>(NoOfBootReps);
+    // The progress window reads the replicate counts from its own thread at
+    // any time: the bookkeeping is set up in place, never replaced.
+    FBoot->NoOfBootReps = std::max(NoOfBootReps, 0);
     FBoot->BootParts = BootParts;
     const int maxTrees = Engine->MaxNoOfTrees();
     const int addReps = Engine->RandomAddReps();

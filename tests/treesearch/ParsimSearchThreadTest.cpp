@@ -447,6 +447,36 @@ TEST(ParsimonyBootstrap, TheSameSeedGivesTheSameTreesAndSupportsAtAnyThreadCount
     }
 }
 
+// The progress window reads the replicate count from its own thread while
+// the run passes from the full data to the replicates; the count it reads
+// never goes back and ends at the number asked for.
+TEST(ParsimonyBootstrap, ItsReplicateCountCanBeReadThroughoutTheRun)
+{
+    const QStringList seqs = ParsimonyFixture(QStringLiteral("dna12"));
+    const std::vector<QByteArray> rows = EncodedRows(seqs, true);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        TTreeList trees;
+        TPartitionList parts(int(seqs.size()), INT_MAX);
+        TBootstrapMPTreeSearchThread thread(&trees, rows, int(seqs.first().size()), 8, 1, 50);
+        thread.BootParts = &parts;
+        thread.NoOfBootReps = 5;
+        thread.FreeOnTerminate = false;
+        thread.Start();
+        int last = 0;
+        bool backwards = false;
+        while (!thread.isFinished()) {
+            const int now = thread.CompletedReplicates();
+            backwards = backwards || now < last;
+            last = now;
+        }
+        thread.wait();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(backwards);
+        EXPECT_EQ(thread.CompletedReplicates(), 5);
+    }
+}
+
 namespace {
 
 // Stops itself when the replicate after AKeep starts; that replicate is cut
