@@ -245,8 +245,11 @@ double TMLTree::StepBranch(const TMLTreeNode &ANode, double AL, double ADelta, T
     double spectral = 0.0;
     if (NewtonBranch(ANode, ADelta, B, AFull, ABLen, AVar, spectral))
         return spectral;
+    // Without a spectral form no table round takes the held-back
+    // refreshes: they get a round of their own, still over the team.
     if (B.Deferred)
-        RunDeferred(0, FNoOfPatterns);
+        OnPatterns(
+            B.Team, [&](int AFirst, int ACount) { RunDeferred(AFirst, ACount); }, 1);
     PrepareBranch(ANode, B);
     const double b0 = ANode.BLen;
     const double w0 = ANode.BLenVar;
