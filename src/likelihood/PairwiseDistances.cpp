@@ -194,12 +194,11 @@ bool TGammaRateVariationModel::ComputePDistMatrix(const QStringList &ASeqs, TDou
     const TCodedSites coded = CodeCountedSites(
         ASeqs, [this](int s) { return SiteCoverage[s] < MinCoverage ? 0 : SiteWeight(s); },
         [this](QChar c) { return StateIndex(c); });
-    const size_t length = coded.Weights.size();
     TStatePlanes planes;
     if (NoOfStates == 4)
         planes = MakeStatePlanes(coded, n);
     TDoubleMatrix F;
-    CreateMatrix(F, 4);
+    CreateMatrix(F, NoOfStates);
     bool result = true;
     for (int i = 1; i < n; ++i) {
         if (OnProgress)
@@ -208,27 +207,18 @@ bool TGammaRateVariationModel::ComputePDistMatrix(const QStringList &ASeqs, TDou
         if (AStopAsked && AStopAsked())
             RaiseUserStopped();
         for (int k = 0; k < i; ++k) {
+            if (NoOfStates == 4)
+                CountPlanePairStates(planes, i, k, F);
+            else
+                CountCodedPairStates(coded, i, k, F);
             // Whole-number sums, the same in any order.
             double compared = 0.0, differ = 0.0;
-            if (NoOfStates == 4) {
-                CountPlanePairStates(planes, i, k, F);
-                for (int a = 0; a < 4; ++a)
-                    for (int b = 0; b < 4; ++b) {
-                        compared += F[a][b];
-                        if (a != b)
-                            differ += F[a][b];
-                    }
-            } else {
-                const signed char *x = coded.States.data() + size_t(i) * length;
-                const signed char *y = coded.States.data() + size_t(k) * length;
-                for (size_t t = 0; t < length; ++t) {
-                    if (x[t] < 0 || y[t] < 0)
-                        continue;
-                    compared += coded.Weights[t];
-                    if (x[t] != y[t])
-                        differ += coded.Weights[t];
+            for (int a = 0; a < NoOfStates; ++a)
+                for (int b = 0; b < NoOfStates; ++b) {
+                    compared += F[a][b];
+                    if (a != b)
+                        differ += F[a][b];
                 }
-            }
             D[i][k] = D[k][i] = compared > 0.0 ? differ / compared : -1.0;
             if (compared < MinComparedSites)
                 result = false;
