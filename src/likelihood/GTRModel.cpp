@@ -6,6 +6,7 @@
 #include "likelihood/MLTree.h"
 #include "likelihood/MatrixRoutines.h"
 #include "likelihood/ModelInfo.h"
+#include "likelihood/NucleotideModelSupport.h"
 
 #include <cmath>
 
@@ -234,7 +235,7 @@ void TGTRModel::OptimizeParams(TMLTree &ATree, const TMLProgressEvent &AProgress
             const double Lp = evaluate(trial);
             double d1 = 0.0, d2 = curvature;
             if (curvature < 0.0) {
-                d1 = (Lp - Lc) / h[k] - curvature * h[k] / 2.0;
+                d1 = SlopeFromCurvature(Lc, Lp, h[k], curvature);
             } else {
                 trial[k] = kept - h[k];
                 const double Lm = evaluate(trial);

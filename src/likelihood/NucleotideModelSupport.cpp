@@ -146,7 +146,7 @@ void TreeNewtonStep(TMLTree &ATree, double &AParameter, double &h, int ACurvatur
     const double Lp = ATree.ComputeLogLikelihood();
     double d1 = 0.0, d2 = kept;
     if (kept < 0.0) {
-        d1 = (Lp - L0) / h - kept * h / 2.0;
+        d1 = SlopeFromCurvature(L0, Lp, h, kept);
     } else {
         set(x0 - h);
         const double Lm = ATree.ComputeLogLikelihood();

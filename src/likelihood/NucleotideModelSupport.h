@@ -53,6 +53,13 @@ bool IsTransition(int i, int j);
 // the pair likelihood sum at a value. Returns the new x and sets L.
 double StartingNewtonStep(double x0, double &L, const std::function<double(double)> &ASum);
 
+// The slope at x0 from the log likelihoods at x0 and x0 + h and the
+// curvature there, a kept curvature sparing the evaluation at x0 - h.
+inline double SlopeFromCurvature(double AL0, double ALp, double h, double ACurvature)
+{
+    return (ALp - AL0) / h - ACurvature * h / 2.0;
+}
+
 // One guarded Newton step on a model parameter on a tree, the tree's LogL
 // at the current value being its centre. AParameter is the model's own
 // field, from which the tree's matrices are recomputed at every trial value.

@@ -1,4 +1,5 @@
 #include "likelihood/MLTree.h"
+#include "likelihood/NucleotideModelSupport.h"
 #include "likelihood/SubstitutionModel.h"
 
 #include <algorithm>
@@ -17,13 +18,6 @@ double Evaluate(TMLTree &ATree)
 {
     ATree.ComputeProbMatrices();
     return ATree.ComputeLogLikelihood();
-}
-
-// The slope at x0 from the log likelihoods at x0 and x0 + h and the
-// curvature there.
-double SlopeFromCurvature(double AL0, double ALp, double h, double ACurvature)
-{
-    return (ALp - AL0) / h - ACurvature * h / 2.0;
 }
 
 } // namespace
