@@ -106,12 +106,16 @@ int ModelTestWorkerCount(int AMaxThreads, int ANoOfModels, double AMemPerWorker,
 
 double EstimateTestMemory(int ANoOfSeqs, int ANoOfSites, std::int64_t ATreeMemory, bool AAminoAcid)
 {
-    // The size a Dayhoff+I+F+G5 likelihood tree would take, worked out
-    // without building one.
+    // The size a Dayhoff+I+F+G5 likelihood tree gives for itself (its
+    // nodes, every one priced alike, the sequences and its model), worked
+    // out without building one. The launcher's per-node estimate, which
+    // adds a matrix block of 64 C K^3 bytes a node, would hold a test of
+    // 1,000 sequences to one worker on any desktop.
     const std::int64_t n = ANoOfSeqs;
-    std::int64_t tree = n * EstimateNodeMemory(true, ANoOfSeqs, ANoOfSites, EstimateRates, NoOfAminoAcidStates) +
-                        (n - 1) * EstimateNodeMemory(false, ANoOfSeqs, ANoOfSites, EstimateRates, NoOfAminoAcidStates);
-    tree += n * ANoOfSites + 209 + EstimateProteinModelMemory(ANoOfSites, EstimateRates);
+    const std::int64_t N = ANoOfSites, R = EstimateRates, S = NoOfAminoAcidStates;
+    const std::int64_t node = MLTreeNodeObjectSize + 8 * R + 8 * R * S + 8 * S * S + 24 * N * S + 24 * R * (N + 1) +
+                              23 * (N + 1);
+    const std::int64_t tree = 2 * n * node + n * N + 209 + EstimateProteinModelMemory(ANoOfSites, EstimateRates);
     const double M = 8.0 + double(n) * ANoOfSites + double(ATreeMemory) + 37.0 + double(tree);
     return std::round(M * (AAminoAcid ? 2.1 : 1.1));
 }
@@ -363,8 +367,8 @@ public:
         // share their patterns among all of them.
         for (int stage = 0; stage < 2; ++stage) {
             const int seeds = stage == 0 ? 1 : 3;
-            const int threads = std::max(1, MaxThreads / std::min(FTeam.NoOfWorkers(), seeds));
             FTeam.ForEachItem(seeds, [&](int AWorker, int AItem) {
+                const int threads = ThreadsOf(AItem, std::min(FTeam.NoOfWorkers(), seeds));
                 const int variant = stage == 0 ? 0 : AItem + 1;
                 const int item = SeedBase + variant;
                 if (!Worker(AWorker).TestModel(*FModels[size_t(item)], stage == 0 ? FTree : *starts[0],
@@ -374,10 +378,8 @@ public:
             });
         }
         std::mutex lock;
-        // Fewer workers than threads (for want of memory): the fits share
-        // their patterns among the rest, which takes no memory to speak of.
-        const int threads = std::max(1, MaxThreads / FTeam.NoOfWorkers());
         FTeam.ForEachItem(M, [&](int AWorker, int AItem) {
+            const int threads = ThreadsOf(AWorker, FTeam.NoOfWorkers());
             {
                 std::lock_guard<std::mutex> guard(lock);
                 if (Progress) {
@@ -399,6 +401,16 @@ public:
     }
 
 private:
+    // Fewer fits at once than threads (for want of memory or of models):
+    // the fits share their patterns among the rest, which takes no memory
+    // to speak of, every thread given to one of the AFits. A fit is the
+    // same at any number of threads.
+    int ThreadsOf(int AFit, int AFits) const
+    {
+        const auto range = TWorkerTeam::RangeOf(AFit % std::max(1, AFits), std::max(1, AFits), MaxThreads);
+        return std::max(1, range.second - range.first + 1);
+    }
+
     // The models' starting values come from the sequences alone and take a
     // good part of a second each on large data: all of them are worked out
     // first, over every thread the test may use, where one worker would

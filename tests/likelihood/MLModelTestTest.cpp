@@ -169,6 +169,18 @@ TEST(MLModelTestTest, WorkerCountFollowsThreadsAndMemory)
     // The estimate is generous: every worker is priced as a 20-state tree.
     EXPECT_GT(EstimateTestMemory(40, 2000, 1000, true), EstimateTestMemory(40, 2000, 1000, false));
     EXPECT_GT(EstimateTestMemory(40, 2000, 1000, false), 40.0 * 2000 * 20 * 5 * 8);
+    // Two sequences of one site, by hand: a node of 216 + 8R + 8RS + 8S^2 +
+    // 24NS + 24R(N+1) + 23(N+1) = 5,022 bytes (R = 5, S = 20, N = 1), four
+    // of them, the sequences (2) and 209, the protein model's 41,166; with
+    // 8 + 2 + the test tree's 1,000 + 37 that is 62,512, times 1.1 or 2.1.
+    EXPECT_EQ(EstimateTestMemory(2, 1, 1000, false), 68763.0);
+    EXPECT_EQ(EstimateTestMemory(2, 1, 1000, true), 131275.0);
+    // 1,000 sequences of 1,000 sites are about 1.4 GB a worker: eight of
+    // them fit into half of 24 GiB.
+    const std::int64_t desktop = std::int64_t(24) << 30;
+    EXPECT_EQ(ModelTestWorkerCount(8, 24, EstimateTestMemory(1000, 1000, 0, false), EstimateDNAModelMemory(1000, 5),
+                                   &desktop, 50),
+              8);
 }
 
 // The 24 nucleotide models on mt_dna.fasta against iqtree2 on the same
@@ -242,18 +254,29 @@ TEST(MLModelTestTest, AminoAcidModelsMatchIqTree)
 
 // Each model's fit starts from branch lengths fitted before it; which ones
 // must not depend on how many workers share the models out, so the records
-// are the same with one worker and with three.
+// are the same with one worker, with three, and with two that memory
+// allows where five threads were asked for (fits of three and two threads).
 TEST(MLModelTestTest, RecordsDoNotDependOnTheNumberOfWorkers)
 {
     const TTestAlignment alignment = ReadTestFasta(QStringLiteral("modeltest/mt_dna.fasta"));
     QStringList seqs;
     for (const QString &s : alignment.Seqs)
         seqs << s.left(300);
+    const std::int64_t twoWorkers = std::int64_t(4.5 * EstimateTestMemory(int(seqs.size()), 300, 0, false));
+    const struct {
+        int Threads;
+        const std::int64_t *Available;
+    } runs[] = {{1, nullptr}, {3, nullptr}, {5, &twoWorkers}};
     std::vector<std::vector<double>> logL;
-    for (const int threads : {1, 3}) {
+    for (const auto &run : runs) {
         TMLTreeAnalyzer analyzer(seqs, nullptr, std::make_unique<TTN93Model>(0.0, false, 1));
         analyzer.NoOfRates = 4;
-        analyzer.TestDNAModels(threads);
+        if (run.Available)
+            analyzer.AvailablePhysicalMemory = [&](std::int64_t &ABytes) {
+                ABytes = *run.Available;
+                return true;
+            };
+        analyzer.TestDNAModels(run.Threads);
         ASSERT_FALSE(analyzer.IsCanceled);
         ASSERT_EQ(analyzer.ModelInfoList.Count(), 24);
         logL.emplace_back();
@@ -261,6 +284,7 @@ TEST(MLModelTestTest, RecordsDoNotDependOnTheNumberOfWorkers)
             logL.back().push_back(analyzer.ModelInfoList.GetItems(i)->LnL);
     }
     EXPECT_EQ(logL[0], logL[1]);
+    EXPECT_EQ(logL[0], logL[2]);
     // Richer models fit at least as well as the ones nested in them.
     for (int v = 0; v < 4; ++v) {
         SCOPED_TRACE(v);
