@@ -61,6 +61,9 @@ struct TWorkerBuffers {
 constexpr double SettledMove = 1e-8;
 constexpr double SettledRelativeMove = 1e-6;
 constexpr int MaxNewtonSteps = 30;
+// The parallel branch steps are shared out in this many runs a worker:
+// enough for whoever is free to even out the runs' lengths.
+constexpr int BranchRunsPerWorker = 8;
 // The parameters' tolerance in a round of the full optimisation: this share
 // of what the round's branch lengths gained, at most MaxParamTolerance.
 constexpr double ParamToleranceShare = 0.01;
@@ -453,11 +456,23 @@ void TMLTree::IterateBlens()
         w.AboveScale.resize(FNoOfPatterns);
         w.SumScale.assign(FNoOfPatterns, 0);
     }
-    // Highest index first: internal branches before the taxa.
+    // Siblings next to each other and below their ancestor: the steps of
+    // a node's two branches read the same upper block and each other's
+    // side, so a worker that takes a run of them finds most blocks in its
+    // cache.
     std::vector<TMLTreeNode *> branches;
-    for (int i = 2 * NoOfOTUs - 2; i >= 0; --i)
-        if (Node[i].get() != Root && Node[i].get() != Root->Des1)
-            branches.push_back(Node[i].get());
+    std::vector<TMLTreeNode *> pending{Root->Des2, Root->Des1};
+    branches.push_back(Root->Des2);
+    while (!pending.empty()) {
+        TMLTreeNode *v = pending.back();
+        pending.pop_back();
+        if (v->IsOTU())
+            continue;
+        branches.push_back(v->Des1);
+        branches.push_back(v->Des2);
+        pending.push_back(v->Des2);
+        pending.push_back(v->Des1);
+    }
     const std::size_t m = branches.size();
     std::vector<double> newBLen(m), newVar(m), oldBLen(m), oldVar(m);
     const auto apply = [&](const std::vector<double> &ABLen, const std::vector<double> &AVar) {
@@ -498,7 +513,13 @@ void TMLTree::IterateBlens()
             });
         } else {
             LogL = L = TeamPass(true);
-            FTeam->ShareItems(static_cast<int>(m), step);
+            // Runs of a few dozen branches, several a worker.
+            const int runs = std::min(static_cast<int>(m), threads * BranchRunsPerWorker);
+            FTeam->ShareItems(runs, [&](int AWorker, int ARun) {
+                const auto range = TWorkerTeam::RangeOf(ARun, runs, static_cast<int>(m));
+                for (int j = range.first; j <= range.second; ++j)
+                    step(AWorker, j);
+            });
         }
         for (std::size_t j = 0; j < m; ++j) {
             oldBLen[j] = branches[j]->BLen;
