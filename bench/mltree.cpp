@@ -8,6 +8,7 @@
 #include "BenchFastaText.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
+#include "likelihood/MLEvaluationStretch.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -69,7 +71,10 @@ std::unique_ptr<TGTRModel> NewModel(const QStringList &ASeqs)
     return model;
 }
 
-void MLEvaluate(benchmark::State &AState)
+// One evaluation as the parameter optimisers make it: all matrices and the
+// post-order pass, on one thread or (AStretch) inside an evaluation stretch,
+// which keeps no blocks, on VEXA_BENCH_ML_THREADS.
+void Evaluate(benchmark::State &AState, bool AStretch)
 {
     const TBenchData &d = Data();
     if (!d.Problem.isEmpty()) {
@@ -78,9 +83,12 @@ void MLEvaluate(benchmark::State &AState)
     }
     auto model = NewModel(d.Seqs);
     TMLTree tree(d.Seqs, *d.Tree, *model);
-    tree.NoOfThreads = 1;
+    tree.NoOfThreads = AStretch ? BenchThreads() : 1;
     tree.Initialize(true);
     double logL = 0;
+    std::optional<TMLEvaluationStretch> stretch;
+    if (AStretch)
+        stretch.emplace(tree);
     for (auto _ : AState) {
         tree.ComputeProbMatrices();
         logL = tree.ComputeLogLikelihood();
@@ -89,7 +97,18 @@ void MLEvaluate(benchmark::State &AState)
     AState.counters["LogL"] = logL;
     AState.counters["Patterns"] = tree.Patterns.NoOfPatterns();
 }
+
+void MLEvaluate(benchmark::State &AState)
+{
+    Evaluate(AState, false);
+}
 BENCHMARK(MLEvaluate)->Unit(benchmark::kMillisecond);
+
+void MLEvaluateInStretch(benchmark::State &AState)
+{
+    Evaluate(AState, true);
+}
+BENCHMARK(MLEvaluateInStretch)->Unit(benchmark::kMillisecond);
 
 void MLOptimize(benchmark::State &AState)
 {

@@ -38,7 +38,7 @@ run_case() { # taxa sites
   alpha=$(sed -n 's/^Gamma shape alpha: *\([0-9.]*\).*/\1/p' "$work/iq.iqtree")
   read -r iqe_s _ < <(timed iqtree2 -s "$work/aln.fasta" -te "$work/iq.treefile" -blfix -m "GTR{$rates}+F{$freqs}+G4{$alpha}" \
     -nt 1 -pre "$work/iqe" -redo)
-  "$bench" --benchmark_filter='^MLEvaluate' --benchmark_format=json >"$work/eval.json"
+  "$bench" --benchmark_filter='^MLEvaluate$' --benchmark_format=json >"$work/eval.json"
   ours_eval_ms=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["benchmarks"][0]["real_time"])' "$work/eval.json")
   VEXA_BENCH_ML_TARGET_LNL="$iq_lnl" /usr/bin/time -f '%e %M' -o "$work/time" "$bench" --benchmark_filter='^MLOptimize' \
     --benchmark_format=json >"$work/opt.json"

@@ -6,6 +6,7 @@
 #include "datamodel/MTreeData.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
+#include "likelihood/ModelInfo.h"
 #include "likelihood/ProteinModels.h"
 
 #include <benchmark/benchmark.h>
@@ -35,6 +36,7 @@ void RunModelTest(benchmark::State &AState, const char *ADataVariable, bool APro
     }
     const char *threads = std::getenv("VEXA_MODELTEST_THREADS");
     const int workers = threads ? std::max(1, std::atoi(threads)) : 1;
+    double logL = 0.0, gamma = 0.0;
     for (auto _ : AState) {
         TMLTreeAnalyzer analyzer(seqs, nullptr, AModel());
         analyzer.NoOfRates = 4;
@@ -42,8 +44,15 @@ void RunModelTest(benchmark::State &AState, const char *ADataVariable, bool APro
             analyzer.TestProteinModels(workers);
         else
             analyzer.TestDNAModels(workers);
-        benchmark::DoNotOptimize(analyzer.ModelInfoList.Count());
+        logL = gamma = 0.0;
+        for (int i = 0; i < analyzer.ModelInfoList.Count(); ++i) {
+            logL += analyzer.ModelInfoList.GetItems(i)->LnL;
+            gamma += analyzer.ModelInfoList.GetItems(i)->Gamma;
+        }
     }
+    // Equal to the last bit at any number of workers.
+    AState.counters["LogLSum"] = logL;
+    AState.counters["GammaSum"] = gamma;
 }
 
 void DNAModelTest(benchmark::State &AState)

@@ -4,6 +4,7 @@
 
 #include "datamodel/MTreeData.h"
 #include "foundation/ErrorMessages.h"
+#include "likelihood/MLEvaluationStretch.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLWorkerTeam.h"
@@ -168,6 +169,9 @@ constexpr double MinStartGamma = 0.1;
 // branch-by-branch steps approach only slowly. Returns the gain.
 double FitTreeScale(TMLTree &ATree)
 {
+    // The steps read only log likelihoods: the blocks are those of the
+    // last evaluation, at the chosen scale.
+    const TMLEvaluationStretch stretch(ATree);
     const int nodes = 2 * ATree.NoOfOTUs - 1;
     std::vector<double> base(static_cast<size_t>(nodes));
     for (int i = 0; i < nodes; ++i)

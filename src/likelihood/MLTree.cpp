@@ -3,6 +3,7 @@
 #include "datamodel/MTreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLBranchWork.h"
+#include "likelihood/MLEvaluationStretch.h"
 #include "likelihood/MLLikelihoodKernels.h"
 #include "likelihood/MLWorkerTeam.h"
 #include "likelihood/MatrixRoutines.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace {
@@ -24,6 +26,13 @@ constexpr double ZeroBranch = 1e-12;
 constexpr int MatrixNodesPerItem = 32;
 // A cherry's pair index is one byte per pattern.
 constexpr std::size_t MaxCherryPairs = 255;
+// The size of one scratch side of the in-cache pass: the live ones, about
+// log2 of the taxa (each node's larger subtree first), stay within the
+// core's own cache together. Measured: smaller runs pay for reading every
+// branch's matrices once a run.
+constexpr std::size_t ScratchSideBytes = 32 * 1024;
+constexpr int MinScratchPatterns = 8;
+constexpr int MaxScratchPatterns = 1024;
 
 bool IsZeroBranch(double ALength)
 {
@@ -698,8 +707,8 @@ void TMLTree::ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const
 
 void TMLTree::PreparePass(bool AUpper)
 {
-    RefreshFreq();
     if (AUpper) {
+        RefreshFreq();
         // Blocks from the pool first; new ones are allocated, and filled
         // with zeros, on all the threads of a large tree.
         const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
@@ -719,11 +728,17 @@ void TMLTree::PreparePass(bool AUpper)
         });
         return;
     }
+    FitSideBlocks();
+    PrepareTables();
+}
+
+void TMLTree::PrepareTables()
+{
     // The taxa's and cherries' sides are whole small tables: computed
     // here, once, so that no two workers write one; on a large tree the
     // tables are shared out node by node, the taxa's first, which the
     // cherries' are made from.
-    FitSideBlocks();
+    RefreshFreq();
     const int nodes = static_cast<int>(FPostOrder.size());
     TWorkerTeam *team = NodeTeam(nodes);
     const auto tables = [&](bool ATaxa) {
@@ -767,12 +782,20 @@ double TMLTree::TeamPass(bool AUpper)
 {
     TWorkerTeam &team = Team();
     PreparePass(AUpper);
+    const double logL = SumOverTeam(team, [&](int, int AFirst, int ACount) { PassRange(AUpper, AFirst, ACount); });
+    if (!AUpper)
+        FBlocksBehind = false;
+    return logL;
+}
+
+double TMLTree::SumOverTeam(TWorkerTeam &ATeam, const std::function<void(int AWorker, int AFirst, int ACount)> &ARange)
+{
     FChunkSums.resize(std::size_t(NoOfPatternChunks()));
     // Few long ranges: node after node, the kernels stream through them.
-    OnPatterns(
-        &team,
-        [&](int AFirst, int ACount) {
-            PassRange(AUpper, AFirst, ACount);
+    OnWorkerPatterns(
+        &ATeam,
+        [&](int AWorker, int AFirst, int ACount) {
+            ARange(AWorker, AFirst, ACount);
             SumPatternChunks(FSum.data(), nullptr, nullptr, FSumScale.data(), *Model, AFirst, ACount,
                              FChunkSums.data());
         },
@@ -783,11 +806,169 @@ double TMLTree::TeamPass(bool AUpper)
 
 double TMLTree::ComputeLogLikelihood()
 {
+    if (FStretchDepth > 0)
+        return InCacheLogLikelihood();
     if (PatternTeam())
         return TeamPass(false);
     PreparePass(false);
     PassRange(false, 0, FNoOfPatterns);
+    FBlocksBehind = false;
     return SumPatternLogLikelihoods();
+}
+
+// ---- TMLTree: the post-order pass that keeps no blocks ---------------------
+
+// One internal node's side at its ancestor from its descendants' sides: a
+// scratch slot each, or (slot -1) the table the view reads.
+struct TMLInCacheStep {
+    const TMLTreeNode *Node = nullptr;
+    int Out = -1;
+    int In1 = -1, In2 = -1;
+    TMLSideView Table1, Table2;
+};
+
+struct TMLInCachePlan {
+    // In post-order; Root reads the root's two sides (no Out).
+    std::vector<TMLInCacheStep> Steps;
+    TMLInCacheStep Root;
+    int Slots = 0;
+    // The length of a run, the patterns of one scratch side.
+    int Patterns = 0;
+    std::vector<int> SlotOf, Free;
+    struct TScratch {
+        std::vector<double> Values;
+        std::vector<int> Scale;
+    };
+    // One a worker, grown for a deeper tree.
+    std::vector<TScratch> Scratch;
+};
+
+TMLEvaluationStretch::TMLEvaluationStretch(TMLTree &ATree) : FTree(ATree), FUncaught(std::uncaught_exceptions())
+{
+    ++FTree.FStretchDepth;
+}
+
+TMLEvaluationStretch::~TMLEvaluationStretch() noexcept(false)
+{
+    if (--FTree.FStretchDepth > 0 || !FTree.FBlocksBehind)
+        return;
+    if (std::uncaught_exceptions() > FUncaught) {
+        try {
+            FTree.KeepBlocksOnThisThread();
+        } catch (...) {
+            // Out of memory amid another failure: the blocks stay behind,
+            // as a pass cut short would leave them.
+        }
+        return;
+    }
+    try {
+        FTree.ComputeLogLikelihood();
+    } catch (const EVexaStopped &) {
+        // A stop cuts the team's rounds short: the last evaluation's
+        // blocks are made whole before it goes on.
+        FTree.KeepBlocksOnThisThread();
+        throw;
+    }
+}
+
+void TMLTree::KeepBlocksOnThisThread()
+{
+    // With one thread no pass takes the team, and none asks whether to stop.
+    struct TThreads {
+        int &Count;
+        const int Kept;
+        ~TThreads() { Count = Kept; }
+    } threads{NoOfThreads, NoOfThreads};
+    NoOfThreads = 1;
+    ComputeLogLikelihood();
+}
+
+void TMLTree::PlanInCachePass()
+{
+    if (!FInCache)
+        FInCache = std::make_unique<TMLInCachePlan>();
+    TMLInCachePlan &plan = *FInCache;
+    plan.Steps.clear();
+    plan.SlotOf.assign(Node.size(), -1);
+    plan.Free.clear();
+    plan.Slots = 0;
+    const auto input = [&](const TMLTreeNode &AAnc, bool AFirst, int &ASlot, TMLSideView &ATable) {
+        ASlot = plan.SlotOf[std::size_t((AFirst ? AAnc.Des1 : AAnc.Des2)->Index)];
+        if (ASlot < 0)
+            ATable = DesSide(AAnc, AFirst);
+    };
+    for (const TMLTreeNode *v : FPostOrder) {
+        if (v->IsOTU() || (v != Root && HasPairSide(*v)))
+            continue;
+        TMLInCacheStep step;
+        step.Node = v;
+        input(*v, true, step.In1, step.Table1);
+        input(*v, false, step.In2, step.Table2);
+        if (v == Root) {
+            plan.Root = step;
+            continue;
+        }
+        // The slot is taken before the inputs go back: no step writes what
+        // it reads.
+        if (plan.Free.empty())
+            plan.Free.push_back(plan.Slots++);
+        step.Out = plan.Free.back();
+        plan.Free.pop_back();
+        for (const int in : {step.In1, step.In2})
+            if (in >= 0)
+                plan.Free.push_back(in);
+        plan.SlotOf[std::size_t(v->Index)] = step.Out;
+        plan.Steps.push_back(step);
+    }
+    const std::size_t block = std::size_t(Model->NoOfRates) * Model->NoOfStates;
+    plan.Patterns = static_cast<int>(std::clamp<std::size_t>(ScratchSideBytes / (block * sizeof(double)),
+                                                             MinScratchPatterns, MaxScratchPatterns));
+}
+
+void TMLTree::InCacheRange(int AWorker, int AFirst, int ACount)
+{
+    TMLInCachePlan &plan = *FInCache;
+    TMLInCachePlan::TScratch &scratch = plan.Scratch[std::size_t(AWorker)];
+    const int block = Model->NoOfRates * Model->NoOfStates;
+    const int n = plan.Patterns;
+    const std::size_t stride = std::size_t(n) * block;
+    if (scratch.Values.size() < plan.Slots * stride) {
+        scratch.Values.resize(plan.Slots * stride);
+        scratch.Scale.resize(std::size_t(plan.Slots) * n);
+    }
+    double *values = scratch.Values.data();
+    int *scale = scratch.Scale.data();
+    // A slot holds the run from its first pattern on; a pattern's values
+    // do not depend on the run it falls in.
+    const auto side = [&](int ASlot, const TMLSideView &ATable, int AFrom) {
+        return ASlot < 0 ? ATable.From(AFrom, block)
+                         : MLBlockSide(values + ASlot * stride, scale + std::size_t(ASlot) * n);
+    };
+    for (int from = AFirst, end = AFirst + ACount; from < end; from += n) {
+        const TMLKernelShape shape{std::min(n, end - from), Model->NoOfRates, Model->NoOfStates};
+        for (const TMLInCacheStep &s : plan.Steps)
+            MLCombineThroughBranch(shape, s.Node->ProbFlat.data(), IsZeroBranch(s.Node->BLen),
+                                   side(s.In1, s.Table1, from), side(s.In2, s.Table2, from), values + s.Out * stride,
+                                   scale + std::size_t(s.Out) * n, Scaling);
+        MLTripleSums(shape, FFreq.data(), side(plan.Root.In1, plan.Root.Table1, from),
+                     side(plan.Root.In2, plan.Root.Table2, from), TMLSideView{}, FSum.data() + from,
+                     FSumScale.data() + from);
+    }
+}
+
+double TMLTree::InCacheLogLikelihood()
+{
+    PrepareTables();
+    PlanInCachePass();
+    FBlocksBehind = true;
+    TWorkerTeam *team = PatternTeam();
+    const std::size_t workers = team ? std::size_t(team->NoOfWorkers()) : 1;
+    FInCache->Scratch.resize(std::max(FInCache->Scratch.size(), workers));
+    if (!team) {
+        InCacheRange(0, 0, FNoOfPatterns);
+        return SumPatternLogLikelihoods();
+    }
+    return SumOverTeam(*team, [&](int AWorker, int AFirst, int ACount) { InCacheRange(AWorker, AFirst, ACount); });
 }
 
 double TMLTree::ComputeUpperLikelihoods()
@@ -912,16 +1093,24 @@ void TMLTree::OnNodes(TWorkerTeam *ATeam, int ACount, const std::function<void(i
 void TMLTree::OnPatterns(TWorkerTeam *ATeam, const std::function<void(int AFirst, int ACount)> &AWork,
                          int AItemsPerWorker) const
 {
+    OnWorkerPatterns(
+        ATeam, [&](int, int AFirst, int ACount) { AWork(AFirst, ACount); }, AItemsPerWorker);
+}
+
+void TMLTree::OnWorkerPatterns(TWorkerTeam *ATeam,
+                               const std::function<void(int AWorker, int AFirst, int ACount)> &AWork,
+                               int AItemsPerWorker) const
+{
     const int chunks = NoOfPatternChunks();
     if (!ATeam || ATeam->NoOfWorkers() < 2 || chunks < 2) {
-        AWork(0, FNoOfPatterns);
+        AWork(0, 0, FNoOfPatterns);
         return;
     }
     const int items = std::min(chunks, ATeam->NoOfWorkers() * std::max(1, AItemsPerWorker));
-    ATeam->ShareItems(items, [&](int, int AItem) {
+    ATeam->ShareItems(items, [&](int AWorker, int AItem) {
         const auto range = TWorkerTeam::RangeOf(AItem, items, chunks);
         const int first = range.first * MLPatternChunk;
-        AWork(first, std::min(FNoOfPatterns, (range.second + 1) * MLPatternChunk) - first);
+        AWork(AWorker, first, std::min(FNoOfPatterns, (range.second + 1) * MLPatternChunk) - first);
     });
 }
 
@@ -1058,6 +1247,10 @@ double TMLTree::Initialize(bool AInitGamma)
 
 void TMLTree::OptimizeParams()
 {
-    Model->OptimizeParams(*this, QuietProgress ? TMLProgressEvent{} : OnProgress);
+    {
+        // The model's steps read nothing of the tree but log likelihoods.
+        const TMLEvaluationStretch stretch(*this);
+        Model->OptimizeParams(*this, QuietProgress ? TMLProgressEvent{} : OnProgress);
+    }
     ReleaseUpperBlocks();
 }

@@ -13,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+class TMLEvaluationStretch;
 class TReltimeComputer;
 class TTreeData;
 class TWorkerTeam;
+struct TMLInCachePlan;
 struct TMLKernelShape;
 struct TMLSideView;
 struct TMLSpectralWork;
@@ -169,6 +171,7 @@ public:
     // a node that is no cherry or whose pairs do not fit a byte.
     bool ComputePairSide(TMLTreeNode &ACherry) const;
     // Post-order pass and the log likelihood at the root (LogL not stored).
+    // Inside a TMLEvaluationStretch the pass keeps no side blocks.
     double ComputeLogLikelihood();
     // Pre-order pass of the upper blocks; LogL stored and returned.
     double ComputeUpperLikelihoods();
@@ -292,6 +295,7 @@ public:
     std::unique_ptr<TGammaRateVariationModel> OwnedModel;
 
 private:
+    friend class TMLEvaluationStretch;
     struct TBranchBuffers;
     void AllocateBlocks();
     // L1 and L2 of every internal node sized for the current topology:
@@ -359,6 +363,9 @@ private:
     // patterns at once without a team).
     void OnPatterns(TWorkerTeam *ATeam, const std::function<void(int AFirst, int ACount)> &AWork,
                     int AItemsPerWorker = 2) const;
+    // The same with the worker that takes each range (0 without a team).
+    void OnWorkerPatterns(TWorkerTeam *ATeam, const std::function<void(int AWorker, int AFirst, int ACount)> &AWork,
+                          int AItemsPerWorker) const;
     // Whether node ANode has data at pattern-site ASite by the gap codes of
     // its three sides.
     bool HasDataAt(const TMLTreeNode &ANode, int ASite) const;
@@ -400,6 +407,8 @@ private:
     // What a pass needs before its patterns are split: the frequencies and,
     // for the post-order pass, the side blocks sized and the taxa's tables.
     void PreparePass(bool AUpper);
+    // The frequencies and the taxa's and cherries' tables.
+    void PrepareTables();
     // The post-order pass (or, with AUpper, the pre-order pass of the upper
     // blocks) and the root's pattern sums on the patterns AFirst..
     // AFirst+ACount-1; a pattern's values do not depend on the range they
@@ -410,6 +419,21 @@ private:
     // the log likelihood is summed by chunks, so it is the same at any
     // number of workers.
     double TeamPass(bool AUpper);
+    // ARange on ranges of whole chunks over ATeam's workers, each range's
+    // chunk sums of FSum after it; their total.
+    double SumOverTeam(TWorkerTeam &ATeam, const std::function<void(int AWorker, int AFirst, int ACount)> &ARange);
+    // The post-order pass inside a TMLEvaluationStretch: for each run of a
+    // few hundred patterns of a worker's range, the whole post-order into
+    // scratch sides taken from a few slots and given back once their
+    // ancestor has read them, then the root's pattern sums. The same kernels
+    // on the same inputs as PassRange, so FSum and the log likelihood have
+    // its bits; the side blocks are left as they were (FBlocksBehind).
+    double InCacheLogLikelihood();
+    // The steps and slots of that pass for the present tree and tables.
+    void PlanInCachePass();
+    void InCacheRange(int AWorker, int AFirst, int ACount);
+    // The post-order pass that keeps the blocks, on this thread alone.
+    void KeepBlocksOnThisThread();
     struct TVisit {
         TMLTreeNode *Node;
         bool Up;
@@ -448,6 +472,11 @@ private:
     std::vector<std::unique_ptr<TGammaRateVariationModel>> FMatrixModels;
     std::unique_ptr<TWorkerTeam> FTeam;
     std::unique_ptr<TMLSpectralWork> FSpectral;
+    std::unique_ptr<TMLInCachePlan> FInCache;
+    // Open TMLEvaluationStretch scopes, and whether a pass since the last
+    // one that keeps the blocks left them behind.
+    int FStretchDepth = 0;
+    bool FBlocksBehind = false;
     std::unique_ptr<TReltimeComputer, TReltimeComputerDeleter> FReltimeComputer;
 
     // Steps shared by MakeDatree and AnchorDatree: the tree of ATree's taxa

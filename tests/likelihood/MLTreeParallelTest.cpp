@@ -3,6 +3,7 @@
 #include "LikelihoodTestSupport.h"
 
 #include "foundation/ErrorMessages.h"
+#include "likelihood/MLEvaluationStretch.h"
 #include "likelihood/MLLikelihoodKernels.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
@@ -476,6 +477,123 @@ TEST(MLParallelPatternsTest, OneSequentialPassLeavesTheLikelihoodOfItsBlocks)
             ASSERT_TRUE(tree.FinalizeBLens({}, 0, QString()));
             EXPECT_GT(tree.LogL, start + 100.0);
             EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-6);
+        }
+    }
+}
+
+// The side blocks and their scale counts of every internal node.
+struct TSideBlocks {
+    std::vector<double> Values;
+    std::vector<int> Scale;
+    bool operator==(const TSideBlocks &) const = default;
+};
+
+TSideBlocks SideBlocksOf(const TMLTree &ATree)
+{
+    TSideBlocks blocks;
+    for (int i = ATree.NoOfOTUs; i < 2 * ATree.NoOfOTUs - 1; ++i) {
+        const TMLTreeNode &v = *ATree.Node[i];
+        blocks.Values.insert(blocks.Values.end(), v.L1.begin(), v.L1.end());
+        blocks.Values.insert(blocks.Values.end(), v.L2.begin(), v.L2.end());
+        blocks.Scale.insert(blocks.Scale.end(), v.Scale1.begin(), v.Scale1.end());
+        blocks.Scale.insert(blocks.Scale.end(), v.Scale2.begin(), v.Scale2.end());
+    }
+    return blocks;
+}
+
+TEST(MLInCachePassTest, EvaluationsWithoutBlocksGiveTheBitsOfThePassThatKeepsThem)
+{
+    // Taxa, cherries and deeper nodes, on one thread and on teams whose
+    // ranges split the scratch runs elsewhere. Inside a stretch the blocks
+    // are spoilt first: a pass that read one would show it. The optimisers
+    // then run inside their stretch against the same model steps on the
+    // pass that keeps the blocks (the model's own OptimizeParams outside
+    // any stretch), to the end or to a stop at their second report.
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto dnaTree = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
+    TProteinFixture protein;
+    struct TCase {
+        const char *Name;
+        std::function<std::unique_ptr<TGammaRateVariationModel>()> Make;
+        bool Protein = false;
+    };
+    const TCase cases[] = {
+        {"GTR+G4", [] { return std::make_unique<TGTRModel>(0.0, false, 4); }},
+        {"HKY+I+G4", [] { return std::make_unique<THKYModel>(0.0, true, 4); }},
+        {"TN93+I", [] { return std::make_unique<TTN93Model>(0.0, true, 1); }},
+        {"JC+G4", [] { return std::make_unique<TJCModel>(0.0, false, 4); }},
+        {"K2P", [] { return std::make_unique<TK2Model>(0.0, false, 1); }},
+        {"LG+I+G4", [] { return std::make_unique<TLGModel>(0.0, true, false, 4); }, true},
+    };
+    for (const TCase &c : cases) {
+        const TTestAlignment &alignment = c.Protein ? protein.Alignment : dna;
+        const TTreeData &data = c.Protein ? *protein.Data : *dnaTree;
+        for (const int threads : {1, 3, 8}) {
+            for (const int stopAt : {0, 2}) {
+                SCOPED_TRACE(testing::Message() << c.Name << ", " << threads << " threads, stop at report "
+                                                << stopAt << " (0: none)");
+                struct TRun {
+                    std::unique_ptr<TGammaRateVariationModel> Model;
+                    std::unique_ptr<TMLTree> Tree;
+                    int Reports = 0;
+                };
+                const auto start = [&] {
+                    TRun run;
+                    run.Model = c.Make();
+                    run.Model->SetParamsFromSeqs(alignment.Seqs);
+                    run.Tree = std::make_unique<TMLTree>(alignment.Seqs, data, *run.Model);
+                    run.Tree->NoOfThreads = threads;
+                    run.Tree->Initialize(true);
+                    return run;
+                };
+                TRun kept = start(), inCache = start();
+                const auto stopper = [&](TRun &ARun) -> TMLProgressEvent {
+                    return [&ARun, stopAt](int, const QString &) {
+                        if (++ARun.Reports == stopAt)
+                            throw EVexaStopped();
+                        return false;
+                    };
+                };
+                if (stopAt == 0) {
+                    const double stored = inCache.Tree->ComputeLogLikelihood();
+                    const TSideBlocks blocks = SideBlocksOf(*inCache.Tree);
+                    {
+                        const TMLEvaluationStretch stretch(*inCache.Tree);
+                        for (int i = inCache.Tree->NoOfOTUs; i < 2 * inCache.Tree->NoOfOTUs - 1; ++i) {
+                            TMLTreeNode &v = *inCache.Tree->Node[i];
+                            std::fill(v.L1.begin(), v.L1.end(), std::nan(""));
+                            std::fill(v.L2.begin(), v.L2.end(), std::nan(""));
+                            std::fill(v.Scale1.begin(), v.Scale1.end(), 1 << 20);
+                            std::fill(v.Scale2.begin(), v.Scale2.end(), 1 << 20);
+                        }
+                        EXPECT_EQ(inCache.Tree->ComputeLogLikelihood(), stored);
+                    }
+                    EXPECT_TRUE(SideBlocksOf(*inCache.Tree) == blocks) << "the closing pass leaves the blocks";
+                }
+                inCache.Tree->OnProgress = stopper(inCache);
+                const auto optimise = [&](TRun &ARun, bool AInCache) {
+                    try {
+                        if (AInCache)
+                            ARun.Tree->OptimizeParams();
+                        else
+                            ARun.Model->OptimizeParams(*ARun.Tree, stopper(ARun));
+                    } catch (const EVexaStopped &) {
+                        return true;
+                    }
+                    return false;
+                };
+                // The protein models' steps report nothing, so nothing stops them.
+                const bool stopped = optimise(kept, false);
+                EXPECT_EQ(stopped, stopAt > 0 && !c.Protein);
+                EXPECT_EQ(optimise(inCache, true), stopped);
+                EXPECT_EQ(inCache.Reports, kept.Reports);
+                EXPECT_EQ(inCache.Tree->LogL, kept.Tree->LogL);
+                EXPECT_EQ(inCache.Model->Gamma, kept.Model->Gamma);
+                EXPECT_EQ(inCache.Model->Invar, kept.Model->Invar);
+                EXPECT_TRUE(SideBlocksOf(*inCache.Tree) == SideBlocksOf(*kept.Tree));
+                EXPECT_EQ(inCache.Tree->SumPatternLogLikelihoods(), kept.Tree->SumPatternLogLikelihoods())
+                    << "the pattern sums";
+            }
         }
     }
 }
