@@ -397,10 +397,15 @@ void TMLTree::AllocateBlocks()
 
 void TMLTree::FitSideBlocks()
 {
-    for (int i = NoOfOTUs; i < 2 * NoOfOTUs - 1; ++i) {
-        FitSideBlock(*Node[i], true);
-        FitSideBlock(*Node[i], false);
-    }
+    // A new tree's blocks are made zeroed page by page by the system, which
+    // on a large tree takes longer than a pass: on all the threads. Each
+    // node's work touches that node and its children alone.
+    const int count = NoOfOTUs - 1;
+    OnNodes(NodeTeam(count), count, [&](int, int AItem) {
+        TMLTreeNode &v = *Node[std::size_t(NoOfOTUs + AItem)];
+        FitSideBlock(v, true);
+        FitSideBlock(v, false);
+    });
 }
 
 void TMLTree::FitSideBlock(TMLTreeNode &AAnc, bool AFirst)
