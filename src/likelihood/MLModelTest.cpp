@@ -366,35 +366,24 @@ public:
         std::vector<std::unique_ptr<TTreeData>> starts;
         for (int v = 0; v < 4; ++v)
             starts.push_back(std::make_unique<TTreeData>(n, true, FTree.isSE(), FTree.isStats()));
-        // The plain seed from the test tree, on every thread: everything
-        // else starts from its lengths.
-        FTeam.ForEachItem(1, [&](int AWorker, int) {
-            if (!Worker(AWorker).TestModel(*FModels[size_t(SeedBase)], FTree, *FRecords[size_t(SeedBase)],
-                                           starts[0].get(), nullptr, ThreadsOf(0, 1)))
-                FTeam.RequestStop();
-        });
-        // Then the other three seeds from its lengths, and beside them the
-        // plain models, which need no other seed.
-        std::vector<int> early;
-        for (int i = 0; i < M; ++i)
-            if ((i > SeedBase && i < SeedBase + 4) || (i % 4 == 0 && i != SeedBase))
-                early.push_back(i);
-        std::vector<bool> fitted(size_t(M), false);
-        fitted[size_t(SeedBase)] = true;
-        FTeam.ForEachItem(int(early.size()), [&](int AWorker, int AItem) {
-            const int item = early[size_t(AItem)];
-            const bool seed = item > SeedBase && item < SeedBase + 4;
-            const int variant = item % 4;
-            if (!Worker(AWorker).TestModel(*FModels[size_t(item)], *starts[0], *FRecords[size_t(item)],
-                                           seed ? starts[size_t(variant)].get() : nullptr,
-                                           seed ? nullptr : FModels[size_t(SeedBase)].get(),
-                                           ThreadsOf(AWorker, FTeam.NoOfWorkers())))
-                FTeam.RequestStop();
-        });
-        for (const int item : early)
-            fitted[size_t(item)] = true;
+        // The plain seed from the test tree, the other three from its lengths.
+        // Workers without a seed of their own would wait: the seeds' fits
+        // share their patterns among all of them.
+        for (int stage = 0; stage < 2; ++stage) {
+            const int seeds = stage == 0 ? 1 : 3;
+            FTeam.ForEachItem(seeds, [&](int AWorker, int AItem) {
+                const int threads = ThreadsOf(AItem, std::min(FTeam.NoOfWorkers(), seeds));
+                const int variant = stage == 0 ? 0 : AItem + 1;
+                const int item = SeedBase + variant;
+                if (!Worker(AWorker).TestModel(*FModels[size_t(item)], stage == 0 ? FTree : *starts[0],
+                                               *FRecords[size_t(item)], starts[size_t(variant)].get(), nullptr,
+                                               threads))
+                    FTeam.RequestStop();
+            });
+        }
         std::mutex lock;
         FTeam.ForEachItem(M, [&](int AWorker, int AItem) {
+            const int threads = ThreadsOf(AWorker, FTeam.NoOfWorkers());
             {
                 std::lock_guard<std::mutex> guard(lock);
                 if (Progress) {
@@ -406,12 +395,11 @@ public:
                     }
                 }
             }
-            if (fitted[size_t(AItem)])
+            if (AItem >= SeedBase && AItem < SeedBase + 4)
                 return;
             if (!Worker(AWorker).TestModel(*FModels[size_t(AItem)], *starts[size_t(AItem % 4)],
                                            *FRecords[size_t(AItem)], nullptr,
-                                           FModels[size_t(SeedBase + AItem % 4)].get(),
-                                           ThreadsOf(AWorker, FTeam.NoOfWorkers())))
+                                           FModels[size_t(SeedBase + AItem % 4)].get(), threads))
                 FTeam.RequestStop();
         });
     }
