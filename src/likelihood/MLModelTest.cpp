@@ -372,8 +372,10 @@ public:
         for (int stage = 0; stage < 2; ++stage) {
             const int seeds = stage == 0 ? 1 : 3;
             FTeam.ForEachItem(seeds, [&](int AWorker, int AItem) {
-                const int threads = ThreadsOf(AItem, std::min(FTeam.NoOfWorkers(), seeds));
                 const int variant = stage == 0 ? 0 : AItem + 1;
+                const int threads = stage == 1 && FTeam.NoOfWorkers() >= seeds
+                                        ? SeedThreads(variant)
+                                        : ThreadsOf(AItem, std::min(FTeam.NoOfWorkers(), seeds));
                 const int item = SeedBase + variant;
                 if (!Worker(AWorker).TestModel(*FModels[size_t(item)], stage == 0 ? FTree : *starts[0],
                                                *FRecords[size_t(item)], starts[size_t(variant)].get(), nullptr,
@@ -413,6 +415,17 @@ private:
     {
         const auto range = TWorkerTeam::RangeOf(AFit % std::max(1, AFits), std::max(1, AFits), MaxThreads);
         return std::max(1, range.second - range.first + 1);
+    }
+
+    // The threads of the seed of AVariant (1 to 3) while the three seeds
+    // are fitted at once: the next stage waits for the slowest, and a fit
+    // over several rate categories takes several times one over one, the
+    // invariant class on top; so the "+G+I" seed gets half the threads, the
+    // "+G" seed most of the rest.
+    int SeedThreads(int AVariant) const
+    {
+        static constexpr int Weight[4] = {0, 1, 3, 4};
+        return std::max(1, MaxThreads * Weight[AVariant] / (Weight[1] + Weight[2] + Weight[3]));
     }
 
     // The models' starting values come from the sequences alone and take a
