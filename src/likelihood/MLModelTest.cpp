@@ -118,7 +118,16 @@ double EstimateTestMemory(int ANoOfSeqs, int ANoOfSites, std::int64_t ATreeMemor
                               23 * (N + 1);
     const std::int64_t tree = 2 * n * node + n * N + 209 + EstimateProteinModelMemory(ANoOfSites, EstimateRates);
     const double M = 8.0 + double(n) * ANoOfSites + double(ATreeMemory) + 37.0 + double(tree);
-    return std::round(M * (AAminoAcid ? 2.1 : 1.1));
+    // That price counts a block of S values a site on each side, where the
+    // trees here keep one for every rate category; a worker keeps a tree
+    // of several categories and one of one, each with up to three blocks
+    // and their scale counts at every internal node and two of its own.
+    // Amino-acid trees can outgrow the price: a worker is never priced
+    // below them.
+    const std::int64_t K = AAminoAcid ? NoOfAminoAcidStates : NoOfNucleotideStates;
+    const std::int64_t blocks = 3 * (n - 1) + 2;
+    const double held = double(blocks) * (8.0 * N * (R + 1) * K + 2.0 * 4.0 * N);
+    return std::max(std::round(M * (AAminoAcid ? 2.1 : 1.1)), held);
 }
 
 void TMLTreeAnalyzer::TestDNAModels(int AMaxThreads) { RunModelTest(false, AMaxThreads); }

@@ -175,6 +175,10 @@ TEST(MLModelTestTest, WorkerCountFollowsThreadsAndMemory)
     // 8 + 2 + the test tree's 1,000 + 37 that is 62,512, times 1.1 or 2.1.
     EXPECT_EQ(EstimateTestMemory(2, 1, 1000, false), 68763.0);
     EXPECT_EQ(EstimateTestMemory(2, 1, 1000, true), 131275.0);
+    // An amino-acid worker is priced at least at its two trees' blocks:
+    // three at every internal node, of 1,000 sites x 20 states, for five
+    // categories and for one.
+    EXPECT_GE(EstimateTestMemory(1000, 1000, 0, true), 999.0 * 3 * 1000 * (5 + 1) * 20 * 8);
     // 1,000 sequences of 1,000 sites are about 1.4 GB a worker: eight of
     // them fit into half of 24 GiB.
     const std::int64_t desktop = std::int64_t(24) << 30;
