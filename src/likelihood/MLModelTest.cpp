@@ -244,12 +244,17 @@ bool FitTestModel(TMLTree &ATree, const TMLProgressEvent &AStop)
         if (AStop && AStop(0, QString()))
             return false;
         const double Lold = ATree.LogL;
-        model.Delta = std::max(tolerance.ModelDelta, r == 0 ? FirstRoundTolerance : delta);
-        ATree.OptimizeParams();
-        model.Delta = tolerance.ModelDelta;
-        // Once the scale has settled the passes keep it.
-        if (scaleMoves)
-            scaleMoves = FitTreeScale(ATree) >= delta;
+        {
+            // The parameter and scale steps read only log likelihoods: one
+            // pass keeps the blocks after both.
+            const TMLEvaluationStretch stretch(ATree);
+            model.Delta = std::max(tolerance.ModelDelta, r == 0 ? FirstRoundTolerance : delta);
+            ATree.OptimizeParams();
+            model.Delta = tolerance.ModelDelta;
+            // Once the scale has settled the passes keep it.
+            if (scaleMoves)
+                scaleMoves = FitTreeScale(ATree) >= delta;
+        }
         // The branch lengths were settled under parameters that hardly moved.
         if (lengthsSettled && std::fabs(ATree.LogL - Lold) < delta)
             break;
