@@ -57,13 +57,24 @@ void Combine(const TMLKernelShape &AShape, const double *P, bool AIdentity, cons
         const double *a = A.Row(p, block);
         const double *b = hasB ? B.Row(p, block) : nullptr;
         double *out = Out + std::size_t(p) * block;
+        // A zero-length branch is the product alone, over the whole block
+        // at once: the model test's starting trees have many.
+        if (AIdentity) {
+            if (b)
+                for (int i = 0; i < block; ++i)
+                    out[i] = a[i] * b[i];
+            else
+                std::copy(a, a + block, out);
+            int scale = A.ScaleAt(p) + B.ScaleAt(p);
+            if (AScaling)
+                RescaleBlock(out, block, scale);
+            OutScale[p] = scale;
+            continue;
+        }
         for (int c = 0; c < R; ++c) {
             for (int l = 0; l < S; ++l)
                 x[l] = b ? a[c * S + l] * b[c * S + l] : a[c * S + l];
-            if (AIdentity)
-                std::copy(x, x + S, out + c * S);
-            else
-                MatVec<FixedS>(P + c * S * S, x, out + c * S, S);
+            MatVec<FixedS>(P + c * S * S, x, out + c * S, S);
         }
         int scale = A.ScaleAt(p) + B.ScaleAt(p);
         if (AScaling)
