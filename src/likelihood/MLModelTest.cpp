@@ -13,7 +13,9 @@
 #include "treesearch/MDistTreeRoutines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -224,7 +226,8 @@ double FitTreeScale(TMLTree &ATree)
 
 // Rounds of parameters, scale and branch passes until a round moves the log
 // likelihood by less than the tree's Delta; false when it was stopped.
-bool FitTestModel(TMLTree &ATree, const TMLProgressEvent &AStop)
+// ABeforeRound, when given, runs before every round.
+bool FitTestModel(TMLTree &ATree, const TMLProgressEvent &AStop, const std::function<void()> &ABeforeRound = {})
 {
     TGammaRateVariationModel &model = *ATree.Model;
     struct TToleranceGuard {
@@ -243,6 +246,8 @@ bool FitTestModel(TMLTree &ATree, const TMLProgressEvent &AStop)
     for (int r = 0;; ++r) {
         if (AStop && AStop(0, QString()))
             return false;
+        if (ABeforeRound)
+            ABeforeRound();
         const double Lold = ATree.LogL;
         {
             // The parameter and scale steps read only log likelihoods: one
@@ -329,13 +334,35 @@ public:
         L.OnProgress = stop;
         L.NoOfThreads = std::max(1, AThreads);
         L.Initialize(true);
-        if (!FitTestModel(L, stop))
+        // Threads that workers without a fit left over join this fit at its
+        // next round, and go back when it ends.
+        struct TBorrowed {
+            std::atomic<int> *Pool;
+            int Count = 0;
+            ~TBorrowed()
+            {
+                if (Pool && Count > 0)
+                    Pool->fetch_add(Count);
+            }
+        } borrowed{SpareThreads};
+        const auto borrow = [&] {
+            const int extra = SpareThreads ? SpareThreads->exchange(0) : 0;
+            if (extra > 0) {
+                borrowed.Count += extra;
+                L.NoOfThreads += extra;
+            }
+        };
+        if (!FitTestModel(L, stop, borrow))
             return false;
         TMLTreeAnalyzer::ModelInfoFromTree(ARecord, L);
         if (AFitted)
             L.GetTreeData(*AFitted);
         return true;
     }
+
+    // The threads that the test's workers without a fit have given up,
+    // for the fits still running (nullptr: none).
+    std::atomic<int> *SpareThreads = nullptr;
 
 protected:
     const QStringList &FSeqs;
@@ -360,8 +387,11 @@ public:
                       std::vector<std::unique_ptr<TModelInfo>> &ARecords, TWorkerTeam &ATeam)
         : TTestModelsChildThread(ASeqs, ATeam), FTree(ATree), FModels(AModels), FRecords(ARecords)
     {
-        for (int w = 1; w < ATeam.NoOfWorkers(); ++w)
+        SpareThreads = &FSpare;
+        for (int w = 1; w < ATeam.NoOfWorkers(); ++w) {
             FChildren.push_back(std::make_unique<TTestModelsChildThread>(ASeqs, ATeam));
+            FChildren.back()->SpareThreads = &FSpare;
+        }
     }
     // (percent, worker name, model name) before each fit; true asks to stop.
     TModelTestProgressEvent Progress;
@@ -385,21 +415,27 @@ public:
         // share their patterns among all of them.
         for (int stage = 0; stage < 2; ++stage) {
             const int seeds = stage == 0 ? 1 : 3;
-            FTeam.ForEachItem(seeds, [&](int AWorker, int AItem) {
-                const int variant = stage == 0 ? 0 : AItem + 1;
-                const int threads = stage == 1 && FTeam.NoOfWorkers() >= seeds
-                                        ? SeedThreads(variant)
-                                        : ThreadsOf(AItem, std::min(FTeam.NoOfWorkers(), seeds));
-                const int item = SeedBase + variant;
-                if (!Worker(AWorker).TestModel(*FModels[size_t(item)], stage == 0 ? FTree : *starts[0],
-                                               *FRecords[size_t(item)], starts[size_t(variant)].get(), nullptr,
-                                               threads))
-                    FTeam.RequestStop();
-            });
+            const auto threadsOf = [&](int AItem) {
+                return stage == 1 && FTeam.NoOfWorkers() >= seeds
+                           ? SeedThreads(AItem + 1)
+                           : ThreadsOf(AItem, std::min(FTeam.NoOfWorkers(), seeds));
+            };
+            ShareFits(
+                seeds,
+                [&](int AWorker, int AItem) {
+                    const int variant = stage == 0 ? 0 : AItem + 1;
+                    const int item = SeedBase + variant;
+                    if (!Worker(AWorker).TestModel(*FModels[size_t(item)], stage == 0 ? FTree : *starts[0],
+                                                   *FRecords[size_t(item)], starts[size_t(variant)].get(), nullptr,
+                                                   threadsOf(AItem)))
+                        FTeam.RequestStop();
+                },
+                [&](int, int ALastItem) { return ALastItem < 0 ? 0 : threadsOf(ALastItem); });
         }
         std::mutex lock;
-        FTeam.ForEachItem(M, [&](int AWorker, int AItem) {
-            const int threads = ThreadsOf(AWorker, FTeam.NoOfWorkers());
+        const auto workerThreads = [&](int AWorker, int) { return ThreadsOf(AWorker, FTeam.NoOfWorkers()); };
+        ShareFits(M, [&](int AWorker, int AItem) {
+            const int threads = workerThreads(AWorker, AItem);
             {
                 std::lock_guard<std::mutex> guard(lock);
                 if (Progress) {
@@ -417,10 +453,34 @@ public:
                                            *FRecords[size_t(AItem)], nullptr,
                                            FModels[size_t(SeedBase + AItem % 4)].get(), threads))
                 FTeam.RequestStop();
-        });
+        }, workerThreads);
     }
 
 private:
+    // AFit(worker, item) for the items 0..ACount-1, handed out one at a time
+    // as the team's workers come for them. A worker that finds none left
+    // gives the threads it held (AHeld(worker, its last item or -1)) to the
+    // fits still running, which take them at their next round.
+    void ShareFits(int ACount, const std::function<void(int AWorker, int AItem)> &AFit,
+                   const std::function<int(int AWorker, int ALastItem)> &AHeld)
+    {
+        FSpare.store(0);
+        std::atomic<int> next{0};
+        FTeam.Run([&](int AWorker) {
+            int last = -1;
+            for (;;) {
+                FTeam.CheckStop();
+                const int item = next.fetch_add(1);
+                if (item >= ACount)
+                    break;
+                AFit(AWorker, item);
+                last = item;
+            }
+            FSpare.fetch_add(AHeld(AWorker, last));
+        });
+        FSpare.store(0);
+    }
+
     // Fewer fits at once than threads (for want of memory or of models):
     // the fits share their patterns among the rest, which takes no memory
     // to speak of, every thread given to one of the AFits. A fit is the
@@ -474,6 +534,7 @@ private:
     std::vector<std::unique_ptr<TGammaRateVariationModel>> &FModels;
     std::vector<std::unique_ptr<TModelInfo>> &FRecords;
     std::vector<std::unique_ptr<TTestModelsChildThread>> FChildren;
+    std::atomic<int> FSpare{0};
 };
 
 } // namespace
