@@ -465,19 +465,7 @@ private:
                    const std::function<int(int AWorker, int ALastItem)> &AHeld)
     {
         FSpare.store(0);
-        std::atomic<int> next{0};
-        FTeam.Run([&](int AWorker) {
-            int last = -1;
-            for (;;) {
-                FTeam.CheckStop();
-                const int item = next.fetch_add(1);
-                if (item >= ACount)
-                    break;
-                AFit(AWorker, item);
-                last = item;
-            }
-            FSpare.fetch_add(AHeld(AWorker, last));
-        });
+        FTeam.ForEachItem(ACount, AFit, [&](int AWorker, int ALast) { FSpare.fetch_add(AHeld(AWorker, ALast)); });
         FSpare.store(0);
     }
 

@@ -351,17 +351,21 @@ void TWorkerTeam::Run(const TWork &AWork)
     EndRound();
 }
 
-void TWorkerTeam::ForEachItem(int ANoOfItems, const TItemWork &AWork)
+void TWorkerTeam::ForEachItem(int ANoOfItems, const TItemWork &AWork, const TItemWork &AFinished)
 {
     std::atomic<int> next{0};
     Run([&](int AWorker) {
+        int last = -1;
         for (;;) {
             CheckStop();
             const int item = next.fetch_add(1);
             if (item >= ANoOfItems)
-                return;
+                break;
             AWork(AWorker, item);
+            last = item;
         }
+        if (AFinished)
+            AFinished(AWorker, last);
     });
 }
 

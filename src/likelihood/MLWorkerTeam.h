@@ -48,7 +48,9 @@ public:
     void Run(const TWork &AWork);
     // One round over the items 0..ANoOfItems-1, handed out one at a time to
     // whichever worker is free; the stop flag is tested between items.
-    void ForEachItem(int ANoOfItems, const TItemWork &AWork);
+    // AFinished(worker, its last item or -1), when given, runs on each worker
+    // once it finds no item left, while the others may still be busy.
+    void ForEachItem(int ANoOfItems, const TItemWork &AWork, const TItemWork &AFinished = {});
     // The same for short rounds: the items go to the caller and whichever
     // workers come for them, and it returns once every item is done,
     // without waiting for workers that took none (one held up elsewhere

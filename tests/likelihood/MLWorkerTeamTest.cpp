@@ -149,15 +149,21 @@ TEST(MLWorkerTeamTest, StopRequestsEndTheRoundAsStopped)
 
 TEST(MLWorkerTeamTest, ItemsAreHandedOutOnceEach)
 {
-    using TItems = void (TWorkerTeam::*)(int, const TWorkerTeam::TItemWork &);
-    const std::pair<const char *, TItems> ways[] = {{"ForEachItem", &TWorkerTeam::ForEachItem},
-                                                   {"ShareItems", &TWorkerTeam::ShareItems}};
+    using TItems = void (*)(TWorkerTeam &, int, const TWorkerTeam::TItemWork &);
+    const std::pair<const char *, TItems> ways[] = {
+        {"ForEachItem",
+         [](TWorkerTeam &ATeam, int ANoOfItems, const TWorkerTeam::TItemWork &AWork) {
+             ATeam.ForEachItem(ANoOfItems, AWork);
+         }},
+        {"ShareItems", [](TWorkerTeam &ATeam, int ANoOfItems, const TWorkerTeam::TItemWork &AWork) {
+             ATeam.ShareItems(ANoOfItems, AWork);
+         }}};
     for (const auto &way : ways)
         for (int workers : {1, 2, 5}) {
             SCOPED_TRACE(testing::Message() << way.first << " on " << workers << " workers");
             TWorkerTeam team(workers);
             const auto items = [&](int ANoOfItems, const TWorkerTeam::TItemWork &AWork) {
-                (team.*way.second)(ANoOfItems, AWork);
+                way.second(team, ANoOfItems, AWork);
             };
             for (int count : {0, 1, 3, 200}) {
                 std::vector<std::atomic<int>> seen(count);
@@ -188,6 +194,33 @@ TEST(MLWorkerTeamTest, ItemsAreHandedOutOnceEach)
             done = 0;
             items(20, [&](int, int) { ++done; });
             EXPECT_EQ(done.load(), 20);
+        }
+}
+
+// Each worker is told once that no item is left, with the last item it did
+// (-1 for none), and only after that item: the model test hands a finished
+// worker's threads to the fits still running this way.
+TEST(MLWorkerTeamTest, EachWorkerFinishesOnceAfterItsLastItem)
+{
+    for (int workers : {1, 3})
+        for (int count : {0, 2, 40}) {
+            SCOPED_TRACE(testing::Message() << count << " items on " << workers << " workers");
+            TWorkerTeam team(workers);
+            std::vector<int> last(workers, -1), finished(workers, 0), told(workers, -2);
+            team.ForEachItem(
+                count,
+                [&](int AWorker, int AItem) {
+                    EXPECT_EQ(finished[AWorker], 0);
+                    last[AWorker] = AItem;
+                },
+                [&](int AWorker, int ALast) {
+                    ++finished[AWorker];
+                    told[AWorker] = ALast;
+                });
+            for (int w = 0; w < workers; ++w) {
+                EXPECT_EQ(finished[w], 1) << "worker " << w;
+                EXPECT_EQ(told[w], last[w]) << "worker " << w;
+            }
         }
 }
 
