@@ -73,7 +73,7 @@ protected:
         return w;
     }
     // Waits for the next load of AWindow's active tab to end after AStart.
-    static bool Load(TChromiumBrowser *AWindow, const std::function<void()> &AStart)
+    static bool Load(TChromiumBrowser *AWindow, const std::function<void()> &AStart, int AWaitMs = 30000)
     {
         bool done = false, ok = false;
         auto c = QObject::connect(AWindow, &TChromiumBrowser::PageLoaded, [&](bool AOk) {
@@ -81,7 +81,7 @@ protected:
             ok = AOk;
         });
         AStart();
-        WaitUntilTrue([&] { return done; });
+        WaitUntilTrue([&] { return done; }, AWaitMs);
         QObject::disconnect(c);
         return ok;
     }
@@ -380,14 +380,16 @@ TEST_F(BrowserWindowPages, PagesLargerThanSetHtmlTakesLoadWhole)
         const char *Scheme;
     } cases[] = {{100, "http"}, {60000, "local"}};
     for (const auto &c : cases) {
-        QString html = QStringLiteral("<html><body><table>");
+        // Plain lines, not table rows: a table of 60,000 rows takes the
+        // renderer half a minute to lay out on a loaded two-core machine.
+        QString html = QStringLiteral("<html><body><pre>");
         for (int i = 0; i < c.Rows; ++i)
-            html += QStringLiteral("<tr><td>taxon_%1</td><td>0.%2</td></tr>").arg(i).arg(i, 6, 10, QLatin1Char('0'));
-        html += QStringLiteral("</table><p id='end'>EndOfPage</p></body></html>");
+            html += QStringLiteral("taxon_%1\t0.%2                \n").arg(i).arg(i, 6, 10, QLatin1Char('0'));
+        html += QStringLiteral("</pre><p id='end'>EndOfPage</p></body></html>");
         if (c.Rows > 1000)
             ASSERT_GT(html.toUtf8().size(), 2 * 1024 * 1024);
         TChromiumBrowser *w = Window(TChromiumBrowser::ResultsMode);
-        ASSERT_TRUE(Load(w, [&] { w->LoadHtmlString(html); })) << c.Rows;
+        ASSERT_TRUE(Load(w, [&] { w->LoadHtmlString(html); }, 120000)) << c.Rows;
         EXPECT_EQ(w->ActiveBrowser()->url().scheme(), QLatin1String(c.Scheme)) << c.Rows;
         const QString text = BodyText(w);
         EXPECT_TRUE(text.contains(QStringLiteral("taxon_%1").arg(c.Rows - 1))) << c.Rows;
