@@ -2,19 +2,186 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
-// From this size on a block is mapped on its own with its pages made at
-// once: one call instead of a fault per page at the first write, which on
-// virtual machines costs more than the likelihood itself.
+// Large blocks are cut from slabs of huge pages: the passes stream through
+// hundreds of megabytes of them, and on 4 KiB pages most of their loads
+// miss the translation buffer, which on a virtual machine walks two sets of
+// page tables. A slab holds blocks of one size, so a freed block is taken
+// again whole by the next of that size; a slab whose blocks are all free
+// goes back to the system.
+constexpr std::size_t SlabBlockBytes = 64 * 1024;
+constexpr std::size_t HugePageBytes = 2 * 1024 * 1024;
+// The first slab of a size is small, each next one twice the size of all
+// before it, up to this: a few blocks cost a few pages, a large tree a few
+// dozen mappings.
+constexpr std::size_t MaxSlabBytes = 64 * 1024 * 1024;
+
+bool HugePagesOffered()
+{
+    std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
+    const std::string modes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return !modes.empty() && modes.find("[never]") == std::string::npos;
+}
+
+std::size_t RoundUp(std::size_t AValue, std::size_t AUnit)
+{
+    return (AValue + AUnit - 1) / AUnit * AUnit;
+}
+
+class TSlabStore
+{
+public:
+    void *Allocate(std::size_t ABytes)
+    {
+        char *p = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            std::vector<char *> &free = FFree[ABytes];
+            if (!free.empty()) {
+                p = free.back();
+                free.pop_back();
+                ++SlabOf(p).Used;
+            }
+        }
+        if (!p)
+            return FromNewSlab(ABytes);
+        // Zeroed as fresh storage is, outside the lock.
+        std::memset(p, 0, ABytes);
+        return p;
+    }
+
+    void Free(void *APointer, std::size_t ABytes) noexcept
+    {
+        char *p = static_cast<char *>(APointer);
+        char *emptied = nullptr;
+        std::size_t emptiedBytes = 0;
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            TSlab &slab = SlabOf(p);
+            if (--slab.Used > 0) {
+                FFree[ABytes].push_back(p);
+                return;
+            }
+            std::vector<char *> &free = FFree[ABytes];
+            std::erase_if(free, [&](char *AFree) { return AFree >= slab.Base && AFree < slab.Base + slab.Bytes; });
+            FShapeBytes[ABytes] -= slab.Bytes;
+            FShapeBlocks[ABytes] -= slab.Bytes / ABytes;
+            emptied = slab.Base;
+            emptiedBytes = slab.Bytes;
+            FSlabs.erase(slab.Base);
+        }
+        munmap(emptied, emptiedBytes);
+    }
+
+private:
+    struct TSlab {
+        char *Base = nullptr;
+        std::size_t Bytes = 0;
+        int Used = 0;
+    };
+
+    TSlab &SlabOf(char *APointer)
+    {
+        auto it = FSlabs.upper_bound(APointer);
+        --it;
+        return it->second;
+    }
+
+    void *FromNewSlab(std::size_t ABytes)
+    {
+        std::size_t held = 0;
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            held = FShapeBytes[ABytes];
+        }
+        const std::size_t bytes =
+            RoundUp(std::max(ABytes, std::min(std::max(held, HugePageBytes), MaxSlabBytes)), HugePageBytes);
+        char *base = MapAligned(bytes);
+        std::lock_guard<std::mutex> lock(FMutex);
+        std::vector<char *> &free = FFree[ABytes];
+        try {
+            // Room for every block of the size, so that a free never
+            // allocates.
+            free.reserve(FShapeBlocks[ABytes] + bytes / ABytes);
+            FSlabs[base] = TSlab{base, bytes, 1};
+        } catch (...) {
+            munmap(base, bytes);
+            throw;
+        }
+        FShapeBytes[ABytes] += bytes;
+        FShapeBlocks[ABytes] += bytes / ABytes;
+        // The lowest addresses first: the blocks a tree takes one after
+        // another lie side by side.
+        for (std::size_t at = (bytes / ABytes - 1) * ABytes; at >= ABytes; at -= ABytes)
+            free.push_back(base + at);
+        return base;
+    }
+
+    // ABytes (a multiple of the huge page) starting on a huge page: only
+    // whole aligned huge pages are backed by one. Pages are made as they
+    // are first written, a huge page at a time.
+    static char *MapAligned(std::size_t ABytes)
+    {
+        const std::size_t mapped = ABytes + HugePageBytes;
+        void *p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        char *base = static_cast<char *>(p);
+        char *aligned = reinterpret_cast<char *>(RoundUp(reinterpret_cast<std::uintptr_t>(base), HugePageBytes));
+        if (aligned > base)
+            munmap(base, std::size_t(aligned - base));
+        if (base + mapped > aligned + ABytes)
+            munmap(aligned + ABytes, std::size_t(base + mapped - (aligned + ABytes)));
+        madvise(aligned, ABytes, MADV_HUGEPAGE);
+        return aligned;
+    }
+
+    std::mutex FMutex;
+    std::map<char *, TSlab> FSlabs;
+    std::unordered_map<std::size_t, std::vector<char *>> FFree;
+    // Per block size: the bytes and blocks of its slabs.
+    std::unordered_map<std::size_t, std::size_t> FShapeBytes, FShapeBlocks;
+};
+
+// Never destroyed: blocks held by objects that outlive the store's static
+// destruction are still freed into it. Without huge pages, none: slabs
+// would then be made page by page at once or fault page by page.
+TSlabStore *SlabStore()
+{
+    static TSlabStore *store = HugePagesOffered() ? new TSlabStore : nullptr;
+    return store;
+}
+
+// Without slabs, from this size on a block is mapped on its own with its
+// pages made at once: one call instead of a fault per page at the first
+// write, which on virtual machines costs more than the likelihood itself.
 constexpr std::size_t MappedBlockBytes = 256 * 1024;
+
+std::size_t SlabBlockSize(std::size_t ABytes)
+{
+    return RoundUp(ABytes, 64);
+}
 
 } // namespace
 
 void *MLAllocateBlock(std::size_t ABytes)
 {
+    if (ABytes >= SlabBlockBytes)
+        if (TSlabStore *store = SlabStore())
+            return store->Allocate(SlabBlockSize(ABytes));
     if (ABytes >= MappedBlockBytes) {
         void *p = mmap(nullptr, ABytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (p == MAP_FAILED)
@@ -31,6 +198,11 @@ void MLFreeBlock(void *APointer, std::size_t ABytes) noexcept
 {
     if (!APointer)
         return;
+    if (ABytes >= SlabBlockBytes)
+        if (TSlabStore *store = SlabStore()) {
+            store->Free(APointer, SlabBlockSize(ABytes));
+            return;
+        }
     if (ABytes >= MappedBlockBytes)
         munmap(APointer, ABytes);
     else
