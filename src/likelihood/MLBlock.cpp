@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,8 @@ constexpr std::size_t HugePageBytes = 2 * 1024 * 1024;
 // before it, up to this: a few blocks cost a few pages, a large tree a few
 // dozen mappings.
 constexpr std::size_t MaxSlabBytes = 64 * 1024 * 1024;
+std::atomic<std::size_t> ResidentFreeBytes{512 * 1024 * 1024};
+constexpr std::size_t PageBytes = 4096;
 
 bool HugePagesOffered()
 {
@@ -46,21 +49,30 @@ class TSlabStore
 public:
     void *Allocate(std::size_t ABytes)
     {
-        char *p = nullptr;
+        TFree block;
         {
             std::lock_guard<std::mutex> lock(FMutex);
-            std::vector<char *> &free = FFree[ABytes];
+            std::vector<TFree> &free = FFree[ABytes];
             if (!free.empty()) {
-                p = free.back();
+                block = free.back();
                 free.pop_back();
-                ++SlabOf(p).Used;
+                ++SlabOf(block.At).Used;
+                if (block.Resident)
+                    FResidentFree[ABytes] -= ABytes;
             }
         }
-        if (!p)
+        if (!block.At)
             return FromNewSlab(ABytes);
-        // Zeroed as fresh storage is, outside the lock.
-        std::memset(p, 0, ABytes);
-        return p;
+        // Zeroed as fresh storage is, outside the lock; of a released block
+        // only the partial pages at its ends were kept.
+        if (block.Resident)
+            std::memset(block.At, 0, ABytes);
+        else {
+            const TPages pages = InnerPages(block.At, ABytes);
+            std::memset(block.At, 0, std::size_t(pages.First - block.At));
+            std::memset(pages.Last, 0, std::size_t(block.At + ABytes - pages.Last));
+        }
+        return block.At;
     }
 
     void Free(void *APointer, std::size_t ABytes) noexcept
@@ -72,11 +84,29 @@ public:
             std::lock_guard<std::mutex> lock(FMutex);
             TSlab &slab = SlabOf(p);
             if (--slab.Used > 0) {
-                FFree[ABytes].push_back(p);
+                // Free blocks of a size are kept in memory up to a limit, for
+                // the next tree of that size; beyond it their pages go back
+                // to the system, so that slabs shared with trees still at
+                // work do not hold the memory of those that ended.
+                std::size_t &resident = FResidentFree[ABytes];
+                const bool keep = resident + ABytes <= ResidentFreeBytes.load(std::memory_order_relaxed);
+                if (keep)
+                    resident += ABytes;
+                else {
+                    const TPages pages = InnerPages(p, ABytes);
+                    if (pages.Last > pages.First)
+                        madvise(pages.First, std::size_t(pages.Last - pages.First), MADV_DONTNEED);
+                }
+                FFree[ABytes].push_back(TFree{p, keep});
                 return;
             }
-            std::vector<char *> &free = FFree[ABytes];
-            std::erase_if(free, [&](char *AFree) { return AFree >= slab.Base && AFree < slab.Base + slab.Bytes; });
+            std::vector<TFree> &free = FFree[ABytes];
+            std::erase_if(free, [&](const TFree &AFree) {
+                const bool inSlab = AFree.At >= slab.Base && AFree.At < slab.Base + slab.Bytes;
+                if (inSlab && AFree.Resident)
+                    FResidentFree[ABytes] -= ABytes;
+                return inSlab;
+            });
             FShapeBytes[ABytes] -= slab.Bytes;
             FShapeBlocks[ABytes] -= slab.Bytes / ABytes;
             emptied = slab.Base;
@@ -87,6 +117,25 @@ public:
     }
 
 private:
+    struct TFree {
+        char *At = nullptr;
+        // Its pages still in memory, holding the values of its last use;
+        // else never used, or its whole pages given back (zero when read).
+        bool Resident = false;
+    };
+    // The whole pages within a block.
+    struct TPages {
+        char *First, *Last;
+    };
+    static TPages InnerPages(char *AAt, std::size_t ABytes)
+    {
+        char *first = reinterpret_cast<char *>(RoundUp(reinterpret_cast<std::uintptr_t>(AAt), PageBytes));
+        char *last = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(AAt) + ABytes) / PageBytes * PageBytes);
+        if (last < first)
+            last = first = AAt;
+        return {first, last};
+    }
+
     struct TSlab {
         char *Base = nullptr;
         std::size_t Bytes = 0;
@@ -111,7 +160,7 @@ private:
             RoundUp(std::max(ABytes, std::min(std::max(held, HugePageBytes), MaxSlabBytes)), HugePageBytes);
         char *base = MapAligned(bytes);
         std::lock_guard<std::mutex> lock(FMutex);
-        std::vector<char *> &free = FFree[ABytes];
+        std::vector<TFree> &free = FFree[ABytes];
         try {
             // Room for every block of the size, so that a free never
             // allocates.
@@ -124,9 +173,9 @@ private:
         FShapeBytes[ABytes] += bytes;
         FShapeBlocks[ABytes] += bytes / ABytes;
         // The lowest addresses first: the blocks a tree takes one after
-        // another lie side by side.
+        // another lie side by side. Their pages are untouched, zero.
         for (std::size_t at = (bytes / ABytes - 1) * ABytes; at >= ABytes; at -= ABytes)
-            free.push_back(base + at);
+            free.push_back(TFree{base + at, false});
         return base;
     }
 
@@ -151,9 +200,11 @@ private:
 
     std::mutex FMutex;
     std::map<char *, TSlab> FSlabs;
-    std::unordered_map<std::size_t, std::vector<char *>> FFree;
+    std::unordered_map<std::size_t, std::vector<TFree>> FFree;
     // Per block size: the bytes and blocks of its slabs.
     std::unordered_map<std::size_t, std::size_t> FShapeBytes, FShapeBlocks;
+    // Per block size: the bytes of free blocks whose pages are in memory.
+    std::unordered_map<std::size_t, std::size_t> FResidentFree;
 };
 
 // Never destroyed: blocks held by objects that outlive the store's static
@@ -176,6 +227,11 @@ std::size_t SlabBlockSize(std::size_t ABytes)
 }
 
 } // namespace
+
+void MLSetResidentFreeBlockBytes(std::size_t ABytes)
+{
+    ResidentFreeBytes.store(ABytes);
+}
 
 void *MLAllocateBlock(std::size_t ABytes)
 {

@@ -14,6 +14,10 @@
 // Zeroed storage of ABytes (raises std::bad_alloc), and its release.
 void *MLAllocateBlock(std::size_t ABytes);
 void MLFreeBlock(void *APointer, std::size_t ABytes) noexcept;
+// The bytes of free blocks of one size whose memory is kept for the next
+// block of that size (512 MiB); the memory of those beyond goes back to the
+// system. Tests lower it.
+void MLSetResidentFreeBlockBytes(std::size_t ABytes);
 
 template <class T>
 struct TMLBlockAllocator {

@@ -52,6 +52,32 @@ TEST(MLBlockStorage, BlocksAreZeroedApartAndZeroedAgainWhenTakenAfterAFree)
     }
 }
 
+// Beyond the memory kept for free blocks, a freed block's pages go back to
+// the system while its slab still holds others; taken again it reads zero
+// all through, its partial pages at the ends too.
+TEST(MLBlockStorage, ABlockWhoseMemoryWentBackIsZeroWhenTakenAgain)
+{
+    struct TLimit {
+        TLimit() { MLSetResidentFreeBlockBytes(0); }
+        ~TLimit() { MLSetResidentFreeBlockBytes(std::size_t(512) * 1024 * 1024); }
+    } limit;
+    for (const std::size_t size : {std::size_t(8 * 1024 + 3), std::size_t(78'400)}) {
+        std::vector<TMLBlock> blocks(12);
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            blocks[i].resize(size);
+            std::fill(blocks[i].begin(), blocks[i].end(), double(i + 1));
+        }
+        for (std::size_t i = 1; i < blocks.size(); i += 2)
+            TMLBlock().swap(blocks[i]);
+        for (std::size_t i = 1; i < blocks.size(); i += 2) {
+            blocks[i].resize(size);
+            ASSERT_TRUE(IsZero(blocks[i])) << size << " block " << i;
+        }
+        for (std::size_t i = 0; i < blocks.size(); i += 2)
+            ASSERT_TRUE(Holds(blocks[i], double(i + 1))) << size << " block " << i;
+    }
+}
+
 // Trees on several threads take and free blocks of a few sizes in an order
 // nobody plans; a block that two of them were given, or one freed twice,
 // shows as another thread's mark.
