@@ -47,6 +47,18 @@ struct TWorkerTeam::TShared {
     alignas(64) std::atomic<std::uint64_t> Job{0};
     alignas(64) std::atomic<int> JobDone{0};
     alignas(64) std::atomic<const TItemWork *> JobWork{nullptr};
+    // A job of no more items than workers hands item i first to worker i:
+    // rounds over the same pattern ranges then find each range's blocks in
+    // the cache of the worker that wrote them last. The job's number (never
+    // reused) and item count in one word; each item's claim holds the number
+    // of the last job that took it, on a line of its own, so a worker late
+    // for a job takes no item of a later one.
+    alignas(64) std::atomic<std::uint64_t> OwnedJob{0};
+    struct alignas(64) TClaim {
+        std::atomic<std::uint64_t> Job{0};
+    };
+    std::unique_ptr<TClaim[]> Claims;
+    std::uint64_t OwnedJobs = 0;
     // Failures of the current round in the order they happened.
     std::vector<std::exception_ptr> Failures;
     // Plain POSIX threads: their stack size is set by attribute, and joining
@@ -116,6 +128,8 @@ bool SpinUntil(const TDone &ADone, bool ACrowded)
 
 // The job word: number, item count and next item.
 constexpr int JobItemBits = 20;
+// The owned job word: number and item count.
+constexpr int OwnedItemBits = 16;
 constexpr std::uint64_t JobItemMask = (std::uint64_t(1) << JobItemBits) - 1;
 
 std::uint64_t JobWord(std::uint64_t ANumber, int AItems, int ANext)
@@ -131,6 +145,21 @@ int JobItems(std::uint64_t AWord)
 int JobNext(std::uint64_t AWord)
 {
     return int(AWord & JobItemMask);
+}
+
+std::uint64_t OwnedWord(std::uint64_t ANumber, int AItems)
+{
+    return (ANumber << OwnedItemBits) | std::uint64_t(AItems);
+}
+
+std::uint64_t OwnedNumber(std::uint64_t AWord)
+{
+    return AWord >> OwnedItemBits;
+}
+
+int OwnedItems(std::uint64_t AWord)
+{
+    return int(AWord & ((std::uint64_t(1) << OwnedItemBits) - 1));
 }
 
 bool IsStop(const std::exception_ptr &AFailure)
@@ -150,6 +179,7 @@ TWorkerTeam::TWorkerTeam(int ANoOfWorkers)
     : FNoOfWorkers(ANoOfWorkers < 1 ? 1 : ANoOfWorkers), FShared(std::make_unique<TShared>())
 {
     FShared->Starts.reserve(FNoOfWorkers);
+    FShared->Claims = std::make_unique<TShared::TClaim[]>(std::size_t(FNoOfWorkers));
     FShared->Crowded = FNoOfWorkers > ProcessorsOfProcess();
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -195,11 +225,12 @@ void TWorkerTeam::WorkerLoop(int AWorker)
 {
     TShared &shared = *FShared;
     std::uint64_t seen = 0;
+    std::uint64_t seenOwned = 0;
     for (;;) {
         // Sequentially consistent loads: ShareItems publishes its job
         // without the mutex and then looks for sleepers.
         const auto started = [&] {
-            if (shared.Terminate.load() || shared.Round.load() != seen)
+            if (shared.Terminate.load() || shared.Round.load() != seen || shared.OwnedJob.load() != seenOwned)
                 return true;
             const std::uint64_t job = shared.Job.load();
             return JobNext(job) < JobItems(job);
@@ -213,6 +244,11 @@ void TWorkerTeam::WorkerLoop(int AWorker)
         if (shared.Terminate.load())
             return;
         if (shared.Round.load(std::memory_order_acquire) == seen) {
+            const std::uint64_t owned = shared.OwnedJob.load(std::memory_order_acquire);
+            if (owned != seenOwned) {
+                seenOwned = owned;
+                TakeOwnedItems(AWorker, owned);
+            }
             TakeJobItems(AWorker);
             continue;
         }
@@ -253,6 +289,32 @@ void TWorkerTeam::TakeJobItems(int AWorker)
     }
 }
 
+void TWorkerTeam::TakeOwnedItems(int AWorker, std::uint64_t AJob)
+{
+    TShared &shared = *FShared;
+    const std::uint64_t number = OwnedNumber(AJob);
+    const int items = OwnedItems(AJob);
+    // Its own item first, then any another has not come for.
+    for (int k = 0; k < items; ++k) {
+        const int item = (AWorker + k) % items;
+        std::atomic<std::uint64_t> &claim = shared.Claims[std::size_t(item)].Job;
+        std::uint64_t last = claim.load(std::memory_order_relaxed);
+        // Taken in this job or, by a worker late for this one, in a later.
+        if (last >= number || !claim.compare_exchange_strong(last, number, std::memory_order_acq_rel))
+            continue;
+        // An item not yet done holds the job open, so its work is the one
+        // it was published with.
+        const TItemWork *work = shared.JobWork.load(std::memory_order_acquire);
+        try {
+            if (!StopRequested())
+                (*work)(AWorker, item);
+        } catch (...) {
+            RecordFailure(AWorker);
+        }
+        shared.JobDone.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
 void TWorkerTeam::ShareItems(int ANoOfItems, const TItemWork &AWork)
 {
     if (ANoOfItems <= 0)
@@ -272,13 +334,23 @@ void TWorkerTeam::ShareItems(int ANoOfItems, const TItemWork &AWork)
     BeginRound();
     shared.JobWork.store(&AWork);
     shared.JobDone.store(0);
-    const std::uint64_t number = (shared.Job.load() >> (2 * JobItemBits)) + 1;
-    shared.Job.store(JobWord(number, ANoOfItems, 0));
+    const bool owned = ANoOfItems <= FNoOfWorkers;
+    std::uint64_t ownedJob = 0;
+    if (owned) {
+        ownedJob = OwnedWord(++shared.OwnedJobs, ANoOfItems);
+        shared.OwnedJob.store(ownedJob);
+    } else {
+        const std::uint64_t number = (shared.Job.load() >> (2 * JobItemBits)) + 1;
+        shared.Job.store(JobWord(number, ANoOfItems, 0));
+    }
     if (shared.Sleeping.load() > 0) {
         std::lock_guard<std::mutex> lock(shared.Mutex);
         shared.StartGate.notify_all();
     }
-    TakeJobItems(0);
+    if (owned)
+        TakeOwnedItems(0, ownedJob);
+    else
+        TakeJobItems(0);
     // Only the items others took are waited for: a worker that came too
     // late holds nothing up.
     const auto finished = [&] { return shared.JobDone.load(std::memory_order_acquire) == ANoOfItems; };

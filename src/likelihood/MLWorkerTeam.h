@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,7 +55,9 @@ public:
     // The same for short rounds: the items go to the caller and whichever
     // workers come for them, and it returns once every item is done,
     // without waiting for workers that took none (one held up elsewhere
-    // holds up nobody). Failures and stops end it as they end Run.
+    // holds up nobody). Failures and stops end it as they end Run. With no
+    // more items than workers, item i goes to worker i unless another
+    // comes for it first.
     void ShareItems(int ANoOfItems, const TItemWork &AWork);
 
     // The contiguous share of AWorker when ANoOfItems are split over
@@ -87,6 +90,9 @@ private:
     void EndRound();
     // Claims and does items of the current job until none is left.
     void TakeJobItems(int AWorker);
+    // The same for a job of no more items than workers (AJob its word):
+    // AWorker's own item first.
+    void TakeOwnedItems(int AWorker, std::uint64_t AJob);
 
     int FNoOfWorkers = 1;
     std::atomic<bool> FStopRequested{false};

@@ -165,7 +165,8 @@ TEST(MLWorkerTeamTest, ItemsAreHandedOutOnceEach)
             const auto items = [&](int ANoOfItems, const TWorkerTeam::TItemWork &AWork) {
                 way.second(team, ANoOfItems, AWork);
             };
-            for (int count : {0, 1, 3, 200}) {
+            // No more items than workers (each worker's own item first), and more.
+            for (int count : {0, 1, 3, workers, 200}) {
                 std::vector<std::atomic<int>> seen(count);
                 std::vector<std::atomic<int>> byWorker(workers);
                 items(count, [&](int AWorker, int AItem) {
@@ -190,6 +191,18 @@ TEST(MLWorkerTeamTest, ItemsAreHandedOutOnceEach)
                                        throw EVexaError(QStringLiteral("item 7 failed"));
                                }),
                          EVexaError);
+            EXPECT_THROW(items(workers,
+                               [&](int, int AItem) {
+                                   if (AItem == workers - 1)
+                                       throw EVexaError(QStringLiteral("the last item failed"));
+                               }),
+                         EVexaError);
+            EXPECT_THROW(items(workers,
+                               [&](int, int AItem) {
+                                   if (AItem == 0)
+                                       team.RequestStop();
+                               }),
+                         EVexaStopped);
             // Still usable, without the old stop.
             done = 0;
             items(20, [&](int, int) { ++done; });
