@@ -9,12 +9,16 @@
 # bit, and the load at the start and end of every run. Targets on an idle
 # machine: 5x on 300 x 5,000, 3x on 1,000 x 1,000. bench_memory_bandwidth
 # shows how far streaming from memory itself scales on the same machine.
+# Each run is made REPS times (3 unless given) and the fastest is kept: on a
+# shared virtual machine the speed of one thread drifts by a third from
+# minute to minute.
 #   cmake --build build --target bench_mltree bench_modeltest
-#   bench/threads_scaling.sh [THREADS] [optimise|modeltest|all]
+#   REPS=3 bench/threads_scaling.sh [THREADS] [optimise|modeltest|all]
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 threads="${1:-8}"
 what="${2:-all}"
+reps="${REPS:-3}"
 mltree="$top/build/bench/bench_mltree"
 modeltest="$top/build/bench/bench_modeltest"
 work="$(mktemp -d)"
@@ -23,6 +27,20 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 # field of the first benchmark in a JSON report
 field() { python3 -c 'import json,sys; print(repr(json.load(open(sys.argv[1]))["benchmarks"][0][sys.argv[2]]))' "$1" "$2"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# Runs "$@" REPS times, each writing its JSON report to stdout, and leaves the
+# fastest report in OUT (the first argument).
+fastest() {
+  local out=$1 best="" r
+  shift
+  for r in $(seq "$reps"); do
+    "$@" >"$out.try" 2>/dev/null
+    if [ -z "$best" ] || awk -v a="$(field "$out.try" real_time)" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best=$(field "$out.try" real_time)
+      mv "$out.try" "$out"
+    fi
+  done
+  rm -f "$out.try"
+}
 run_case() { # taxa sites
   local taxa=$1 sites=$2 case="${1}x${2}"
   mkdir -p "$work/$case"
@@ -32,9 +50,9 @@ run_case() { # taxa sites
     for t in 1 "$threads"; do
       local before; before=$(load)
       VEXA_BENCH_ML_FASTA="$work/$case/aln.fasta" VEXA_BENCH_ML_TREE="$work/$case/tree.nwk" VEXA_BENCH_ML_THREADS="$t" \
-        "$mltree" --benchmark_filter='^MLOptimize' --benchmark_format=json >"$work/$case/opt$t.json" 2>/dev/null
-      printf 'optimisation %2s thread(s) %8.2f s  lnL %s  length sum %s  (load %s -> %s)\n' "$t" \
-        "$(awk -v ms="$(field "$work/$case/opt$t.json" real_time)" 'BEGIN { print ms / 1000 }')" \
+        fastest "$work/$case/opt$t.json" "$mltree" --benchmark_filter='^MLOptimize' --benchmark_format=json
+      printf 'optimisation %2s thread(s) %8.2f s (fastest of %s)  lnL %s  length sum %s  (load %s -> %s)\n' "$t" \
+        "$(awk -v ms="$(field "$work/$case/opt$t.json" real_time)" 'BEGIN { print ms / 1000 }')" "$reps" \
         "$(field "$work/$case/opt$t.json" LogL)" "$(field "$work/$case/opt$t.json" LengthSum)" "$before" "$(load)"
     done
     local same=no one many
@@ -48,9 +66,9 @@ run_case() { # taxa sites
     for t in 1 "$threads"; do
       local before; before=$(load)
       VEXA_MODELTEST_FASTA="$work/$case/aln.fasta" VEXA_MODELTEST_THREADS="$t" \
-        "$modeltest" --benchmark_filter='^DNAModelTest' --benchmark_format=json >"$work/$case/mt$t.json" 2>/dev/null
-      printf 'model test   %2s thread(s) %8.2f s  (load %s -> %s)\n' "$t" \
-        "$(awk -v ms="$(field "$work/$case/mt$t.json" real_time)" 'BEGIN { print ms / 1000 }')" "$before" "$(load)"
+        fastest "$work/$case/mt$t.json" "$modeltest" --benchmark_filter='^DNAModelTest' --benchmark_format=json
+      printf 'model test   %2s thread(s) %8.2f s (fastest of %s)  (load %s -> %s)\n' "$t" \
+        "$(awk -v ms="$(field "$work/$case/mt$t.json" real_time)" 'BEGIN { print ms / 1000 }')" "$reps" "$before" "$(load)"
     done
     echo "model test ratio 1 / $threads threads: $(ratio "$(field "$work/$case/mt1.json" real_time)" \
       "$(field "$work/$case/mt$threads.json" real_time)")"
