@@ -294,7 +294,7 @@ void TWorkerTeam::TakeOwnedItems(int AWorker, std::uint64_t AJob)
     TShared &shared = *FShared;
     const std::uint64_t number = OwnedNumber(AJob);
     const int items = OwnedItems(AJob);
-    // Its own item first, then any another has not come for.
+    // Its own item first, then any that no other worker has come for.
     for (int k = 0; k < items; ++k) {
         const int item = (AWorker + k) % items;
         std::atomic<std::uint64_t> &claim = shared.Claims[std::size_t(item)].Job;
