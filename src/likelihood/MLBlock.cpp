@@ -18,11 +18,11 @@
 namespace {
 
 // Large blocks are cut from slabs of huge pages: the passes stream through
-// hundreds of megabytes of them, and on 4 KiB pages most of their loads
-// miss the translation buffer, which on a virtual machine walks two sets of
-// page tables. A slab holds blocks of one size, so a freed block is taken
-// again whole by the next of that size; a slab whose blocks are all free
-// goes back to the system.
+// hundreds of megabytes of them, on 4 KiB pages with a translation miss at
+// every page, which on a virtual machine walks two sets of page tables. A
+// slab holds blocks of one size, so a freed block is taken again whole by
+// the next of that size; a slab whose blocks are all free goes back to the
+// system.
 constexpr std::size_t SlabBlockBytes = 64 * 1024;
 constexpr std::size_t HugePageBytes = 2 * 1024 * 1024;
 // The first slab of a size is small, each next one twice the size of all
