@@ -52,13 +52,13 @@ public:
         TFree block;
         {
             std::lock_guard<std::mutex> lock(FMutex);
-            std::vector<TFree> &free = FFree[ABytes];
-            if (!free.empty()) {
-                block = free.back();
-                free.pop_back();
+            TSize &size = FSizes[ABytes];
+            if (!size.Free.empty()) {
+                block = size.Free.back();
+                size.Free.pop_back();
                 ++SlabOf(block.At).Used;
                 if (block.Resident)
-                    FResidentFree[ABytes] -= ABytes;
+                    size.ResidentFreeBytes -= ABytes;
             }
         }
         if (!block.At)
@@ -83,32 +83,31 @@ public:
         {
             std::lock_guard<std::mutex> lock(FMutex);
             TSlab &slab = SlabOf(p);
+            TSize &size = FSizes[ABytes];
             if (--slab.Used > 0) {
                 // Free blocks of a size are kept in memory up to a limit, for
                 // the next tree of that size; beyond it their pages go back
                 // to the system, so that slabs shared with trees still at
                 // work do not hold the memory of those that ended.
-                std::size_t &resident = FResidentFree[ABytes];
-                const bool keep = resident + ABytes <= ResidentFreeBytes.load(std::memory_order_relaxed);
+                const bool keep = size.ResidentFreeBytes + ABytes <= ResidentFreeBytes.load(std::memory_order_relaxed);
                 if (keep)
-                    resident += ABytes;
+                    size.ResidentFreeBytes += ABytes;
                 else {
                     const TPages pages = InnerPages(p, ABytes);
                     if (pages.Last > pages.First)
                         madvise(pages.First, std::size_t(pages.Last - pages.First), MADV_DONTNEED);
                 }
-                FFree[ABytes].push_back(TFree{p, keep});
+                size.Free.push_back(TFree{p, keep});
                 return;
             }
-            std::vector<TFree> &free = FFree[ABytes];
-            std::erase_if(free, [&](const TFree &AFree) {
+            std::erase_if(size.Free, [&](const TFree &AFree) {
                 const bool inSlab = AFree.At >= slab.Base && AFree.At < slab.Base + slab.Bytes;
                 if (inSlab && AFree.Resident)
-                    FResidentFree[ABytes] -= ABytes;
+                    size.ResidentFreeBytes -= ABytes;
                 return inSlab;
             });
-            FShapeBytes[ABytes] -= slab.Bytes;
-            FShapeBlocks[ABytes] -= slab.Bytes / ABytes;
+            size.SlabBytes -= slab.Bytes;
+            size.SlabBlocks -= slab.Bytes / ABytes;
             emptied = slab.Base;
             emptiedBytes = slab.Bytes;
             FSlabs.erase(slab.Base);
@@ -154,28 +153,28 @@ private:
         std::size_t held = 0;
         {
             std::lock_guard<std::mutex> lock(FMutex);
-            held = FShapeBytes[ABytes];
+            held = FSizes[ABytes].SlabBytes;
         }
         const std::size_t bytes =
             RoundUp(std::max(ABytes, std::min(std::max(held, HugePageBytes), MaxSlabBytes)), HugePageBytes);
         char *base = MapAligned(bytes);
         std::lock_guard<std::mutex> lock(FMutex);
-        std::vector<TFree> &free = FFree[ABytes];
+        TSize &size = FSizes[ABytes];
         try {
             // Room for every block of the size, so that a free never
             // allocates.
-            free.reserve(FShapeBlocks[ABytes] + bytes / ABytes);
+            size.Free.reserve(size.SlabBlocks + bytes / ABytes);
             FSlabs[base] = TSlab{base, bytes, 1};
         } catch (...) {
             munmap(base, bytes);
             throw;
         }
-        FShapeBytes[ABytes] += bytes;
-        FShapeBlocks[ABytes] += bytes / ABytes;
+        size.SlabBytes += bytes;
+        size.SlabBlocks += bytes / ABytes;
         // The lowest addresses first: the blocks a tree takes one after
         // another lie side by side. Their pages are untouched, zero.
         for (std::size_t at = (bytes / ABytes - 1) * ABytes; at >= ABytes; at -= ABytes)
-            free.push_back(TFree{base + at, false});
+            size.Free.push_back(TFree{base + at, false});
         return base;
     }
 
@@ -200,11 +199,14 @@ private:
 
     std::mutex FMutex;
     std::map<char *, TSlab> FSlabs;
-    std::unordered_map<std::size_t, std::vector<TFree>> FFree;
-    // Per block size: the bytes and blocks of its slabs.
-    std::unordered_map<std::size_t, std::size_t> FShapeBytes, FShapeBlocks;
-    // Per block size: the bytes of free blocks whose pages are in memory.
-    std::unordered_map<std::size_t, std::size_t> FResidentFree;
+    // What the store holds of one block size: its free blocks, the bytes
+    // and blocks of its slabs, and the bytes of the free blocks whose pages
+    // are in memory.
+    struct TSize {
+        std::vector<TFree> Free;
+        std::size_t SlabBytes = 0, SlabBlocks = 0, ResidentFreeBytes = 0;
+    };
+    std::unordered_map<std::size_t, TSize> FSizes;
 };
 
 // Never destroyed: blocks held by objects that outlive the store's static

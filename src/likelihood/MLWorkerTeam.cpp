@@ -58,7 +58,6 @@ struct TWorkerTeam::TShared {
         std::atomic<std::uint64_t> Job{0};
     };
     std::unique_ptr<TClaim[]> Claims;
-    std::uint64_t OwnedJobs = 0;
     // Failures of the current round in the order they happened.
     std::vector<std::exception_ptr> Failures;
     // Plain POSIX threads: their stack size is set by attribute, and joining
@@ -337,7 +336,7 @@ void TWorkerTeam::ShareItems(int ANoOfItems, const TItemWork &AWork)
     const bool owned = ANoOfItems <= FNoOfWorkers;
     std::uint64_t ownedJob = 0;
     if (owned) {
-        ownedJob = OwnedWord(++shared.OwnedJobs, ANoOfItems);
+        ownedJob = OwnedWord(OwnedNumber(shared.OwnedJob.load()) + 1, ANoOfItems);
         shared.OwnedJob.store(ownedJob);
     } else {
         const std::uint64_t number = (shared.Job.load() >> (2 * JobItemBits)) + 1;
