@@ -230,9 +230,9 @@ std::size_t SlabBlockSize(std::size_t ABytes)
 
 } // namespace
 
-void MLSetResidentFreeBlockBytes(std::size_t ABytes)
+std::size_t MLSetResidentFreeBlockBytes(std::size_t ABytes)
 {
-    ResidentFreeBytes.store(ABytes);
+    return ResidentFreeBytes.exchange(ABytes);
 }
 
 void *MLAllocateBlock(std::size_t ABytes)

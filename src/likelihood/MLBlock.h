@@ -16,8 +16,8 @@ void *MLAllocateBlock(std::size_t ABytes);
 void MLFreeBlock(void *APointer, std::size_t ABytes) noexcept;
 // The bytes of free blocks of one size whose memory is kept for the next
 // block of that size (512 MiB); the memory of those beyond goes back to the
-// system. Tests lower it.
-void MLSetResidentFreeBlockBytes(std::size_t ABytes);
+// system. Tests lower it; the limit it replaces is returned.
+std::size_t MLSetResidentFreeBlockBytes(std::size_t ABytes);
 
 template <class T>
 struct TMLBlockAllocator {

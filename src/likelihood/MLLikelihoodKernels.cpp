@@ -65,17 +65,12 @@ void Combine(const TMLKernelShape &AShape, const double *P, bool AIdentity, cons
                     out[i] = a[i] * b[i];
             else
                 std::copy(a, a + block, out);
-            int scale = A.ScaleAt(p) + B.ScaleAt(p);
-            if (AScaling)
-                RescaleBlock(out, block, scale);
-            OutScale[p] = scale;
-            continue;
-        }
-        for (int c = 0; c < R; ++c) {
-            for (int l = 0; l < S; ++l)
-                x[l] = b ? a[c * S + l] * b[c * S + l] : a[c * S + l];
-            MatVec<FixedS>(P + c * S * S, x, out + c * S, S);
-        }
+        } else
+            for (int c = 0; c < R; ++c) {
+                for (int l = 0; l < S; ++l)
+                    x[l] = b ? a[c * S + l] * b[c * S + l] : a[c * S + l];
+                MatVec<FixedS>(P + c * S * S, x, out + c * S, S);
+            }
         int scale = A.ScaleAt(p) + B.ScaleAt(p);
         if (AScaling)
             RescaleBlock(out, block, scale);

@@ -276,14 +276,7 @@ void TWorkerTeam::TakeJobItems(int AWorker)
             continue;
         // The job cannot end before this item is done, so its work is
         // still the one the word was published with.
-        const TItemWork *work = shared.JobWork.load(std::memory_order_acquire);
-        try {
-            if (!StopRequested())
-                (*work)(AWorker, JobNext(job));
-        } catch (...) {
-            RecordFailure(AWorker);
-        }
-        shared.JobDone.fetch_add(1, std::memory_order_acq_rel);
+        DoJobItem(AWorker, JobNext(job));
         job = shared.Job.load(std::memory_order_acquire);
     }
 }
@@ -303,15 +296,21 @@ void TWorkerTeam::TakeOwnedItems(int AWorker, std::uint64_t AJob)
             continue;
         // An item not yet done holds the job open, so its work is the one
         // it was published with.
-        const TItemWork *work = shared.JobWork.load(std::memory_order_acquire);
-        try {
-            if (!StopRequested())
-                (*work)(AWorker, item);
-        } catch (...) {
-            RecordFailure(AWorker);
-        }
-        shared.JobDone.fetch_add(1, std::memory_order_acq_rel);
+        DoJobItem(AWorker, item);
     }
+}
+
+void TWorkerTeam::DoJobItem(int AWorker, int AItem)
+{
+    TShared &shared = *FShared;
+    const TItemWork *work = shared.JobWork.load(std::memory_order_acquire);
+    try {
+        if (!StopRequested())
+            (*work)(AWorker, AItem);
+    } catch (...) {
+        RecordFailure(AWorker);
+    }
+    shared.JobDone.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void TWorkerTeam::ShareItems(int ANoOfItems, const TItemWork &AWork)

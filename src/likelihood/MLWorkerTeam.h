@@ -93,6 +93,8 @@ private:
     // The same for a job of no more items than workers (AJob its word):
     // AWorker's own item first.
     void TakeOwnedItems(int AWorker, std::uint64_t AJob);
+    // One claimed item of the current job, its failure recorded, counted done.
+    void DoJobItem(int AWorker, int AItem);
 
     int FNoOfWorkers = 1;
     std::atomic<bool> FStopRequested{false};

@@ -58,8 +58,8 @@ TEST(MLBlockStorage, BlocksAreZeroedApartAndZeroedAgainWhenTakenAfterAFree)
 TEST(MLBlockStorage, ABlockWhoseMemoryWentBackIsZeroWhenTakenAgain)
 {
     struct TLimit {
-        TLimit() { MLSetResidentFreeBlockBytes(0); }
-        ~TLimit() { MLSetResidentFreeBlockBytes(std::size_t(512) * 1024 * 1024); }
+        const std::size_t Kept = MLSetResidentFreeBlockBytes(0);
+        ~TLimit() { MLSetResidentFreeBlockBytes(Kept); }
     } limit;
     for (const std::size_t size : {std::size_t(8 * 1024 + 3), std::size_t(78'400)}) {
         std::vector<TMLBlock> blocks(12);
