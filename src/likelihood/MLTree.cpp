@@ -365,8 +365,7 @@ void TMLTree::AllocateBlocks()
     const std::size_t size = std::size_t(FNoOfPatterns) * R * S;
     // New blocks are not filled (TMLBlock). Upper blocks are made when
     // first computed (AcquireUpper); the old ones may be of another size.
-    FUpperPool.clear();
-    FUpperScalePool.clear();
+    FUpper = {};
     for (int i = NoOfOTUs; i < 2 * NoOfOTUs - 1; ++i) {
         TMLTreeNode &v = *Node[i];
         v.NoOfPatterns = FNoOfPatterns;
@@ -644,26 +643,26 @@ void TMLTree::ComputeL2(TMLTreeNode &ANode)
         ComputeSide(*ANode.Des2);
 }
 
-bool TMLTree::AcquireUpper(TMLTreeNode &ANode)
+bool TMLTree::AcquireUpper(TMLTreeNode &ANode, TUpperPool &APool) const
 {
     const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
     if (ANode.L0.size() == size && ANode.Scale0.size() == std::size_t(FNoOfPatterns))
         return false;
-    if (!FUpperPool.empty()) {
-        ANode.L0.swap(FUpperPool.back());
-        ANode.Scale0.swap(FUpperScalePool.back());
-        FUpperPool.pop_back();
-        FUpperScalePool.pop_back();
+    if (!APool.Blocks.empty()) {
+        ANode.L0.swap(APool.Blocks.back());
+        ANode.Scale0.swap(APool.Scales.back());
+        APool.Blocks.pop_back();
+        APool.Scales.pop_back();
     }
     FitBlock(ANode.L0, size);
     FitBlock(ANode.Scale0, FNoOfPatterns);
     return true;
 }
 
-void TMLTree::ReleaseUpper(TMLTreeNode &ANode)
+void TMLTree::ReleaseUpper(TMLTreeNode &ANode, TUpperPool &APool)
 {
-    FUpperPool.emplace_back().swap(ANode.L0);
-    FUpperScalePool.emplace_back().swap(ANode.Scale0);
+    APool.Blocks.emplace_back().swap(ANode.L0);
+    APool.Scales.emplace_back().swap(ANode.Scale0);
 }
 
 bool TMLTree::HasUpperBlocks() const
@@ -721,7 +720,7 @@ void TMLTree::PreparePass(bool AUpper)
         for (TMLTreeNode *v : FPostOrder) {
             if (v->IsOTU() || !v->Anc || (v->L0.size() == size && v->Scale0.size() == std::size_t(FNoOfPatterns)))
                 continue;
-            if (FUpperPool.empty())
+            if (FUpper.Blocks.empty())
                 fresh.push_back(v);
             else
                 AcquireUpper(*v);
@@ -776,11 +775,28 @@ void TMLTree::PassRange(bool AUpper, int AFirst, int ACount)
                 ComputeSideRange(*v->Des2, v->L2.data(), v->Scale2.data(), AFirst, ACount);
         }
     }
+    RootSumsRange(AFirst, ACount);
+}
+
+void TMLTree::RootSumsRange(int AFirst, int ACount)
+{
     const TMLKernelShape shape{ACount, Model->NoOfRates, Model->NoOfStates};
     const int block = shape.Rates * shape.States;
     MLTripleSums(shape, FFreq.data(), DesSide(*Root, true).From(AFirst, block),
                  DesSide(*Root, false).From(AFirst, block), TMLSideView{}, FSum.data() + AFirst,
                  FSumScale.data() + AFirst);
+}
+
+double TMLTree::TeamUpperPass(const std::vector<TMLTreeNode *> &ANodes)
+{
+    RefreshFreq();
+    for (TMLTreeNode *v : ANodes)
+        AcquireUpper(*v);
+    return SumOverTeam(Team(), [&](int, int AFirst, int ACount) {
+        for (TMLTreeNode *v : ANodes)
+            ComputeL0Range(*v, AFirst, ACount);
+        RootSumsRange(AFirst, ACount);
+    });
 }
 
 double TMLTree::TeamPass(bool AUpper)

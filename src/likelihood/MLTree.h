@@ -443,16 +443,30 @@ private:
     };
     // Upper blocks are made when first computed. Passes that visit the tree
     // depth first need them only along the current path, so they hand the
-    // ones they made back to the pool; after the passes that keep them
+    // ones they made back to a pool; after the passes that keep them
     // (ComputeUpperLikelihoods, the team's upper pass) every node has one.
-    // AcquireUpper returns whether it made the node's block.
-    bool AcquireUpper(TMLTreeNode &ANode);
-    void ReleaseUpper(TMLTreeNode &ANode);
-    // Calls AStep on every node below the root, depth first, each time with
-    // the upper block of its ancestor current; the tree's blocks other than
-    // the upper ones are only read, and upper blocks made for the walk go
-    // back to the pool behind it.
-    void VisitBranchesDepthFirst(const std::function<void(const TMLTreeNode &)> &AStep);
+    // AcquireUpper returns whether it made the node's block. The tree's own
+    // pool is FUpper; a parallel worker walking a subtree has its own.
+    struct TUpperPool {
+        std::vector<TMLBlock> Blocks;
+        std::vector<TMLScaleBlock> Scales;
+    };
+    bool AcquireUpper(TMLTreeNode &ANode, TUpperPool &APool) const;
+    bool AcquireUpper(TMLTreeNode &ANode) { return AcquireUpper(ANode, FUpper); }
+    static void ReleaseUpper(TMLTreeNode &ANode, TUpperPool &APool);
+    void ReleaseUpper(TMLTreeNode &ANode) { ReleaseUpper(ANode, FUpper); }
+    // Calls AStep on AStart and every node below it, depth first, each time
+    // with the upper block of its ancestor current, which must be so for
+    // AStart; the tree's blocks other than the upper ones are only read,
+    // and upper blocks made for the walk go back to APool behind it. Walks
+    // of separate subtrees may run at once, each with its own stack and pool.
+    void WalkDepthFirst(TMLTreeNode &AStart, std::vector<TVisit> &AStack, TUpperPool &APool,
+                        const std::function<void(const TMLTreeNode &)> &AStep);
+    // The upper blocks of ANodes, each after its ancestor's, and the root's
+    // pattern sums, over the team; the log likelihood.
+    double TeamUpperPass(const std::vector<TMLTreeNode *> &ANodes);
+    // The root's pattern sums of PassRange.
+    void RootSumsRange(int AFirst, int ACount);
     void FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta);
     // One round of steps over both root subtrees (ARound's parity picks the order).
     void BranchPass(int ARound, double ADelta);
@@ -460,8 +474,7 @@ private:
     int FNoOfPatterns = 0;
     std::vector<TMLTreeNode *> FPostOrder;
     std::vector<TVisit> FVisitStack;
-    std::vector<TMLBlock> FUpperPool;
-    std::vector<TMLScaleBlock> FUpperScalePool;
+    TUpperPool FUpper;
     TMLBlock FBelow, FAbove;
     std::vector<double> FSum, FFreq;
     TMLScaleBlock FBelowScale, FAboveScale;

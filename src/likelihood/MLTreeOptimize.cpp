@@ -61,9 +61,9 @@ struct TWorkerBuffers {
 constexpr double SettledMove = 1e-8;
 constexpr double SettledRelativeMove = 1e-6;
 constexpr int MaxNewtonSteps = 30;
-// The parallel branch steps are shared out in this many runs a worker:
-// enough for whoever is free to even out the runs' lengths.
-constexpr int BranchRunsPerWorker = 8;
+// A parallel worker walks subtrees of at most this share a worker of the
+// branches: enough walks for whoever is free to even out their lengths.
+constexpr int BranchWalksPerWorker = 8;
 // The parameters' tolerance in a round of the full optimisation: this share
 // of what the round's branch lengths gained, at most MaxParamTolerance.
 constexpr double ParamToleranceShare = 0.01;
@@ -371,29 +371,28 @@ void TMLTree::FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta)
     }
 }
 
-void TMLTree::VisitBranchesDepthFirst(const std::function<void(const TMLTreeNode &)> &AStep)
+void TMLTree::WalkDepthFirst(TMLTreeNode &AStart, std::vector<TVisit> &AStack, TUpperPool &APool,
+                             const std::function<void(const TMLTreeNode &)> &AStep)
 {
-    std::vector<TVisit> &stack = FVisitStack;
-    stack.clear();
-    stack.push_back({Root->Des2, false});
-    stack.push_back({Root->Des1, false});
-    while (!stack.empty()) {
-        const TVisit visit = stack.back();
-        stack.pop_back();
+    AStack.clear();
+    AStack.push_back({&AStart, false});
+    while (!AStack.empty()) {
+        const TVisit visit = AStack.back();
+        AStack.pop_back();
         TMLTreeNode &v = *visit.Node;
         if (visit.Up) {
             if (visit.OwnsUpper)
-                ReleaseUpper(v);
+                ReleaseUpper(v, APool);
             continue;
         }
         AStep(v);
         if (v.IsOTU())
             continue;
-        const bool ownsUpper = AcquireUpper(v);
-        ComputeL0(v);
-        stack.push_back({&v, true, ownsUpper});
-        stack.push_back({v.Des2, false});
-        stack.push_back({v.Des1, false});
+        const bool ownsUpper = AcquireUpper(v, APool);
+        ComputeL0Range(v, 0, FNoOfPatterns);
+        AStack.push_back({&v, true, ownsUpper});
+        AStack.push_back({v.Des2, false});
+        AStack.push_back({v.Des1, false});
     }
 }
 
@@ -456,10 +455,7 @@ void TMLTree::IterateBlens()
         w.AboveScale.resize(FNoOfPatterns);
         w.SumScale.assign(FNoOfPatterns, 0);
     }
-    // Siblings next to each other and below their ancestor: the steps of
-    // a node's two branches read the same upper block and each other's
-    // side, so a worker that takes a run of them finds most blocks in its
-    // cache.
+    // The branches that take a step, each with its item.
     std::vector<TMLTreeNode *> branches;
     std::vector<TMLTreeNode *> pending{Root->Des2, Root->Des1};
     branches.push_back(Root->Des2);
@@ -486,39 +482,70 @@ void TMLTree::IterateBlens()
     std::vector<int> item(Node.size(), -1);
     for (std::size_t j = 0; j < m; ++j)
         item[std::size_t(branches[j]->Index)] = int(j);
+    const auto step = [&](int AWorker, const TMLTreeNode &v, double AL) {
+        const int j = item[std::size_t(v.Index)];
+        if (j < 0)
+            return;
+        if (v.FixedBLen) {
+            newBLen[j] = v.BLen;
+            newVar[j] = v.BLenVar;
+            return;
+        }
+        TWorkerBuffers &w = workers[AWorker];
+        TBranchBuffers buffers{*w.Model,     w.Below,    w.Above, w.Sum,      w.Freq,     w.BelowScale,
+                               w.AboveScale, w.SumScale, w.Prob,  w.ProbFlat, w.Spectral, w.Chunks};
+        StepBranch(v, AL, 0.001, buffers, newBLen[j], newVar[j], false);
+    };
+    // Every step reads the same tree, so their order does not matter. Depth
+    // first, a node's upper block is made just before the steps below it
+    // read it, while it is in cache, and only the blocks of one path are
+    // held at a time: on one thread over the whole tree; on a team each
+    // worker so walks whole subtrees of a few dozen branches, below a top
+    // whose upper blocks the team makes first.
+    std::vector<TMLTreeNode *> top;
+    std::vector<TMLTreeNode *> walks;
+    if (threads > 1) {
+        std::vector<int> below(Node.size(), 1);
+        for (const TMLTreeNode *v : FPostOrder)
+            if (!v->IsOTU())
+                below[std::size_t(v->Index)] += below[std::size_t(v->Des1->Index)] + below[std::size_t(v->Des2->Index)];
+        const int most = std::max(1, static_cast<int>(m) / (threads * BranchWalksPerWorker));
+        std::vector<TMLTreeNode *> pending{Root->Des2, Root->Des1};
+        while (!pending.empty()) {
+            TMLTreeNode *v = pending.back();
+            pending.pop_back();
+            if (v->IsOTU() || below[std::size_t(v->Index)] <= most) {
+                walks.push_back(v);
+                continue;
+            }
+            top.push_back(v);
+            pending.push_back(v->Des2);
+            pending.push_back(v->Des1);
+        }
+        // The longest walks first, so that the last ones to end are short.
+        std::stable_sort(walks.begin(), walks.end(), [&](const TMLTreeNode *a, const TMLTreeNode *b) {
+            return below[std::size_t(a->Index)] > below[std::size_t(b->Index)];
+        });
+    }
+    std::vector<std::vector<TVisit>> stacks(threads);
+    std::vector<TUpperPool> pools(threads);
     int r = 0;
     while (true) {
         const double Lold = LogL;
         double L = 0.0;
-        const auto step = [&](int AWorker, int AItem) {
-            const TMLTreeNode &v = *branches[AItem];
-            if (v.FixedBLen) {
-                newBLen[AItem] = v.BLen;
-                newVar[AItem] = v.BLenVar;
-                return;
-            }
-            TWorkerBuffers &w = workers[AWorker];
-            TBranchBuffers buffers{*w.Model,     w.Below,    w.Above, w.Sum,      w.Freq,     w.BelowScale,
-                                   w.AboveScale, w.SumScale, w.Prob,  w.ProbFlat, w.Spectral, w.Chunks};
-            StepBranch(v, L, 0.001, buffers, newBLen[AItem], newVar[AItem], false);
-        };
         if (threads == 1) {
-            // Every step reads the same tree, so their order does not
-            // matter; depth first, only the upper blocks of one path are
-            // held at a time.
             LogL = L = ComputeLogLikelihoodAtRoot();
-            VisitBranchesDepthFirst([&](const TMLTreeNode &v) {
-                if (item[std::size_t(v.Index)] >= 0)
-                    step(0, item[std::size_t(v.Index)]);
-            });
+            WalkDepthFirst(*Root->Des1, FVisitStack, FUpper, [&](const TMLTreeNode &v) { step(0, v, L); });
+            WalkDepthFirst(*Root->Des2, FVisitStack, FUpper, [&](const TMLTreeNode &v) { step(0, v, L); });
         } else {
-            LogL = L = TeamPass(true);
-            // Runs of a few dozen branches, several a worker.
-            const int runs = std::min(static_cast<int>(m), threads * BranchRunsPerWorker);
-            FTeam->ShareItems(runs, [&](int AWorker, int ARun) {
-                const auto range = TWorkerTeam::RangeOf(ARun, runs, static_cast<int>(m));
-                for (int j = range.first; j <= range.second; ++j)
-                    step(AWorker, j);
+            LogL = L = TeamUpperPass(top);
+            const int tops = static_cast<int>(top.size());
+            FTeam->ShareItems(tops + static_cast<int>(walks.size()), [&](int AWorker, int AItem) {
+                if (AItem < static_cast<int>(walks.size()))
+                    WalkDepthFirst(*walks[std::size_t(AItem)], stacks[std::size_t(AWorker)],
+                                   pools[std::size_t(AWorker)], [&](const TMLTreeNode &v) { step(AWorker, v, L); });
+                else
+                    step(AWorker, *top[std::size_t(AItem) - walks.size()], L);
             });
         }
         for (std::size_t j = 0; j < m; ++j) {
@@ -532,6 +559,12 @@ void TMLTree::IterateBlens()
         if (std::fabs(LogL - Lold) < Delta || r == MaxIter)
             break;
     }
+    // The walks' blocks serve the passes after them.
+    for (TUpperPool &pool : pools)
+        for (std::size_t b = 0; b < pool.Blocks.size(); ++b) {
+            FUpper.Blocks.push_back(std::move(pool.Blocks[b]));
+            FUpper.Scales.push_back(std::move(pool.Scales[b]));
+        }
 }
 
 void TMLTree::OptimizeBLens(const TMLProgressEvent &ACancel, int APercent, const QString &AStatus)
@@ -596,7 +629,6 @@ bool TMLTree::Optimize(const TMLProgressEvent &ACancel, const QString &AStatus)
             break;
     }
     // Nothing holds on to the freed upper blocks at rest.
-    FUpperPool.clear();
-    FUpperScalePool.clear();
+    FUpper = {};
     return true;
 }

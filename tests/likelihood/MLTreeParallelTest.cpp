@@ -377,6 +377,45 @@ TEST(MLParallelBLensTest, BitIdenticalAtAnyThreadCount)
     EXPECT_GE(tree.LogL, start);
 }
 
+TEST(MLParallelBLensTest, WorkersWalkingSubtreesOfALargeTreeStepAsOneThread)
+{
+    // A thousand taxa: each worker walks subtrees of many internal nodes,
+    // making their upper blocks itself, below a top made by the team; the
+    // blocks it frees serve its next walks and the passes after them.
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_big_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_big_short.nwk"), dna.Names);
+    THKYModel hky(0.0, false, 4);
+    hky.SetParamsFromSeqs(dna.Seqs);
+    struct TResult {
+        double LogL = 0.0;
+        std::vector<double> Lengths, Variances;
+    };
+    std::vector<TResult> results;
+    for (const int threads : {1, 2, 8}) {
+        auto model = hky.Clone();
+        TMLTree tree(dna.Seqs, *data, *model);
+        tree.NoOfThreads = threads;
+        const double start = tree.Initialize(false);
+        tree.IterateBlens();
+        tree.IterateBlens();
+        EXPECT_GT(tree.LogL, start);
+        EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-6);
+        TResult r;
+        r.LogL = tree.LogL;
+        for (int i = 0; i < 2 * tree.NoOfOTUs - 1; ++i) {
+            r.Lengths.push_back(tree.Node[i]->BLen);
+            r.Variances.push_back(tree.Node[i]->BLenVar);
+        }
+        results.push_back(r);
+    }
+    for (std::size_t k = 1; k < results.size(); ++k) {
+        SCOPED_TRACE(k == 1 ? "2 threads" : "8 threads");
+        EXPECT_EQ(results[k].LogL, results[0].LogL);
+        EXPECT_EQ(results[k].Lengths, results[0].Lengths);
+        EXPECT_EQ(results[k].Variances, results[0].Variances);
+    }
+}
+
 TEST(MLParallelPatternsTest, OptimisationIsBitIdenticalAtAnyThreadCount)
 {
     // The 854 patterns of the nucleotide fixture are shared among the
