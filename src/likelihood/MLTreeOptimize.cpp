@@ -510,17 +510,17 @@ void TMLTree::IterateBlens()
             if (!v->IsOTU())
                 below[std::size_t(v->Index)] += below[std::size_t(v->Des1->Index)] + below[std::size_t(v->Des2->Index)];
         const int most = std::max(1, static_cast<int>(m) / (threads * BranchWalksPerWorker));
-        std::vector<TMLTreeNode *> pending{Root->Des2, Root->Des1};
-        while (!pending.empty()) {
-            TMLTreeNode *v = pending.back();
-            pending.pop_back();
+        std::vector<TMLTreeNode *> unsplit{Root->Des2, Root->Des1};
+        while (!unsplit.empty()) {
+            TMLTreeNode *v = unsplit.back();
+            unsplit.pop_back();
             if (v->IsOTU() || below[std::size_t(v->Index)] <= most) {
                 walks.push_back(v);
                 continue;
             }
             top.push_back(v);
-            pending.push_back(v->Des2);
-            pending.push_back(v->Des1);
+            unsplit.push_back(v->Des2);
+            unsplit.push_back(v->Des1);
         }
         // The longest walks first, so that the last ones to end are short.
         std::stable_sort(walks.begin(), walks.end(), [&](const TMLTreeNode *a, const TMLTreeNode *b) {
