@@ -253,6 +253,9 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
     const auto ml = [] { ProcessMLTreeCommands(dtdoMLTree, MLRequest({ppInfer, ppML})); };
     const auto mp = [] { ProcessParsimTreeCommands(dtdoMPTree, MLRequest({ppInfer, ppMP})); };
     const char *abort = "Do you want to abort the process?";
+    const char *offered = "reps completed";
+    const char *mlKept = "ShowMLBootstrapTreesInExplorer";
+    const char *mpKept = "ShowMPBootstrapTreesInExplorer";
     const struct {
         const char *Name;
         std::function<void()> Launch;
@@ -260,14 +263,13 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
         TQuestionAnswer Answer;
         const char *Question;
         const char *Presenter; // "" when the run is discarded
+        const char *Kept;      // the presenter of a run whose replicates are kept
     } cases[] = {
-        {"likelihood, a few replicates", ml, 2, TQuestionAnswer::Yes, abort, "ShowMLBootstrapTreesInExplorer"},
-        {"likelihood, kept when offered", ml, offer, TQuestionAnswer::Yes, "reps completed",
-         "ShowMLBootstrapTreesInExplorer"},
-        {"likelihood, refused when offered", ml, offer, TQuestionAnswer::No, "reps completed", ""},
-        {"parsimony, a few replicates", mp, 2, TQuestionAnswer::Yes, abort, ""},
-        {"parsimony, kept when offered", mp, offer, TQuestionAnswer::Yes, "reps completed",
-         "ShowMPBootstrapTreesInExplorer"},
+        {"likelihood, a few replicates", ml, 2, TQuestionAnswer::Yes, abort, mlKept, mlKept},
+        {"likelihood, kept when offered", ml, offer, TQuestionAnswer::Yes, offered, mlKept, mlKept},
+        {"likelihood, refused when offered", ml, offer, TQuestionAnswer::No, offered, "", mlKept},
+        {"parsimony, a few replicates", mp, 2, TQuestionAnswer::Yes, abort, "", mpKept},
+        {"parsimony, kept when offered", mp, offer, TQuestionAnswer::Yes, offered, mpKept, mpKept},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -286,9 +288,19 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
         progress->StopBitBtnClick();
         ASSERT_TRUE(WaitForRuns());
         ASSERT_EQ(User.Asked.size(), 1);
-        EXPECT_TRUE(User.Asked[0].contains(QLatin1String(c.Question))) << User.Asked[0].toStdString();
+        const QString asked = User.Asked[0];
+        // On a loaded machine fast replicates can pass the offer between the
+        // poll above and Stop's pause: the question then is the offer, for
+        // the count Stop found, and a Yes keeps them.
+        const bool overtaken =
+            QLatin1String(c.Question) == QLatin1String(abort) && asked.contains(QLatin1String(offered));
+        if (overtaken)
+            EXPECT_GE(asked.section(QLatin1Char(' '), 0, 0).toInt(), offer) << asked.toStdString();
+        else
+            EXPECT_TRUE(asked.contains(QLatin1String(c.Question))) << asked.toStdString();
         EXPECT_TRUE(User.Shown.isEmpty()) << User.Shown.join('|').toStdString();
-        EXPECT_EQ(Presenters.Names().join(QLatin1Char(',')), QLatin1String(c.Presenter));
+        const char *presenter = overtaken && c.Answer == TQuestionAnswer::Yes ? c.Kept : c.Presenter;
+        EXPECT_EQ(Presenters.Names().join(QLatin1Char(',')), QLatin1String(presenter));
         if (Presenters.Calls.empty())
             continue;
         const TAnalysisInfo &info = *Presenters.Calls[0].Info;
