@@ -709,31 +709,32 @@ void TMLTree::ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const
                            ANode.L0.data() + at, ANode.Scale0.data() + AFirst, Scaling);
 }
 
-void TMLTree::PreparePass(bool AUpper)
+void TMLTree::PreparePass()
 {
-    if (AUpper) {
-        RefreshFreq();
-        // Blocks from the pool first; new ones are allocated, and filled
-        // with zeros, on all the threads of a large tree.
-        const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
-        std::vector<TMLTreeNode *> fresh;
-        for (TMLTreeNode *v : FPostOrder) {
-            if (v->IsOTU() || !v->Anc || (v->L0.size() == size && v->Scale0.size() == std::size_t(FNoOfPatterns)))
-                continue;
-            if (FUpper.Blocks.empty())
-                fresh.push_back(v);
-            else
-                AcquireUpper(*v);
-        }
-        const int count = static_cast<int>(fresh.size());
-        OnNodes(NodeTeam(count), count, [&](int, int ANode) {
-            FitBlock(fresh[std::size_t(ANode)]->L0, size);
-            FitBlock(fresh[std::size_t(ANode)]->Scale0, std::size_t(FNoOfPatterns));
-        });
-        return;
-    }
     FitSideBlocks();
     PrepareTables();
+}
+
+void TMLTree::PrepareUpper(const std::vector<TMLTreeNode *> &ANodes)
+{
+    RefreshFreq();
+    // Blocks from the pool first; new ones are allocated, and filled with
+    // zeros, on all the threads of a large tree.
+    const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+    std::vector<TMLTreeNode *> fresh;
+    for (TMLTreeNode *v : ANodes) {
+        if (v->IsOTU() || !v->Anc || (v->L0.size() == size && v->Scale0.size() == std::size_t(FNoOfPatterns)))
+            continue;
+        if (FUpper.Blocks.empty())
+            fresh.push_back(v);
+        else
+            AcquireUpper(*v);
+    }
+    const int count = static_cast<int>(fresh.size());
+    OnNodes(NodeTeam(count), count, [&](int, int ANode) {
+        FitBlock(fresh[std::size_t(ANode)]->L0, size);
+        FitBlock(fresh[std::size_t(ANode)]->Scale0, std::size_t(FNoOfPatterns));
+    });
 }
 
 void TMLTree::PrepareTables()
@@ -758,23 +759,25 @@ void TMLTree::PrepareTables()
     tables(false);
 }
 
-void TMLTree::PassRange(bool AUpper, int AFirst, int ACount)
+void TMLTree::PassRange(int AFirst, int ACount)
 {
     // Node after node over the whole range: on whole blocks the kernels
     // stream, which measured faster than walking the tree chunk by chunk.
-    if (AUpper) {
-        for (auto it = FPostOrder.rbegin(); it != FPostOrder.rend(); ++it)
-            ComputeL0Range(**it, AFirst, ACount);
-    } else {
-        for (TMLTreeNode *v : FPostOrder) {
-            if (v->IsOTU())
-                continue;
-            if (!v->Des1->IsOTU() && !HasPairSide(*v->Des1))
-                ComputeSideRange(*v->Des1, v->L1.data(), v->Scale1.data(), AFirst, ACount);
-            if (!v->Des2->IsOTU() && !HasPairSide(*v->Des2))
-                ComputeSideRange(*v->Des2, v->L2.data(), v->Scale2.data(), AFirst, ACount);
-        }
+    for (TMLTreeNode *v : FPostOrder) {
+        if (v->IsOTU())
+            continue;
+        if (!v->Des1->IsOTU() && !HasPairSide(*v->Des1))
+            ComputeSideRange(*v->Des1, v->L1.data(), v->Scale1.data(), AFirst, ACount);
+        if (!v->Des2->IsOTU() && !HasPairSide(*v->Des2))
+            ComputeSideRange(*v->Des2, v->L2.data(), v->Scale2.data(), AFirst, ACount);
     }
+    RootSumsRange(AFirst, ACount);
+}
+
+void TMLTree::UpperRange(const std::vector<TMLTreeNode *> &ANodes, int AFirst, int ACount)
+{
+    for (TMLTreeNode *v : ANodes)
+        ComputeL0Range(*v, AFirst, ACount);
     RootSumsRange(AFirst, ACount);
 }
 
@@ -789,23 +792,16 @@ void TMLTree::RootSumsRange(int AFirst, int ACount)
 
 double TMLTree::TeamUpperPass(const std::vector<TMLTreeNode *> &ANodes)
 {
-    RefreshFreq();
-    for (TMLTreeNode *v : ANodes)
-        AcquireUpper(*v);
-    return SumOverTeam(Team(), [&](int, int AFirst, int ACount) {
-        for (TMLTreeNode *v : ANodes)
-            ComputeL0Range(*v, AFirst, ACount);
-        RootSumsRange(AFirst, ACount);
-    });
+    PrepareUpper(ANodes);
+    return SumOverTeam(Team(), [&](int, int AFirst, int ACount) { UpperRange(ANodes, AFirst, ACount); });
 }
 
-double TMLTree::TeamPass(bool AUpper)
+double TMLTree::TeamPass()
 {
     TWorkerTeam &team = Team();
-    PreparePass(AUpper);
-    const double logL = SumOverTeam(team, [&](int, int AFirst, int ACount) { PassRange(AUpper, AFirst, ACount); });
-    if (!AUpper)
-        FBlocksBehind = false;
+    PreparePass();
+    const double logL = SumOverTeam(team, [&](int, int AFirst, int ACount) { PassRange(AFirst, ACount); });
+    FBlocksBehind = false;
     return logL;
 }
 
@@ -830,9 +826,9 @@ double TMLTree::ComputeLogLikelihood()
     if (FStretchDepth > 0)
         return InCacheLogLikelihood();
     if (PatternTeam())
-        return TeamPass(false);
-    PreparePass(false);
-    PassRange(false, 0, FNoOfPatterns);
+        return TeamPass();
+    PreparePass();
+    PassRange(0, FNoOfPatterns);
     FBlocksBehind = false;
     return SumPatternLogLikelihoods();
 }
@@ -994,12 +990,13 @@ double TMLTree::InCacheLogLikelihood()
 
 double TMLTree::ComputeUpperLikelihoods()
 {
+    const std::vector<TMLTreeNode *> preOrder(FPostOrder.rbegin(), FPostOrder.rend());
     if (PatternTeam()) {
-        LogL = TeamPass(true);
+        LogL = TeamUpperPass(preOrder);
         return LogL;
     }
-    PreparePass(true);
-    PassRange(true, 0, FNoOfPatterns);
+    PrepareUpper(preOrder);
+    UpperRange(preOrder, 0, FNoOfPatterns);
     LogL = SumPatternLogLikelihoods();
     return LogL;
 }

@@ -404,21 +404,24 @@ private:
     void RunDeferred(int AFirst, int ACount) const;
     // The held-back refreshes in a round of their own, when one is left.
     void FlushDeferred();
-    // What a pass needs before its patterns are split: the frequencies and,
-    // for the post-order pass, the side blocks sized and the taxa's tables.
-    void PreparePass(bool AUpper);
+    // What the post-order pass needs before its patterns are split: the side
+    // blocks sized, the frequencies and the taxa's and cherries' tables.
+    void PreparePass();
+    // What an upper pass over ANodes needs: the frequencies and their blocks.
+    void PrepareUpper(const std::vector<TMLTreeNode *> &ANodes);
     // The frequencies and the taxa's and cherries' tables.
     void PrepareTables();
-    // The post-order pass (or, with AUpper, the pre-order pass of the upper
-    // blocks) and the root's pattern sums on the patterns AFirst..
-    // AFirst+ACount-1; a pattern's values do not depend on the range they
-    // fall in. The serial passes take all patterns, the team's workers
+    // The post-order pass and the root's pattern sums on the patterns
+    // AFirst..AFirst+ACount-1; a pattern's values do not depend on the range
+    // they fall in. The serial passes take all patterns, the team's workers
     // their shares.
-    void PassRange(bool AUpper, int AFirst, int ACount);
+    void PassRange(int AFirst, int ACount);
+    // The same for the upper blocks of ANodes, each after its ancestor's.
+    void UpperRange(const std::vector<TMLTreeNode *> &ANodes, int AFirst, int ACount);
     // PassRange split over the team's workers by whole chunks of patterns;
     // the log likelihood is summed by chunks, so it is the same at any
     // number of workers.
-    double TeamPass(bool AUpper);
+    double TeamPass();
     // ARange on ranges of whole chunks over ATeam's workers, each range's
     // chunk sums of FSum after it; their total.
     double SumOverTeam(TWorkerTeam &ATeam, const std::function<void(int AWorker, int AFirst, int ACount)> &ARange);
@@ -443,8 +446,8 @@ private:
     };
     // Upper blocks are made when first computed. Passes that visit the tree
     // depth first need them only along the current path, so they hand the
-    // ones they made back to a pool; after the passes that keep them
-    // (ComputeUpperLikelihoods, the team's upper pass) every node has one.
+    // ones they made back to a pool; the upper passes keep theirs, so after
+    // ComputeUpperLikelihoods every node has one.
     // AcquireUpper returns whether it made the node's block. The tree's own
     // pool is FUpper; a parallel worker walking a subtree has its own.
     struct TUpperPool {
@@ -462,8 +465,7 @@ private:
     // of separate subtrees may run at once, each with its own stack and pool.
     void WalkDepthFirst(TMLTreeNode &AStart, std::vector<TVisit> &AStack, TUpperPool &APool,
                         const std::function<void(const TMLTreeNode &)> &AStep);
-    // The upper blocks of ANodes, each after its ancestor's, and the root's
-    // pattern sums, over the team; the log likelihood.
+    // UpperRange split over the team's workers as TeamPass splits PassRange.
     double TeamUpperPass(const std::vector<TMLTreeNode *> &ANodes);
     // The root's pattern sums of PassRange.
     void RootSumsRange(int AFirst, int ACount);

@@ -477,7 +477,7 @@ void TMLTree::IterateBlens()
             branches[j]->BLenVar = AVar[j];
         }
         ComputeProbMatrices();
-        LogL = TeamPass(false);
+        LogL = TeamPass();
     };
     std::vector<int> item(Node.size(), -1);
     for (std::size_t j = 0; j < m; ++j)

@@ -71,6 +71,31 @@ TDoubleMatrix Square(int n)
     return TDoubleMatrix(n, std::vector<double>(n, 0.0));
 }
 
+// What the thread-count tests compare of a tree's branches: its log
+// likelihood and every node's length and variance.
+struct TBranchResult {
+    double LogL = 0.0;
+    std::vector<double> Lengths, Variances;
+};
+
+TBranchResult BranchResultOf(const TMLTree &ATree)
+{
+    TBranchResult r;
+    r.LogL = ATree.LogL;
+    for (int i = 0; i < 2 * ATree.NoOfOTUs - 1; ++i) {
+        r.Lengths.push_back(ATree.Node[i]->BLen);
+        r.Variances.push_back(ATree.Node[i]->BLenVar);
+    }
+    return r;
+}
+
+void ExpectSameBranches(const TBranchResult &AResult, const TBranchResult &AReference)
+{
+    EXPECT_EQ(AResult.LogL, AReference.LogL);
+    EXPECT_EQ(AResult.Lengths, AReference.Lengths);
+    EXPECT_EQ(AResult.Variances, AReference.Variances);
+}
+
 } // namespace
 
 TEST(MLDistanceMatrixTest, MLDistancesMatchPhangornAndIqTree)
@@ -386,11 +411,7 @@ TEST(MLParallelBLensTest, WorkersWalkingSubtreesOfALargeTreeStepAsOneThread)
     const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_big_short.nwk"), dna.Names);
     THKYModel hky(0.0, false, 4);
     hky.SetParamsFromSeqs(dna.Seqs);
-    struct TResult {
-        double LogL = 0.0;
-        std::vector<double> Lengths, Variances;
-    };
-    std::vector<TResult> results;
+    std::vector<TBranchResult> results;
     for (const int threads : {1, 2, 8}) {
         auto model = hky.Clone();
         TMLTree tree(dna.Seqs, *data, *model);
@@ -400,19 +421,11 @@ TEST(MLParallelBLensTest, WorkersWalkingSubtreesOfALargeTreeStepAsOneThread)
         tree.IterateBlens();
         EXPECT_GT(tree.LogL, start);
         EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-6);
-        TResult r;
-        r.LogL = tree.LogL;
-        for (int i = 0; i < 2 * tree.NoOfOTUs - 1; ++i) {
-            r.Lengths.push_back(tree.Node[i]->BLen);
-            r.Variances.push_back(tree.Node[i]->BLenVar);
-        }
-        results.push_back(r);
+        results.push_back(BranchResultOf(tree));
     }
     for (std::size_t k = 1; k < results.size(); ++k) {
         SCOPED_TRACE(k == 1 ? "2 threads" : "8 threads");
-        EXPECT_EQ(results[k].LogL, results[0].LogL);
-        EXPECT_EQ(results[k].Lengths, results[0].Lengths);
-        EXPECT_EQ(results[k].Variances, results[0].Variances);
+        ExpectSameBranches(results[k], results[0]);
     }
 }
 
@@ -440,8 +453,9 @@ TEST(MLParallelPatternsTest, OptimisationIsBitIdenticalAtAnyThreadCount)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         struct TResult {
-            double LogL = 0.0, Upper = 0.0, Gamma = 0.0, Invar = 0.0;
-            std::vector<double> Lengths, Variances, SiteRates;
+            TBranchResult Branches;
+            double Upper = 0.0, Gamma = 0.0, Invar = 0.0;
+            std::vector<double> SiteRates;
         };
         std::vector<TResult> results;
         for (const int threads : {1, 3, 8}) {
@@ -460,15 +474,11 @@ TEST(MLParallelPatternsTest, OptimisationIsBitIdenticalAtAnyThreadCount)
             for (const auto &[node, length] : fixed)
                 EXPECT_EQ(node->BLen, length) << "node " << node->Index;
             TResult r;
-            r.LogL = tree.LogL;
+            r.Branches = BranchResultOf(tree);
             EXPECT_NEAR(tree.ComputeLogLikelihood(), tree.LogL, 1e-6);
             r.Upper = tree.ComputeUpperLikelihoods();
             r.Gamma = model->Gamma;
             r.Invar = model->Invar;
-            for (int i = 0; i < 2 * tree.NoOfOTUs - 1; ++i) {
-                r.Lengths.push_back(tree.Node[i]->BLen);
-                r.Variances.push_back(tree.Node[i]->BLenVar);
-            }
             for (int site = 1; site <= 60; ++site) {
                 std::vector<double> probs;
                 tree.GetRateProbsAtSite(site, probs);
@@ -478,12 +488,10 @@ TEST(MLParallelPatternsTest, OptimisationIsBitIdenticalAtAnyThreadCount)
         }
         for (std::size_t k = 1; k < results.size(); ++k) {
             SCOPED_TRACE(k == 1 ? "3 threads" : "8 threads");
-            EXPECT_EQ(results[k].LogL, results[0].LogL);
+            ExpectSameBranches(results[k].Branches, results[0].Branches);
             EXPECT_EQ(results[k].Upper, results[0].Upper);
             EXPECT_EQ(results[k].Gamma, results[0].Gamma);
             EXPECT_EQ(results[k].Invar, results[0].Invar);
-            EXPECT_EQ(results[k].Lengths, results[0].Lengths);
-            EXPECT_EQ(results[k].Variances, results[0].Variances);
             EXPECT_EQ(results[k].SiteRates, results[0].SiteRates);
         }
     }

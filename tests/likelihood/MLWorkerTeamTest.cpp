@@ -165,14 +165,11 @@ TEST(MLWorkerTeamTest, ItemsAreHandedOutOnceEach)
             const auto items = [&](int ANoOfItems, const TWorkerTeam::TItemWork &AWork) {
                 way.second(team, ANoOfItems, AWork);
             };
-            // No more items than workers (each worker's own item first), and more.
+            // No more items than workers (ShareItems hands those out by
+            // worker), and more.
             for (int count : {0, 1, 3, workers, 200}) {
                 std::vector<std::atomic<int>> seen(count);
-                std::vector<std::atomic<int>> byWorker(workers);
-                items(count, [&](int AWorker, int AItem) {
-                    ++seen[AItem];
-                    ++byWorker[AWorker];
-                });
+                items(count, [&](int, int AItem) { ++seen[AItem]; });
                 for (int i = 0; i < count; ++i)
                     EXPECT_EQ(seen[i].load(), 1) << "item " << i;
             }
@@ -185,24 +182,26 @@ TEST(MLWorkerTeamTest, ItemsAreHandedOutOnceEach)
                                }),
                          EVexaStopped);
             EXPECT_LT(done.load(), 1000) << "no new item after a stop";
-            EXPECT_THROW(items(50,
-                               [&](int, int AItem) {
-                                   if (AItem == 7)
-                                       throw EVexaError(QStringLiteral("item 7 failed"));
-                               }),
-                         EVexaError);
-            EXPECT_THROW(items(workers,
-                               [&](int, int AItem) {
-                                   if (AItem == workers - 1)
-                                       throw EVexaError(QStringLiteral("the last item failed"));
-                               }),
-                         EVexaError);
-            EXPECT_THROW(items(workers,
-                               [&](int, int AItem) {
-                                   if (AItem == 0)
-                                       team.RequestStop();
-                               }),
-                         EVexaStopped);
+            // One item fails, or asks to stop: the round raises the failure
+            // or the stop, with many items and with one a worker.
+            const struct {
+                int Count, Failing;
+                bool Stop;
+            } ends[] = {{50, 7, false}, {workers, workers - 1, false}, {workers, 0, true}};
+            for (const auto &e : ends) {
+                const auto work = [&](int, int AItem) {
+                    if (AItem != e.Failing)
+                        return;
+                    if (e.Stop)
+                        team.RequestStop();
+                    else
+                        throw EVexaError(QStringLiteral("item %1 failed").arg(AItem));
+                };
+                if (e.Stop)
+                    EXPECT_THROW(items(e.Count, work), EVexaStopped) << e.Count << " items";
+                else
+                    EXPECT_THROW(items(e.Count, work), EVexaError) << e.Count << " items";
+            }
             // Still usable, without the old stop.
             done = 0;
             items(20, [&](int, int) { ++done; });
