@@ -254,6 +254,13 @@ public:
     // number of its taxa. ACancel, when given, is asked every few nodes; a
     // stop ends the pass early (the count is then short).
     int OptimizeHeights(bool AReverse, double AStep, const TMLProgressEvent &ACancel = {});
+    // Every height in ANode's clade scaled by the best common factor (up to
+    // its ancestor's height): a clade pressed against its ancestor moves up
+    // only as a whole. AL as in OptimizeNodeHeight.
+    void ScaleCladeHeights(TMLTreeNode &ANode, double &AL, double AStep);
+    // One pass over the branches of the root's second subtree (the outgroup
+    // side), which keep no clock: each length is searched on its own.
+    void OptimizeOutgroupBranches(double &AL, double AStep);
     // Every internal node's Height from its descendants' heights and branch
     // lengths (taxa at 0; the root from its first descendant, which carries
     // the merged root branch).

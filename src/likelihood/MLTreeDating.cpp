@@ -358,12 +358,126 @@ int TMLTree::OptimizeHeights(bool AReverse, double AStep, const TMLProgressEvent
         } else {
             stack.pop_back();
             OptimizeNodeHeight(*v, LogL, AStep);
+            ScaleCladeHeights(*v, LogL, AStep);
             // A pass over a large tree takes seconds: a stop ends it early.
             if (ACancel && ++steps % 32 == 0 && ACancel(MLProgressAskOnly, QString()))
                 break;
         }
     }
     return count;
+}
+
+namespace {
+
+// The nodes of AStart's clade, descendants before their ancestors.
+std::vector<TMLTreeNode *> CladePostOrder(TMLTreeNode &AStart)
+{
+    std::vector<TMLTreeNode *> order;
+    std::vector<TMLTreeNode *> stack{&AStart};
+    while (!stack.empty()) {
+        TMLTreeNode *v = stack.back();
+        stack.pop_back();
+        order.push_back(v);
+        if (!v->IsOTU()) {
+            stack.push_back(v->Des1);
+            stack.push_back(v->Des2);
+        }
+    }
+    std::reverse(order.begin(), order.end());
+    return order;
+}
+
+// The log likelihood judged at AAnc after AChild's branch changed: AChild's
+// side at AAnc renewed, AAnc's upper block current.
+double LogLikelihoodAtAncestor(TMLTree &ATree, TMLTreeNode &AChild)
+{
+    TMLTreeNode &anc = *AChild.Anc;
+    ATree.ComputeNodeProbMatrices(AChild);
+    if (&AChild == anc.Des1)
+        ATree.ComputeL1(anc);
+    else
+        ATree.ComputeL2(anc);
+    return ATree.ComputeLogLikelihoodAtNode(anc);
+}
+
+} // namespace
+
+void TMLTree::ScaleCladeHeights(TMLTreeNode &ANode, double &AL, double AStep)
+{
+    if (ANode.IsOTU() || !ANode.Anc || ANode.CladeSize < 3 || ANode.Height <= 1e-12)
+        return;
+    TMLTreeNode &v = ANode;
+    TMLTreeNode &a = *v.Anc;
+    const bool top = &a == Root;
+    const std::vector<TMLTreeNode *> clade = CladePostOrder(v);
+    std::vector<double> start;
+    start.reserve(clade.size());
+    for (const TMLTreeNode *x : clade)
+        start.push_back(x->Height);
+    const auto setScale = [&](double s) {
+        for (std::size_t k = 0; k < clade.size(); ++k) {
+            TMLTreeNode &x = *clade[k];
+            if (x.IsOTU())
+                continue;
+            x.Height = s * start[k];
+            for (TMLTreeNode *c : {x.Des1, x.Des2}) {
+                c->BLen = std::max(0.0, x.Height - c->Height);
+                ComputeNodeProbMatrices(*c);
+            }
+            ComputeL1(x);
+            ComputeL2(x);
+        }
+        // The branch joining the ingroup to the outgroup keeps no clock.
+        if (!top)
+            v.BLen = std::max(0.0, a.Height - v.Height);
+        return LogLikelihoodAtAncestor(*this, v);
+    };
+    const double lower = 0.25;
+    const double upper = top ? 4.0 : std::max(1.0, a.Height / v.Height);
+    double L = setScale(1.0);
+    const double s = BrentMaximise(lower, upper, 1.0, L, setScale, std::max(AStep * 1e-3 * (upper - lower), 1e-10));
+    AL = setScale(s);
+    if (top)
+        a.Height = v.Height + v.BLen;
+}
+
+void TMLTree::OptimizeOutgroupBranches(double &AL, double AStep)
+{
+    TMLTreeNode *top = Root->Des2;
+    if (top->IsOTU())
+        return; // a lone outgroup taxon: its branch is the root's merged one
+    struct TFrame {
+        TMLTreeNode *Node;
+        int Stage;
+    };
+    std::vector<TFrame> stack{{top, 0}};
+    while (!stack.empty()) {
+        TFrame &frame = stack.back();
+        TMLTreeNode *v = frame.Node;
+        if (!v->IsOTU() && frame.Stage < 2) {
+            if (frame.Stage == 0)
+                ComputeL0(*v);
+            TMLTreeNode *next = frame.Stage == 0 ? v->Des1 : v->Des2;
+            ++frame.Stage;
+            stack.push_back({next, 0});
+            continue;
+        }
+        stack.pop_back();
+        if (v == top)
+            continue;
+        const auto setLength = [&](double b) {
+            v->BLen = b;
+            return LogLikelihoodAtAncestor(*this, *v);
+        };
+        const double b0 = v->BLen;
+        double L = setLength(b0);
+        const double b = BrentMaximise(0.0, std::max(2.0 * b0, b0 + 0.1), b0, L, setLength,
+                                       std::max(AStep * 1e-3 * std::max(b0, 1e-3), 1e-10));
+        AL = setLength(b);
+    }
+    // The ingroup's next pass reads the outgroup side at the root.
+    ComputeL2(*Root);
+    AL = ComputeLogLikelihoodAtNode(*Root);
 }
 
 // ---- Divergence-time trees ------------------------------------------------------
@@ -498,7 +612,13 @@ int TMLTree::MakeDatree(TTreeData &ATree, bool AGlobalClock, double AClockLevel,
     int count = 0;
     if (AGlobalClock) {
         InitTree(*D);
+        // The clock passes take the ingroup as the root's first subtree:
+        // the relative-time tree is rooted on the outgroup again, whatever
+        // rooting it came with.
+        for (int j = 0; j < NoOfOTUs; ++j)
+            Node[j]->OutgroupMember = T->IsOutgroupMember(j);
         Initialize(true);
+        RootOnOutgroup();
         // The clock steps move heights within the room their neighbours
         // leave; they start from the relative-time tree's own heights.
         InitNodeHeights();
@@ -509,6 +629,7 @@ int TMLTree::MakeDatree(TTreeData &ATree, bool AGlobalClock, double AClockLevel,
             const double Lold = LogL;
             // A pass cut short by a stop counts fewer taxa: keep the full count.
             count = std::max(count, OptimizeHeights((i % 6) < 3, step, ACancel));
+            OptimizeOutgroupBranches(LogL, step);
             if (i % 4 == 0)
                 OptimizeParams();
             diff = std::fabs(LogL - Lold);

@@ -403,3 +403,48 @@ TEST(MLClockTestPeerTest, LogLikelihoodsMatchIqTreeBasemlAndPhangorn)
     ASSERT_TRUE(run.ClockTree);
     EXPECT_TRUE(run.Table && !run.Table->isEmpty());
 }
+
+TEST(MLClockTestPeerTest, OutgroupsOfOneAndOfSeveralTaxaMatchBaseml)
+{
+    // Per case (clock_outgroups.tsv): the fit without clock is phangorn's
+    // (baseml and iqtree2 stop a little below it); the clock over the
+    // ingroup, every branch of the outgroup side free, is baseml's (local
+    // clocks); with a lone outgroup taxon on a long branch that is also the
+    // clock over every taxon (baseml's strict clock, phangorn's rooted fit).
+    const auto rows = ReadReferenceTable(QStringLiteral("clocktest/clock_outgroups.tsv"), 9);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const QStringList &row : rows) {
+        SCOPED_TRACE((row[0] + QLatin1Char(' ') + row[1]).toStdString());
+        const TTestAlignment alignment = ReadTestFasta(
+            (row[0] == QLatin1String("ml_alignment.fasta") ? QStringLiteral("likelihood/") : QStringLiteral("clocktest/")) +
+            row[0]);
+        const QString treeFile = row[0] == QLatin1String("ml_alignment.fasta") ? QStringLiteral("likelihood/ml_tree.nwk")
+                                                                                 : QStringLiteral("clocktest/clock40.nwk");
+        std::unique_ptr<TTreeData> tree = ReadTestNewickFile(treeFile, alignment.Names);
+        for (const QString &name : row[1].split(QLatin1Char(','))) {
+            const int t = int(alignment.Names.indexOf(name));
+            ASSERT_GE(t, 0) << name.toStdString();
+            tree->SetIsOutgroupMember(t, true);
+        }
+        auto model = std::make_unique<TK2Model>(0.0, false, 1);
+        model->SetParamsFromSeqs(alignment.Seqs);
+        TMLTreeAnalyzer analyzer(alignment.Seqs, std::move(tree), std::move(model));
+        analyzer.SetNoOfThreads(1);
+        TMLClockTestRun run;
+        RunMolecularClockTest(analyzer, true, 20.0, alignment.Names, {QString()}, run);
+        ASSERT_EQ(analyzer.ModelInfoList.Count(), 2);
+        const double without = analyzer.ModelInfoList.GetItems(0)->LnL;
+        const double with = analyzer.ModelInfoList.GetItems(1)->LnL;
+        EXPECT_NEAR(without, row[8].toDouble(), 0.01);
+        EXPECT_GT(without, row[2].toDouble() - 0.01);
+        EXPECT_GT(without, row[3].toDouble() - 0.01);
+        EXPECT_NEAR(with, row[4].toDouble(), 0.01);
+        if (row[6] != QLatin1String("NA")) {
+            EXPECT_NEAR(with, row[6].toDouble(), 0.01);
+            EXPECT_NEAR(with, row[7].toDouble(), 0.1) << "phangorn stops a little short";
+        }
+        EXPECT_EQ(run.DegreesOfFreedom, row[5].toInt());
+        EXPECT_EQ(run.Texts.DegreesOfFreedom, row[5]);
+        EXPECT_NEAR(run.Statistic, without - with, 1e-9);
+    }
+}

@@ -327,7 +327,12 @@ void ShowMLClockTestResult(TAnalysisRecordPtr AInfo)
             generator.BindData(*info.MyTreePack);
         generator.AssignData(QStringLiteral("LogLWithClock"), info.LogLikelihoodWithClock);
         generator.AssignData(QStringLiteral("LogLWithoutClock"), info.LogLikelihoodWithoutClock);
-        generator.AssignData(QStringLiteral("NoOfParamsWClock"), QString::number(with.NoOfParams - (n - 2)));
+        // The clock spares one parameter per degree of freedom of the test:
+        // n - 2 with a lone outgroup taxon, fewer when the outgroup is larger.
+        bool hasDf = false;
+        const int df = info.DegreesOfFreedom.trimmed().toInt(&hasDf);
+        generator.AssignData(QStringLiteral("NoOfParamsWClock"),
+                             QString::number(with.NoOfParams - (hasDf ? df : n - 2)));
         generator.AssignData(QStringLiteral("NoOfParamsWoClock"), QString::number(without.NoOfParams));
         generator.AssignData(QStringLiteral("NoOfSeqs"), QString::number(analyzer.GetNoOfSeqs()));
         generator.AssignData(QStringLiteral("MolClockTest"), info.MolecularClockTest);

@@ -328,6 +328,39 @@ TEST(CorrTestPageTest, MLAndBranchLengthVariants)
     }
 }
 
+TEST(ClockTestPageTest, ParametersWithTheClockAreThoseWithoutLessTheDegreesOfFreedom)
+{
+    // 16 taxa; an outgroup of one taxon leaves 14 degrees of freedom, one of
+    // five taxa 10.
+    const struct {
+        const char *Df;
+        const char *WithClock;
+    } cases[] = {{"14", "<td>19</td>"}, {"10", "<td>23</td>"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Df);
+        ScopedConfigFolder config;
+        auto info = NucleotideRecord(false, false);
+        TMLTreeAnalyzer &analyzer = AnalyzerOf(*info);
+        TModelInfo fit;
+        fit.NoOfParams = 33;
+        analyzer.ModelInfoList.Add(std::make_unique<TModelInfo>(fit));
+        analyzer.ModelInfoList.Add(std::make_unique<TModelInfo>(fit));
+        info->SetMyOriTreeList(std::make_unique<TTreeList>());
+        info->MyOriTreeList()->Add(std::make_unique<TTreeData>(16, true, false, false));
+        info->LogLikelihoodWithoutClock = QStringLiteral("-1234.500");
+        info->LogLikelihoodWithClock = QStringLiteral("-1250.125");
+        info->MolecularClockTest = QStringLiteral("1.000E-003");
+        info->DegreesOfFreedom = QLatin1String(c.Df);
+        TRecordedPages pages;
+        RecordingMessageSink shown;
+        ShowMLClockTestResult(std::move(info));
+        ASSERT_EQ(pages.Pages.size(), 1u) << Shown(shown).toStdString();
+        const QString &html = pages.Pages[0].Html;
+        EXPECT_TRUE(html.contains(QLatin1String(c.WithClock))) << html.toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("<td>33</td>")));
+    }
+}
+
 TEST(ClockTestPageTest, StatisticAndParameterCounts)
 {
     ScopedConfigFolder config;
