@@ -269,7 +269,12 @@ int TClustalWThread::MultipleAlign()
             if (i != j)
                 maxId[size_t(i)] = std::max(maxId[size_t(i)], S(i, j));
 
-    TClustalProfileAligner aligner(ProfileOptions(), TerminationFlag(), [this]() { ++FMultipleSteps; });
+    // Each step waits while the run is paused (the Stop question is open);
+    // a stop requested meanwhile ends the run at the aligner's next check.
+    TClustalProfileAligner aligner(ProfileOptions(), TerminationFlag(), [this]() {
+        ++FMultipleSteps;
+        PassPauseGate();
+    });
     std::vector<bool> aligned(size_t(n), false);
     int alignedCount = 0;
     for (const auto &group : groups) {

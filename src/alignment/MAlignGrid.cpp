@@ -219,11 +219,14 @@ void TAlignGrid::FitColumnWidths()
         TCol *col = FColumns->GetItem(i);
         col->SetWidth(Metrics.TextWidth(col->Caption) + blanks);
     }
-    int width = FColumns->Count() > 0 ? Metrics.TextWidth(FColumns->GetItem(0)->Caption) : 0;
+    const int caption = FColumns->Count() > 0 ? Metrics.TextWidth(FColumns->GetItem(0)->Caption) : 0;
+    int width = caption;
     for (int i = 0; i < NoOfSeqs(); ++i)
         width = std::max(width, Metrics.TextWidth(GetSequence(i)->SeqName));
     width += blanks;
-    width = std::min(width, cap);
+    // The cap is the old width, which a larger font may no longer fit: the
+    // column's caption always fits.
+    width = std::min(width, std::max(cap, caption + blanks));
     width = std::min(width, Metrics.GridWidth - Metrics.TextWidth(QStringLiteral("W")) - Metrics.ScrollBarWidth - 4);
     ColWidth0 = width;
     if (FColumns->Count() > 0)

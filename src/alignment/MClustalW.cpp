@@ -9,6 +9,7 @@
 #include "foundation/VexaStrings.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -275,17 +276,27 @@ bool TCustomClustalW::AskIgnoreFromWorker(const QString &AMessage)
 
 std::unique_ptr<TTreeData> TCustomClustalW::LoadGuideTree()
 {
-    if (GuideTreeFile.isEmpty())
+    // The questions below run event loops in which this component may be
+    // deleted (its window closes): what is needed is copied first, and after
+    // each question only the copies are read.
+    const QString file = GuideTreeFile;
+    const QStringList names = FSequenceNames;
+    const qsizetype count = FSequences.size();
+    const auto match = OnMatchGuideTreeNames;
+    const QPointer<TCustomClustalW> self(this);
+    if (file.isEmpty())
         return nullptr;
     const TAskYesNo ask = [](const QString &, const QString &AMessage) {
         return UserQuestions().AskYesNo(AMessage) == TQuestionAnswer::Yes;
     };
     bool wellFormed = false;
     try {
-        wellFormed = CheckNewickSemicolon(GuideTreeFile, ask);
+        wellFormed = CheckNewickSemicolon(file, ask);
     } catch (const EVexaError &) {
         wellFormed = false;
     }
+    if (!self)
+        return nullptr;
     if (!wellFormed) {
         MessageSink().ShowError(NotNewickText, 0);
         return nullptr;
@@ -294,20 +305,19 @@ std::unique_ptr<TTreeData> TCustomClustalW::LoadGuideTree()
     TTreeList list;
     bool mapped = false;
     try {
-        mapped = FSequenceNames.size() == FSequences.size() &&
-                 list.ImportFromNewickFile(GuideTreeFile, &FSequenceNames, false, ask) && list.NoOfTrees() > 0 &&
-                 list[0]->NoOfOTUs() == FSequences.size();
+        mapped = names.size() == count && list.ImportFromNewickFile(file, &names, false, ask) &&
+                 list.NoOfTrees() > 0 && list[0]->NoOfOTUs() == count;
     } catch (const EVexaError &) {
         mapped = false;
     }
+    if (!self)
+        return nullptr;
     if (mapped)
         return list[0]->Clone();
-    if (OnMatchGuideTreeNames && UserQuestions().AskYesNo(NamesDifferText) == TQuestionAnswer::Yes) {
-        // A copy: the matching window may close this component.
-        const auto match = OnMatchGuideTreeNames;
-        return match(*this);
-    }
-    return nullptr;
+    if (!match || UserQuestions().AskYesNo(NamesDifferText) != TQuestionAnswer::Yes || !self)
+        return nullptr;
+    // The matching window may close this component too; it gets the copy.
+    return match(*self);
 }
 
 void TCustomClustalW::DoTerminate()

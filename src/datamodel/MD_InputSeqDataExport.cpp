@@ -109,15 +109,14 @@ public:
         if (O.CodonMode)
             FLineLength = std::max(3, FLineLength / 3 * 3);
         FInterleaved = O.Interleaved;
-        // PHYLIP readers differ on wrapped and interleaved rows, and a table
-        // is read row by row: these hold each sequence whole on one row, with
-        // no blanks among the sites (a workbook wraps only at its last column).
+        // A table is read row by row: it holds each sequence whole on one
+        // row, with no blanks among the sites (a workbook wraps only at its
+        // last column).
         FGroupColumn = FSheet && (VS.DispGroupNames || VS.DispSpeciesNames || VS.DispPopulationNames);
         // A table row holds the name, the group and at most this many sites;
         // longer sequences take the blocked layout.
         const int rowSites = TExcelWrite::MaxRowCells - 1 - (FGroupColumn ? 1 : 0);
-        FOneRowPerTaxon = Is(TSeqExportOptions::Phylip) ||
-                          ((Is(TSeqExportOptions::Csv) || Is(TSeqExportOptions::Xlsx)) && FNoOfExported <= rowSites);
+        FOneRowPerTaxon = (Is(TSeqExportOptions::Csv) || Is(TSeqExportOptions::Xlsx)) && FNoOfExported <= rowSites;
         if (FOneRowPerTaxon) {
             FInterleaved = false;
             FLineLength = std::max(1, FNoOfExported);
@@ -462,7 +461,9 @@ private:
         if (first < 0)
             return D.NoOfSites;
         const TDomainInfo *domain = DomainOf(first);
-        const bool thirdPosBlanks = O.CodonMode && !O.IsNexus() && !FOneRowPerTaxon;
+        // PHYLIP readers differ on blanks among the sites: none there.
+        const bool thirdPosBlanks =
+            O.CodonMode && !O.IsNexus() && !Is(TSeqExportOptions::Phylip) && !FOneRowPerTaxon;
         const int group = FOneRowPerTaxon ? 0 : (Is(TSeqExportOptions::Native) || FSheet) ? FGroupSize : 0;
         int taken = 0;
         int inGroup = 0;
@@ -562,11 +563,12 @@ private:
             int next = b;
             const int rows = int(FRows.size());
             for (int k = 0; k < rows; ++k) {
-                if (k == 0 && O.SiteNumbersAboveSites && FInterleaved)
+                if (k == 0 && O.SiteNumbersAboveSites && FInterleaved && !Is(TSeqExportOptions::Phylip))
                     WriteSiteNumberHeader(b);
                 QString line = prefix;
+                // Later blocks name no taxon; their sites stand under the first block's.
                 if (FInterleaved && Is(TSeqExportOptions::Phylip) && !firstBlock)
-                    line += Blanks(PhylipNameWidth);
+                    line += Blanks(PhylipNameWidth + 1);
                 else
                     line += PaddedName(k);
                 int last = b;
@@ -598,6 +600,10 @@ private:
                     } else if (sitesOnNameLine && !line.isEmpty()) {
                         Out(line + BufferText());
                         line.clear();
+                    } else if (sitesOnNameLine) {
+                        // Under the name's sites: readers that take the first
+                        // ten columns of a line as a name find none here.
+                        Out(Blanks(PhylipNameWidth + 1) + BufferText());
                     } else {
                         Out(BufferText());
                     }

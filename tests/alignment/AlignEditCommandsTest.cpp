@@ -3,6 +3,7 @@
 #include "AlignWindowTestSupport.h"
 
 #include "alignment/MClustalW.h"
+#include "alignment/ui/MAlignEditMuscle.h"
 #include "alignment/ui/MAlignGridView.h"
 
 #include <QAction>
@@ -82,6 +83,45 @@ TEST(AlignEditCommands, FindNextAndPreviousWalkTheRows)
         }
         EXPECT_TRUE(w.Messages.shown.isEmpty()) << w.Messages.shown.join('\n').toStdString();
         EXPECT_EQ(SelectionOf(g), (std::array<int, 4>{c.From, c.Seq, c.To, c.Seq}));
+    }
+}
+
+// What the commands offer follows the data: codon alignment only for
+// protein-coding DNA (by either aligner), the nucleotide codes explained
+// only where the residues are nucleotides.
+TEST(AlignEditCommands, CodonAlignmentAndTheMotifPromptFollowTheDataKind)
+{
+    const struct {
+        const char *What;
+        QByteArray Fasta;
+        bool Coding;
+        bool Codons;
+        bool CodesExplained;
+    } cases[] = {
+        {"protein", ">a\nMKVLAWQ\n>b\nMKVAWQ\n", false, false, false},
+        {"non-coding DNA", ">a\nACGTAC\n>b\nACTAC\n", false, false, true},
+        {"coding DNA", ">a\nATGAAAGTT\n>b\nATGAAGTT\n", true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TWindowFixture w;
+        QTemporaryDir dir;
+        Open(w, dir, c.Fasta);
+        ASSERT_EQ(w.Form->DnaGrid().IsDNA(), c.CodesExplained);
+        w.Form->DnaGrid().SetIsProteinCoding(c.Coding);
+        w.Form->UpdateActions();
+        EXPECT_EQ(w.Form->ActionClustalAlignCodons->isEnabled(), c.Codons);
+        TAlignEditMuscleCommand *muscle = MuscleCommandOf(*w.Form);
+        ASSERT_NE(muscle, nullptr);
+        EXPECT_EQ(muscle->ActionMuscleAlignCodons->isEnabled(), c.Codons);
+        QString prompt;
+        w.Form->AskText = [&](const QString &, const QString &APrompt, QString &) {
+            prompt = APrompt;
+            return false;
+        };
+        w.Form->ActionFind->trigger();
+        EXPECT_TRUE(prompt.startsWith(QStringLiteral("Enter the sequence to search.")));
+        EXPECT_EQ(prompt.contains(QStringLiteral("IUPAC")), c.CodesExplained) << prompt.toStdString();
     }
 }
 

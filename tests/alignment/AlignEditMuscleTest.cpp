@@ -2,6 +2,7 @@
 #include "alignment/MMuscleLink.h"
 #include "alignment/ui/MAlignEditMainForm.h"
 #include "alignment/ui/MAlignEditMuscle.h"
+#include "alignment/ui/AppOptionsDlg.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "AlignGridTestSupport.h"
@@ -15,6 +16,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -114,6 +117,8 @@ struct TMuscleFixture
     TAlignEditMuscleCommand *Command = nullptr;
     QStringList Options = DefaultDnaOptions;
     QList<TSnTokenCode> AskedKinds;
+    // The options window the command shows when no test answers for it.
+    std::function<bool(QStringList &, TSnTokenCode)> RealOptionsWindow;
 
     TMuscleFixture()
     {
@@ -122,6 +127,7 @@ struct TMuscleFixture
         Form->ProteinGrid().Dialogs = &Dialogs;
         Form->ChooseDataType = [] { return 0; };
         Command = MuscleCommandOf(*Form);
+        RealOptionsWindow = Command->GetMuscleSettings;
         Command->GetMuscleSettings = [this](QStringList &ASettings, TSnTokenCode AKind) {
             AskedKinds << AKind;
             ASettings << Options;
@@ -380,4 +386,41 @@ TEST(AlignEditMuscle, CodonsFollowTheirResiduesIntoTheAlignment)
     };
     for (const auto &c : cases)
         EXPECT_EQ(TAlignEditMuscleCommand::CodonsForAlignedProtein(c.Dna, c.Protein), c.Expected) << c.Dna;
+}
+
+// The options window is the explorer's child: a second run, after an undo,
+// must find it answering like the first (a window disabled before it opened
+// took its options window with it).
+TEST(AlignEditMuscle, TheOptionsWindowAnswersOnEveryRun)
+{
+    FakeAligner fake(Identity);
+    TMuscleFixture f;
+    f.Command->GetMuscleSettings = f.RealOptionsWindow;
+    f.Load(">a\nACGTAC\n>b\nACTAC\n");
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        bool shown = false, usable = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *window = f.Form->findChild<TAppOptions *>();
+            if (!window || !window->isVisible())
+                return;
+            poll.stop();
+            shown = true;
+            usable = window->isEnabled() && window->OkBtn->isEnabled();
+            if (usable)
+                window->OkBtn->click();
+            else
+                window->done(TAppOptions::ResultCancel);  // what only the title bar's close could do
+        });
+        poll.start();
+        const bool ran = f.Run();
+        poll.stop();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(usable) << "the options window opened disabled";
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(f.Form->isEnabled());
+        f.Form->DnaGrid().Undo();
+    }
 }

@@ -518,3 +518,26 @@ TEST(AlignSessionFile, TheMainWindowOpensSessionsInTheExplorer)
     EXPECT_EQ(Texts(w.Form->DnaGrid()), texts);
     SetDataOpenHooks(previous);
 }
+
+// The NEXUS export keeps an extension the user typed and adds ".nexus" to
+// a name without one.
+TEST(AlignExports, TheNexusExportKeepsATypedExtension)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    LoadCodingAlignment(w, dir);
+    const struct {
+        const char *Typed, *Written;
+    } cases[] = {{"name.nex", "name.nex"}, {"name.nexus", "name.nexus"}, {"name", "name.nexus"},
+                 {"name.txt", "name.txt"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        w.Form->ChooseSaveFile = [&](const QString &, const QString &) { return dir.filePath(QLatin1String(c.Typed)); };
+        w.Form->ActionExportPaupExecute();
+        const QString written = dir.filePath(QLatin1String(c.Written));
+        EXPECT_TRUE(QFileInfo::exists(written));
+        EXPECT_TRUE(ReadAll(written).startsWith("#NEXUS"));
+        QFile::remove(written);
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("name*")}, QDir::Files), QStringList());
+    }
+}

@@ -13,6 +13,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -332,4 +333,33 @@ TEST(ApplinkOptionsManager, SavingProposesANameAndAsksBeforeOverwriting)
         EXPECT_EQ(asked, 2);
         EXPECT_NO_THROW(TAnalysisOptionsFile::Read(target));
     }
+}
+
+// The MUSCLE window says which clustering its choices give (the defaults here
+// are UPGMA in both passes, MUSCLE's own are UPGMB); ClustalW's says nothing.
+TEST(ApplinkOptionsManager, TheMuscleWindowSaysWhichClusteringIsUsed)
+{
+    ScopedConfigFolder folders;
+    TApplinkOptionsManager manager;
+    QStringList notes;
+    manager.ShowModal = [&](TAppOptions &AWindow) {
+        notes << (AWindow.NoteLabel->isHidden() ? QString() : AWindow.NoteLabel->text());
+        if (auto *first = dynamic_cast<TPickListAnalysisSetting *>(
+                AWindow.Model.FindSetting(QStringLiteral("Cluster Method (Iterations 1,2)")))) {
+            first->SetItemIndex(1);
+            AWindow.RefreshGrid();
+            notes << AWindow.NoteLabel->text();
+        }
+        return TAppOptions::ResultCancel;
+    };
+    manager.DataType = snNucleotide;
+    EXPECT_EQ(manager.ShowMuscleOptions(), TAppOptions::ResultCancel);
+    EXPECT_EQ(notes, (QStringList{
+                         "Guide trees are clustered by UPGMA in iterations 1 and 2 and by UPGMA in the other iterations "
+                         "(MUSCLE run on its own uses UPGMB).",
+                         "Guide trees are clustered by UPGMB in iterations 1 and 2 and by UPGMA in the other iterations "
+                         "(MUSCLE run on its own uses UPGMB)."}));
+    notes.clear();
+    EXPECT_EQ(manager.ShowClustalOptions(), TAppOptions::ResultCancel);
+    EXPECT_EQ(notes, QStringList{QString()});
 }

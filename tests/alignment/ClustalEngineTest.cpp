@@ -5,11 +5,15 @@
 #include "alignment/ClustalWThread.h"
 #include "datamodel/MTreeData.h"
 #include "foundation/ErrorMessages.h"
+#include "TestDataFiles.h"
 
+#include <QElapsedTimer>
+#include <QThread>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <cstring>
 
 namespace {
@@ -431,5 +435,48 @@ TEST(ClustalWThread, ProgressMaxima)
         EXPECT_EQ(w.PairwiseMaximum(), c.pairwise) << c.n;
         EXPECT_EQ(w.MultipleMaximum(), c.multiple) << c.n;
         EXPECT_EQ(w.PairwiseSteps(), c.pairwise) << c.n;
+    }
+}
+
+// Stop as the progress window presses it: pause, ask, then end or go on. The
+// multiple stage must hold at its gate while the question is open.
+TEST(ClustalWThread, TheMultipleStageWaitsWhileTheStopQuestionIsOpen)
+{
+    // Long rows, so that the multiple stage lasts.
+    QStringList rows;
+    for (const QString &line : ReadTestDataLines(QStringLiteral("clustalw/protein_medium.fa")))
+        if (line.startsWith(QLatin1Char('>')))
+            rows << QString();
+        else if (!rows.isEmpty())
+            rows.last() += line.trimmed();
+    ASSERT_GE(rows.size(), 20);
+    for (QString &row : rows)
+        row = row.repeated(2);
+    auto waitFor = [](const std::function<bool()> &ACondition) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!ACondition() && clock.elapsed() < 60000)
+            QThread::msleep(1);
+        return ACondition();
+    };
+    for (bool answerYes : {false, true}) {
+        SCOPED_TRACE(answerYes ? "stopped" : "resumed");
+        TClustalWThread w;
+        w.PairwiseThreads = 2;
+        w.SetSequences(rows);
+        w.Start();
+        ASSERT_TRUE(waitFor([&] { return w.MultipleSteps() > 0 || w.isFinished(); }));
+        ASSERT_FALSE(w.isFinished()) << "the multiple stage ended before the test could pause it";
+        w.Pause();
+        EXPECT_TRUE(waitFor([&] { return w.WaitingAtGate() || w.isFinished(); }));
+        EXPECT_TRUE(w.WaitingAtGate()) << "the multiple stage went on while the question was open";
+        const int steps = w.MultipleSteps();
+        QThread::msleep(100);
+        EXPECT_EQ(w.MultipleSteps(), steps);
+        if (answerYes)
+            w.RequestTermination();
+        w.Resume();
+        w.wait();
+        EXPECT_EQ(w.Result(), answerYes ? TClustalRunResult::Stopped : TClustalRunResult::Done);
     }
 }

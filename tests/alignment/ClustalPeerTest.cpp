@@ -278,3 +278,50 @@ TEST(ClustalPeer, PairwiseScoresOfASetWithIndelsEqualClustalws)
         for (int i = 0; i < n; ++i)
             std::cout << ours[i].toStdString() << "\n" << peer[i].toStdString() << "\n\n";
 }
+
+// Sets whose rows carry their own deletions, beside clustalw 2.1's
+// alignments of them (tests/data/clustalw/make_indel_references.py): the
+// profile stage's gap costs decide where every gap goes. (The script's sets
+// with insertions as well do not agree yet.)
+TEST(ClustalPeer, AlignmentsOfSetsWithDeletionsHaveClustalwsColumns)
+{
+    const struct {
+        const char *Name;
+        bool Dna;
+    } cases[] = {{"protein_deletions", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString base = QStringLiteral("clustalw/") + QLatin1String(c.Name);
+        const QStringList input = ReadFastaRows(base + QStringLiteral(".fa"));
+        const QStringList peer = ReadFastaRows(base + QStringLiteral(".peer.fa"));
+        ASSERT_GE(input.size(), 2);
+        ASSERT_EQ(peer.size(), input.size());
+        TClustalWThread w;
+        w.IsDNA = c.Dna;
+        w.AskIgnore = [](const QString &) { return true; };
+        w.SetSequences(input);
+        ASSERT_EQ(w.RunAlignment(), TClustalRunResult::Done) << w.FailureMessage().toStdString();
+        const QStringList &ours = w.AlignedRows();
+        ASSERT_EQ(ours.size(), peer.size());
+        const auto peerCols = Columns(peer), ourCols = Columns(ours);
+        const std::set<std::vector<int>> ourColumnSet(ourCols.begin(), ourCols.end());
+        int sameColumns = 0, firstDifferent = -1;
+        for (size_t k = 0; k < peerCols.size(); ++k) {
+            const bool same = ourColumnSet.count(peerCols[k]) > 0;
+            sameColumns += same;
+            if (!same && firstDifferent < 0)
+                firstDifferent = int(k);
+        }
+        int sameRows = 0;
+        for (int i = 0; i < ours.size(); ++i)
+            sameRows += ours[i] == peer[i];
+        EXPECT_EQ(sameRows, ours.size()) << "columns of clustalw's reproduced " << sameColumns << "/" << peerCols.size()
+                                         << " (ours " << ourCols.size() << "), first other column "
+                                         << firstDifferent;
+        if (std::getenv("VEXA_SHOW_ROWS"))
+            for (int i = 0; i < ours.size(); ++i)
+                if (ours[i] != peer[i])
+                    std::cout << i << "\n" << ours[i].toStdString() << "\n" << peer[i].toStdString() << "\n\n";
+    }
+}
+

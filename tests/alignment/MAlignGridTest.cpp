@@ -713,4 +713,23 @@ TEST(AlignGridClipboard, EnablingQueriesAndSelectionHandOff)
     EXPECT_FALSE(f.Grid.HasAlignableData());
 }
 
+// A larger font refits the name column within its old width, but never so
+// narrow that its caption is cut.
+TEST(AlignGrid, ANewFontKeepsTheNameColumnsCaptionWhole)
+{
+    TGridFixture f({"ACGT", "ACGA"});
+    const QString caption = f.Grid.Columns().GetItem(0)->Caption;
+    f.Grid.FitLayout();
+    const int before = f.Grid.ColWidth0;
+    EXPECT_EQ(before, 8 * int(caption.size()) + 8 * 5);
+    f.Grid.Metrics.TextWidth = [](const QString &AText) { return 14 * int(AText.size()); };
+    f.Grid.FitLayout();
+    EXPECT_EQ(f.Grid.ColWidth0, 14 * int(caption.size()) + 14 * 5);
+    // A user's narrower column stays as narrow as the caption allows.
+    f.Grid.Metrics.TextWidth = [](const QString &AText) { return 8 * int(AText.size()); };
+    f.Grid.ColWidth0 = 20;
+    f.Grid.FitLayout();
+    EXPECT_EQ(f.Grid.ColWidth0, before);
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include "foundation/MUserQuestions.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -228,7 +229,14 @@ namespace {
 class TAnswerYes : public IUserQuestions
 {
 public:
-    TQuestionAnswer AskYesNo(const QString &) override { return TQuestionAnswer::Yes; }
+    // Runs before each Yes (a question's event loop may close windows).
+    std::function<void(const QString &)> WhileAsking;
+    TQuestionAnswer AskYesNo(const QString &AMessage) override
+    {
+        if (WhileAsking)
+            WhileAsking(AMessage);
+        return TQuestionAnswer::Yes;
+    }
     TQuestionAnswer AskYesNoCancel(const QString &) override { return TQuestionAnswer::Yes; }
     TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
     {
@@ -284,12 +292,14 @@ TEST(ClustalWComponent, ClosingDuringTheWorkersQuestionEndsTheRun)
     ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
     foreign.write("((x:0.05,a:0.05):0.05,c:0.05);");
     foreign.close();
-    for (const char *path : {"too divergent", "guide tree names"}) {
+    for (const char *path : {"too divergent", "guide tree names", "names question"}) {
         SCOPED_TRACE(path);
         auto *c = new TClustalW;
         c->SetShowProgress(false);
         bool asked = false;
         bool ended = false;
+        bool matched = false;
+        yes.WhileAsking = nullptr;
         c->OnTerminate = [&](QObject *) { ended = true; };
         if (std::string(path) == "too divergent") {
             IsDeveloper = false;
@@ -309,11 +319,26 @@ TEST(ClustalWComponent, ClosingDuringTheWorkersQuestionEndsTheRun)
             c->SetSequences({"MKVLAAGIVGW", "MKVLGIVGW", "MKVAAGIVGW"});
             c->SetSequenceNames({"a", "b", "c"});
             c->GuideTreeFile = foreign.fileName();
-            c->OnMatchGuideTreeNames = [&](const TCustomClustalW &) {
-                asked = true;
-                delete c;
-                return std::unique_ptr<TTreeData>();
-            };
+            if (std::string(path) == "guide tree names") {
+                c->OnMatchGuideTreeNames = [&](const TCustomClustalW &) {
+                    asked = true;
+                    delete c;
+                    return std::unique_ptr<TTreeData>();
+                };
+            } else {
+                // Closed while the component's own question is open, and
+                // answered Yes: nothing of the component is read afterwards.
+                c->OnMatchGuideTreeNames = [&](const TCustomClustalW &) {
+                    matched = true;
+                    return std::unique_ptr<TTreeData>();
+                };
+                yes.WhileAsking = [&](const QString &AMessage) {
+                    if (!AMessage.startsWith(QLatin1String("The sequence names")))
+                        return;
+                    asked = true;
+                    delete c;
+                };
+            }
         }
         c->Align();
         QElapsedTimer clock;
@@ -327,7 +352,9 @@ TEST(ClustalWComponent, ClosingDuringTheWorkersQuestionEndsTheRun)
             delete c;
         QCoreApplication::processEvents();
         EXPECT_FALSE(ended) << "a closed component reports nothing";
+        EXPECT_FALSE(matched) << "the matching window opened for a closed component";
     }
+    yes.WhileAsking = nullptr;
     IsDeveloper = wasDeveloper;
     SetUserQuestions(previous);
     EXPECT_TRUE(sink.shown.isEmpty());

@@ -22,6 +22,8 @@
 #include <QJsonObject>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QScrollBar>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -634,6 +636,17 @@ TEST(TraceEditorWindow, TrackBarsZoomAroundTheViewCentre)
     w.Form->ActionUpdate();
     EXPECT_EQ(w.Form->HorzTrackBar()->value(), 8);
     EXPECT_EQ(w.Form->VertTrackBar()->value(), 1);
+    // From a view that shows the whole trace (the trace ends left of the
+    // view's centre) to the largest zoom: the view keeps the trace's middle
+    // in its centre, and the bar's thumb follows it, not the trace's end.
+    w.Form->HorzTrackBar()->setValue(1);
+    ASSERT_EQ(e.ScrollMax(), 0);
+    const int middle = e.Data()->NoOfSamples / 2;
+    w.Form->HorzTrackBar()->setValue(10);
+    EXPECT_EQ(e.HorzScale(), 2.5);
+    EXPECT_LT(e.ScrollPos(), e.ScrollMax());
+    EXPECT_LE(std::abs(int((e.ScrollPos() + e.ClientWidth() / 2) / e.HorzScale()) - middle), e.ScrollStep());
+    EXPECT_EQ(e.horizontalScrollBar()->value() * e.ScrollStep(), e.ScrollPos());
 }
 
 TEST(TraceEditorWindow, SavesExportsAndClosesWithoutLosingEdits)

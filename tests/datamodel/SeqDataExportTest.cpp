@@ -88,12 +88,13 @@ std::vector<TFixtureCase> FixtureCases()
         {"seq_fasta.fas", TSeqExportOptions::Fasta, false, false, false, 2,
          {"Homo_sapiens", Text("O'Brien's_\"mouse\"_(x)"), Text("Mus_müller"),
           "Rattus_norvegicus_strain_alpha_of_Norway", "Rattus_norvegicus_strain_alpha_of_Sweden"}},
-        // PHYLIP: strict and relaxed readers and iqtree2 alike; the identical
-        // symbol shown and interleaving asked for still give every residue,
-        // each sequence on one line.
-        {"seq_phylip.phy", TSeqExportOptions::Phylip, false, true, false, 5,
+        // PHYLIP: wrapped sequential rows for the sequential readers (iqtree2
+        // reads no wrapped sequential rows), interleaved blocks for the strict
+        // and relaxed ones and iqtree2; the identical symbol shown still
+        // gives every residue.
+        {"seq_phylip.phy", TSeqExportOptions::Phylip, false, true, false, 2,
          {"Homo_sapie", "O'Brien's_", "Mus_muscul", "Rattus_nor", "Rattus_n_2"}},
-        {"seq_phylip_interleaved.phy", TSeqExportOptions::Phylip, true, true, true, 5,
+        {"seq_phylip_interleaved.phy", TSeqExportOptions::Phylip, true, true, true, 4,
          {"Homo_sapie", "O'Brien's_", "Mus_muscul", "Rattus_nor", "Rattus_n_2"}},
         {"seq_nexus4.nex", TSeqExportOptions::NexusTaxaAndCharacters, false, false, false, 3,
          {"Homo_sapiens", "O_Brien_s__mouse___x_", Text("Mus_müller"), "Rattus_norvegicus_strain_alpha_o",
@@ -190,6 +191,47 @@ TEST(SeqDataExportTest, InterleavingFollowsSiteCountAndDomains)
         if (c.Format == TSeqExportOptions::NexusDataBlock) {
             EXPECT_EQ(lines.join('\n').contains("interleave=yes"), c.Interleaved);
         }
+    }
+}
+
+// PHYLIP follows "Interleaved" and "Sites per line": interleaved blocks name
+// their taxa in the first block only; sequential rows wrap after the name's
+// line. Blocks break at domains as in the other interleaved formats.
+TEST(SeqDataExportTest, PhylipRowsFollowInterleavingAndSitesPerLine)
+{
+    struct TCase {
+        const char *What;
+        bool Interleaved;
+        int SitesPerLine;
+        bool TwoDomains;
+        QStringList Lines;
+    };
+    const QString pad(11, QLatin1Char(' '));
+    const TCase cases[] = {
+        {"interleaved, 10 a line", true, 10, false,
+         {"2 25", "alpha      ACGTACGTAC", "beta       CCCCCCCCCC", "", pad + "GTACGTACGT", pad + "CCCCCCCCCC", "",
+          pad + "ACGTA", pad + "CCCCC"}},
+        {"sequential, 10 a line", false, 10, false,
+         {"2 25", "alpha      ACGTACGTAC", pad + "GTACGTACGT", pad + "ACGTA", "beta       CCCCCCCCCC",
+          pad + "CCCCCCCCCC", pad + "CCCCC"}},
+        {"interleaved, one line holds all", true, 80, false,
+         {"2 25", "alpha      ACGTACGTACGTACGTACGTACGTA", "beta       CCCCCCCCCCCCCCCCCCCCCCCCC"}},
+        {"interleaved, two domains", true, 20, true,
+         {"2 25", "alpha      ACGTACGTACGT", "beta       CCCCCCCCCCCC", "", pad + "ACGTACGTACGTA",
+          pad + "CCCCCCCCCCCCC"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        TSeqDataBuilder b(TSeqDataBuilder::Nucleotide);
+        b.Taxon("alpha", "ACGTACGTACGTACGTACGTACGTA").Taxon("beta", Repeat("C", 25));
+        if (c.TwoDomains)
+            b.Domain("d1", 0, 11, false).Domain("d2", 12, 24, false);
+        auto d = b.Build();
+        QStringList lines = ExportLines(*d, Options(TSeqExportOptions::Phylip, c.Interleaved, c.SitesPerLine));
+        for (QString &l : lines)
+            if (l.endsWith(QLatin1Char('\r')))
+                l.chop(1);
+        EXPECT_EQ(lines, c.Lines) << lines.join('\n').toStdString();
     }
 }
 

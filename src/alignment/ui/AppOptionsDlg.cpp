@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -273,8 +274,13 @@ TAppOptions::TAppOptions(QWidget *AParent) : QDialog(AParent)
     for (QPushButton *b : {HelpBtn, ResetBtn, CancelBtn, OkBtn})
         buttons->addWidget(b);
     buttons->addStretch();
+    NoteLabel = new QLabel(this);
+    NoteLabel->setObjectName(QStringLiteral("NoteLabel"));
+    NoteLabel->setWordWrap(true);
+    NoteLabel->hide();
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(OptionsGrid);
+    layout->addWidget(NoteLabel);
     layout->addLayout(buttons);
     ShowFailure = [this](const QString &AMessage) { MessageSink().ShowError(AMessage, 0); };
 }
@@ -344,6 +350,14 @@ void TAppOptions::RefreshGrid()
         OptionsGrid->setItem(r, 0, name);
         OptionsGrid->setItem(r, 1, cell);
     }
+    UpdateNote();
+}
+
+void TAppOptions::UpdateNote()
+{
+    const QString text = NoteText ? NoteText(Model) : QString();
+    NoteLabel->setText(text);
+    NoteLabel->setVisible(!text.isEmpty());
 }
 
 void TAppOptions::CellChanged(int ARow)
@@ -352,6 +366,7 @@ void TAppOptions::CellChanged(int ARow)
         return;
     if (QTableWidgetItem *cell = OptionsGrid->item(ARow, 1))
         cell->setText(Model.Settings[ARow]->GetDisplayValue());
+    UpdateNote();
 }
 
 void TAppOptions::AutoSizeWindow()

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QPushButton;
 class QTableWidget;
 class TAnalysisSetting;
@@ -66,12 +67,16 @@ public:
     std::function<void(TSnTokenCode)> ResetCallback;
     // Where load failures are shown; a message box unless a test replaces it.
     std::function<void(const QString &)> ShowFailure;
+    // A line under the grid about the current choices (none when unset or
+    // empty); asked again after each edit.
+    std::function<QString(const TAppOptionsModel &)> NoteText;
 
     QTableWidget *OptionsGrid = nullptr;
     QPushButton *HelpBtn = nullptr;
     QPushButton *ResetBtn = nullptr;
     QPushButton *CancelBtn = nullptr;
     QPushButton *OkBtn = nullptr;
+    QLabel *NoteLabel = nullptr;
 
     bool LoadSettingsFromJson(const QString &AFileName, TSnTokenCode ADataType);
     void SetDataType(TSnTokenCode AType) { Model.DataType = AType; }
@@ -93,4 +98,5 @@ public:
 
 private:
     void CellChanged(int ARow);
+    void UpdateNote();
 };

@@ -323,7 +323,10 @@ void TAlignEditMainForm::ToggleToolbar(QToolBar *ABar, QAction *AItem)
 
 bool TAlignEditMainForm::AskSearchMotif(QString AProposed)
 {
-    if (!AskText || !AskText(QStringLiteral("Find Motif"), QString::fromLatin1(FindMotifPrompt), AProposed))
+    // The codes explained are nucleotide codes; in protein R and Y are residues.
+    const QString prompt = CurrentGrid().IsDNA() ? QString::fromLatin1(FindMotifPrompt)
+                                                 : QStringLiteral("Enter the sequence to search.");
+    if (!AskText || !AskText(QStringLiteral("Find Motif"), prompt, AProposed))
         return false;
     CurrentGrid().SetSearchMotif(AProposed.toUpper());
     return true;

@@ -581,6 +581,9 @@ void TAlignEditMainForm::UpdateActions()
     if (TAlignEditMuscleCommand *muscle = MuscleCommandOf(*this))
         muscle->ActionMuscleAlign->setEnabled(ActionClustalAlign->isEnabled());
     ActionClustalAlignCodons->setEnabled(hasData && !oneSequenceSites && onDna && DnaGrid().IsProteinCoding());
+    // Both aligners align codons of protein-coding DNA only.
+    if (TAlignEditMuscleCommand *muscle = MuscleCommandOf(*this))
+        muscle->ActionMuscleAlignCodons->setEnabled(ActionClustalAlignCodons->isEnabled());
     ActionAnalyze->setEnabled(hasData && !AnalysisHandOff);
     for (QAction *a : {ActionFind, ActionFindNext, ActionFindPrevious, ActionMarkSite, ActionFindMark, ActionFontSetup})
         a->setEnabled(hasData);

@@ -190,7 +190,6 @@ void TAlignEditMuscleCommand::ActionMuscleAlignExecute(bool ACodons)
         FForm.CurrentGridView()->Refresh();
         FForm.UpdateActions();
     };
-    FForm.setEnabled(false);
     try {
         auto link = std::make_unique<TMuscleLink>(&FForm);
         link->ProgramFile = program;
@@ -223,6 +222,9 @@ void TAlignEditMuscleCommand::ActionMuscleAlignExecute(bool ACodons)
                 }
             }
         }
+        // Disabled only now: the options window and the questions above are
+        // the window's children, and a disabled parent disables them too.
+        FForm.setEnabled(false);
         if (!WriteMuscleInput(link->InputFile, *selected, link->IsDNA && !codons, link->ReplacedResidues))
             throw EVexaError(QStringLiteral("Failed to convert sequence data into the expected input format for MUSCLE"));
         link->SelectedSequences = std::move(selected);

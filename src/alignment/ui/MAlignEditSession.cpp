@@ -209,7 +209,8 @@ void TAlignEditMainForm::ExportText(const QString &AFilter, const QString &AExte
     const QString chosen = ChooseSaveFile ? ChooseSaveFile(AFilter, proposed) : QString();
     if (chosen.isEmpty())
         return;
-    const QString name = WithExtension(chosen, AExtension);
+    // NEXUS files go by several extensions: one the user typed is kept.
+    const QString name = ANexus && !QFileInfo(chosen).suffix().isEmpty() ? chosen : WithExtension(chosen, AExtension);
     if (!Guarded([&] { ANexus ? CurrentGrid().ExportToNEXUS(name) : CurrentGrid().ExportToFASTA(name); }))
         return;
     if (onDna)

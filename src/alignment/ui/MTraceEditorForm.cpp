@@ -28,6 +28,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QSlider>
+#include <algorithm>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -515,7 +516,13 @@ void TTraceEditForm::HorzTrackBarChange(int APosition)
     if (APosition == int(std::lround(t.HorzScale() * 4)))
         return;
     const int w = t.ClientWidth();
-    const int centre = t.ScrollPos() + w / 2;
+    // The view's centre stays in place. A trace that ends left of it (the
+    // whole trace fits the view) keeps its own middle there instead: the
+    // view's centre would send the view to the trace's end.
+    const int traceWidth = t.Data() ? int(t.Data()->NoOfSamples * t.HorzScale()) : w;
+    int centre = t.ScrollPos() + w / 2;
+    if (centre > traceWidth)
+        centre = t.ScrollPos() + std::max(0, traceWidth - t.ScrollPos()) / 2;
     const int offset = int(APosition * centre * 0.25 / t.HorzScale()) - w / 2;
     t.SetHorzScale(APosition * 0.25);
     t.SetScrollPos(offset);

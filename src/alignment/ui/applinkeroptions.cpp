@@ -2,6 +2,7 @@
 
 #include "alignment/ui/AppOptionsDlg.h"
 #include "datamodel/MProcessPack.h"
+#include "datamodel/manalysissettings.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProcessTypes.h"
@@ -54,8 +55,26 @@ QString TApplinkOptionsManager::MissingMessage(TAligner AAligner)
                               : QStringLiteral("Missing configuration file needed for Clustal: ");
 }
 
+namespace {
+
+// Which clustering builds MUSCLE's guide trees with the current choices:
+// the defaults here differ from those of MUSCLE run on its own.
+QString MuscleClusteringNote(const TAppOptionsModel &AModel)
+{
+    const TAnalysisSetting *first = AModel.FindSetting(QStringLiteral("Cluster Method (Iterations 1,2)"));
+    const TAnalysisSetting *other = AModel.FindSetting(QStringLiteral("Cluster Method (Other Iterations)"));
+    if (!first || !other)
+        return {};
+    return QStringLiteral("Guide trees are clustered by %1 in iterations 1 and 2 and by %2 in the other iterations "
+                          "(MUSCLE run on its own uses UPGMB).")
+        .arg(first->GetDisplayValue(), other->GetDisplayValue());
+}
+
+} // namespace
+
 void TApplinkOptionsManager::Setup(TAligner AAligner)
 {
+    FOptions->NoteText = AAligner == Muscle ? MuscleClusteringNote : std::function<QString(const TAppOptionsModel &)>();
     QString def, saved;
     if (OptionFileNames(AAligner, DataType, def, saved)) {
         DefaultFile = GetPrivateFile(def, true);

@@ -6,8 +6,9 @@ line per sequence, in file order).
 Run from this folder with /usr/bin/python3 (Biopython, dendropy, EMBOSS
 seqret and iqtree2 installed): /usr/bin/python3 read_sequences.py
 
-The PHYLIP files are read as strict, relaxed and sequential PHYLIP, by seqret
-and by iqtree2 (which writes the alignment it read back as FASTA).
+The interleaved PHYLIP file is read as strict and relaxed PHYLIP and by
+iqtree2 (which writes the alignment it read back as FASTA), the wrapped
+sequential one as sequential PHYLIP; both by seqret.
 """
 import os
 import subprocess
@@ -18,7 +19,7 @@ from Bio import AlignIO, SeqIO
 
 FILES = {
     "seq_fasta.fas": "fasta",
-    "seq_phylip.phy": "phylip",
+    "seq_phylip.phy": "phylip-sequential",
     "seq_phylip_interleaved.phy": "phylip",
     "seq_nexus4.nex": "nexus",
     "seq_nexus3_interleaved.nex": "nexus",
@@ -59,7 +60,8 @@ def iqtree2(path):
 
 
 def seqret(path, kind):
-    kind = kind.split("-")[0]
+    # EMBOSS names sequential PHYLIP "phylipnon".
+    kind = {"phylip-sequential": "phylipnon"}.get(kind, kind.split("-")[0])
     # seqret converts to FASTA on standard output; the FASTA is parsed plainly.
     out = subprocess.run(["seqret", "-sequence", kind + "::" + path, "-outseq", "stdout",
                           "-osformat", "fasta", "-auto"], capture_output=True, check=True).stdout
@@ -76,9 +78,8 @@ rows = []
 for path, kind in FILES.items():
     readers = {"biopython": lambda: biopython(path, kind)}
     readers["seqret"] = lambda: seqret(path, kind)
-    if kind == "phylip":
+    if kind == "phylip":  # interleaved; iqtree2 reads no wrapped sequential rows
         readers["biopython-relaxed"] = lambda: biopython(path, "phylip-relaxed")
-        readers["biopython-sequential"] = lambda: biopython(path, "phylip-sequential")
         readers["iqtree2"] = lambda: iqtree2(path)
     if kind == "nexus":  # dendropy reads NEXUS only
         readers["dendropy"] = lambda: dendropy_nexus(path)

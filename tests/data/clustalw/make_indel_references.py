@@ -1,0 +1,82 @@
+#!/usr/bin/python3
+"""Sets whose sequences differ by known insertions and deletions, aligned by
+Debian's clustalw 2.1 with its defaults, as references for the built-in
+aligner's multiple stage (tests/alignment/ClustalPeerTest.cpp).
+
+Each set is grown on a random tree (substitutions only, the simulation of
+make_peer_references.py), then every sequence gets its own deletions and
+insertions (lengths 1 to 8, at random places), so the profile stage has to
+place gaps in every row. Writes, beside this script, for every set <name>:
+  <name>.fa        the unaligned input (fixed seeds)
+  <name>.peer.fa   clustalw's alignment, rows in input order
+
+Run: /usr/bin/python3 tests/data/clustalw/make_indel_references.py
+"""
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from make_peer_references import draw, read_fasta  # noqa: E402
+
+# name, kind, sequences, root length, mean branch length, deletions, insertions, seed
+SETS = [
+    ("protein_indels", "protein", 30, 600, 0.10, 3, 1, 41),
+    ("protein_deletions", "protein", 30, 600, 0.10, 3, 0, 42),
+    ("dna_indels", "dna", 20, 700, 0.06, 3, 1, 43),
+]
+
+
+def substitutions(rng, seq, length, kind):
+    import math
+    return [draw(rng, kind) if rng.random() < 1 - math.exp(-length) else c for c in seq]
+
+
+def grow(rng, kind, n, root_length, mean_branch):
+    leaves = [[draw(rng, kind) for _ in range(root_length)]]
+    while len(leaves) < n:
+        parent = leaves.pop(rng.randrange(len(leaves)))
+        for _ in range(2):
+            leaves.append(substitutions(rng, parent, rng.uniform(0.3, 1.7) * mean_branch, kind))
+    return leaves
+
+
+def indels(rng, seq, kind, deletions, insertions):
+    out = list(seq)
+    for _ in range(deletions):
+        k = rng.randint(1, 8)
+        pos = rng.randrange(len(out) - k)
+        del out[pos:pos + k]
+    for _ in range(insertions):
+        k = rng.randint(1, 8)
+        pos = rng.randrange(len(out) + 1)
+        out[pos:pos] = [draw(rng, kind) for _ in range(k)]
+    return "".join(out)
+
+
+def main():
+    for name, kind, n, length, branch, deletions, insertions, seed in SETS:
+        rng = random.Random(seed)
+        seqs = [indels(rng, s, kind, deletions, insertions) for s in grow(rng, kind, n, length, branch)]
+        names = ["s%02d" % i for i in range(n)]
+        fa = os.path.join(HERE, name + ".fa")
+        with open(fa, "w") as f:
+            for nm, s in zip(names, seqs):
+                f.write(">%s\n%s\n" % (nm, s))
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "out.fa")
+            subprocess.run(["clustalw", "-INFILE=" + fa, "-TYPE=" + ("DNA" if kind == "dna" else "PROTEIN"),
+                            "-ALIGN", "-OUTPUT=FASTA", "-OUTFILE=" + out, "-NEWTREE=" + os.path.join(tmp, "out.dnd"),
+                            "-OUTORDER=INPUT"], check=True, capture_output=True, text=True)
+            _, aligned = read_fasta(out)
+        with open(os.path.join(HERE, name + ".peer.fa"), "w") as f:
+            for nm, s in zip(names, aligned):
+                f.write(">%s\n%s\n" % (nm, s))
+        print(name, "sequences", n, "clustalw columns", len(aligned[0]))
+
+
+if __name__ == "__main__":
+    main()
