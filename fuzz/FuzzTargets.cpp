@@ -30,6 +30,7 @@
 #include "likelihood/MLTreeAnalyzer.h"
 #include "treecontrol/MNodeAttrib.h"
 #include "treecontrol/MTreeBoxTrees.h"
+#include "treewindows/MTreeViewModel.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -255,6 +256,38 @@ QString TreeBoxPart(const QByteArray &AInput)
         TSessionWriter writer(buffer);
         box.WriteToFile(writer);
         return Problem(!bytes.isEmpty(), "a tree part read soundly wrote nothing");
+    });
+}
+
+// A whole tree-explorer session, opened as the explorer opens it. One read
+// soundly writes again, and what it writes reopens and writes the same bytes.
+QString TreeSession(const QByteArray &AInput)
+{
+    const auto read = [](TTreeViewModel &AModel, QByteArray ABytes) {
+        QBuffer buffer(&ABytes);
+        buffer.open(QIODevice::ReadOnly);
+        return AModel.ReadSession(buffer, QStringLiteral("input.vtsx"));
+    };
+    const auto written = [](TTreeViewModel &AModel) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        AModel.WriteSession(buffer);
+        return bytes;
+    };
+    return Refusable([&] {
+        TTreeViewModel model;
+        if (!read(model, AInput))
+            return Problem(model.OriTree().NoOfTrees() == 0, "a file taken for no session left trees");
+        const QByteArray first = written(model);
+        TTreeViewModel again;
+        try {
+            if (!read(again, first))
+                return QStringLiteral("a session written again is taken for no session");
+        } catch (const EVexaError &e) {
+            return QStringLiteral("a session written again was refused: ") + e.message();
+        }
+        return Problem(written(again) == first, "a session written again reopens otherwise");
     });
 }
 
@@ -579,6 +612,7 @@ const std::vector<TFuzzTarget> &FuzzTargets()
         {"trace", Trace},
         {"node_attrib_record", NodeAttribRecord},
         {"tree_box_part", TreeBoxPart},
+        {"tree_session", TreeSession},
         {"ml_analyzer_part", MLAnalyzerPart},
         {"data_session", DataSession},
         {"alignment_session", AlignmentSession},

@@ -8,6 +8,7 @@
 #include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MDomainInfo.h"
 #include "datamodel/MOtuInfo.h"
+#include "datamodel/MPartitionList.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "datamodel/mdistpack.h"
@@ -18,6 +19,7 @@
 #include "likelihood/ProteinModels.h"
 #include "treecontrol/MNodeAttrib.h"
 #include "treecontrol/MTreeBoxTrees.h"
+#include "treewindows/MTreeViewModel.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -139,6 +141,93 @@ void WriteAlignmentSessionSeeds(const QDir &ACorpus)
     session.Grid.Sequences = {{QStringLiteral("p"), {}, {}, QStringLiteral("MKVL"), 0, {}},
                               {QStringLiteral("q"), {}, {}, QStringLiteral("MK-L"), 0, {}}};
     WriteFileSeed(ACorpus, "alignment_session", "protein_grid_112", AlignmentSessionBytes(session));
+}
+
+std::unique_ptr<TTreeList> TreesOf(const char *ANewick)
+{
+    auto list = std::make_unique<TTreeList>();
+    if (!list->ImportFromNewick(QLatin1String(ANewick), nullptr, false)) {
+        std::fprintf(stderr, "cannot read the seed trees %s\n", ANewick);
+        std::exit(1);
+    }
+    return list;
+}
+
+void WriteTreeSessionSeed(const QDir &ACorpus, const char *AName, TTreeViewModel &AModel)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    AModel.WriteSession(buffer);
+    WriteFileSeed(ACorpus, "tree_session", AName, bytes);
+}
+
+// Tree-explorer sessions of a tree file, a distance tree with its matrix and
+// bootstrap consensus, a likelihood tree and a dated tree, each small.
+void WriteTreeSessionSeeds(const QDir &ACorpus)
+{
+    const char *five = "((a:0.1,b:0.2):0.05,(c:0.3,d:0.1):0.02,e:0.4);";
+    {
+        TTreeViewModel model;
+        model.DisplayTreeList(TreesOf("((a:1,b:2)90:0.5,(c:1,d:1)60:0.5,e:3);((a,c),(b,d),e);"));
+        WriteTreeSessionSeed(ACorpus, "tree_file", model);
+    }
+    {
+        auto info = std::make_unique<TAnalysisInfo>();
+        info->InitialUsrOperation = dtdoNJTree;
+        info->DataFilename = QStringLiteral("seeds.vex");
+        info->NoOfSeqs = 5;
+        info->MyTreePack = std::make_unique<TTreePack>();
+        for (TTreeType type : {ttNJ, ttInferTree, ttBootstrap})
+            info->MyTreePack->AddType(type);
+        info->MyDistPack = std::make_unique<TDistPack>();
+        info->MyDistPack->AddType(gdPropDist);
+        info->MyOriD = TDoubleMatrix(5, std::vector<double>(5));
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j)
+                info->MyOriD[size_t(i)][size_t(j)] = i == j ? 0.0 : 0.1 * (i + j);
+        info->SetMyOriTreeList(TreesOf(five));
+        const auto boot = TreesOf("((a,b),(c,d),e);((a,c),(b,d),e);((a,b),(c,e),d);");
+        info->MyBootPartitions = std::make_unique<TPartitionList>(boot->NoOfOTUs(), 0);
+        info->MyBootPartitions->AddTreeList(*boot, false);
+        for (int i = 0; i < boot->NoOfOTUs(); ++i)
+            info->MyBootPartitions->SetOTUName(i, boot->OTUName(i));
+        TTreeViewModel model;
+        model.SetAnalysisInfo(std::move(info), true);
+        WriteTreeSessionSeed(ACorpus, "distance_bootstrap", model);
+    }
+    {
+        const QStringList seqs{QStringLiteral("ACGTACGTAAGT"), QStringLiteral("ACGTACGAAAGT"),
+                               QStringLiteral("ACCTACGTTAGT"), QStringLiteral("TCGTAC-TAAGC"),
+                               QStringLiteral("ACGAACGTAAGG")};
+        auto list = TreesOf("((a:0.1,b:0.2):0.05,(c:0.3,d:0.1):0.02,e:0.4);");
+        auto model = std::make_unique<THKYModel>(0.5, true, 2);
+        model->SetParamsFromSeqs(seqs);
+        auto analyzer = std::make_unique<TMLTreeAnalyzer>(seqs, list->Items(0)->Clone(), std::move(model));
+        analyzer->SetNoOfThreads(1);
+        analyzer->Initialize();
+        list->ValueName = QStringLiteral("LogL");
+        list->Items(0)->Value = analyzer->GetLogLikelihood();
+        auto info = std::make_unique<TAnalysisInfo>();
+        info->InitialUsrOperation = dtdoMLTree;
+        info->DataFilename = QStringLiteral("seeds.vex");
+        info->NoOfSeqs = 5;
+        info->NoOfSites = 12;
+        info->MyTreePack = std::make_unique<TTreePack>();
+        for (TTreeType type : {ttML, ttInferTree})
+            info->MyTreePack->AddType(type);
+        info->MyMLAnalyzer = std::move(analyzer);
+        info->SetMyOriTreeList(std::move(list));
+        TTreeViewModel view;
+        view.SetAnalysisInfo(std::move(info), true);
+        WriteTreeSessionSeed(ACorpus, "likelihood", view);
+    }
+    {
+        TTreeViewModel model;
+        model.DisplayTreeList(TreesOf(five));
+        model.SetTimedTreeList(TreesOf(five));
+        WriteTreeSessionSeed(ACorpus, "dated_tree", model);
+    }
 }
 
 } // namespace
@@ -283,5 +372,6 @@ int main(int argc, char **argv)
     });
     WriteDataSessionSeeds(corpus);
     WriteAlignmentSessionSeeds(corpus);
+    WriteTreeSessionSeeds(corpus);
     return 0;
 }

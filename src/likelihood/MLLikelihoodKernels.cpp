@@ -581,6 +581,21 @@ typedef double TV2 __attribute__((vector_size(16)));
 extern "C" TV2 _ZGVbN2v_log(TV2);
 extern "C" __attribute__((target("avx2"))) TV4 _ZGVdN4v_log(TV4);
 
+// A vector passes between two functions only where both are built for
+// AVX2: the baseline helpers above pass theirs in another way. Typed as
+// doubles, so the loads and stores stay floating-point moves.
+typedef double TV4Unaligned __attribute__((vector_size(32), aligned(8), may_alias));
+
+[[gnu::always_inline]] __attribute__((target("avx2,fma"))) inline TV4 LoadV4Avx2(const double *AFrom)
+{
+    return *reinterpret_cast<const TV4Unaligned *>(AFrom);
+}
+
+[[gnu::always_inline]] __attribute__((target("avx2,fma"))) inline void StoreV4Avx2(double *ATo, TV4 v)
+{
+    *reinterpret_cast<TV4Unaligned *>(ATo) = v;
+}
+
 // The last few values go through the same vector call, padded with ones,
 // so a value's logarithm does not depend on where it stands.
 void Logs2(const double *AValues, int ACount, double *ALogs)
@@ -601,18 +616,18 @@ __attribute__((target("avx2,fma"))) void Logs4Avx2(const double *AValues, int AC
 {
     int i = 0;
     for (; i + 4 <= ACount; i += 4)
-        StoreV4(ALogs + i, _ZGVdN4v_log(LoadV4(AValues + i)));
+        StoreV4Avx2(ALogs + i, _ZGVdN4v_log(LoadV4Avx2(AValues + i)));
     if (i < ACount) {
         double in[4] = {1.0, 1.0, 1.0, 1.0};
         std::copy(AValues + i, AValues + ACount, in);
-        StoreV4(in, _ZGVdN4v_log(LoadV4(in)));
+        StoreV4Avx2(in, _ZGVdN4v_log(LoadV4Avx2(in)));
         std::copy(in, in + (ACount - i), ALogs + i);
     }
 }
 
 typedef int TI4 __attribute__((vector_size(16)));
 
-[[gnu::always_inline]] inline TV4 LoadIntsV4(const int *AFrom)
+[[gnu::always_inline]] __attribute__((target("avx2,fma"))) inline TV4 LoadIntsV4(const int *AFrom)
 {
     TI4 v;
     __builtin_memcpy(&v, AFrom, sizeof v);
@@ -630,7 +645,8 @@ __attribute__((target("avx2,fma"))) void PatternLogTermsAvx2(const TMLPatternLog
     const TV4 zeros = {0.0, 0.0, 0.0, 0.0};
     const double inf = std::numeric_limits<double>::infinity();
     TV4 sumL = zeros, sum1 = zeros, sum2 = zeros;
-    const auto add = [&](TV4 ASum, TV4 AScale, TV4 AWeight, TV4 ASites, TV4 ASum1, TV4 ASum2) {
+    const auto add = [&](TV4 ASum, TV4 AScale, TV4 AWeight, TV4 ASites, TV4 ASum1,
+                         TV4 ASum2) __attribute__((target("avx2,fma"))) {
         const TV4 v = T.PerCategory * ASum;
         const TV4 logL = _ZGVdN4v_log(v) + AScale * MLLogScaleThreshold;
         const auto ok = (v > 0.0) & (logL > -inf) & (logL < inf);
@@ -644,8 +660,8 @@ __attribute__((target("avx2,fma"))) void PatternLogTermsAvx2(const TMLPatternLog
     };
     int p = 0;
     for (; p + 4 <= T.Count; p += 4)
-        add(LoadV4(T.Sum + p), LoadIntsV4(T.Scale + p), LoadV4(T.Weight + p), LoadIntsV4(T.SiteCount + p),
-            ADerivatives ? LoadV4(T.Sum1 + p) : zeros, ADerivatives ? LoadV4(T.Sum2 + p) : zeros);
+        add(LoadV4Avx2(T.Sum + p), LoadIntsV4(T.Scale + p), LoadV4Avx2(T.Weight + p), LoadIntsV4(T.SiteCount + p),
+            ADerivatives ? LoadV4Avx2(T.Sum1 + p) : zeros, ADerivatives ? LoadV4Avx2(T.Sum2 + p) : zeros);
     if (p < T.Count) {
         double in[6][4];
         for (int i = 0; i < 4; ++i) {
@@ -657,7 +673,8 @@ __attribute__((target("avx2,fma"))) void PatternLogTermsAvx2(const TMLPatternLog
             in[4][i] = real && ADerivatives ? T.Sum1[p + i] : 0.0;
             in[5][i] = real && ADerivatives ? T.Sum2[p + i] : 0.0;
         }
-        add(LoadV4(in[0]), LoadV4(in[1]), LoadV4(in[2]), LoadV4(in[3]), LoadV4(in[4]), LoadV4(in[5]));
+        add(LoadV4Avx2(in[0]), LoadV4Avx2(in[1]), LoadV4Avx2(in[2]), LoadV4Avx2(in[3]), LoadV4Avx2(in[4]),
+            LoadV4Avx2(in[5]));
     }
     ALogL = (sumL[0] + sumL[1]) + (sumL[2] + sumL[3]);
     AD1 = (sum1[0] + sum1[1]) + (sum1[2] + sum1[3]);

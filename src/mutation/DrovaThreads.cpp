@@ -3,6 +3,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/VexaStrings.h"
+#include "foundation/mcustominifile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,10 +12,6 @@
 #include <QUrl>
 
 namespace {
-
-QMutex SettingMutex;
-// No service address is built in: the setting names the installation's service.
-QString ServiceBase = QStringLiteral("https://vexa-md.vexa.example/");
 
 QString WithSlash(const QString &ABase)
 {
@@ -42,6 +39,16 @@ THttpGetLimits SearchLimits()
     return limits;
 }
 
+THttpGetLimits AlignmentLimits(int ADeadlineMs)
+{
+    THttpGetLimits limits;
+    limits.TimeoutMs = 30000;
+    // A server that trickles its reply must not hold the caller for ever.
+    limits.DeadlineMs = ADeadlineMs;
+    limits.MaxBytes = std::int64_t(64) << 20;
+    return limits;
+}
+
 THttpGetLimits UploadLimits()
 {
     THttpGetLimits limits;
@@ -55,14 +62,31 @@ THttpGetLimits UploadLimits()
 
 QString DrovaServiceBase()
 {
-    QMutexLocker lock(&SettingMutex);
-    return ServiceBase;
+    // Read at each use, so an address put into the file takes effect at once.
+    const QString file = GetPrivateFile(QStringLiteral("Private\\Ini\\Settings.ini"), true);
+    const TVexaIniFile settings(file, false);
+    return CheckedServiceBase(
+        settings.ReadString(QLatin1String(DrovaServiceSection), QLatin1String(DrovaServiceKey), QString()), file);
 }
 
-void SetDrovaServiceBase(const QString &AAddress)
+QString CheckedServiceBase(const QString &ASetting, const QString &ASettingsFile)
 {
-    QMutexLocker lock(&SettingMutex);
-    ServiceBase = WithSlash(AAddress);
+    const QString where = QStringLiteral("the line %1=http://<server>/ in the section [%2] of the settings file %3")
+                              .arg(QLatin1String(DrovaServiceKey), QLatin1String(DrovaServiceSection),
+                                   QDir::toNativeSeparators(ASettingsFile));
+    const QString text = ASetting.trimmed();
+    if (text.isEmpty())
+        throw EVexaError(QStringLiteral("The address of the mutation database service is not set. Please put ") +
+                         where + QStringLiteral(", then try again."));
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+        throw EVexaError(QStringLiteral("The address of the mutation database service, \"%1\", is not a web address "
+                                        "such as http://server/. Please correct ")
+                             .arg(text) +
+                         where + QStringLiteral(", then try again."));
+    return WithSlash(text);
 }
 
 TGeneSearchRequest BuildSearchUrl(const QString &AText) { return BuildSearchUrl(AText, DrovaServiceBase()); }
@@ -206,7 +230,7 @@ void TGeneSearchThread::Execute()
 }
 
 TDrovaThread::TDrovaThread(TDrovaShared &AShared, QObject *AParent)
-    : TVexaThread(AParent), BaseAddress(DrovaServiceBase()), Limits(UploadLimits()), FShared(AShared)
+    : TVexaThread(AParent), Limits(UploadLimits()), FShared(AShared)
 {
 }
 
@@ -294,20 +318,59 @@ bool DownloadFile(const QString &AUrl, const QString &AFileName, const std::func
                   int ADeadlineMs)
 {
     try {
-        THttpGetLimits limits;
-        limits.TimeoutMs = 30000;
-        // A server that trickles its reply must not hold the caller for ever.
-        limits.DeadlineMs = ADeadlineMs;
-        limits.MaxBytes = std::int64_t(64) << 20;
+        THttpGetLimits limits = AlignmentLimits(ADeadlineMs);
         limits.IsCancelled = AIsCancelled;
         HttpGetToFile(AUrl, AFileName, limits);
     } catch (const EVexaError &E) {
         if (AIsCancelled && AIsCancelled())
             return false; // the caller's own stop
 
-        ShowWarningMessage(QStringLiteral("Oh no! An error occurred when downloading the alignment file: ") +
-                           E.message());
+        ShowWarningMessage(AlignmentDownloadErrorText(E.message()));
         return false;
     }
     return QFile::exists(AFileName);
+}
+
+QString AlignmentDownloadErrorText(const QString &ACause)
+{
+    return QStringLiteral("Oh no! An error occurred when downloading the alignment file: ") + ACause;
+}
+
+TAlignmentDownloadThread::TAlignmentDownloadThread(QObject *AParent)
+    : TVexaThread(AParent), LookupLimits(SearchLimits()), DownloadLimits(AlignmentLimits(10 * 60 * 1000))
+{
+}
+
+TAlignmentDownloadThread::~TAlignmentDownloadThread() { StopAndWait(); }
+
+void TAlignmentDownloadThread::Execute()
+{
+    const auto stopped = [this] { return Terminated(); };
+    FetchedNmid = Nmid;
+    if (LookUp) {
+        THttpGetLimits limits = LookupLimits;
+        limits.IsCancelled = stopped;
+        try {
+            const std::unique_ptr<TRuxoSearchResult> found = QueryGeneByNmid(Nmid, BaseAddress, limits);
+            if (!found || found->numResults() == 0) {
+                Outcome = Terminated() ? TOutcome::Stopped : TOutcome::NotFound;
+                return;
+            }
+            FetchedNmid = CheckedMrnaAccession(found->Items(0)->Nmid);
+        } catch (const EVexaError &E) {
+            Outcome = Terminated() ? TOutcome::Stopped : TOutcome::LookupFailed;
+            Error = E.message();
+            return;
+        }
+    }
+    try {
+        FileName = AlignmentDownloadPath(FetchedNmid);
+        THttpGetLimits limits = DownloadLimits;
+        limits.IsCancelled = stopped;
+        HttpGetToFile(AlignmentDownloadUrl(FetchedNmid, BaseAddress), FileName, limits);
+        Outcome = QFile::exists(FileName) ? TOutcome::Downloaded : TOutcome::DownloadFailed;
+    } catch (const EVexaError &E) {
+        Outcome = Terminated() ? TOutcome::Stopped : TOutcome::DownloadFailed;
+        Error = E.message();
+    }
 }

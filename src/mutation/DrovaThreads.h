@@ -12,11 +12,19 @@
 #include <memory>
 #include <vector>
 
-// The gene and mutation database service: base address (a setting, ending
-// in "/"), then the service folder.
-QString DrovaServiceBase();
-void SetDrovaServiceBase(const QString &AAddress);
+// The gene and mutation database service: base address, then the service
+// folder. The address is the line DrovaServiceBase of the section
+// "services" of the settings file; no address is built in.
+inline constexpr const char *DrovaServiceSection = "services";
+inline constexpr const char *DrovaServiceKey = "DrovaServiceBase";
 inline constexpr const char *DrovaServiceFolder = "Vexa-MD/";
+// The address read from the settings file now, ending in "/". Raises
+// EVexaError, saying what to write where, when it is missing or invalid.
+QString DrovaServiceBase();
+// ASetting as the address, ending in "/": an http or https address with a
+// host and neither query nor fragment. ASettingsFile is named in the
+// message of a missing or invalid one.
+QString CheckedServiceBase(const QString &ASetting, const QString &ASettingsFile);
 
 enum class TSearchKind { None, RsId, MrnaAccession, PeptideAccession, GeneOrFunction };
 
@@ -101,7 +109,7 @@ public:
     ~TDrovaThread() override;
 
     TDrovaErrorHandler OnError;
-    QString BaseAddress; // DrovaServiceBase() at creation
+    QString BaseAddress; // the service's address, set by the owner
     THttpGetLimits Limits;
     TDrovaShared &Shared() { return FShared; }
 
@@ -130,3 +138,33 @@ std::unique_ptr<TRuxoSearchResult> QueryGeneByNmid(const QString &ANmid, const Q
 // AIsCancelled answers true.
 bool DownloadFile(const QString &AUrl, const QString &AFileName, const std::function<bool()> &AIsCancelled = {},
                   int ADeadlineMs = 10 * 60 * 1000);
+// The message of a failed alignment download.
+QString AlignmentDownloadErrorText(const QString &ACause);
+
+// A gene's 46-species alignment fetched on a worker, so the window stays
+// free and can stop it. With LookUp the gene lookup of Nmid first names the
+// accession to fetch (its first entry). The outcome is read once the thread
+// has finished; a termination request ends the request under way at once.
+// Shows nothing itself.
+class TAlignmentDownloadThread : public TVexaThread
+{
+public:
+    enum class TOutcome { Downloaded, NotFound, LookupFailed, DownloadFailed, Stopped };
+
+    explicit TAlignmentDownloadThread(QObject *AParent = nullptr);
+    ~TAlignmentDownloadThread() override;
+
+    QString Nmid;
+    bool LookUp = false;
+    QString BaseAddress;
+    THttpGetLimits LookupLimits;
+    THttpGetLimits DownloadLimits;
+
+    TOutcome Outcome = TOutcome::Stopped;
+    QString FetchedNmid; // the accession whose alignment was fetched
+    QString FileName;    // where it was saved
+    QString Error;       // the cause of a failure
+
+protected:
+    void Execute() override;
+};

@@ -3,6 +3,7 @@
 #include "foundation/ExcelWrite.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -179,8 +180,57 @@ QString GeneCellText(const TGeneEntry &AEntry, int AColumn)
     }
 }
 
+QString WithNaString(const QString &ACellText, const QString &ANaString)
+{
+    return ACellText == QLatin1String(MissingValueText) ? ANaString : ACellText;
+}
+
+namespace {
+
+bool CellHolds(const TTableTexts &ATable, int ARow, int AColumn, const QString &AKeyword)
+{
+    return ATable.Text(ARow, AColumn).contains(AKeyword, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+TTableCell FindNextCell(const TTableTexts &ATable, TTableCell AFrom, const QString &AKeyword)
+{
+    const QString keyword = AKeyword.trimmed();
+    const int width = ATable.Columns - ATable.FirstColumn;
+    if (keyword.isEmpty() || ATable.Rows <= 0 || width <= 0)
+        return {};
+    // Cells numbered row by row; the search starts after AFrom and ends on
+    // it. No cell starts before the first one, a column left of the
+    // searched ones before its row.
+    const long long cells = (long long)ATable.Rows * width;
+    long long at = AFrom.Row < 0 ? cells - 1
+                                 : (long long)std::clamp(AFrom.Row, 0, ATable.Rows - 1) * width +
+                                       std::clamp(AFrom.Column - ATable.FirstColumn, -1, width - 1);
+    at = (at + cells) % cells;
+    for (long long step = 0; step < cells; ++step) {
+        at = (at + 1) % cells;
+        const int row = int(at / width), column = ATable.FirstColumn + int(at % width);
+        if ((!ATable.Hidden || !ATable.Hidden(row)) && CellHolds(ATable, row, column, keyword))
+            return {row, column};
+    }
+    return {};
+}
+
+bool RowPassesFilter(const TTableTexts &ATable, int ARow, const QString &AFilter)
+{
+    const QString filter = AFilter.trimmed();
+    if (filter.isEmpty())
+        return true;
+    for (int column = ATable.FirstColumn; column < ATable.Columns; ++column)
+        if (CellHolds(ATable, ARow, column, filter))
+            return true;
+    return false;
+}
+
 std::unique_ptr<TExcelWrite> BuildPredictionsWorkbook(QObject *AOwner, const TDiagnosisList &ADiagnoses,
-                                                      int APrecision, const std::function<void(int)> &AProgress)
+                                                      int APrecision, const std::function<void(int)> &AProgress,
+                                                      const QString &ANaString)
 {
     auto writer = std::make_unique<TExcelWrite>(AOwner, QStringLiteral("Vexa_MD Data"));
     writer->SetIsSpreadsheetOutput(true);
@@ -192,7 +242,7 @@ std::unique_ptr<TExcelWrite> BuildPredictionsWorkbook(QObject *AOwner, const TDi
     const size_t count = ADiagnoses.size();
     for (size_t i = 0; i < count; ++i) {
         for (int column = 1; column < PredictionColumnCount; ++column) {
-            const QString text = CellText(*ADiagnoses[i], column, APrecision);
+            const QString text = WithNaString(CellText(*ADiagnoses[i], column, APrecision), ANaString);
             // An empty field still takes its column.
             if (text.isEmpty())
                 writer->AddBlank();

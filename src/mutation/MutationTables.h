@@ -25,6 +25,10 @@ enum class TCellAlignment { Left, Centre, Right };
 // How a column's texts go into a spreadsheet cell.
 enum class TSpreadsheetCell { None, IntegerIfPossible, NumberIfPossible, Text };
 
+// What the table shows for a value the service did not give, until the
+// user sets another text.
+inline constexpr const char *MissingValueText = "NA";
+
 QString ColumnHeader(int AColumn);
 // The text of a data cell; right-aligned cells are shown with two blanks
 // appended, which this text does not carry.
@@ -37,13 +41,39 @@ QVariant SpreadsheetValue(const QString &ACellText, TSpreadsheetCell AKind);
 QString GeneColumnHeader(int AColumn);
 QString GeneCellText(const TGeneEntry &AEntry, int AColumn);
 
+// ACellText with a missing value ("NA") written as ANaString.
+QString WithNaString(const QString &ACellText, const QString &ANaString);
+
+// A cell of a table of ARows rows; Row -1 for none.
+struct TTableCell {
+    int Row = -1;
+    int Column = -1;
+};
+// The columns searched and the text and visibility of each cell.
+struct TTableTexts {
+    int Rows = 0;
+    int FirstColumn = 0;
+    int Columns = 0;
+    std::function<QString(int ARow, int AColumn)> Text;
+    std::function<bool(int ARow)> Hidden; // none: every row is shown
+};
+// The next shown cell after AFrom, row by row and left to right, whose text
+// holds AKeyword (letter case and surrounding blanks ignored); the search
+// wraps round once, so AFrom itself comes last. None for a blank keyword or
+// when no cell holds it.
+TTableCell FindNextCell(const TTableTexts &ATable, TTableCell AFrom, const QString &AKeyword);
+// Whether a cell of ARow holds AFilter (as FindNextCell compares); a blank
+// filter lets every row through.
+bool RowPassesFilter(const TTableTexts &ATable, int ARow, const QString &AFilter);
+
 // The predictions table (header row and one row per record) in a new writer
-// whose first sheet is "Vexa_MD Data". AProgress, when set, gets the share of
-// records written.
+// whose first sheet is "Vexa_MD Data", missing values written as ANaString.
+// AProgress, when set, gets the share of records written.
 using TDiagnosisList = std::vector<std::unique_ptr<TMutationDiagnosis>>;
 std::unique_ptr<TExcelWrite> BuildPredictionsWorkbook(QObject *AOwner, const TDiagnosisList &ADiagnoses,
                                                       int APrecision,
-                                                      const std::function<void(int APercent)> &AProgress = {});
+                                                      const std::function<void(int APercent)> &AProgress = {},
+                                                      const QString &ANaString = QLatin1String(MissingValueText));
 
 // The file an export writes: the chosen name with its extension replaced.
 // A spreadsheet export keeps ".xlsx" when the user chose it, and writes

@@ -5,6 +5,7 @@
 
 #include "ErrorMessageOf.h"
 #include "LocalHttpServer.h"
+#include "MutationTestSupport.h"
 #include "RecordingMessageSink.h"
 
 #include <QDir>
@@ -56,6 +57,66 @@ TEST(GeneSearchRequest, AccessionsNeverBecomePathsOrAddressesUnchecked)
         EXPECT_THROW(AlignmentDownloadPath(QString::fromLatin1(bad)), EVexaError) << bad;
         EXPECT_THROW(GeneLookupUrl(QString::fromLatin1(bad), "https://md.example/"), EVexaError) << bad;
     }
+}
+
+TEST(DrovaServiceAddress, ASettingIsTakenOnlyAsAWebAddress)
+{
+    const QString file = QStringLiteral("/home/u/Settings.ini");
+    const QString where = QStringLiteral("the line DrovaServiceBase=http://<server>/ in the section [services] of the "
+                                         "settings file /home/u/Settings.ini, then try again.");
+    const QString missing = QStringLiteral("The address of the mutation database service is not set. Please put ") + where;
+    const auto invalid = [&](const char *AText) {
+        return QStringLiteral("The address of the mutation database service, \"%1\", is not a web address such as "
+                              "http://server/. Please correct ")
+                   .arg(QLatin1String(AText)) +
+               where;
+    };
+    struct TCase {
+        const char *Setting;
+        QString Expected; // the address, or the message
+    } cases[] = {
+        {"http://127.0.0.1:8080/md", "http://127.0.0.1:8080/md/"},
+        {" https://md.example/ ", "https://md.example/"},
+        {"", missing},
+        {" \t", missing},
+        {"md.example", invalid("md.example")},
+        {"ftp://md.example/", invalid("ftp://md.example/")},
+        {"file:///etc/", invalid("file:///etc/")},
+        {"http://", invalid("http://")},
+        {"http://md example/", invalid("http://md example/")},
+        {"http://md.example/?q=1", invalid("http://md.example/?q=1")},
+        {"http://md.example/#top", invalid("http://md.example/#top")},
+        {"http://user:secret@md.example/", invalid("http://user:secret@md.example/")},
+    };
+    for (const TCase &c : cases) {
+        QString got;
+        try {
+            got = CheckedServiceBase(QString::fromLatin1(c.Setting), file);
+        } catch (const EVexaError &e) {
+            got = e.message();
+        }
+        EXPECT_EQ(got, c.Expected) << c.Setting;
+    }
+}
+
+TEST(DrovaServiceAddress, IsReadFromTheSettingsFileAtEachUse)
+{
+    UseDrovaService(QString());
+    const QString message = ErrorMessageOf([] { DrovaServiceBase(); });
+    EXPECT_TRUE(message.startsWith("The address of the mutation database service is not set.")) << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(DrovaSettingsFile()))) << message.toStdString();
+    EXPECT_EQ(ErrorMessageOf([] { BuildSearchUrl("tp53"); }), message);
+    EXPECT_EQ(ErrorMessageOf([] { QueryGeneByNmid("NM_000546"); }), message);
+
+    UseDrovaService(QStringLiteral("http://127.0.0.1:9/md"));
+    EXPECT_EQ(DrovaServiceBase(), "http://127.0.0.1:9/md/");
+    EXPECT_EQ(BuildSearchUrl("tp53").Url, "http://127.0.0.1:9/md/Vexa-MD/searchForSeq.php?geneorfunc=TP53");
+    UseDrovaService(QStringLiteral("http://127.0.0.1:10/"));
+    EXPECT_EQ(DrovaServiceBase(), "http://127.0.0.1:10/");
+    // The store of the yes/no choices keeps its own sections as they were.
+    TVexaIniFile settings(DrovaSettingsFile(), false);
+    EXPECT_TRUE(settings.SectionExists("settings"));
+    EXPECT_TRUE(settings.SectionExists("checked"));
 }
 
 class DatabaseService : public ::testing::Test

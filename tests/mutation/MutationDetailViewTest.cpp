@@ -5,10 +5,16 @@
 
 #include "../app/MainStateTestSupport.h"
 #include "LocalHttpServer.h"
+#include "MutationTestSupport.h"
+#include "foundation/ui/MMultiStageProgress.h"
 #include "mutation/DrovaThreads.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -32,7 +38,8 @@ protected:
             GTEST_SKIP() << "python3 could not start the stand-in service";
         Server->RequestLines("");
     }
-    void UseService(const char *ACase) { SetDrovaServiceBase(Server->Base(ACase) + QLatin1Char('/')); }
+    void UseService(const char *ACase) { UseDrovaService(Server->Base(ACase) + QLatin1Char('/')); }
+    static void Downloaded(TMutationDetailViewForm &AView) { EXPECT_TRUE(WaitFor([&] { return !AView.Downloading(); })); }
 
     static TLocalHttpServer *Server;
     TMutationDiagnosis Record{ParseReplyFields(SplitReplyLine(QString::fromLatin1(ReplyLine)))};
@@ -48,6 +55,7 @@ TEST_F(MutationDetailView, TheAlignmentOfARecordIsDownloadedOnce)
     EXPECT_EQ(view.DetailsDrawGrid->item(9, 2)->text(), "NA  ") << "a missing p-value";
     EXPECT_EQ(view.AaPosition(), 72);
     view.GetAlignmentActionExecute();
+    Downloaded(view);
     EXPECT_TRUE(Ports.Sink.shown.isEmpty()) << Ports.Sink.shown.join('\n').toStdString();
     EXPECT_TRUE(Ports.Messages.isEmpty()) << Ports.Messages.join('\n').toStdString();
     EXPECT_EQ(Server->RequestLines("GET "),
@@ -79,6 +87,7 @@ TEST_F(MutationDetailView, AGeneFromTheSearchOpensWithoutALookup)
     UseService("gene");
     TMutationDetailViewForm view;
     view.LoadGeneAlignment(QStringLiteral("NM_000546"), QStringLiteral("NP_000537"));
+    Downloaded(view);
     EXPECT_EQ(Server->RequestLines("GET "), QStringList{"/gene/Vexa-MD/46SpeciesAlignments/NM_000546.vex"});
     EXPECT_TRUE(State->HasActiveData());
     EXPECT_TRUE(view.AlignmentLoaded());
@@ -104,6 +113,7 @@ TEST_F(MutationDetailView, ALookupOrDownloadThatFailsIsShown)
         TMutationDetailViewForm view;
         view.ShowDiagnosis(&Record);
         view.GetAlignmentActionExecute();
+        Downloaded(view);
         ASSERT_FALSE(Ports.Sink.shown.isEmpty()) << c.Service;
         EXPECT_TRUE(Ports.Sink.shown[0].startsWith(QLatin1String(c.Message))) << Ports.Sink.shown[0].toStdString();
         EXPECT_FALSE(State->HasActiveData()) << c.Service;
@@ -120,6 +130,7 @@ TEST_F(MutationDetailView, AncestralInferencesGoToTheMainWindowWithTheirCaptions
     TMutationDetailViewForm view;
     view.ShowDiagnosis(&Record);
     view.AncMLAction->trigger();
+    Downloaded(view);
     view.AncParsimonyAction->trigger();
     EXPECT_EQ(runs, (QStringList{"AncestralSeqsMLAction|Infer Ancestral Seqs (ML)",
                                  "AncestralSeqsMPAction|Infer Ancestral Seqs (MP)"}));
@@ -130,6 +141,55 @@ TEST_F(MutationDetailView, AncestralInferencesGoToTheMainWindowWithTheirCaptions
     view.AncMLAction->trigger();
     ASSERT_FALSE(Ports.Sink.shown.isEmpty());
     EXPECT_TRUE(Ports.Sink.shown.last().startsWith("Oh no! An error occurred when inferring ancestral sequences: "));
+}
+
+TEST_F(MutationDetailView, ADownloadRunsOnAWorkerThatStopEndsLeavingNothing)
+{
+    QStringList runs;
+    TMutationDetailViewForm::SetAnalysisRunner([&](const QString &AAction, const QString &) { runs << AAction; });
+    // The lookup, then the alignment itself, never answered.
+    for (const char *service : {"silent", "geneslowalign"}) {
+        SCOPED_TRACE(service);
+        UseService(service);
+        TMutationDetailViewForm view;
+        view.ShowDiagnosis(&Record);
+        for (QAction *start : {view.GetAlignmentAction, view.AncMLAction}) {
+            start->trigger();
+            // The window answers at once and takes no second download.
+            ASSERT_TRUE(view.Downloading());
+            QStringList asked;
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    // A request of the service before may still be logged.
+                    asked << Server->RequestLines("GET ").filter(QStringLiteral("/%1/").arg(service));
+                    return asked.size() == (service[0] == 's' ? 1 : 2);
+                },
+                10000))
+                << start->text().toStdString() << ": " << asked.join(' ').toStdString();
+            EXPECT_TRUE(view.ProgressForm()->isVisible());
+            EXPECT_FALSE(view.GetAlignmentAction->isEnabled());
+            EXPECT_FALSE(view.AncestorsButton->isEnabled());
+            EXPECT_FALSE(view.AncParsimonyAction->isEnabled());
+            QElapsedTimer clock;
+            clock.start();
+            view.ProgressForm()->CancelButton()->click();
+            Downloaded(view);
+            EXPECT_LT(clock.elapsed(), 5000);
+            EXPECT_FALSE(view.ProgressForm()->isVisible());
+            EXPECT_TRUE(view.GetAlignmentAction->isEnabled());
+            EXPECT_TRUE(view.AncMLAction->isEnabled());
+            EXPECT_TRUE(Ports.Sink.shown.isEmpty()) << Ports.Sink.shown.join('\n').toStdString();
+            EXPECT_FALSE(State->HasActiveData());
+            EXPECT_FALSE(view.AlignmentLoaded());
+            EXPECT_FALSE(QFile::exists(AlignmentDownloadPath("NM_000546")));
+            view.ShowDiagnosis(&Record); // asks for the download again
+        }
+        // A window closed while its download runs stops it.
+        view.GetAlignmentActionExecute();
+        ASSERT_TRUE(view.Downloading());
+    }
+    EXPECT_TRUE(runs.isEmpty()) << "a stopped load runs no analysis";
+    TMutationDetailViewForm::SetAnalysisRunner({});
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "mutation/ui/MMutationExplorer.h"
 
 #include "LocalHttpServer.h"
+#include "MutationTestSupport.h"
 #include "RecordingMessageSink.h"
 #include "TestFiles.h"
 #include "foundation/PrivateFolder.h"
@@ -28,17 +29,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool WaitFor(const std::function<bool()> &ADone, int AMilliseconds = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!ADone() && clock.elapsed() < AMilliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return ADone();
-}
 
 void Settle(int AMilliseconds)
 {
@@ -72,7 +62,7 @@ protected:
         Window.reset();
         SetDrovaReportShower(Previous);
     }
-    void UseService(const char *ACase) { SetDrovaServiceBase(Server->Base(ACase) + QLatin1Char('/')); }
+    void UseService(const char *ACase) { UseDrovaService(Server->Base(ACase) + QLatin1Char('/')); }
 
     QString CoordinateFile(int ALines, const QByteArray &AExtra = {})
     {
@@ -242,7 +232,7 @@ TEST_F(MutationExplorer, AFailedRequestShowsOneMessageAndKeepsTheTable)
         if (c.Service)
             UseService(c.Service);
         else
-            SetDrovaServiceBase(QStringLiteral("http://127.0.0.1:1/")); // nothing listens there
+            UseDrovaService(QStringLiteral("http://127.0.0.1:1/")); // nothing listens there
         Window->ResultsTimeoutMs = c.TimeoutMs;
         Import(CoordinateFile(c.Lines));
         Settle(200);
@@ -254,6 +244,102 @@ TEST_F(MutationExplorer, AFailedRequestShowsOneMessageAndKeepsTheTable)
         EXPECT_TRUE(Window->ImportQueryDataFileAction->isEnabled()) << name;
         EXPECT_FALSE(Window->ProgressForm()->isVisible()) << name;
     }
+}
+
+TEST_F(MutationExplorer, FindFilterAndTheNAStringWorkOnThePredictionsShown)
+{
+    // Rows 1 and 3 have rsIDs rs1001 and rs1003 and no Grantham distance.
+    UseService("predictmixed");
+    Import(CoordinateFile(4));
+    ASSERT_EQ(Window->Diagnoses().size(), 4u);
+    QStringList answers, asked;
+    Window->AskText = [&](const QString &ACaption, const QString &, QString &AText) {
+        asked << ACaption;
+        if (answers.isEmpty())
+            return false;
+        AText = answers.takeFirst();
+        return true;
+    };
+    QTableWidget *grid = Window->PredictionsDrawGrid;
+    const auto at = [grid] { return std::make_pair(grid->currentRow(), grid->currentColumn()); };
+    ASSERT_EQ(at(), std::make_pair(0, 1));
+
+    answers = {"RS100"};
+    Window->FindAction->trigger();
+    EXPECT_EQ(at(), std::make_pair(1, 1));
+    EXPECT_EQ(Window->DetailView()->Diagnosis(), Window->Diagnoses()[1].get());
+    Window->FindNextAction->trigger();
+    EXPECT_EQ(at(), std::make_pair(3, 1));
+    Window->FindNextAction->trigger();
+    EXPECT_EQ(at(), std::make_pair(1, 1)) << "round to the first match";
+    answers = {"nowhere"};
+    Window->FindAction->trigger();
+    EXPECT_EQ(Boxes.shown, QStringList{"No prediction holds \"nowhere\""});
+    EXPECT_EQ(at(), std::make_pair(1, 1));
+
+    answers = {"rs1042522"};
+    Window->FilterAction->trigger();
+    EXPECT_TRUE(grid->isRowHidden(1) && grid->isRowHidden(3));
+    EXPECT_FALSE(grid->isRowHidden(0) || grid->isRowHidden(2));
+    EXPECT_EQ(Window->CountText(), "Displaying 2 of 4 prediction(s)");
+    // Find passes over the rows the filter hides.
+    answers = {"98"};
+    Window->FindAction->trigger();
+    EXPECT_EQ(at(), std::make_pair(2, 16));
+
+    EXPECT_EQ(grid->item(1, 16)->text(), "NA  ");
+    answers = {"-"};
+    Window->ReplaceNASymbolsAction->trigger();
+    EXPECT_EQ(Window->NaString(), "-");
+    EXPECT_EQ(grid->item(1, 16)->text(), "-  ");
+    EXPECT_EQ(grid->item(0, 16)->text(), "98.00  ");
+    Window->IncreasePrecisionAction->trigger();
+    EXPECT_EQ(grid->item(3, 16)->text(), "-  ") << "a new precision keeps the NA text";
+    answers = {""};
+    Window->FilterAction->trigger();
+    EXPECT_EQ(Window->CountText(), "Displaying 4 prediction(s)");
+    EXPECT_FALSE(grid->isRowHidden(1));
+    grid->setCurrentCell(1, 1);
+    Window->CopyAction->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().split('\n')[2].split('\t')[15], "-");
+
+    // Cancelled questions change nothing; the explorer asked under each action's name.
+    Window->ReplaceNASymbolsAction->trigger();
+    Window->FilterAction->trigger();
+    EXPECT_EQ(Window->NaString(), "-");
+    EXPECT_EQ(Window->CountText(), "Displaying 4 prediction(s)");
+    EXPECT_EQ(asked, (QStringList{"Find", "Find", "Filter", "Find", "Set NA String", "Filter", "Set NA String",
+                                  "Filter"}));
+    // A new request takes the filter and the NA text.
+    answers = {"rs1001"};
+    Window->FilterAction->trigger();
+    Import(CoordinateFile(2));
+    ASSERT_EQ(grid->rowCount(), 6);
+    EXPECT_TRUE(grid->isRowHidden(4));
+    EXPECT_FALSE(grid->isRowHidden(5));
+    EXPECT_EQ(grid->item(5, 16)->text(), "-  ");
+    EXPECT_EQ(Window->CountText(), "Displaying 2 of 6 prediction(s)");
+}
+
+TEST_F(MutationExplorer, WithoutAServiceAddressNothingIsSentAndTheUserIsToldWhere)
+{
+    UseDrovaService(QString());
+    Search("tp53");
+    Chosen = CoordinateFile(3);
+    Window->ImportQueryDataFileAction->trigger();
+    UseDrovaService(QStringLiteral("ftp://127.0.0.1/"));
+    Window->ProcessQueryFile(CoordinateFile(3));
+    Settle(200);
+    ASSERT_EQ(Boxes.shown.size(), 3) << Boxes.shown.join('\n').toStdString();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(Boxes.shown[i].startsWith("The address of the mutation database service is not set.")) << i;
+    EXPECT_TRUE(Boxes.shown[2].startsWith("The address of the mutation database service, \"ftp://127.0.0.1/\", is not"));
+    EXPECT_TRUE(Server->RequestLines("GET ").isEmpty());
+    EXPECT_TRUE(Server->RequestLines("POST ").isEmpty());
+    EXPECT_EQ(Window->RequestState(), TMutationExplorerForm::TRequestState::Idle);
+    EXPECT_TRUE(Window->ImportQueryDataFileAction->isEnabled());
+    EXPECT_TRUE(Window->SearchBtn->isEnabled());
+    EXPECT_FALSE(Window->ProgressForm()->isVisible());
 }
 
 TEST_F(MutationExplorer, BadCoordinateFilesAreReportedByLineAndSendNothing)

@@ -49,6 +49,73 @@ TEST(PredictionTable, CellTextsFollowThePrecisionAndShowMissingValuesAsNA)
     EXPECT_EQ(ColumnHeader(13), "Ruxo");
 }
 
+// A small table: column 0 is never searched, row 2 is hidden.
+TTableTexts SmallTable(std::vector<QStringList> &ARows)
+{
+    ARows = {{">", "rs1", "Benign", "NA"}, {"", "rs2", "damaging", "0.5"}, {"", "rs3", "Benign", "x"},
+             {"", "rs4", "NA", "benign"}};
+    TTableTexts table;
+    table.Rows = int(ARows.size());
+    table.FirstColumn = 1;
+    table.Columns = 4;
+    table.Text = [&ARows](int ARow, int AColumn) { return ARows[size_t(ARow)][AColumn]; };
+    table.Hidden = [](int ARow) { return ARow == 2; };
+    return table;
+}
+
+TEST(PredictionTable, FindGoesOnFromTheCurrentCellOverShownRowsAndWrapsOnce)
+{
+    std::vector<QStringList> rows;
+    const TTableTexts table = SmallTable(rows);
+    struct TCase {
+        TTableCell From;
+        const char *Keyword;
+        TTableCell Found;
+    } cases[] = {
+        {{0, 1}, "benign", {0, 2}},   // letter case ignored, the current cell itself comes last
+        {{0, 2}, "BENIGN", {3, 3}},   // the hidden row 2 is passed over
+        {{3, 3}, "benign", {0, 2}},   // round from the end
+        {{0, 2}, " benign ", {3, 3}}, // blanks round the keyword ignored
+        {{0, 0}, "rs1", {0, 1}},      // from the marker column the row's first cell is searched
+        {{-1, -1}, "rs1", {0, 1}},    // no current cell: from the start
+        {{0, 1}, "rs1", {0, 1}},      // the only match is the current cell
+        {{1, 1}, "rs3", {-1, -1}},    // only in a hidden row
+        {{1, 1}, ">", {-1, -1}},      // column 0 is not searched
+        {{1, 1}, "  ", {-1, -1}},
+        {{7, 9}, "rs2", {1, 1}},      // a cell past the table counts as its last
+    };
+    for (const TCase &c : cases) {
+        const TTableCell found = FindNextCell(table, c.From, QLatin1String(c.Keyword));
+        EXPECT_EQ(found.Row, c.Found.Row) << c.Keyword << " from " << c.From.Row << "," << c.From.Column;
+        EXPECT_EQ(found.Column, c.Found.Column) << c.Keyword << " from " << c.From.Row << "," << c.From.Column;
+    }
+    TTableTexts empty = table;
+    empty.Rows = 0;
+    EXPECT_EQ(FindNextCell(empty, {}, QStringLiteral("rs1")).Row, -1);
+}
+
+TEST(PredictionTable, AFilterKeepsTheRowsThatHoldItAndNAIsShownAsChosen)
+{
+    std::vector<QStringList> rows;
+    const TTableTexts table = SmallTable(rows);
+    const auto passing = [&](const char *AFilter) {
+        QList<int> kept;
+        for (int r = 0; r < table.Rows; ++r)
+            if (RowPassesFilter(table, r, QLatin1String(AFilter)))
+                kept << r;
+        return kept;
+    };
+    EXPECT_EQ(passing("benign"), (QList<int>{0, 2, 3}));
+    EXPECT_EQ(passing("0.5"), QList<int>{1});
+    EXPECT_EQ(passing(">"), QList<int>{}) << "column 0 is not data";
+    EXPECT_EQ(passing(" "), (QList<int>{0, 1, 2, 3}));
+
+    EXPECT_EQ(WithNaString("NA", "-"), "-");
+    EXPECT_EQ(WithNaString("NA", ""), "");
+    EXPECT_EQ(WithNaString("NAT", "-"), "NAT");
+    EXPECT_EQ(WithNaString("na", "-"), "na");
+}
+
 TEST(PredictionTable, SpreadsheetCellsAreNumbersOnlyWhereTheColumnAllowsThem)
 {
     struct TCase {
@@ -166,6 +233,12 @@ TEST_F(PredictionExport, CopyAndCsvHoldTheHeaderAndEveryRecord)
     EXPECT_EQ(first[5].toString(), "Benign, likely") << "a value with a comma stays one field";
     EXPECT_EQ(rows[2].toArray()[15].toString(), "NA");
     EXPECT_EQ(rows[0].toArray()[7].toString(), "Ruxo P-value");
+
+    // The text the user chose for missing values goes into the export too.
+    auto dashed = BuildPredictionsWorkbook(nullptr, Rows, 4, {}, QStringLiteral("-"));
+    QString dashedText;
+    dashed->GetTabDelimitedText(dashedText);
+    EXPECT_EQ(dashedText.split(QLatin1Char('\n'))[2].split(QLatin1Char('\t'))[15], "-");
 
     // An empty table writes the header line alone.
     TDiagnosisList none;

@@ -6,6 +6,7 @@
 #include "datamodel/MVS_SeqDataExplorer.h"
 #include "explorers/ui/MV_SeqDataExplorer.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ui/MMultiStageProgress.h"
 #include "mutation/DrovaThreads.h"
 #include "mutation/MutationTables.h"
 #include "mutation/ui/MMutationExplorer.h"
@@ -135,10 +136,14 @@ TMutationDetailViewForm::TMutationDetailViewForm(QWidget *AParent) : QWidget(APa
         width += DetailsDrawGrid->columnWidth(c);
     resize(std::max(width + 4, 328), DetailsDrawGrid->verticalHeader()->defaultSectionSize() * (DetailRowCount + 1) +
                                          toolBar->sizeHint().height() + 8);
+    FProgressForm = new TMultiStageProgressForm(this);
+    FProgressForm->SetOnCancel([this](QObject *) { StopDownload(); });
 }
 
 TMutationDetailViewForm::~TMutationDetailViewForm()
 {
+    if (FDownload)
+        FDownload->StopAndWait();
     for (const QString &file : FDownloaded)
         QFile::remove(file);
 }
@@ -172,38 +177,44 @@ void TMutationDetailViewForm::Redraw()
 
 void TMutationDetailViewForm::SetAlignmentActionsEnabled(bool AEnabled)
 {
-    GetAlignmentAction->setEnabled(AEnabled);
-    AncestorsButton->setEnabled(AEnabled);
-    AncMLAction->setEnabled(AEnabled);
-    AncParsimonyAction->setEnabled(AEnabled);
+    FActionsEnabled = AEnabled;
+    UpdateAlignmentActions();
+}
+
+void TMutationDetailViewForm::UpdateAlignmentActions()
+{
+    const bool enabled = FActionsEnabled && !FDownload;
+    GetAlignmentAction->setEnabled(enabled);
+    AncestorsButton->setEnabled(enabled);
+    AncMLAction->setEnabled(enabled);
+    AncParsimonyAction->setEnabled(enabled);
 }
 
 void TMutationDetailViewForm::GetAlignmentActionExecute()
 {
+    const QString prefix = QStringLiteral("Oh no! An error occured when retrieving the 46 species alignment: ");
     try {
         if (FNeedsReload)
-            LoadAlignment(true);
+            LoadAlignment(true, prefix, {});
         else
             ShowSeqDataExplorer();
     } catch (const EVexaError &E) {
-        Tell(QStringLiteral("Oh no! An error occured when retrieving the 46 species alignment: ") + E.message());
+        Tell(prefix + E.message());
     }
 }
 
-bool TMutationDetailViewForm::OpenAlignment(const QString &ANmid, const QString &ANpid, bool AShow)
+bool TMutationDetailViewForm::OpenAlignment(const QString &AFile, const QString &ANmid, const QString &ANpid,
+                                            bool AShow)
 {
-    const QString file = AlignmentDownloadPath(ANmid);
-    if (!DownloadFile(AlignmentDownloadUrl(ANmid, DrovaServiceBase()), file))
-        throw EVexaError(QStringLiteral("Alignment download failed. nmid=") + ANmid);
     // The reader may still hold the file once the call returns; it goes with this window.
-    FDownloaded << file;
+    FDownloaded << AFile;
     TVexaMainState *main = MainState();
     if (!main)
         throw EVexaError(QStringLiteral("No main window is open to show the alignment in."));
     main->PromptCloseActiveData();
     if (main->HasActiveData())
         return false;
-    main->OpenFileByExtension(file, QStringLiteral(".vex"), 0);
+    main->OpenFileByExtension(AFile, QStringLiteral(".vex"), 0);
     if (QWidget *window = SeqDataExplorerWindow()) {
         window->setWindowTitle(QStringLiteral("Sequence Data Explorer: ") + ANpid + QLatin1Char('/') + ANmid);
         window->setVisible(AShow);
@@ -226,58 +237,128 @@ bool TMutationDetailViewForm::OpenAlignment(const QString &ANmid, const QString 
     return true;
 }
 
-void TMutationDetailViewForm::LoadAlignment(bool AShow)
+void TMutationDetailViewForm::LoadAlignment(bool AShow, const QString &AFailurePrefix, std::function<void()> AThen)
 {
     // The peptide's alignment still open as the active data is only shown again.
     TVexaMainState *main = MainState();
     const bool stillOpen = FAlignmentLoaded && FLoadedNpid == FNpid && main && main->HasActiveData()
                            && FDownloaded.contains(main->GetActiveDataFileName());
+    const auto loaded = [&] {
+        FNeedsReload = false;
+        if (AThen)
+            AThen();
+    };
     if (!FNeedsReload || stillOpen) {
         if (AShow)
             ShowSeqDataExplorer();
-        FNeedsReload = false;
+        loaded();
         return;
     }
-    struct TDone {
-        bool &NeedsReload;
-        ~TDone() { NeedsReload = false; }
-    } done{FNeedsReload};
     if (main) {
         main->PromptCloseActiveData();
-        if (main->HasActiveData())
+        if (main->HasActiveData()) {
+            loaded();
             return;
+        }
     }
-    std::unique_ptr<TRuxoSearchResult> found = QueryGeneByNmid(CheckedMrnaAccession(FNmid));
-    if (!found || found->numResults() == 0) {
-        Tell(QStringLiteral("Oh no! Failed to download the alignment file. Are you connected to the internet?"));
-        return;
-    }
-    OpenAlignment(CheckedMrnaAccession(found->Items(0)->Nmid), FNpid, AShow);
+    StartDownload(CheckedMrnaAccession(FNmid), true, {FNpid, AShow, AFailurePrefix, std::move(AThen)});
 }
 
-void TMutationDetailViewForm::LoadGeneAlignment(const QString &ANmid, const QString &ANpid)
+void TMutationDetailViewForm::LoadGeneAlignment(const QString &ANmid, const QString &ANpid,
+                                                const QString &AFailurePrefix)
 {
+    const QString nmid = CheckedMrnaAccession(ANmid);
     FNmid = ANmid;
     FNpid = ANpid;
-    OpenAlignment(CheckedMrnaAccession(ANmid), ANpid, true);
+    StartDownload(nmid, false, {ANpid, true, AFailurePrefix, {}});
+}
+
+void TMutationDetailViewForm::StartDownload(const QString &ANmid, bool ALookUp, TAlignmentRequest ARequest)
+{
+    if (FDownload)
+        return; // the actions wait while one runs
+    const QString base = DrovaServiceBase(); // no request without an address
+    auto download = std::make_unique<TAlignmentDownloadThread>();
+    download->Nmid = ANmid;
+    download->LookUp = ALookUp;
+    download->BaseAddress = base;
+    connect(download.get(), &QThread::finished, this, &TMutationDetailViewForm::DownloadEnded, Qt::QueuedConnection);
+    download->Start();
+    FDownload = std::move(download);
+    FRequest = std::move(ARequest);
+    FProgressForm->StartMarquee();
+    FProgressForm->StartOperation(QStringLiteral("Downloading the 46 species alignment"), ANmid);
+    FProgressForm->show();
+    UpdateAlignmentActions();
+}
+
+void TMutationDetailViewForm::StopDownload()
+{
+    if (FDownload)
+        FDownload->RequestTermination();
+}
+
+void TMutationDetailViewForm::DownloadEnded()
+{
+    if (!FDownload || FDownload->isRunning())
+        return;
+    const std::unique_ptr<TAlignmentDownloadThread> done = std::move(FDownload);
+    done->wait();
+    const TAlignmentRequest request = std::move(FRequest);
+    FRequest = {};
+    FProgressForm->SetIdle();
+    FProgressForm->hide();
     FNeedsReload = false;
+    UpdateAlignmentActions();
+    using O = TAlignmentDownloadThread::TOutcome;
+    switch (done->Outcome) {
+    case O::Stopped:
+        return;
+    case O::NotFound:
+        Tell(QStringLiteral("Oh no! Failed to download the alignment file. Are you connected to the internet?"));
+        break;
+    case O::LookupFailed:
+        Tell(request.FailurePrefix + done->Error);
+        return;
+    case O::DownloadFailed:
+        if (!done->Error.isEmpty())
+            Tell(AlignmentDownloadErrorText(done->Error));
+        Tell(request.FailurePrefix + QStringLiteral("Alignment download failed. nmid=") + done->FetchedNmid);
+        return;
+    case O::Downloaded:
+        try {
+            OpenAlignment(done->FileName, done->FetchedNmid, request.Npid, request.Show);
+        } catch (const EVexaError &E) {
+            Tell(request.FailurePrefix + E.message());
+            return;
+        }
+        break;
+    }
+    if (request.Then)
+        request.Then();
 }
 
 void TMutationDetailViewForm::RunAncestral(QAction *AAction, const QString &AMainAction)
 {
+    const QString prefix = QStringLiteral("Oh no! An error occurred when inferring ancestral sequences: ");
+    const auto run = [this, AAction, AMainAction, prefix] {
+        try {
+            AncMLAction->setEnabled(false);
+            AncParsimonyAction->setEnabled(false);
+            if (!AnalysisRunner())
+                throw EVexaError(QStringLiteral("No main window is open to run the analysis."));
+            AnalysisRunner()(AMainAction, AAction->text());
+        } catch (const EVexaError &E) {
+            Tell(prefix + E.message());
+        }
+        // Once the request has been handed over the actions serve the next record.
+        UpdateAlignmentActions();
+    };
     try {
-        LoadAlignment(false);
-        AncMLAction->setEnabled(false);
-        AncParsimonyAction->setEnabled(false);
-        if (!AnalysisRunner())
-            throw EVexaError(QStringLiteral("No main window is open to run the analysis."));
-        AnalysisRunner()(AMainAction, AAction->text());
+        LoadAlignment(false, prefix, run);
     } catch (const EVexaError &E) {
-        Tell(QStringLiteral("Oh no! An error occurred when inferring ancestral sequences: ") + E.message());
+        Tell(prefix + E.message());
     }
-    // Once the request has been handed over the actions serve the next record.
-    AncMLAction->setEnabled(true);
-    AncParsimonyAction->setEnabled(true);
 }
 
 void TMutationDetailViewForm::AncMLActionExecute() { RunAncestral(AncMLAction, QStringLiteral("AncestralSeqsMLAction")); }

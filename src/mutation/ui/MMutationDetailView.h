@@ -4,9 +4,12 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QTableWidget;
+class TAlignmentDownloadThread;
+class TMultiStageProgressForm;
 class QToolBar;
 class QToolButton;
 
@@ -27,7 +30,17 @@ public:
     int Precision() const { return FPrecision; }
     void SetAlignmentActionsEnabled(bool AEnabled);
     // Downloads and opens the alignment of a gene chosen in the gene table.
-    void LoadGeneAlignment(const QString &ANmid, const QString &ANpid);
+    // The download runs on a worker; an accession that is none, or a missing
+    // service address, raises at once. A later failure is shown with
+    // AFailurePrefix before its cause.
+    void LoadGeneAlignment(const QString &ANmid, const QString &ANpid,
+                           const QString &AFailurePrefix = QStringLiteral("Oh no! An error occured when retrieving "
+                                                                          "the 46 species alignment: "));
+    // A download runs: the alignment actions wait for it, and Stop in the
+    // progress window ends it.
+    bool Downloading() const { return FDownload != nullptr; }
+    void StopDownload();
+    TMultiStageProgressForm *ProgressForm() const { return FProgressForm; }
     bool AlignmentLoaded() const { return FAlignmentLoaded; }
     // The amino-acid position of the record shown (-1 before one is shown).
     int AaPosition() const { return FAaPosition; }
@@ -49,11 +62,24 @@ public:
     static void SetAnalysisRunner(std::function<void(const QString &AAction, const QString &ACaption)> ARunner);
 
 private:
-    void LoadAlignment(bool AShow);
-    // Downloads the alignment of ANmid and opens it as the active data; false
-    // when the user kept the open data.
-    bool OpenAlignment(const QString &ANmid, const QString &ANpid, bool AShow);
+    // What to do with an alignment once it is downloaded: show its explorer
+    // or not, the prefix of a failure's message, and what follows a load.
+    struct TAlignmentRequest {
+        QString Npid;
+        bool Show = true;
+        QString FailurePrefix;
+        std::function<void()> Then;
+    };
+    // Loads the record's alignment (not again while the same one is open),
+    // then runs AThen unless the load failed or was stopped.
+    void LoadAlignment(bool AShow, const QString &AFailurePrefix, std::function<void()> AThen);
+    void StartDownload(const QString &ANmid, bool ALookUp, TAlignmentRequest ARequest);
+    void DownloadEnded();
+    // Opens the downloaded alignment of ANmid as the active data; false when
+    // the user kept the open data.
+    bool OpenAlignment(const QString &AFile, const QString &ANmid, const QString &ANpid, bool AShow);
     void RunAncestral(QAction *AAction, const QString &AMainAction);
+    void UpdateAlignmentActions();
     void Redraw();
 
     const TMutationDiagnosis *FDiagnosis = nullptr;
@@ -65,4 +91,8 @@ private:
     bool FNeedsReload = true;
     bool FAlignmentLoaded = false;
     QStringList FDownloaded;
+    bool FActionsEnabled = true;
+    std::unique_ptr<TAlignmentDownloadThread> FDownload;
+    TAlignmentRequest FRequest;
+    TMultiStageProgressForm *FProgressForm = nullptr;
 };

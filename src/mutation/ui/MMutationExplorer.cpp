@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -54,9 +55,9 @@ Qt::Alignment QtAlignment(TCellAlignment AAlignment)
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-QString ShownCellText(const TMutationDiagnosis &ADiagnosis, int AColumn, int APrecision)
+QString ShownCellText(const TMutationDiagnosis &ADiagnosis, int AColumn, int APrecision, const QString &ANaString)
 {
-    const QString text = CellText(ADiagnosis, AColumn, APrecision);
+    const QString text = WithNaString(CellText(ADiagnosis, AColumn, APrecision), ANaString);
     return ColumnAlignment(AColumn) == TCellAlignment::Right ? text + QStringLiteral("  ") : text;
 }
 
@@ -182,6 +183,14 @@ void TMutationExplorerForm::CreateActions()
         if (AOn)
             AutoSizePredictionsGrid();
     });
+    FindAction = make("&Find...", "Search by keyword", &F::FindActionExecute);
+    FindAction->setShortcut(QKeySequence::Find);
+    FindNextAction = make("Find &Next", "Find the next item matching the current search query keyword",
+                          &F::FindNextActionExecute);
+    FindNextAction->setShortcut(QKeySequence::FindNext);
+    FilterAction = make("&Filter...", "Filter data in the grid", &F::FilterActionExecute);
+    ReplaceNASymbolsAction = make("Set NA String", "Replace all NA symbols in the data with your own character(s)",
+                                  &F::ReplaceNASymbolsActionExecute);
     ToggleDetailsOnTopAction = make("&Keep Detail View On Top",
                                     "Toggle between keeping the detail view always on top or not", nullptr);
     ToggleDetailsOnTopAction->setCheckable(true);
@@ -225,7 +234,9 @@ void TMutationExplorerForm::CreateMenus()
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->addActions({CopyAction, SelectAllAction, ClearTableAction});
     QMenu *format = menuBar()->addMenu(QStringLiteral("&Format"));
-    format->addActions({IncreasePrecisionAction, DecreasePrecisionAction, BestFitColsAction});
+    format->addActions({IncreasePrecisionAction, DecreasePrecisionAction, BestFitColsAction, ReplaceNASymbolsAction});
+    QMenu *search = menuBar()->addMenu(QStringLiteral("&Search"));
+    search->addActions({FindAction, FindNextAction, FilterAction});
     QMenu *options = menuBar()->addMenu(QStringLiteral("&Options"));
     options->addActions({ToggleDetailsOnTopAction, ShowToolbarAction});
     QMenu *windows = menuBar()->addMenu(QStringLiteral("&Windows"));
@@ -241,6 +252,8 @@ void TMutationExplorerForm::CreateMenus()
     ToolBar1->addActions({CopyAction, SelectAllAction});
     ToolBar1->addSeparator();
     ToolBar1->addActions({IncreasePrecisionAction, DecreasePrecisionAction, ClearTableAction, BestFitColsAction});
+    ToolBar1->addSeparator();
+    ToolBar1->addActions({FindAction, FindNextAction});
     ToolBar1->addSeparator();
     ToolBar1->addActions({GeneSearchAction});
     ToolBar1->addSeparator();
@@ -335,7 +348,11 @@ QString TMutationExplorerForm::CountText() const { return FCountPanel->text().tr
 
 void TMutationExplorerForm::ShowPredictionCount()
 {
-    FCountPanel->setText(QStringLiteral("  Displaying %1 prediction(s)   ").arg(FDiagnoses.size()));
+    FCountPanel->setText(FFilterText.isEmpty()
+                             ? QStringLiteral("  Displaying %1 prediction(s)   ").arg(FDiagnoses.size())
+                             : QStringLiteral("  Displaying %1 of %2 prediction(s)   ")
+                                   .arg(ShownRowCount())
+                                   .arg(FDiagnoses.size()));
 }
 
 TMutationDetailViewForm *TMutationExplorerForm::DetailView() const { return FDetailView; }
@@ -500,7 +517,8 @@ void TMutationExplorerForm::GeneSearchDrawGridClick(int ARow, int AColumn)
     try {
         EnsureDetailView();
         const TGeneEntry &entry = *FGeneEntries[size_t(ARow)];
-        FDetailView->LoadGeneAlignment(entry.Nmid, entry.Npid);
+        FDetailView->LoadGeneAlignment(entry.Nmid, entry.Npid,
+                                       QStringLiteral("An error occurred when activating the specified alignment: "));
         UpdateActions();
     } catch (const EVexaError &E) {
         ShowMessage(QStringLiteral("An error occurred when activating the specified alignment: ") + E.message());
@@ -517,9 +535,22 @@ void TMutationExplorerForm::GeneSearchActionExecute()
 
 // ---- prediction requests -------------------------------------------------------------------
 
+bool TMutationExplorerForm::ServiceAddressSet()
+{
+    try {
+        DrovaServiceBase();
+        return true;
+    } catch (const EVexaError &E) {
+        ShowMessage(E.message());
+        return false;
+    }
+}
+
 void TMutationExplorerForm::ImportQueryDataFileActionExecute()
 {
     FJobsDone = 0;
+    if (!ServiceAddressSet())
+        return;
     QString file;
     if (ChooseQueryFile)
         file = ChooseQueryFile();
@@ -539,6 +570,8 @@ void TMutationExplorerForm::ProcessQueryFile(const QString &AFileName)
     EnsureDetailView();
     FJobsDone = 0;
     FCachedFiles << AFileName;
+    if (!ServiceAddressSet())
+        return;
     DisableActions();
     StartCaching(AFileName, false);
 }
@@ -698,6 +731,7 @@ bool TMutationExplorerForm::StartQueryThread()
         FShared.StartUploads(FQueryChunkFiles);
         const int generation = ++FUploadGeneration;
         FUploadThread = std::make_unique<TDrovaThread>(FShared);
+        FUploadThread->BaseAddress = DrovaServiceBase();
         FUploadThread->OnError = [this, generation](const QString &AMessage, QThread *) {
             QMetaObject::invokeMethod(
                 this,
@@ -866,6 +900,7 @@ void TMutationExplorerForm::AppendRows(const QStringList &AResponse)
     PredictionsDrawGrid->setRowCount(int(FDiagnoses.size()));
     for (int r = first; r < int(FDiagnoses.size()); ++r)
         FillRow(r);
+    ApplyFilter(first);
     FFillingTable = false;
     ShowPredictionCount();
 }
@@ -886,7 +921,7 @@ void TMutationExplorerForm::FillRow(int ARow)
     const TMutationDiagnosis &d = *FDiagnoses[size_t(ARow)];
     const QColor back = ARow % 2 == 0 ? RowColorGray : RowColorLight;
     for (int c = 0; c < PredictionColumnCount; ++c) {
-        auto *item = new QTableWidgetItem(c == 0 ? QString() : ShownCellText(d, c, FPrecision));
+        auto *item = new QTableWidgetItem(c == 0 ? QString() : ShownCellText(d, c, FPrecision, FNaString));
         item->setTextAlignment(QtAlignment(ColumnAlignment(c)));
         if (c == 0) {
             item->setBackground(palette().color(QPalette::Button));
@@ -906,7 +941,7 @@ void TMutationExplorerForm::RefreshScoreCells()
     for (int r = 0; r < int(FDiagnoses.size()); ++r)
         for (int c = 13; c < PredictionColumnCount; ++c)
             if (QTableWidgetItem *item = PredictionsDrawGrid->item(r, c))
-                item->setText(ShownCellText(*FDiagnoses[size_t(r)], c, FPrecision));
+                item->setText(ShownCellText(*FDiagnoses[size_t(r)], c, FPrecision, FNaString));
 }
 
 const TMutationDiagnosis *TMutationExplorerForm::SelectedDiagnosis() const
@@ -956,7 +991,7 @@ void TMutationExplorerForm::AutoSizePredictionsGrid()
     const int n = std::min<int>(int(FDiagnoses.size()), std::max(visible, 1) + 1);
     for (int r = 0; r < n; ++r)
         for (int c = 1; c < PredictionColumnCount; ++c) {
-            const QString text = ShownCellText(*FDiagnoses[size_t(r)], c, FPrecision);
+            const QString text = ShownCellText(*FDiagnoses[size_t(r)], c, FPrecision, FNaString);
             if (text.size() > texts[c].size())
                 texts[c] = text;
         }
@@ -997,9 +1032,9 @@ std::unique_ptr<TExcelWrite> TMutationExplorerForm::BuildExcelWrite()
     progress.StartOperation(QStringLiteral("Exporting to Excel"), QStringLiteral("Preparing Data"));
     progress.show();
     try {
-        return BuildPredictionsWorkbook(this, FDiagnoses, FPrecision, [&](int APercent) {
-            progress.UpdateCurrentOpProgress(APercent);
-        });
+        return BuildPredictionsWorkbook(
+            this, FDiagnoses, FPrecision, [&](int APercent) { progress.UpdateCurrentOpProgress(APercent); },
+            FNaString);
     } catch (const EVexaError &E) {
         ShowMessage(QStringLiteral("Oh no! An error occurred when writing the Excel file: ") + E.message());
         return nullptr;
@@ -1070,6 +1105,7 @@ void TMutationExplorerForm::ClearTableActionExecute()
     PredictionsDrawGrid->setRowCount(0);
     FFillingTable = false;
     FDiagnoses.clear();
+    FFilterText.clear();
     UpdateActions();
     FInputFileName.clear();
     SetStatus(QStringLiteral("Table Cleared"));
@@ -1087,6 +1123,106 @@ void TMutationExplorerForm::ShowDetailViewActionExecute()
     FDetailView->raise();
 }
 
+// ---- find, filter and the NA text -----------------------------------------------------------
+
+bool TMutationExplorerForm::AskForText(const QString &ACaption, const QString &APrompt, QString &AText)
+{
+    if (AskText)
+        return AskText(ACaption, APrompt, AText);
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, ACaption, APrompt, QLineEdit::Normal, AText, &ok);
+    if (ok)
+        AText = text;
+    return ok;
+}
+
+QString TMutationExplorerForm::TableCellText(int ARow, int AColumn) const
+{
+    const QTableWidgetItem *item = PredictionsDrawGrid->item(ARow, AColumn);
+    return item ? item->text() : QString();
+}
+
+TTableTexts TMutationExplorerForm::PredictionTexts() const
+{
+    TTableTexts table;
+    table.Rows = PredictionsDrawGrid->rowCount();
+    table.FirstColumn = 1;
+    table.Columns = PredictionColumnCount;
+    table.Text = [this](int ARow, int AColumn) { return TableCellText(ARow, AColumn); };
+    table.Hidden = [this](int ARow) { return PredictionsDrawGrid->isRowHidden(ARow); };
+    return table;
+}
+
+int TMutationExplorerForm::ShownRowCount() const
+{
+    int shown = 0;
+    for (int r = 0; r < PredictionsDrawGrid->rowCount(); ++r)
+        shown += PredictionsDrawGrid->isRowHidden(r) ? 0 : 1;
+    return shown;
+}
+
+void TMutationExplorerForm::ApplyFilter(int AFromRow)
+{
+    const TTableTexts table = PredictionTexts();
+    for (int r = AFromRow; r < table.Rows; ++r)
+        PredictionsDrawGrid->setRowHidden(r, !RowPassesFilter(table, r, FFilterText));
+}
+
+void TMutationExplorerForm::FindActionExecute()
+{
+    QString keyword = FFindKeyword;
+    if (!AskForText(QStringLiteral("Find"), QStringLiteral("Search by keyword:"), keyword) || keyword.trimmed().isEmpty())
+        return;
+    FFindKeyword = keyword.trimmed();
+    FindNextActionExecute();
+}
+
+void TMutationExplorerForm::FindNextActionExecute()
+{
+    if (FFindKeyword.isEmpty()) {
+        FindActionExecute();
+        return;
+    }
+    PageControl->setCurrentWidget(PredictionDataPage);
+    const TTableCell found = FindNextCell(PredictionTexts(),
+                                          {PredictionsDrawGrid->currentRow(), PredictionsDrawGrid->currentColumn()},
+                                          FFindKeyword);
+    if (found.Row < 0) {
+        ShowMessage(QStringLiteral("No prediction holds \"%1\"").arg(FFindKeyword));
+        return;
+    }
+    PredictionsDrawGrid->setCurrentCell(found.Row, found.Column);
+    PredictionsDrawGrid->scrollToItem(PredictionsDrawGrid->item(found.Row, found.Column));
+}
+
+void TMutationExplorerForm::FilterActionExecute()
+{
+    QString filter = FFilterText;
+    if (!AskForText(QStringLiteral("Filter"), QStringLiteral("Show only the predictions that hold (empty: all):"),
+                    filter))
+        return;
+    FFilterText = filter.trimmed();
+    ApplyFilter(0);
+    ShowPredictionCount();
+}
+
+void TMutationExplorerForm::ReplaceNASymbolsActionExecute()
+{
+    QString text = FNaString;
+    if (!AskForText(QStringLiteral("Set NA String"), QStringLiteral("Show missing values (NA) as:"), text))
+        return;
+    FNaString = text;
+    FFillingTable = true;
+    for (int r = 0; r < int(FDiagnoses.size()); ++r)
+        for (int c = 1; c < PredictionColumnCount; ++c)
+            if (QTableWidgetItem *item = PredictionsDrawGrid->item(r, c))
+                item->setText(ShownCellText(*FDiagnoses[size_t(r)], c, FPrecision, FNaString));
+    FFillingTable = false;
+    // A filter reads the texts shown.
+    ApplyFilter(0);
+    ShowPredictionCount();
+}
+
 // ---- action sets -----------------------------------------------------------------------------
 
 void TMutationExplorerForm::DisableActions()
@@ -1094,7 +1230,7 @@ void TMutationExplorerForm::DisableActions()
     CopyAction->setEnabled(SelectedDiagnosis() != nullptr);
     for (QAction *action : {DecreasePrecisionAction, IncreasePrecisionAction, ExportExcelAction, ExportCsvAction,
                             ClearTableAction, ImportQueryDataFileAction, GeneSearchAction, BestFitColsAction,
-                            ToggleAutoWidthAction, SelectAllAction})
+                            ToggleAutoWidthAction, SelectAllAction, ReplaceNASymbolsAction, FilterAction})
         action->setEnabled(false);
 }
 
@@ -1103,7 +1239,7 @@ void TMutationExplorerForm::EnableActions()
     for (QAction *action : {DecreasePrecisionAction, IncreasePrecisionAction, ExportExcelAction, ExportCsvAction,
                             ClearTableAction, ImportQueryDataFileAction, ToggleDetailsOnTopAction,
                             ToggleAutoWidthAction, ShowToolbarAction, BestFitColsAction, GeneSearchAction,
-                            SelectAllAction})
+                            SelectAllAction, FindAction, FindNextAction})
         action->setEnabled(true);
     CopyAction->setEnabled(SelectedDiagnosis() != nullptr);
     UpdateActions();
@@ -1117,9 +1253,14 @@ void TMutationExplorerForm::UpdateActions()
     ImportQueryDataFileAction->setEnabled(!busy && !FGeneSearchRunning);
     for (QAction *action : {ToggleDetailsOnTopAction, ShowToolbarAction, ShowDetailViewAction})
         action->setEnabled(true);
+    // Rows that arrive while a filter or NA text is changed take it too.
+    for (QAction *action : {ReplaceNASymbolsAction, FilterAction})
+        action->setEnabled(true);
     const bool predictions = PageControl->currentWidget() == PredictionDataPage;
     for (QAction *action : {ClearTableAction, BestFitColsAction, SelectAllAction, ExportExcelAction, ExportCsvAction})
         action->setEnabled(predictions && !busy);
+    for (QAction *action : {FindAction, FindNextAction})
+        action->setEnabled(predictions);
     if (!predictions)
         CopyAction->setEnabled(false);
     else
@@ -1135,7 +1276,7 @@ void TMutationExplorerForm::PageControlChange()
             Edit1->setFocus();
         FCountPanel->setText(QStringLiteral("Displaying %1 query result(s)   ").arg(FGeneEntries.size()));
     } else {
-        FCountPanel->setText(QStringLiteral("Displaying %1 prediction(s)   ").arg(FDiagnoses.size()));
+        ShowPredictionCount();
     }
     UpdateActions();
 }

@@ -51,6 +51,13 @@ public:
     void BestFitColsActionExecute();
     void ShowDetailViewActionExecute();
     void GeneSearchActionExecute();
+    // Asks for a keyword and selects the next prediction cell that holds it.
+    void FindActionExecute();
+    void FindNextActionExecute();
+    // Asks for a text and shows only the prediction rows that hold it.
+    void FilterActionExecute();
+    // Asks for the text the table and its exports show for a missing value.
+    void ReplaceNASymbolsActionExecute();
     // A click on the gene table's cell; the link column opens the gene's alignment.
     void GeneSearchDrawGridClick(int ARow, int AColumn);
 
@@ -74,6 +81,10 @@ public:
     QAction *DecreasePrecisionAction = nullptr;
     QAction *BestFitColsAction = nullptr;
     QAction *ToggleAutoWidthAction = nullptr;
+    QAction *FindAction = nullptr;
+    QAction *FindNextAction = nullptr;
+    QAction *FilterAction = nullptr;
+    QAction *ReplaceNASymbolsAction = nullptr;
     QAction *ToggleDetailsOnTopAction = nullptr;
     QAction *ShowToolbarAction = nullptr;
     QAction *ShowDetailViewAction = nullptr;
@@ -86,6 +97,9 @@ public:
     // filters), and the report window of bad lines.
     std::function<QString()> ChooseQueryFile;
     std::function<QString(const QString &AProposed, const QStringList &AFilters)> ChooseSaveFile;
+    // A line of text asked for under ACaption with APrompt, starting as
+    // AText; false when the user cancelled.
+    std::function<bool(const QString &ACaption, const QString &APrompt, QString &AText)> AskText;
     // Time-outs of a gene search and of waiting for the next prediction reply.
     int GeneSearchTimeoutMs = 20000;
     int ResultsTimeoutMs = 20000;
@@ -95,6 +109,11 @@ public:
     int TotalJobs() const { return FTotalJobs; }
     int JobsDone() const { return FJobsDone; }
     int Precision() const { return FPrecision; }
+    QString FindKeyword() const { return FFindKeyword; }
+    QString FilterText() const { return FFilterText; }
+    QString NaString() const { return FNaString; }
+    // The prediction rows the filter lets through.
+    int ShownRowCount() const;
     const TDiagnosisList &Diagnoses() const { return FDiagnoses; }
     const std::vector<std::unique_ptr<TGeneEntry>> &GeneEntries() const { return FGeneEntries; }
     // The record of the selected table row, or null.
@@ -124,6 +143,8 @@ private:
     void GeneSearchTimeOutTimerTimer();
     void OnGeneSearchError(const QString &AMessage);
     void DisplayGeneResults(const TRuxoSearchResult &AResult);
+    // Shows why when the service address is missing or invalid.
+    bool ServiceAddressSet();
     void StartCaching(const QString &AFileName, bool AWithCancel);
     void OnCacheProgress(int APercent);
     void OnCacheDone(const QStringList &ALines, bool AIsError);
@@ -139,6 +160,10 @@ private:
     void AppendRows(const QStringList &AResponse);
     void CreateMasterView(const QStringList &AResponse);
     void FillRow(int ARow);
+    QString TableCellText(int ARow, int AColumn) const;
+    TTableTexts PredictionTexts() const;
+    void ApplyFilter(int AFromRow);
+    bool AskForText(const QString &ACaption, const QString &APrompt, QString &AText);
     void RefreshScoreCells();
     void MarkSelectedRow();
     void PredictionsCurrentChanged();
@@ -167,6 +192,9 @@ private:
     bool FShowServerError = true;
     bool FFollowSelection = true;
     int FPrecision = DefaultPrecision;
+    QString FFindKeyword;
+    QString FFilterText;
+    QString FNaString = QLatin1String(MissingValueText);
     QString FWheelStatus;
     int FWheelIndex = 0;
     QString FGeneSearchErrorText;

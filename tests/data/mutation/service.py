@@ -30,9 +30,17 @@ PREDICTION = ("chr17,7579472,x,y,rs1042522,+,NM_000546,215,C,G,NP_000537,72,R,P,
               "\"Benign, likely\",benign,tolerated,extra")
 
 
-def prediction_reply(body):
+def prediction_reply(body, mixed=False):
+    """One reply line per coordinate line; mixed: every second one of another
+    rsID and without its Grantham distance."""
     lines = [l for l in body.decode("utf-8", "replace").split("\r\n") if l]
-    return "\r\n".join(PREDICTION.replace("7579472", str(7579472 + i)) for i in range(len(lines))) + "\r\n"
+
+    def line(i):
+        text = PREDICTION.replace("7579472", str(7579472 + i))
+        if mixed and i % 2:
+            text = text.replace(",j,98,-2,", ",j,NA,-2,").replace("rs1042522", "rs%d" % (1000 + i))
+        return text
+    return "\r\n".join(line(i) for i in range(len(lines))) + "\r\n"
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -73,6 +81,11 @@ class Handler(BaseHTTPRequestHandler):
                 self.reply(200, SEARCH, "text/xml")
             else:
                 self.reply(404, b"not here")
+        elif case == "geneslowalign":
+            if "searchForSeq.php" in self.path:
+                self.reply(200, SEARCH, "text/xml")
+            else:
+                time.sleep(30)
         elif case == "gene":
             # The lookup of a gene and then its alignment, as the detail view asks for them.
             if "searchForSeq.php" in self.path:
@@ -92,6 +105,8 @@ class Handler(BaseHTTPRequestHandler):
         case = self.case()
         if case == "predict":
             self.reply(200, prediction_reply(body))
+        elif case == "predictmixed":
+            self.reply(200, prediction_reply(body, mixed=True))
         elif case == "slowpredict":
             time.sleep(1.5)
             self.reply(200, prediction_reply(body))

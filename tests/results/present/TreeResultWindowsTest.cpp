@@ -160,12 +160,14 @@ TEST(TreeResultWindowsTest, MLTreeWithItsModelInformation)
     CloseExplorers();
 }
 
-TEST(TreeResultWindowsTest, AncestralStatesForTheMutationWindowOpenAtItsSite)
+TEST(TreeResultWindowsTest, AncestralStatesForTheMutationWindowOpenAtItsSiteRootedAsATopology)
 {
     ScopedConfigFolder config;
     CloseExplorers();
     const TTestAlignment a = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
     const auto tree = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), a.Names);
+    // The outgroup the launcher marks for the mutation window's analyses.
+    tree->SetIsOutgroupMember(0, true);
     for (const bool drova : {false, true}) {
         auto model = std::make_unique<THKYModel>(0.0, false, 1);
         model->SetParamsFromSeqs(a.Seqs);
@@ -179,6 +181,13 @@ TEST(TreeResultWindowsTest, AncestralStatesForTheMutationWindowOpenAtItsSite)
         const auto forms = OpenExplorers();
         ASSERT_EQ(forms.size(), 1u) << shown.shown.join(u'\n').toStdString();
         EXPECT_EQ(forms[0]->SiteNumberBox()->value(), drova ? 3 : 1) << drova;
+        TTreeBox &box = forms[0]->Model().OriTree();
+        EXPECT_EQ(box.StoredShowTopologyOnly(), drova);
+        EXPECT_EQ(forms[0]->Action(QStringLiteral("ActionTopology"))->isChecked(), drova);
+        // Rooted on the outgroup: the root's one side is the outgroup taxon alone.
+        const auto outgroupTip = [](const TNode *ANode) { return !ANode->Des1 && ANode->Index == 1; };
+        const bool onOutgroup = outgroupTip(box.Root->Des1) || outgroupTip(box.Root->Des2);
+        EXPECT_EQ(onOutgroup, drova);
         CloseExplorers();
     }
 }

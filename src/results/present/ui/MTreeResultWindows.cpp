@@ -220,6 +220,18 @@ void ShowAncestralStates(TTreeViewForm &AWindow)
         AWindow.SiteNumberBox()->setValue(info->DrovaQueryIndex);
 }
 
+// The mutation detail window's ancestors are read on the tree rooted on its
+// outgroup (the launcher marks it), drawn as a topology.
+void ShowAsMutationTree(TTreeViewForm &AWindow)
+{
+    const TAnalysisInfo *info = AWindow.Model().AnalysisInfo();
+    if (!info || !info->IsDrovaAnalysis)
+        return;
+    AWindow.ActionRootByOutgroupExecute();
+    if (QAction *topology = AWindow.Action(QStringLiteral("ActionTopology")); topology && !topology->isChecked())
+        topology->trigger();
+}
+
 } // namespace
 
 bool TestTreeSessionRoundTrip(TTreeViewForm &AWindow)
@@ -344,6 +356,7 @@ void ShowMLTreesInExplorer(TAnalysisRecordPtr AInfo)
         TreeError,
         [](TTreeViewForm &AWindow) {
             ShowAncestralStates(AWindow);
+            ShowAsMutationTree(AWindow);
             if (IsSessionTest && !TestTreeSessionRoundTrip(AWindow))
                 throw EVexaError(QStringLiteral("tree session file testing failed"));
         },

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "foundation/PrivateFolder.h"
+#include "foundation/mcustominifile.h"
+#include "mutation/DrovaThreads.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <QThread>
+#include <functional>
+
+// Points the program at a service the way a user does: the address goes
+// into the settings file (an empty one removes it).
+inline QString DrovaSettingsFile() { return GetPrivateFile(QStringLiteral("Private/Ini/Settings.ini"), true); }
+
+inline void UseDrovaService(const QString &AAddress)
+{
+    TVexaIniFile settings(DrovaSettingsFile(), false);
+    settings.WriteString(QLatin1String(DrovaServiceSection), QLatin1String(DrovaServiceKey), AAddress);
+}
+
+// Lets the window's timers, threads and queued calls run until ADone holds.
+inline bool WaitFor(const std::function<bool()> &ADone, int AMilliseconds = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!ADone() && clock.elapsed() < AMilliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return ADone();
+}
