@@ -353,6 +353,10 @@ void TTreeBox::ReadPart(TSessionReader &F, qint32 ASessionVersion)
     ReadSessionPen(F, BranchPen, S, ThePart);
     ReadSessionPen(F, BranchPen, S, ThePart);
     ReadPartFont(F, OTU_Font, S);
+    // The default attribute draws the tree and is not in the part: the
+    // display options keep its name font and line width equal to these.
+    AttribList[0]->Font = OTU_Font;
+    AttribList[0]->SetLineWidth(BranchPen.Width);
     DefaultBrush.Color = F.ReadInt32(ThePart);
     const qint32 brush = ReadSessionStyle(F, S, ThePart);
     if (brush < 0 || brush > bsDiagCross)

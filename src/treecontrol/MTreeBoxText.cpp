@@ -148,6 +148,29 @@ double TTreeBox::NewickCutoff() const
     return GetMaxStats() * percent / 100.0;
 }
 
+namespace {
+
+// A root the user placed on screen is written as the tree's root, also for
+// a list read as unrooted.
+class TChosenRootScope
+{
+public:
+    TChosenRootScope(TTreeList &AList, bool AChosen) : FList(AList), FWas(AList.isRooted)
+    {
+        if (AChosen)
+            FList.isRooted = true;
+    }
+    ~TChosenRootScope() { FList.isRooted = FWas; }
+    TChosenRootScope(const TChosenRootScope &) = delete;
+    TChosenRootScope &operator=(const TChosenRootScope &) = delete;
+
+private:
+    TTreeList &FList;
+    bool FWas;
+};
+
+} // namespace
+
 QString TTreeBox::GetNewickTree(const TNewickExportOptions &AOptions)
 {
     if (!TreeList)
@@ -155,6 +178,7 @@ QString TTreeBox::GetNewickTree(const TNewickExportOptions &AOptions)
     if (FTreeIndex == 0)
         return GetBootstrapNewickString(AOptions);
     SaveNodesToTree(FTreeIndex);
+    const TChosenRootScope root(*TreeList, RootChosen(FTreeIndex));
     return TreeList->OutputNewickTreeWithOptions(FTreeIndex - 1, AOptions, NewickCutoff());
 }
 
@@ -163,6 +187,7 @@ QString TTreeBox::GetNewickTree()
     if (!TreeList || FTreeIndex < 1)
         return QString();
     SaveNodesToTree(FTreeIndex);
+    const TChosenRootScope root(*TreeList, RootChosen(FTreeIndex));
     if (StoredShowTopologyOnly() && GetCondensed())
         return TreeList->OutputNewickTree(FTreeIndex - 1, false, TreeList->isStats(), NewickCutoff());
     return TreeList->OutputNewickTree(FTreeIndex - 1, TreeList->isBLen(), TreeList->isStats(), 0.0);
@@ -197,7 +222,12 @@ QStringList TTreeBox::GetAllNewickTrees(const TNewickExportOptions &AOptions)
     for (int i = 1; i <= FNoOfTrees; ++i)
         CompleteTreeData(i);
     const double cutoff = GetCondensed() ? GetMaxStats() * GetCondenseValue() / 100.0 : 0.0;
-    return TreeList->NewickStrings(AOptions, cutoff);
+    QStringList lines;
+    for (int i = 1; i <= FNoOfTrees; ++i) {
+        const TChosenRootScope root(*TreeList, RootChosen(i));
+        lines << TreeList->OutputNewickTreeWithOptions(i - 1, AOptions, cutoff);
+    }
+    return lines;
 }
 
 bool TTreeBox::ExportCurrentTreeToNewickFile(const QString &AFileName)
@@ -217,6 +247,7 @@ bool TTreeBox::ExportCurrentTreeToNewickFile(const QString &AFileName)
     }
     const bool topologyOnly = ShowTopologyOnly();
     const double cutoff = topologyOnly ? NewickCutoff() : 0.0;
+    const TChosenRootScope root(*TreeList, RootChosen(FTreeIndex));
     return TreeList->ExportTreeToNewickFile(FTreeIndex - 1, AFileName, !topologyOnly && TreeList->isBLen(), ShowStats,
                                             cutoff);
 }
@@ -231,6 +262,11 @@ bool TTreeBox::ExportAllTreesToNewickFile(const QString &AFileName)
     const bool topologyOnly = FTreeIndex == 0 ? SavedTopologyOnly || SavedCondensed : ShowTopologyOnly();
     const bool condensed = FTreeIndex == 0 ? SavedCondensed : GetCondensed();
     const double cutoff = topologyOnly && condensed ? MaxStats * GetCondenseValue() / 100.0 : 0.0;
+    // One file holds one kind of tree: rooted when the user placed every root.
+    bool allChosen = FNoOfTrees > 0;
+    for (int i = 1; i <= FNoOfTrees; ++i)
+        allChosen = allChosen && RootChosen(i);
+    const TChosenRootScope root(*TreeList, allChosen);
     return TreeList->ExportToNewickFile(AFileName, !topologyOnly && TreeList->isBLen(), ShowStats, cutoff,
                                         TreeList->NoOfTrees());
 }

@@ -103,6 +103,7 @@ void TTreeBox::InitTree(int ANoOfOTUs)
     TTreeCustomControl::InitTree(ANoOfOTUs);
     TreeDataReady.assign(size_t(FNoOfTrees + 1), 0);
     TreeInitialized.assign(size_t(FNoOfTrees + 1), 0);
+    RootChosenFlags.assign(size_t(FNoOfTrees + 1), 0);
     TreeAttribLists.clear();
     TreeAttribLists.resize(size_t(FNoOfTrees + 1));
     FAttribsShownFor = -1;
@@ -707,6 +708,13 @@ void TTreeBox::SaveNodesToTree(int i)
         if (tree->isStats())
             tree->SetStats(j, p->Stats);
     }
+    // A clade the reader made to resolve a multifurcation is marked to be
+    // merged again on writing; under a root the user chose it is a clade of
+    // the rooted tree.
+    if (RootChosen(i))
+        for (const TNode *d : {Root->Des1, Root->Des2})
+            if (!d->IsOTU && tree->Stats(d->Index - 1) < 0.0)
+                tree->SetStats(d->Index - 1, 0.0);
 }
 
 void TTreeBox::SetUpShownTree()
@@ -778,6 +786,34 @@ void TTreeBox::SetTreeIndex(int AIndex)
     if (AncStateProc)
         RefreshAncStates();
     CalcPosition();
+}
+
+void TTreeBox::MoveRoot()
+{
+    const TNode *before = Root ? Root->Des1 : nullptr;
+    const double length = before ? before->BranchLength : 0.0;
+    TTreeCustomControl::MoveRoot();
+    if (Root && (Root->Des1 != before || Root->Des1->BranchLength != length) && size_t(FTreeIndex) < RootChosenFlags.size())
+        RootChosenFlags[size_t(FTreeIndex)] = 1;
+}
+
+void TTreeBox::MakeRootOnMidPoint()
+{
+    TTreeCustomControl::MakeRootOnMidPoint();
+    if (!isRooted && GetIsBranchLength() && size_t(FTreeIndex) < RootChosenFlags.size())
+        RootChosenFlags[size_t(FTreeIndex)] = 1;
+}
+
+void TTreeBox::MakeRootByOutgroup(bool AFlipAgain)
+{
+    TTreeCustomControl::MakeRootByOutgroup(AFlipAgain);
+    if (!isRooted && HasOutgroup() && size_t(FTreeIndex) < RootChosenFlags.size())
+        RootChosenFlags[size_t(FTreeIndex)] = 1;
+}
+
+bool TTreeBox::RootChosen(int i) const
+{
+    return i >= 1 && size_t(i) < RootChosenFlags.size() && RootChosenFlags[size_t(i)] != 0;
 }
 
 void TTreeBox::GetTreeData(TTreeData &ATree) const

@@ -109,6 +109,11 @@ public:
     void BuildTree() override;
     void SetStats() override;
     void MakeRootOnBranch(int ANodeIndex, bool AMidPoint) override;
+    // The user's rootings: the tree keeps the root chosen on screen in its exports.
+    void MoveRoot() override;
+    void MakeRootOnMidPoint() override;
+    void MakeRootByOutgroup(bool AFlipAgain) override;
+    bool RootChosen(int i) const;
     void SetShowTopologyOnly(bool AValue) override;
     void SetShowOTUMarker(bool AValue) override;
     bool GetIsBranchLength() const override;
@@ -197,6 +202,8 @@ public:
 
     // Per tree: shown once with its first rooting; its data complete.
     std::vector<quint8> TreeInitialized, TreeDataReady;
+    // Per tree: the user placed its root (midpoint, a branch, the outgroup).
+    std::vector<quint8> RootChosenFlags;
 
     // The node table of an ancestral-state export of the shown tree: node i
     // (1..2n-1) with the taxon name of a leaf, or the numbers of its two

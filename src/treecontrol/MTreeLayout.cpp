@@ -24,6 +24,24 @@ bool IsLeaf(const TNode *p)
     return p->IsOTU || p->Compressed;
 }
 
+// Post-order over the nodes drawn on their own: a compressed cluster is one
+// leaf, so nothing inside it takes a row or an angle of its own.
+std::vector<TNode *> ShownPostOrder(TNode *ARoot)
+{
+    std::vector<TNode *> order, stack{ARoot};
+    while (!stack.empty()) {
+        TNode *p = stack.back();
+        stack.pop_back();
+        order.push_back(p);
+        if (!IsLeaf(p)) {
+            stack.push_back(p->Des1);
+            stack.push_back(p->Des2);
+        }
+    }
+    std::reverse(order.begin(), order.end());
+    return order;
+}
+
 // The first leaf along first descendants and the last along second
 // descendants of every node, by node index; a node inside a compressed
 // cluster is its own leaf.
@@ -227,7 +245,7 @@ void TTreeCustomControl::SlantedTopologyXPass()
 
 void TTreeCustomControl::RectangularYPass()
 {
-    const std::vector<TNode *> order = PostOrder(Root);
+    const std::vector<TNode *> order = ShownPostOrder(Root);
     // End of the chain of first (second) descendants drawn at the node's x.
     std::vector<TNode *> end1(size_t(GetNoOfNodes() + 1), nullptr), end2(end1);
     int t = 0;
@@ -267,7 +285,7 @@ void TTreeCustomControl::RectangularYPass()
 
 void TTreeCustomControl::CentredYPass()
 {
-    const std::vector<TNode *> order = PostOrder(Root);
+    const std::vector<TNode *> order = ShownPostOrder(Root);
     const size_t count = size_t(GetNoOfNodes() + 1);
     const TLeafEnds leaves = LeafEnds(order, GetNoOfNodes());
     const std::vector<TNode *> &firstLeaf = leaves.First;
@@ -497,7 +515,7 @@ void TTreeCustomControl::CircleLayout()
     const size_t count = size_t(GetNoOfNodes() + 1);
     // The first node beyond the node's radius (or leaf) along each side.
     std::vector<TNode *> beyond1(count, nullptr), beyond2(count, nullptr);
-    for (TNode *p : PostOrder(Root)) {
+    for (TNode *p : ShownPostOrder(Root)) {
         if (p->Anc && p->Anc->Compressed)
             continue;
         if (IsLeaf(p)) {

@@ -273,7 +273,8 @@ QString TreeStatusText(const TTreeViewModel &M, const QString &ASelectedTab)
         (void)ml;
         if (M.HasTimedTree)
             s = QStringLiteral("Original Tree (LogL = ") + num(T->GetValue(t), T->ValueDecimals) + QStringLiteral(")");
-        else
+        else if (t > 0)
+            // The consensus tree (index 0) has no likelihood of its own.
             s = T->ValueName + QStringLiteral(" = ") + num(T->GetValue(t), T->ValueDecimals);
     } else {
         if (T->isValue())

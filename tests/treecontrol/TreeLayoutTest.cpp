@@ -236,6 +236,33 @@ TEST(TreeLayout, CompressedClusterIsOneRowOfItsMembers)
     EXPECT_EQ(T.NodeInfo.NodeType(), 4);
 }
 
+// A compressed clade deeper than its two children is one triangle in the
+// room of its own row: the taxa inside it took rows of their own before,
+// leaving an empty gap above the triangle as tall as the clade.
+TEST(TreeLayout, CompressedDeepCladeTakesOnlyItsOwnRow)
+{
+    for (TBranchStyle style : {bsRectangular, bsStraight}) {
+        SCOPED_TRACE(int(style));
+        TTreeCustomControl T;
+        LoadNewick(T, QStringLiteral("((((A:1,B:1):1,(C:1,D:1):1):1,E:3):1,(F:1,G:1):3);"), true);
+        T.SetBranchStyle(style);
+        // The grandparent of A holds A, B, C and D, two levels deep.
+        TNode *abcd = AttributeGrandparent(T, "A", "ABCD", true);
+        ASSERT_EQ(abcd->Size, 4);
+        const TNode *e = T.Node[T.FindOTUByName(QStringLiteral("E"))];
+        const int ppo = T.PixelsPerOTU(), ppg = T.PixelsPerGroupMember();
+        // The triangle: its far edge right of the node, as tall as its members.
+        EXPECT_GT(abcd->Des1->X, abcd->X);
+        EXPECT_EQ(abcd->Des1->X, abcd->Des2->X);
+        EXPECT_EQ(abcd->Des2->Y - abcd->Des1->Y, 2 * (ppg * 4 / 2));
+        // It starts at the top and the next row follows right below it.
+        EXPECT_GE(abcd->Des1->Y, 0);
+        EXPECT_LT(abcd->Des1->Y, abcd->ClusterHeight);
+        EXPECT_LE(e->Y - abcd->Des2->Y, ppo + ppg);
+        EXPECT_EQ(T.GetTreeHeightLevels(), 4);
+    }
+}
+
 TEST(TreeLayout, BracketColumnStandsRightOfTheNames)
 {
     TTreeCustomControl T;

@@ -12,6 +12,7 @@
 #include "treecontrol/MTreeBoxTrees.h"
 #include "treecontrol/ui/MTreeControlView.h"
 #include "treecontrol/ui/MTreeImageOutput.h"
+#include "treewindows/MTreeEditTools.h"
 #include "treewindows/MTreeExports.h"
 #include "treewindows/MTreeOptionPages.h"
 #include "treewindows/ui/MTreeOptionsDialog.h"
@@ -23,6 +24,8 @@
 #include <QImage>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -70,6 +73,84 @@ QStringList SortedTips(const QString &AJoined)
 }
 
 } // namespace
+
+namespace {
+
+QStringList TipsBelow(const TNode *ANode)
+{
+    QStringList tips;
+    for (const TNode *p : PreOrder(const_cast<TNode *>(ANode)))
+        if (p->IsOTU)
+            tips << p->Name;
+    tips.sort();
+    return tips;
+}
+
+int TaxonNamed(const TTreeBox &T, const QString &AName)
+{
+    for (int i = 1; i <= T.NoOfOTUs(); ++i)
+        if (T.Node[i]->Name == AName)
+            return i;
+    return 0;
+}
+
+} // namespace
+
+// A tree rooted on screen, by the midpoint, on a branch or on the outgroup,
+// is written with that root; a tree nobody rooted stays unrooted.
+TEST(TreeExports, RootChosenOnScreenIsTheRootOfTheNewickText)
+{
+    const struct {
+        const char *Name;
+        std::function<void(TTreeViewModel &)> Root;
+    } cases[] = {
+        {"none", [](TTreeViewModel &) {}},
+        {"midpoint", [](TTreeViewModel &M) { ASSERT_TRUE(ToggleRootOnMidpoint(M)); }},
+        {"branch",
+         [](TTreeViewModel &M) {
+             TTreeBox &T = M.OriTree();
+             T.FocusOnBranch(TaxonNamed(T, QStringLiteral("C")));
+             TTreeToolState tools;
+             RootOnFocusedBranch(M, tools);
+         }},
+        {"outgroup",
+         [](TTreeViewModel &M) {
+             TTreeBox &T = M.OriTree();
+             T.SetIsOutgroupMember(TaxonNamed(T, QStringLiteral("D")), true);
+             T.SetIsOutgroupMember(TaxonNamed(T, QStringLiteral("E")), true);
+             ASSERT_TRUE(RootByOutgroup(M));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTreeViewModel M;
+        M.DisplayTreeList(ListOf(QLatin1String(SixTaxa)));
+        c.Root(M);
+        const TTreeBox &T = M.OriTree();
+        const bool chosen = QLatin1String(c.Name) != QLatin1String("none");
+        TNewickExportOptions options;
+        const QStringList texts{M.OriTree().GetNewickTree(options), M.OriTree().GetNewickTree(),
+                                M.OriTree().GetAllNewickTrees(options).value(0)};
+        for (const QString &text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            TTreeViewModel back;
+            back.DisplayTreeList(ListOf(text));
+            const TTreeBox &B = back.OriTree();
+            EXPECT_EQ(B.isRooted, chosen);
+            if (!chosen)
+                continue;
+            QList<QStringList> shown{TipsBelow(T.Root->Des1), TipsBelow(T.Root->Des2)};
+            QList<QStringList> read{TipsBelow(B.Root->Des1), TipsBelow(B.Root->Des2)};
+            std::sort(shown.begin(), shown.end());
+            std::sort(read.begin(), read.end());
+            EXPECT_EQ(shown, read);
+            EXPECT_NEAR(T.Root->Des1->BranchLength + T.Root->Des2->BranchLength,
+                        B.Root->Des1->BranchLength + B.Root->Des2->BranchLength, 1e-6);
+            EXPECT_NEAR(std::min(T.Root->Des1->BranchLength, T.Root->Des2->BranchLength),
+                        std::min(B.Root->Des1->BranchLength, B.Root->Des2->BranchLength), 1e-6);
+        }
+    }
+}
 
 TEST(TreeExports, NewickExportsReadByDendropyAndApe)
 {

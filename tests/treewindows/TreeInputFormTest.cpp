@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QCheckBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTemporaryDir>
@@ -92,6 +93,41 @@ TEST(TreeInputForm, ALargeFileIsReadWhileTheWindowAnswers)
     EXPECT_GT(ticks, 0);
     EXPECT_GT(progressCalls, 0);
     EXPECT_EQ(form.TreeFileName(), file);
+}
+
+// Closing the window (its close box, Cancel or Esc) while a file is read
+// stops the load and closes the window once the reader has ended; the window
+// was freed under the load before.
+TEST(TreeInputForm, ClosingWhileAFileIsReadStopsTheLoadAndClosesCleanly)
+{
+    QTemporaryDir dir;
+    const QString file = Write(dir, QStringLiteral("big.nwk"), Balanced(16));
+    for (const bool viaCancel : {false, true}) {
+        SCOPED_TRACE(viaCancel);
+        auto *form = new TTreeInputForm;
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->SetTopologyEditorMode(true);
+        QPointer<TTreeInputForm> guard(form);
+        bool asked = false;
+        form->OnLoadProgress = [&](int) {
+            if (asked || !guard)
+                return;
+            asked = true;
+            if (viaCancel)
+                guard->reject();
+            else
+                guard->close();
+        };
+        RecordingMessageSink sink;
+        EXPECT_FALSE(form->OpenTreeFile(file));
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(sink.shown.isEmpty()) << sink.shown.join('|').toStdString();
+        if (guard)
+            EXPECT_FALSE(guard->Model().HasTree());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(guard);
+        delete guard.data();
+    }
 }
 
 TEST(TreeInputForm, RefusedFilesKeepTheTreeAndTheMap)

@@ -3,6 +3,7 @@
 #include "SessionBytes.h"
 #include "foundation/SessionChecks.h"
 #include "treewindows/MTreeActionStates.h"
+#include "treewindows/MTreeDisplayActions.h"
 #include "treewindows/MTreeInfoPanes.h"
 
 #include <QtEndian>
@@ -80,6 +81,31 @@ TEST(TreeSession, EachResultKindReopensAsShownAndRewritesTheSameBytes)
             return i;
         }();
     }
+}
+
+// The taxon font and the branch line width of the display options live in
+// the tree's default attribute too, which draws the tree; a reopened session
+// showed the program's defaults there.
+TEST(TreeSession, DisplayOptionsComeBackWithTheSession)
+{
+    TTreeViewModel first;
+    first.DisplayTreeList(ListOf(QLatin1String(SixTaxa)));
+    TTreeFont font = first.OriTree().OTU_Font;
+    font.Name = QStringLiteral("Courier New");
+    font.SetSizeInPoints(14);
+    font.Color = 0x0000FF;
+    font.Style = fsItalic;
+    ApplyFontAction(first, TTreeFontKind::Taxon, font);
+    ReplaceBranchLineWidth(first.OriTree(), 4);
+    ASSERT_EQ(first.OriTree().AttribList[0]->Font, font);
+    TTreeViewModel reopened;
+    ASSERT_EQ(ReadSessionInto(reopened, SessionOf(first)), QString());
+    const TTreeBox &T = reopened.OriTree();
+    EXPECT_EQ(T.OTU_Font, font);
+    EXPECT_EQ(T.AttribList[0]->Font, font);
+    EXPECT_EQ(T.BranchPen.Width, 4);
+    EXPECT_EQ(T.AttribList[0]->LineWidth(), 4);
+    EXPECT_EQ(T.GetNodeAttrib(T.Node[1])->Font, font);
 }
 
 TEST(TreeSession, FrameHoldsTheMatrixRowsOutgroupAndFourArrangementCopies)

@@ -5,6 +5,7 @@
 #include "foundation/ui/MMessageDialogs.h"
 #include "treecontrol/ui/MTreeControlView.h"
 #include "treewindows/ui/MTreeInfoForm.h"
+#include "treewindows/ui/MTreeSideDialogs.h"
 #include "treewindows/ui/MTreeViewForm.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 
@@ -108,6 +109,38 @@ TEST(TreeViewForm, ShowsAFortyTaxonNJTreeWithItsCaption)
 // A shown explorer's title names the open data, or else the file its trees
 // came from, by file name alone; a likelihood record holds no file name, so
 // the data open in the main window stand for it.
+// A found taxon is marked at once, without another redraw of the tree.
+TEST(TreeViewForm, FindTaxonMarksTheFoundNameAtOnce)
+{
+    auto *form = new TTreeViewForm;
+    QPointer<TTreeViewForm> guard(form);
+    ASSERT_TRUE(ShowSixTaxa(*form));
+    TTreeControlView *view = form->CurrentView();
+    ASSERT_TRUE(view);
+    const QImage before = view->viewport()->grab().toImage();
+    form->ActionFindTaxaNameExecute();
+    auto *find = form->findChild<TFindDlg *>();
+    ASSERT_TRUE(find);
+    find->Search(QStringLiteral("d"));
+    QCoreApplication::processEvents();
+    const TTreeBox &T = *form->Model().Tree();
+    ASSERT_TRUE(T.NodeFocused);
+    EXPECT_EQ(T.Node[T.FocusedIndex]->Name, QStringLiteral("D"));
+    EXPECT_TRUE(T.Node[T.FocusedIndex]->Highlighted);
+    const QImage after = view->viewport()->grab().toImage();
+    EXPECT_NE(before, after);
+    // The search mark is drawn in green behind the name.
+    bool green = false;
+    for (int y = 0; y < after.height() && !green; ++y)
+        for (int x = 0; x < after.width() && !green; ++x)
+            green = after.pixelColor(x, y) == QColor(0, 255, 0);
+    EXPECT_TRUE(green);
+    find->hide();
+    form->close();
+    QCoreApplication::processEvents();
+    delete guard.data();
+}
+
 TEST(TreeViewForm, TitleNamesTheDataOfTheResult)
 {
     const struct {
@@ -269,6 +302,33 @@ TEST(TreeViewForm, ClosingWithSaveKeepsTheWindowUntilTheSessionIsWritten)
         EXPECT_EQ(form->isVisible(), !c.Closes) << c.Choice << c.File;
         if (c.Closes && !file.isEmpty())
             EXPECT_TRUE(QFileInfo::exists(file));
+        delete form;
+    }
+}
+
+// A window whose trees are all in the session just saved closes without
+// asking; a change after the save makes it ask again.
+TEST(TreeViewForm, ClosingRightAfterASaveDoesNotAskAgain)
+{
+    QTemporaryDir dir;
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        auto *form = new TTreeViewForm;
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("six.nwk"));
+        form->show();
+        int asked = 0;
+        form->AskSaveOnClose = [&] {
+            ++asked;
+            return 1;
+        };
+        ASSERT_TRUE(form->SaveSession(dir.filePath(QStringLiteral("six.vtsx"))));
+        if (changed) {
+            form->Model().OriTree().FocusOnNode(8);
+            form->Model().OriTree().FlipCluster();
+        }
+        EXPECT_TRUE(form->close());
+        EXPECT_EQ(asked, changed ? 1 : 0);
         delete form;
     }
 }

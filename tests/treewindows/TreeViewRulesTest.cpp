@@ -193,6 +193,24 @@ TEST(TreeStatusLine, TextsOfTheShownTree)
     EXPECT_EQ(TreeStatusText(M, QStringLiteral("Original Tree")), QStringLiteral("SBL = ") + sbl);
 }
 
+// The consensus tree of a likelihood bootstrap has no likelihood of its own:
+// its tab showed a likelihood of 0.00.
+TEST(TreeStatusLine, ConsensusOfALikelihoodBootstrapShowsNoLikelihood)
+{
+    TTreeViewModel M;
+    auto info = LikelihoodRecord();
+    info->MyTreePack->AddType(ttBootstrap);
+    const QString tree = ReadText(QStringLiteral("likelihood/ml_tree.nwk")).simplified().remove(QLatin1Char(' '));
+    info->MyBootPartitions = BootPartitions(tree + tree + tree);
+    M.SetAnalysisInfo(std::move(info), true);
+    ASSERT_TRUE(M.HasBootTree);
+    EXPECT_TRUE(TreeStatusText(M, QStringLiteral("Original Tree")).startsWith(QLatin1String("LogL = -")));
+    M.SetCurrentTree(&M.BootTree());
+    ASSERT_EQ(M.BootTree().TreeIndex(), 0);
+    const QString consensus = TreeStatusText(M, QStringLiteral("Bootstrap consensus tree"));
+    EXPECT_FALSE(consensus.contains(QLatin1String(" = "))) << consensus.toStdString();
+}
+
 TEST(TreeInfoPanes, BranchStatisticTexts)
 {
     struct {

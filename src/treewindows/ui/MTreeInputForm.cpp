@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -290,6 +291,8 @@ void TTreeInputForm::BuildWindow()
         if (!FFindDlg)
             FFindDlg = std::make_unique<TFindDlg>(this);
         FFindDlg->Tree = &FModel.Tree();
+        // The marks of a search are part of the drawn picture.
+        FModel.Tree().OnSearch = [this] { FView->InvalidateImage(); };
         FFindDlg->show();
         FFindDlg->raise();
     });
@@ -434,6 +437,31 @@ void TTreeInputForm::StopLoading()
         FLoading->Stop();
 }
 
+// The load runs in a local event loop whose progress window and list live in
+// OpenTreeFile: closing now would free them under it. The load is stopped
+// and the window closes once it has ended.
+void TTreeInputForm::closeEvent(QCloseEvent *AEvent)
+{
+    if (FLoading) {
+        if (!FCloseAfterLoad)
+            FCloseAfterLoad = QDialog::Rejected;
+        FLoading->Stop();
+        AEvent->ignore();
+        return;
+    }
+    QDialog::closeEvent(AEvent);
+}
+
+void TTreeInputForm::done(int AResult)
+{
+    if (FLoading) {
+        FCloseAfterLoad = AResult;
+        FLoading->Stop();
+        return;
+    }
+    QDialog::done(AResult);
+}
+
 bool TTreeInputForm::OpenTreeFile(const QString &AFileName)
 {
     if (FLoading)
@@ -470,6 +498,12 @@ bool TTreeInputForm::OpenTreeFile(const QString &AFileName)
     progress.reset();
     progress.hide();
     FStatus->clear();
+    if (FCloseAfterLoad) {
+        const int result = *FCloseAfterLoad;
+        FCloseAfterLoad.reset();
+        done(result);
+        return false;
+    }
     if (!thread.IsSuccess()) {
         if (!thread.Stopped())
             ShowWarningMessage(QStringLiteral("There was an error reading in the newick tree.  Please inspect the input tree file.\n") +

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPoint>
 #include <functional>
+#include <optional>
 #include <memory>
 
 class QAction;
@@ -98,6 +99,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
+    void closeEvent(QCloseEvent *AEvent) override;
+    void done(int AResult) override;
     void resizeEvent(QResizeEvent *AEvent) override;
     void dragEnterEvent(QDragEnterEvent *AEvent) override;
     void dropEvent(QDropEvent *AEvent) override;
@@ -147,4 +150,6 @@ private:
     bool FStarted = false;
     bool FSuppressListChange = false;
     class TLoadTreeThread *FLoading = nullptr;
+    // A close asked for during a load: the load stops, then the window closes with this result.
+    std::optional<int> FCloseAfterLoad;
 };

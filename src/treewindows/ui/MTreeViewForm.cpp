@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDockWidget>
 #include <QFile>
@@ -461,6 +462,24 @@ void TTreeViewForm::ConnectView(TTreeControlView &AView)
             UpdateNodeInfo();
     };
     tree.OnMessage = [this](const QString &AText) { ShowError(AText); };
+    tree.OnSearch = [this, &AView] { TreeSearched(AView); };
+}
+
+// The marks of a search are part of the drawn picture; a found taxon is
+// brought into view.
+void TTreeViewForm::TreeSearched(TTreeControlView &AView)
+{
+    AView.InvalidateImage();
+    const TTreeCustomControl &tree = AView.Tree();
+    if (tree.NodeFocused && tree.FocusedIndex >= 1 && tree.FocusedIndex <= tree.NoOfOTUs())
+        CentreOnNode(AView, *tree.Node[tree.FocusedIndex]);
+}
+
+void TTreeViewForm::CentreOnNode(TTreeControlView &AView, const TNode &ANode)
+{
+    AView.ScrollTo(std::max(0, ANode.X - AView.viewport()->width() / 2),
+                   std::max(0, ANode.Y - AView.viewport()->height() / 2));
+    AView.viewport()->update();
 }
 
 void TTreeViewForm::CreateInfoDock()
@@ -665,20 +684,40 @@ TTreeViewForm *TTreeViewForm::ShowSubtreeWindow()
 
 // ---- Session ----------------------------------------------------------------------------------
 
+QByteArray TTreeViewForm::SessionBytes()
+{
+    if (TTreeBox *t = FModel->Tree())
+        if (t == &FModel->OriTree())
+            FModel->OriTreeIndex = t->TreeIndex();
+    FModel->BootTreeIndex = FModel->BootTree().TreeIndex();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    FModel->WriteSession(buffer);
+    return buffer.data();
+}
+
+// Closing asks to save only when the window holds something the last saved
+// file does not.
+bool TTreeViewForm::SessionUnsaved()
+{
+    if (FSavedSessionDigest.isEmpty())
+        return true;
+    try {
+        return QCryptographicHash::hash(SessionBytes(), QCryptographicHash::Sha256) != FSavedSessionDigest;
+    } catch (const std::exception &) {
+        return true;
+    }
+}
+
 bool TTreeViewForm::SaveSession(const QString &AFileName)
 {
     try {
-        if (TTreeBox *t = FModel->Tree())
-            if (t == &FModel->OriTree())
-                FModel->OriTreeIndex = t->TreeIndex();
-        FModel->BootTreeIndex = FModel->BootTree().TreeIndex();
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        FModel->WriteSession(buffer);
+        const QByteArray bytes = SessionBytes();
         TReplacingFileWrite write(AFileName);
-        write.WriteAll(buffer.data());
+        write.WriteAll(bytes);
         write.Commit();
         FModel->SessionFileName = AFileName;
+        FSavedSessionDigest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
         return true;
     } catch (const EVexaError &e) {
         ShowError(QStringLiteral("Oh no! The session could not be saved: ") + e.message());
@@ -1085,7 +1124,26 @@ void TTreeViewForm::BeginRedrawHook()
 void TTreeViewForm::EndRedrawHook()
 {
     FIsBusy = false;
-    FProgress->setValue(0);
+    ShowRedrawPercent(0);
+}
+
+// The hooks run inside the tree's paint, and a progress bar repaints itself at
+// once when its value changes: that would start a second paint of the window
+// while the first still holds its painter. The bar takes the latest value
+// once the event loop is back.
+void TTreeViewForm::ShowRedrawPercent(int APercent)
+{
+    FRedrawPercent = APercent;
+    if (FRedrawPercentQueued)
+        return;
+    FRedrawPercentQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FRedrawPercentQueued = false;
+            FProgress->setValue(FRedrawPercent);
+        },
+        Qt::QueuedConnection);
 }
 
 // Large trees report how far a redraw has come; the hooks only set the bar and
@@ -1100,7 +1158,7 @@ void TTreeViewForm::RedrawProgressHook(TTreeControlView &AView, int APercent)
     if (!ReportsRedrawProgress(AView))
         return;
     FRebuildProgress.SetStagePercent(std::min(APercent, 100));
-    FProgress->setValue(FRebuildProgress.Percent());
+    ShowRedrawPercent(FRebuildProgress.Percent());
 }
 
 void TTreeViewForm::RedrawStageHook(TTreeControlView &AView, int AStage)
@@ -1198,7 +1256,7 @@ void TTreeViewForm::closeEvent(QCloseEvent *AEvent)
         AEvent->ignore();
         return;
     }
-    if (!FModel->RootingMode && FModel->TreesAssigned && AskToSaveOnClose) {
+    if (!FModel->RootingMode && FModel->TreesAssigned && AskToSaveOnClose && SessionUnsaved()) {
         int choice = 2;
         if (AskSaveOnClose)
             choice = AskSaveOnClose();

@@ -44,6 +44,7 @@ class TTreeInfoForm;
 class TComputeParsimInfo;
 class TPartitionList;
 class TTreeControlView;
+struct TNode;
 class TTreeList;
 struct TInfoRows;
 
@@ -138,6 +139,11 @@ public:
     void EndRedrawHook();
     void RedrawProgressHook(TTreeControlView &AView, int APercent);
     void RedrawStageHook(TTreeControlView &AView, int AStage);
+    void ShowRedrawPercent(int APercent);
+    QByteArray SessionBytes();
+    bool SessionUnsaved();
+    void TreeSearched(TTreeControlView &AView);
+    void CentreOnNode(TTreeControlView &AView, const TNode &ANode);
     bool IsBusy() const { return FIsBusy; }
 
     // ---- Display, option pages, tools (MTreeViewFormDisplay.cpp) -----------------------
@@ -411,6 +417,10 @@ private:
     bool FIsBusy = false;
     bool FQuietRedraw = false;
     TRebuildTreeProgress FRebuildProgress;
+    int FRedrawPercent = 0;
+    // Digest of the session last written to a file (empty before the first save).
+    QByteArray FSavedSessionDigest;
+    bool FRedrawPercentQueued = false;
     bool FRegistered = false;
     // The file the shown trees came from, named in the title when no data are open.
     QString FShownFile;

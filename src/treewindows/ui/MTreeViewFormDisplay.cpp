@@ -655,11 +655,8 @@ void TTreeViewForm::GoToNode(int ANodeIndex)
         return;
     T->FocusOnNode(ANodeIndex);
     AfterDisplayChange();
-    if (TTreeControlView *v = CurrentView()) {
-        const TNode *p = T->Node[ANodeIndex];
-        v->ScrollTo(std::max(0, p->X - v->viewport()->width() / 2), std::max(0, p->Y - v->viewport()->height() / 2));
-        v->viewport()->update();
-    }
+    if (TTreeControlView *v = CurrentView())
+        CentreOnNode(*v, *T->Node[ANodeIndex]);
 }
 
 void TTreeViewForm::ActionRootByOutgroupExecute()
