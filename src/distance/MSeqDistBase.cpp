@@ -82,7 +82,10 @@ TDistOptions DistOptionsFromPack(const TDistPack &APack)
 // How a pass reports: the plain pair loop moves the gauge by rows at most
 // every 150 ms; the final pass of the group path counts pairs as work units.
 struct TSeqDistBase::TPassProgress {
-    enum TKind { None, Rows, Units } Kind = None;
+    // Rows: the pass's share of the pairs; Units: steps of the whole
+    // computation; Poll: the percent as it stands, so that the caller's
+    // window (and its Stop) is looked at during a long pass.
+    enum TKind { None, Rows, Units, Poll } Kind = None;
     long long NoOfPairs = 1;
     TClock::time_point Last = TClock::now();
     long long UnitsReported = 0;
@@ -396,10 +399,12 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPas
         for (;;) {
             if (AThread == 0 && AProgress.Kind != TPassProgress::None) {
                 const long long done = pairsDone.load(std::memory_order_relaxed);
-                if (AProgress.Kind == TPassProgress::Rows) {
+                if (AProgress.Kind == TPassProgress::Rows || AProgress.Kind == TPassProgress::Poll) {
                     const auto now = TClock::now();
                     if (FShowProgress && now - AProgress.Last > std::chrono::milliseconds(150)) {
-                        ReportProgress(static_cast<int>(std::lround(100.0 * done / AProgress.NoOfPairs)));
+                        ReportProgress(AProgress.Kind == TPassProgress::Poll
+                                           ? FPercent
+                                           : static_cast<int>(std::lround(100.0 * done / AProgress.NoOfPairs)));
                         AProgress.Last = now;
                     }
                 } else {
@@ -660,14 +665,17 @@ void TSeqDistBase::RunGroupOrBootstrap(bool AByMatrix)
         FProgressStep = B / 100.0;
         FProgressCount = 0.0;
         for (int r = 0; r < B; ++r) {
+            if (StopRequested())
+                RaiseUserStop();
             streams[static_cast<std::size_t>(r)].BootstrapResampleCounts(drawn, draws);
             FFreqTable.assign(static_cast<std::size_t>(scanned), 0);
             for (int e = 0; e < draws; ++e)
                 FFreqTable[static_cast<std::size_t>(siteOfDraw[static_cast<std::size_t>(e)])] +=
                     drawn[static_cast<std::size_t>(e)];
             FFreqTableLength = scanned;
-            TPassProgress none;
-            onePass(false, none);
+            TPassProgress poll;
+            poll.Kind = TPassProgress::Poll;
+            onePass(false, poll);
             if (AByMatrix) {
                 const double params[6] = {Fk1, Fk2, FPiA, FPiT, FPiC, FPiG};
                 for (int p = 0; p < 6; ++p) {

@@ -3,6 +3,8 @@
 #include "foundation/MRuntimeProgress.h"
 #include "foundation/MVexaThread.h"
 
+#include <QTimer>
+
 TThreadProgressRelay::TThreadProgressRelay(TRuntimeProgress *AProgress, TVexaThread *AThread, QObject *AParent)
     : QObject(AParent), FProgress(AProgress), FProgressState(AProgress ? AProgress->State() : nullptr),
       FThread(AThread)
@@ -94,6 +96,7 @@ void TThreadProgressRelay::Deliver()
     if (FDelivering)
         return;
     FDelivering = true;
+    std::optional<int> held;
     for (;;) {
         Pending batch;
         {
@@ -107,17 +110,50 @@ void TThreadProgressRelay::Deliver()
             FProgress->AddCommandLineOutput(line);
         for (const auto &panel : batch.Panels)
             panel.first->ProgressCheckCancel(panel.second.first, panel.second.second);
-        for (const auto &row : batch.Status)
-            FProgress->UpdateRunStatusInfo(row.first, row.second);
+        // The percent before the rows: a changed row holds back a percent
+        // that follows at once, and a worker whose reports change a row
+        // each time would otherwise never move the bar.
         if (batch.Percent && batch.PercentWithStatus) {
             for (const auto &row : batch.AddStatus)
                 FProgress->ProgressAndStatusCheckCancel(*batch.Percent, row.first, row.second);
         } else {
-            for (const auto &row : batch.AddStatus)
-                FProgress->AddRunStatusInfo(row.first, row.second);
             if (batch.Percent)
                 FProgress->UpdatePercentProgress(*batch.Percent);
+            for (const auto &row : batch.AddStatus)
+                FProgress->AddRunStatusInfo(row.first, row.second);
         }
+        for (const auto &row : batch.Status)
+            FProgress->UpdateRunStatusInfo(row.first, row.second);
+        if (batch.Percent && !batch.PercentWithStatus && HeldBack(*batch.Percent))
+            held = batch.Percent;
     }
     FDelivering = false;
+    if (held)
+        RetryPercent(*held);
+}
+
+bool TThreadProgressRelay::HeldBack(int APercent) const
+{
+    const int stored = FProgress->Percent();
+    return stored >= 0 && stored != std::min(APercent, 100);
+}
+
+void TThreadProgressRelay::RetryPercent(int APercent)
+{
+    // The last percent a worker sent must reach the bar even when no
+    // report follows it soon: it is offered again once the throttle allows.
+    {
+        std::lock_guard lock(FMutex);
+        if (FPending.Percent)
+            return; // a newer one is on its way
+        FPending.Percent = APercent;
+        FPending.PercentWithStatus = false;
+    }
+    if (FRetryScheduled)
+        return;
+    FRetryScheduled = true;
+    QTimer::singleShot(TRuntimeProgress::RedrawIntervalMs, this, [this] {
+        FRetryScheduled = false;
+        Deliver();
+    });
 }

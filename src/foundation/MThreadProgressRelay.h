@@ -59,6 +59,10 @@ private:
     };
     bool Passed();
     void Post();
+    // Main thread: whether the progress object held APercent back (its
+    // throttle), and offering it again later.
+    bool HeldBack(int APercent) const;
+    void RetryPercent(int APercent);
     static void Merge(std::vector<std::pair<QString, QString>> &AList, const QString &AName, const QString &AValue);
 
     TRuntimeProgress *FProgress;
@@ -68,4 +72,5 @@ private:
     Pending FPending;
     bool FPosted = false;
     bool FDelivering = false;
+    bool FRetryScheduled = false;
 };

@@ -61,6 +61,30 @@ public:
     bool PassPauseGate();
     // Whether the worker is waiting at the gate right now.
     bool WaitingAtGate() const;
+    // Worker: runs ACommit under ALock unless the thread is paused; while
+    // paused it waits at the gate without the lock and tries again. Once
+    // termination is requested nothing runs and the answer is false. The
+    // main thread, having paused the thread, reads under ALock what the
+    // commits change, and it stays so until Resume: no worker waits at the
+    // gate holding ALock, and Stop's question and the kept result count
+    // the same replicates.
+    template <typename TCommit>
+    bool CommitUnlessPaused(std::mutex &ALock, TCommit &&ACommit)
+    {
+        for (;;) {
+            {
+                std::lock_guard lock(ALock);
+                if (Terminated())
+                    return false;
+                if (!Paused()) {
+                    ACommit();
+                    return true;
+                }
+            }
+            if (!PassPauseGate())
+                return false;
+        }
+    }
 
     // What the Stop handling of the progress window may ask of a thread.
     // Threads whose completed bootstrap replicates can be kept report their

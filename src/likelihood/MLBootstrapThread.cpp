@@ -117,6 +117,12 @@ bool TBootstrapMLThread::Initialize()
     return true;
 }
 
+int TBootstrapMLThread::CompletedReplicates() const
+{
+    std::lock_guard lock(FCountLock);
+    return FCompleted.load();
+}
+
 bool TBootstrapMLThread::KeepsResultAfterStop() const
 {
     // Below the count at which Stop asks, the replicates are kept unasked.
@@ -205,12 +211,21 @@ void TBootstrapMLThread::Search()
                 SetCanceled(true);
                 break;
             }
+            A.GetTreeData(boot);
+            // While Stop asks, the replicate waits; kept, it is counted
+            // only when the user goes on, so the count asked about is the
+            // count used.
+            const bool added = CommitUnlessPaused(FCountLock, [&] {
+                if (PartitionList)
+                    PartitionList->AddTreeNodes(boot.Nodes(), 0.0);
+                FCompleted.fetch_add(1);
+            });
+            if (!added) {
+                SetCanceled(true);
+                break;
+            }
             AnalyzerProgress(int(std::trunc(double(i + 1) / NoOfBootReps * 100.0)),
                              QStringLiteral("Bootstrapping Tree..."));
-            A.GetTreeData(boot);
-            if (PartitionList)
-                PartitionList->AddTreeNodes(boot.Nodes(), 0.0);
-            FCompleted.fetch_add(1);
             if (OnReplicateDone)
                 OnReplicateDone(i);
         }

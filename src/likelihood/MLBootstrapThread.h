@@ -45,7 +45,7 @@ public:
 
     // Index (from 0) of the replicate being computed.
     int CurrentRep() const { return FCurrentRep.load(); }
-    int CompletedReplicates() const override { return FCompleted.load(); }
+    int CompletedReplicates() const override;
     void ForgetAnalyzer() override;
     bool KeepsResultAfterStop() const override;
     // Entry s (1..sites) is how often site s was drawn in the current
@@ -73,6 +73,8 @@ private:
     bool ReplicateSearchProgress(int APercent, const QString &AStatus);
 
     std::atomic<int> FCurrentRep{0};
+    // Guards the partition list and the count against Stop's reading.
+    mutable std::mutex FCountLock;
     std::atomic<int> FCompleted{0};
     TSiteWeights FBootWeights;
 };

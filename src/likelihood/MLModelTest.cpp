@@ -17,7 +17,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -432,19 +431,17 @@ public:
                 },
                 [&](int, int ALastItem) { return ALastItem < 0 ? 0 : threadsOf(ALastItem); });
         }
-        std::mutex lock;
         const auto workerThreads = [&](int AWorker, int) { return ThreadsOf(AWorker, FTeam.NoOfWorkers()); };
         ShareFits(M, [&](int AWorker, int AItem) {
             const int threads = workerThreads(AWorker, AItem);
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                if (Progress) {
-                    const int percent = std::max(0, int(double(AItem) / M * 100.0));
-                    if (Progress(percent, QStringLiteral("Thread-%1").arg(AWorker + 1),
-                                 ModelTestModelName(*FModels[size_t(AItem)]))) {
-                        FTeam.RequestStop();
-                        return;
-                    }
+            // Called by several workers at once, and under no lock: a report
+            // may wait at the thread's pause gate while Stop asks.
+            if (Progress) {
+                const int percent = std::max(0, int(double(AItem) / M * 100.0));
+                if (Progress(percent, QStringLiteral("Thread-%1").arg(AWorker + 1),
+                             ModelTestModelName(*FModels[size_t(AItem)]))) {
+                    FTeam.RequestStop();
+                    return;
                 }
             }
             if (AItem >= SeedBase && AItem < SeedBase + 4)

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -347,6 +348,22 @@ void TMLTree::DoProgress(int APercent, const QString &AStatus)
         Canceled = QuietProgress ? OnProgress(MLProgressAskOnly, QString()) : OnProgress(APercent, AStatus);
     if (Canceled)
         RaiseUserStopped();
+}
+
+bool TMLTree::StopAskedInPass()
+{
+    if (Canceled)
+        return true;
+    if (!OnProgress)
+        return false;
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    if (now - FLastStopPoll < StopPollMs)
+        return false;
+    FLastStopPoll = now;
+    Canceled = OnProgress(MLProgressAskOnly, QString());
+    return Canceled;
 }
 
 // ---- TMLTree: likelihood ----------------------------------------------------

@@ -142,6 +142,11 @@ public:
     std::int64_t MemorySize() const;
     // Reports to OnProgress; a stop asked for (now or earlier) raises EVexaStopped.
     void DoProgress(int APercent, const QString &AStatus);
+    // Between the branches of a long pass, on the thread that runs it:
+    // whether a stop was asked, OnProgress asked (as MLProgressAskOnly) at
+    // most every StopPollMs; once true it stays so (Canceled).
+    bool StopAskedInPass();
+    static constexpr int StopPollMs = 20;
 
     // Site patterns and tip codes of the current sequences and weights.
     void InitTipLikelihoods();
@@ -493,6 +498,8 @@ private:
     // The workers' model copies of ComputeProbMatrices (the first unused).
     std::vector<std::unique_ptr<TGammaRateVariationModel>> FMatrixModels;
     std::unique_ptr<TWorkerTeam> FTeam;
+    // Steady-clock milliseconds of the last StopAskedInPass question.
+    std::int64_t FLastStopPoll = 0;
     std::unique_ptr<TMLSpectralWork> FSpectral;
     std::unique_ptr<TMLInCachePlan> FInCache;
     // Open TMLEvaluationStretch scopes, and whether a pass since the last

@@ -212,7 +212,8 @@ public:
     QString OptimizeMessage;
     TMLProgressEvent OnProgress;
     TMLProgressEvent CheckCancel;
-    // The progress path of the model test (rows "Thread-%d" with the model).
+    // The progress path of the model test (rows "Thread-%d" with the
+    // model); called by several workers at once.
     TModelTestProgressEvent ModelTestProgress;
     // A stop flag the model test's workers also poll (the thread's own; not owned).
     const std::atomic<bool> *StopFlag = nullptr;

@@ -1,11 +1,13 @@
 #include "likelihood/MLTree.h"
 
+#include "foundation/ErrorMessages.h"
 #include "foundation/VexaNumericError.h"
 #include "likelihood/MLBranchWork.h"
 #include "likelihood/MLLikelihoodKernels.h"
 #include "likelihood/MLWorkerTeam.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -337,7 +339,8 @@ void TMLTree::FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta)
         stack.pop_back();
         TMLTreeNode &v = *visit.Node;
         if (visit.Up) {
-            LogL = OptimizeBLen(v, LogL, ADelta, true, true);
+            if (!StopAskedInPass())
+                LogL = OptimizeBLen(v, LogL, ADelta, true, true);
             // A fixed branch takes no step, but the subtree below it has
             // moved: its side at the ancestor must follow.
             if (v.FixedBLen && !v.IsOTU()) {
@@ -358,7 +361,9 @@ void TMLTree::FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta)
         }
         const bool ownsUpper = v.L0.empty();
         stack.push_back({&v, true, ownsUpper});
-        LogL = OptimizeBLen(v, LogL, ADelta, false, true);
+        // After a stop the walk goes on without steps, to give back its blocks.
+        if (!StopAskedInPass())
+            LogL = OptimizeBLen(v, LogL, ADelta, false, true);
         // The steps below read this node's upper block, which the steps
         // above have moved.
         if (v.FixedBLen) {
@@ -405,6 +410,8 @@ void TMLTree::BranchPass(int ARound, double ADelta)
         FinalizeVisit(des2First ? *Root->Des2 : *Root->Des1, ARound, ADelta);
         FinalizeVisit(des2First ? *Root->Des1 : *Root->Des2, ARound, ADelta);
         FlushDeferred();
+        if (Canceled)
+            RaiseUserStopped();
     } catch (...) {
         FDeferred.clear();
         throw;
@@ -482,7 +489,13 @@ void TMLTree::IterateBlens()
     std::vector<int> item(Node.size(), -1);
     for (std::size_t j = 0; j < m; ++j)
         item[std::size_t(branches[j]->Index)] = int(j);
+    // A stop skips the steps left; the walks end, and the pass is dropped.
+    std::atomic<bool> stopped{false};
     const auto step = [&](int AWorker, const TMLTreeNode &v, double AL) {
+        if (stopped.load(std::memory_order_relaxed) || (AWorker == 0 && StopAskedInPass())) {
+            stopped.store(true, std::memory_order_relaxed);
+            return;
+        }
         const int j = item[std::size_t(v.Index)];
         if (j < 0)
             return;
@@ -548,6 +561,8 @@ void TMLTree::IterateBlens()
                     step(AWorker, *top[std::size_t(AItem) - walks.size()], L);
             });
         }
+        if (stopped.load())
+            RaiseUserStopped();
         for (std::size_t j = 0; j < m; ++j) {
             oldBLen[j] = branches[j]->BLen;
             oldVar[j] = branches[j]->BLenVar;

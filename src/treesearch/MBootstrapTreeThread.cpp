@@ -173,12 +173,15 @@ void TBootstrapCustomTreeThread::PrepareReplicates()
     FCumulativeWeights.resize(FSiteWeights.size());
     std::partial_sum(FSiteWeights.begin(), FSiteWeights.end(), FCumulativeWeights.begin());
     FReplicateRandom = NewReplicateGenerators(NoOfReps);
-    std::lock_guard lock(CriticalSection);
-    FRepsIssued = 0;
-    FRepsDone = 0;
-    FFailedReps = 0;
-    FFailureMessage.clear();
-    UpdateBootProgress(0);
+    {
+        std::lock_guard lock(CriticalSection);
+        FRepsIssued = 0;
+        FRepsDone = 0;
+        FFailedReps = 0;
+        FFailureMessage.clear();
+        UpdateBootProgress(0);
+    }
+    ReportBootProgress();
 }
 
 void TBootstrapCustomTreeThread::RunReplicates()
@@ -315,10 +318,13 @@ bool TBootstrapCustomTreeThread::ComputeReplicateDistances(TBootstrapCustomTreeC
 
 void TBootstrapCustomTreeThread::AddReplicateTree(const TTreeData &ATree)
 {
-    std::lock_guard lock(CriticalSection);
-    if (PartitionList)
-        PartitionList->AddTreeNodes(ATree.Nodes(), 0.0);
-    CountReplicateDone();
+    const bool added = CommitUnlessPaused(CriticalSection, [&] {
+        if (PartitionList)
+            PartitionList->AddTreeNodes(ATree.Nodes(), 0.0);
+        CountReplicateDone();
+    });
+    if (added)
+        ReportBootProgress();
 }
 
 void TBootstrapCustomTreeThread::CountReplicateDone()
@@ -331,10 +337,23 @@ void TBootstrapCustomTreeThread::UpdateBootProgress(int APercent)
 {
     FBootProgress = APercent;
     UpdateTimeRemaining(APercent);
-    if (Relay() && ShowBootProgress) {
-        const QString row = QStringLiteral("%1/%2 [%3 remaining]").arg(FRepsDone).arg(NoOfReps).arg(TimeRemaining());
-        StopAnswered(Relay()->ReportPercentAndStatus(APercent, QStringLiteral("Bootstrap Rep #"), row));
+}
+
+void TBootstrapCustomTreeThread::ReportBootProgress()
+{
+    if (!Relay() || !ShowBootProgress)
+        return;
+    std::lock_guard order(FReportLock);
+    int percent;
+    QString row;
+    {
+        std::lock_guard lock(CriticalSection);
+        percent = FBootProgress;
+        row = QStringLiteral("%1/%2 [%3 remaining]").arg(FRepsDone).arg(NoOfReps).arg(TimeRemaining());
     }
+    // The row is set, not only added: it counts the replicates as they go.
+    const bool stop = Relay()->ReportPercent(percent);
+    StopAnswered(Relay()->ReportStatus(QStringLiteral("Bootstrap Rep #"), row) || stop);
 }
 
 void TBootstrapCustomTreeThread::SummarizeBootstrap()
@@ -483,8 +502,11 @@ void TBootstrapUserTreeDistThread::RunReplicates()
         std::vector<double> &row = lengths.emplace_back(size_t(branches));
         for (int b = 0; b < branches; ++b)
             row[size_t(b)] = fit->BLen(b);
-        std::lock_guard lock(CriticalSection);
-        CountReplicateDone();
+        {
+            std::lock_guard lock(CriticalSection);
+            CountReplicateDone();
+        }
+        ReportBootProgress();
     }
     const int m = int(lengths.size());
     if (NoOfReps > 0 && m == 0)

@@ -98,22 +98,31 @@ protected:
     bool ComputeReplicateDistances(TBootstrapCustomTreeChildThread &AWorker, int ARep);
     // Site weights, replicate generators and counters for a new run.
     void PrepareReplicates();
-    // Under the lock: one more replicate done, and its progress.
+    // Under the lock: one more replicate done.
     void CountReplicateDone();
     // A new worker with its engine copy, n x n matrix and tree.
     std::unique_ptr<TBootstrapCustomTreeChildThread> NewWorker(int AIndex);
     // Under the lock: the next replicate (0-based), or -1 when none is left
     // or the run is stopped.
     int NextReplicate();
+    // Adds the tree and counts it, unless the run is stopped meanwhile: a
+    // paused run adds nothing until it resumes (see CommitUnlessPaused).
     void AddReplicateTree(const TTreeData &ATree);
-    // Under the lock: the replicate row and the percentage.
+    // Under the lock: the percentage and the remaining time.
     void UpdateBootProgress(int APercent);
+    // Without the lock, since the reports pass the pause gate: the
+    // replicate row and the percentage as they stand.
+    void ReportBootProgress();
     void SummarizeBootstrap();
     int NoOfTaxa() const;
 
     TSeqDistBase *DistComputer = nullptr;
     std::unique_ptr<TTreeData> OriTree;
     mutable std::mutex CriticalSection;
+    // Keeps the workers' reports in the order of the counts they read; a
+    // worker may wait at the pause gate holding it, so the main thread
+    // never takes it.
+    std::mutex FReportLock;
     std::vector<std::unique_ptr<TBootstrapCustomTreeChildThread>> ChildThreads;
 
 private:

@@ -131,7 +131,8 @@ void TBootstrapMPTreeSearchThread::RunReplicates(TMPTree &AEngine, bool AIsMaste
         }
         if (Terminated())
             break;
-        FBoot->AddReplicateTrees(rep, trees);
+        if (!FBoot->AddReplicateTrees(rep, trees, *this))
+            break;
         if (AIsMaster)
             OnSearchProgress(0, QStringLiteral("Bootstrapping MP Trees"));
     }

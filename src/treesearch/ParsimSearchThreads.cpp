@@ -1107,12 +1107,13 @@ TRan1Generator &TParsimBootstrap::Generator(int ARep)
     return F->Generators[size_t(ARep)];
 }
 
-void TParsimBootstrap::AddReplicateTrees(int ARep, const TTreeList &ATrees)
+bool TParsimBootstrap::AddReplicateTrees(int ARep, const TTreeList &ATrees, TVexaThread &AGate)
 {
     std::unique_ptr<TTreeList> copy = ScaledCopy(ATrees);
-    std::lock_guard lock(F->Lock);
-    F->Results[size_t(ARep)] = std::move(copy);
-    ++F->Completed;
+    return AGate.CommitUnlessPaused(F->Lock, [&] {
+        F->Results[size_t(ARep)] = std::move(copy);
+        ++F->Completed;
+    });
 }
 
 int TParsimBootstrap::RepsIssued() const
@@ -1158,7 +1159,7 @@ namespace {
 
 // Runs replicates on AWorker until none is left or it must stop; a
 // replicate cut short adds nothing.
-void ReplicateLoop(TParsimSearchThread &AWorker, TParsimBootstrap &ABoot, const TParsimSearchThread &AMaster,
+void ReplicateLoop(TParsimSearchThread &AWorker, TParsimBootstrap &ABoot, TParsimSearchThread &AMaster,
                    const std::function<void()> &AOnDone)
 {
     for (;;) {
@@ -1176,7 +1177,8 @@ void ReplicateLoop(TParsimSearchThread &AWorker, TParsimBootstrap &ABoot, const 
         AWorker.SetRandomGenerator(nullptr);
         if (AWorker.Terminated() || AMaster.Terminated())
             break;
-        ABoot.AddReplicateTrees(rep, *AWorker.TreeList);
+        if (!ABoot.AddReplicateTrees(rep, *AWorker.TreeList, AMaster))
+            break;
         AWorker.TreeList->DeleteAll();
         if (AOnDone)
             AOnDone();

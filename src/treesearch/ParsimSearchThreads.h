@@ -281,7 +281,9 @@ public:
     int GetNextRep(bool AStopped);
     TRan1Generator &Generator(int ARep);
     // The trees of replicate ARep, each weighing 1 / (number of trees).
-    void AddReplicateTrees(int ARep, const TTreeList &ATrees);
+    // AGate is the thread that Stop pauses: while it is paused the trees
+    // wait, and once it is terminated they are not added (false).
+    bool AddReplicateTrees(int ARep, const TTreeList &ATrees, TVexaThread &AGate);
     int RepsIssued() const;
     int CompletedReps() const;
     // Merges the completed replicates into BootParts, builds its text over

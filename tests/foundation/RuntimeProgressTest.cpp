@@ -319,6 +319,34 @@ TEST(ThreadProgressRelay, ReportsWaitingForTheMainThreadAreMergedNewestFirst)
     EXPECT_TRUE(relay.ReportPercent(41));
 }
 
+// A worker whose every report changes a row and the percent: the row must
+// not hold back the percent it came with, and a percent the throttle held
+// back reaches the bar once the throttle allows, with no report after it.
+TEST(ThreadProgressRelay, APercentComesWithItsRowAndIsNotLostToTheThrottle)
+{
+    Harness h;
+    h.time.now = 0;
+    h.progress->Show();
+    TThreadProgressRelay relay(h.progress.get(), nullptr);
+    h.time.now = 1000;
+    relay.ReportPercent(10);
+    relay.ReportStatus("Replicate", "1 of 10");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.progress->Percent(), 10);
+    EXPECT_EQ(h.progress->RunStatusInfo("Replicate"), "1 of 10");
+    h.time.now = 1050;
+    relay.ReportPercent(20);
+    relay.ReportStatus("Replicate", "2 of 10");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.progress->Percent(), 10) << "within 150 ms of the last drawing";
+    h.time.now = 1300;
+    QDeadlineTimer limit(5000);
+    while (h.progress->Percent() != 20 && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(h.progress->Percent(), 20);
+    EXPECT_EQ(h.view->gauge.back(), 20);
+}
+
 TEST(ThreadProgressRelay, TheRelayAndTheProgressObjectMayEachGoFirst)
 {
     // The progress object goes with reports waiting: they are dropped, and

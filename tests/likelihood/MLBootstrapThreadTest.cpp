@@ -9,11 +9,14 @@
 #include "datamodel/mdistpack.h"
 #include "datamodel/mtreepack.h"
 #include "foundation/MRuntimeProgress.h"
+#include "foundation/MUserQuestions.h"
 #include "foundation/VexaRandom.h"
 #include "likelihood/MLBootstrapThread.h"
 #include "likelihood/MLTreeAnalyzer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 #include <numeric>
 #include <set>
 #include <functional>
+#include <atomic>
 
 namespace {
 
@@ -262,6 +266,99 @@ TEST(MLBootstrapThread, NoReplicatesAndStoppedRunsSummariseWhatWasCompleted)
         for (const auto &[pattern, freq] : run.Frequencies)
             EXPECT_LE(freq, double(c.Completed)) << pattern.toStdString();
     }
+}
+
+namespace {
+
+// A bootstrap whose report after replicate AtRep's search waits, before it
+// is passed on, until Stop has paused the run: the Stop of the test comes
+// at that moment, between a replicate's search and its count.
+class TStopAfterSearch : public TBootstrapMLThread
+{
+public:
+    using TBootstrapMLThread::TBootstrapMLThread;
+    int AtRep = 0;
+    std::atomic<bool> Reached{false};
+
+protected:
+    bool DoOnProgress() override
+    {
+        if (!Reached.load() && CurrentRep() == AtRep && StatusText == QLatin1String("Bootstrapping Tree...")) {
+            Reached.store(true);
+            while (!Paused() && !Terminated())
+                QThread::yieldCurrentThread();
+        }
+        return TBootstrapMLThread::DoOnProgress();
+    }
+};
+
+class TKeepAnswer : public IUserQuestions
+{
+public:
+    TKeepAnswer() : FPrevious(SetUserQuestions(this)) {}
+    ~TKeepAnswer() override { SetUserQuestions(FPrevious); }
+    TQuestionAnswer AskYesNo(const QString &AMessage) override { return Record(AMessage); }
+    TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return Record(AMessage); }
+    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
+    {
+        return TQuestionAnswer::Cancel;
+    }
+    QStringList Asked;
+
+private:
+    TQuestionAnswer Record(const QString &AMessage)
+    {
+        Asked << AMessage;
+        return TQuestionAnswer::Yes;
+    }
+    IUserQuestions *FPrevious;
+};
+
+} // namespace
+
+// Stop as the progress window presses it (pause, question, keep) while a
+// replicate has been searched but not yet counted: the replicates kept are
+// the ones the question counted. Before the Stop the overall bar has
+// followed the replicates.
+TEST(MLBootstrapThread, AStopKeepsTheReplicatesItsQuestionCounted)
+{
+    const TTestAlignment &aln = BootAlignment();
+    TPartitionList partitions(int(aln.Names.size()), 1000);
+    TRuntimeProgress progress;
+    SetRan1Seed(5);
+    TStopAfterSearch thread(NewAnalyzer(aln.Seqs, 1));
+    thread.AtRep = TVexaThread::MinRepsToOfferKeeping + 5;
+    thread.FreeOnTerminate = false;
+    thread.SetProgressDlg(&progress);
+    thread.NoOfBootReps = 100;
+    thread.PartitionList = &partitions;
+    progress.SetThread(&thread);
+    TKeepAnswer answer;
+    thread.Start();
+    QElapsedTimer clock;
+    clock.start();
+    while (!thread.Reached.load() && thread.isRunning() && clock.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(thread.Reached.load());
+    // The worker holds back its next report; what it sent has come.
+    clock.restart();
+    while (progress.Percent() < thread.AtRep && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_GE(progress.Percent(), thread.AtRep) << "the overall bar follows the replicates";
+
+    progress.StopBitBtnClick();
+    ASSERT_TRUE(thread.wait(60000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answer.Asked.size(), 1);
+    const int asked = answer.Asked[0].section(QLatin1Char(' '), 0, 0).toInt();
+    EXPECT_TRUE(answer.Asked[0].endsWith(QStringLiteral(" reps completed. Use only completed reps for bootstrap tree "
+                                                         "construction?")))
+        << answer.Asked[0].toStdString();
+    EXPECT_TRUE(thread.Canceled());
+    EXPECT_TRUE(thread.KeepsResultAfterStop());
+    EXPECT_EQ(thread.CompletedReplicates(), asked);
+    EXPECT_DOUBLE_EQ(partitions.TotalFrequency(), double(asked));
+    EXPECT_TRUE(partitions.BootstrapPartitionsText().contains(QStringLiteral("No_of_bootstrap_reps=%1").arg(asked)));
 }
 
 TEST(MLBootstrapThread, TheRecordsUserTreeIsOptimisedAndReplicatesStillSearch)

@@ -207,6 +207,41 @@ TEST(MLOptimizeTest, ProgressCancelAndQuietReports)
     }
 }
 
+// A stop asked between the branches of a pass ends the pass there, in the
+// parallel steps and in the sequential ones: none of its steps is kept.
+TEST(MLOptimizeTest, AStopBetweenBranchesEndsThePassWithTheLengthsItHad)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), alignment.Names);
+    ASSERT_TRUE(data);
+    for (const bool parallel : {true, false}) {
+        SCOPED_TRACE(parallel ? "parallel steps" : "sequential steps");
+        THKYModel model(0.0, false, 1);
+        model.SetParamsFromSeqs(alignment.Seqs);
+        TMLTree tree(alignment.Seqs, *data, model);
+        tree.Initialize(true);
+        std::vector<double> before;
+        for (const auto &node : tree.Node)
+            if (node)
+                before.push_back(node->BLen);
+        int asked = 0;
+        tree.OnProgress = [&](int APercent, const QString &) {
+            asked += APercent == MLProgressAskOnly;
+            return APercent == MLProgressAskOnly;
+        };
+        if (parallel)
+            EXPECT_THROW(tree.IterateBlens(), EVexaStopped);
+        else
+            EXPECT_THROW(tree.FinalizeBLens({}, 0, QString()), EVexaStopped);
+        EXPECT_EQ(asked, 1);
+        std::vector<double> after;
+        for (const auto &node : tree.Node)
+            if (node)
+                after.push_back(node->BLen);
+        EXPECT_EQ(after, before);
+    }
+}
+
 TEST(MLOptimizeTest, RateVariationStepsStayInRange)
 {
     const TTestAlignment alignment = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));

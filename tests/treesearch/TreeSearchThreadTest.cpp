@@ -4,12 +4,14 @@
 #include "DistTreeChecks.h"
 #include "ReferenceTable.h"
 #include "TestDataFiles.h"
+#include "Watchdog.h"
 #include "datamodel/MPartitionList.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "distance/MNucDist.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/MRuntimeProgress.h"
+#include "foundation/MUserQuestions.h"
 #include "foundation/VexaRandom.h"
 #include "treesearch/MDistTreeRoutines.h"
 #include "treesearch/MTreeComputer.h"
@@ -18,6 +20,8 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -439,6 +443,119 @@ TEST(BootstrapTreeThread, AStopKeepsTheCompletedReplicatesAsAPartialResult)
     ASSERT_FALSE(run.Supports.empty());
     for (const auto &[split, support] : run.Supports)
         EXPECT_LE(support, 1.0) << split.toStdString();
+}
+
+namespace {
+
+// Answers Stop's questions with Answer and checks, while a question is
+// open, that the bootstrap counts no further replicate.
+class TStopQuestions : public IUserQuestions
+{
+public:
+    explicit TStopQuestions(const TBootstrapCustomTreeThread &AThread)
+        : FThread(AThread), FPrevious(SetUserQuestions(this))
+    {
+    }
+    ~TStopQuestions() override { SetUserQuestions(FPrevious); }
+    TQuestionAnswer AskYesNo(const QString &AMessage) override { return Record(AMessage); }
+    TQuestionAnswer AskYesNoCancel(const QString &AMessage) override { return Record(AMessage); }
+    TQuestionAnswer AskWithCheckBox(const QString &, const QString &, const QString &, bool &, bool) override
+    {
+        return TQuestionAnswer::Cancel;
+    }
+    TQuestionAnswer Answer = TQuestionAnswer::Cancel;
+    QStringList Asked;
+    int CountedWhileAsked = 0;
+    int LastCount = -1;
+
+private:
+    TQuestionAnswer Record(const QString &AMessage)
+    {
+        Asked << AMessage;
+        LastCount = FThread.RepsDone();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        if (FThread.RepsDone() != LastCount)
+            ++CountedWhileAsked;
+        return Answer;
+    }
+    const TBootstrapCustomTreeThread &FThread;
+    IUserQuestions *FPrevious;
+};
+
+} // namespace
+
+// Stop pressed as the progress window presses it (pause, question, then go
+// on or end) at random moments of a bootstrap on four workers. Every press
+// comes back (a worker used to wait at the pause gate holding the lock that
+// the question's count takes), no replicate is counted while a question is
+// open, and the replicates kept are those the last question counted.
+TEST(BootstrapTreeThread, StopAtRandomMomentsNeverHangsAndKeepsTheCountAsked)
+{
+    TWatchdog watchdog(120, "Stop and a bootstrap worker wait for each other");
+    // The sites four times over: replicates long enough for the presses.
+    QStringList letters = Boot16Letters();
+    for (QString &s : letters)
+        s = s.repeated(4);
+    TBootData data(letters);
+    data.ComputeRealDistances();
+    constexpr int reps = 50000;
+    TTreeData tree(data.n, true, false, true);
+    TPartitionList partitions(data.n, reps);
+    TRuntimeProgress progress;
+    TBootstrapNJThread thread(&tree, &data.D);
+    thread.SetDistComputer(&data.Engine);
+    thread.SetNoOfThreads(4);
+    thread.NoOfReps = reps;
+    thread.PartitionList = &partitions;
+    thread.FreeOnTerminate = false;
+    thread.SetProgressDlg(&progress);
+    progress.SetThread(&thread);
+    TStopQuestions questions(thread);
+    SetRan1Seed(87);
+    thread.Start();
+    std::mt19937 random(87);
+    std::uniform_int_distribution<int> waitMs(0, 12);
+    constexpr int presses = 100;
+    for (int press = 0; press < presses; ++press) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs(random));
+        while (std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        ASSERT_TRUE(thread.isRunning()) << "press " << press;
+        questions.Answer = press + 1 < presses ? TQuestionAnswer::Cancel : TQuestionAnswer::Yes;
+        progress.StopBitBtnClick();
+    }
+    ASSERT_TRUE(thread.wait(60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(questions.Asked.size(), presses);
+    EXPECT_EQ(questions.CountedWhileAsked, 0);
+    ASSERT_TRUE(questions.Asked.last().startsWith(QString::number(questions.LastCount) + " reps completed."))
+        << questions.Asked.last().toStdString();
+    EXPECT_TRUE(thread.Canceled());
+    EXPECT_TRUE(thread.KeepCompletedReps());
+    EXPECT_EQ(thread.RepsDone(), questions.LastCount);
+    EXPECT_EQ(partitions.TotalFrequency(), questions.LastCount);
+    EXPECT_TRUE(tree.isStats());
+}
+
+// The replicate row counts the replicates as they go, not only the first
+// report, and the bar ends full.
+TEST(BootstrapTreeThread, TheReplicateRowFollowsTheReplicates)
+{
+    TBootData data(Boot16Letters());
+    data.ComputeRealDistances();
+    TTreeData tree(data.n, true, false, true);
+    TPartitionList partitions(data.n, 200);
+    TRuntimeProgress progress;
+    TBootstrapNJThread thread(&tree, &data.D);
+    thread.SetDistComputer(&data.Engine);
+    thread.SetNoOfThreads(2);
+    thread.NoOfReps = 200;
+    thread.PartitionList = &partitions;
+    thread.SetProgressDlg(&progress);
+    RunToEnd(thread);
+    EXPECT_TRUE(StatusValue(progress, QStringLiteral("Bootstrap Rep #")).startsWith(QStringLiteral("200/200 [")))
+        << StatusValue(progress, QStringLiteral("Bootstrap Rep #")).toStdString();
+    EXPECT_EQ(progress.Percent(), 100);
 }
 
 TEST(BootstrapTreeThread, WorkerCountAndEmptyRuns)

@@ -92,7 +92,11 @@ void TThreadTerminator::CountKeptReplicates(TAnalysisInfo &AInfo, int ACompleted
 {
     if (ACompleted < 0)
         return; // the thread does not count its replicates
+    // Both counts: the distance bootstraps keep theirs in NoOfReps, and the
+    // failure notice compares the larger with the replicates used.
     AInfo.BootReps = ACompleted;
+    if (AInfo.NoOfReps > 0)
+        AInfo.NoOfReps = ACompleted;
     if (AInfo.MyTreePack)
         AInfo.MyTreePack->SetBootReps(ACompleted);
 }
@@ -228,6 +232,8 @@ void TTreeThreadTerminator::OnThreadDone(TTreeSearchThread &ASender)
         // A stopped bootstrap shows its completed replicates when asked to.
         if (ASender.Canceled() && !(bootstrap && ASender.KeepCompletedReps()))
             return;
+        if (ASender.Canceled())
+            CountKeptReplicates(*info, ASender.CompletedReplicates());
         TRuntimeProgress *progress = info->MyProgress;
         if (D_InputSeqData && !info->MySeqs.empty() && info->MyOriTreeList()) {
             if (progress) {

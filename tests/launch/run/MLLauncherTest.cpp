@@ -1,4 +1,5 @@
 #include "RunTestSupport.h"
+#include "Watchdog.h"
 
 #include "datamodel/MProcessPack.h"
 #include "datamodel/MTreeData.h"
@@ -245,17 +246,23 @@ TEST_F(MLLaunch, ClockTestWithoutAnOutgroupIsRefusedAndGivesItsMarkerBack)
 
 // Stop during the replicates of a bootstrap. Likelihood: below the count at
 // which Stop offers a choice the completed replicates make the result; from
-// it on, the user's answer decides. Parsimony keeps them only when asked to.
-// A kept result counts only the replicates it has.
+// it on, the user's answer decides. Parsimony and distances keep them only
+// when asked to. A kept result counts only the replicates it has, and those
+// are the ones the question counted: the record's counts, which caption the
+// tree and which the failure notice compares with the replicates used, are
+// that number.
 TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoose)
 {
+    const TWatchdog watchdog(600, "Stop and a bootstrap wait for each other");
     const int offer = TVexaThread::MinRepsToOfferKeeping;
     const auto ml = [] { ProcessMLTreeCommands(dtdoMLTree, MLRequest({ppInfer, ppML})); };
     const auto mp = [] { ProcessParsimTreeCommands(dtdoMPTree, MLRequest({ppInfer, ppMP})); };
+    const auto nj = [] { ProcessSeqDistTreeCommands(dtdoNJTree, MLRequest({ppInfer, ppNJ})); };
     const char *abort = "Do you want to abort the process?";
     const char *offered = "reps completed";
     const char *mlKept = "ShowMLBootstrapTreesInExplorer";
     const char *mpKept = "ShowMPBootstrapTreesInExplorer";
+    const char *njKept = "ShowDistBootstrapTreesInExplorer";
     const struct {
         const char *Name;
         std::function<void()> Launch;
@@ -270,15 +277,18 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
         {"likelihood, refused when offered", ml, offer, TQuestionAnswer::No, offered, "", mlKept},
         {"parsimony, a few replicates", mp, 2, TQuestionAnswer::Yes, abort, "", mpKept},
         {"parsimony, kept when offered", mp, offer, TQuestionAnswer::Yes, offered, mpKept, mpKept},
+        {"neighbor joining, a few replicates", nj, 2, TQuestionAnswer::Yes, abort, "", njKept},
+        {"neighbor joining, kept when offered", nj, offer, TQuestionAnswer::Yes, offered, njKept, njKept},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         Presenters.Calls.clear();
         User.Asked.clear();
         User.Answers = {c.Answer};
-        Prefs.Choices = {{QStringLiteral("Number of Threads"), QStringLiteral("1")},
-                         {QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")},
-                         {QStringLiteral("No. of Bootstrap Replications"), QStringLiteral("10000")}};
+        // The distance dialog offers threads only to a bootstrap.
+        Prefs.Choices = {{QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")},
+                         {QStringLiteral("No. of Bootstrap Replications"), QStringLiteral("10000")},
+                         {QStringLiteral("Number of Threads"), QStringLiteral("1")}};
         c.Launch();
         TRuntimeProgress *progress = Windows.Last;
         ASSERT_NE(progress, nullptr) << Prefs.AcceptMessage.toStdString() << User.Shown.join('|').toStdString();
@@ -308,6 +318,9 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
         EXPECT_LT(info.ValidReps, 10000);
         EXPECT_EQ(info.BootReps, info.ValidReps);
         EXPECT_EQ(info.MyTreePack->BootReps(), info.ValidReps);
+        EXPECT_EQ(std::max(info.BootReps, info.NoOfReps), info.ValidReps);
+        if (asked.contains(QLatin1String(offered)))
+            EXPECT_EQ(asked.section(QLatin1Char(' '), 0, 0).toInt(), info.ValidReps) << asked.toStdString();
         ASSERT_NE(info.MyOriTreeList(), nullptr);
         EXPECT_TRUE(info.MyOriTreeList()->Items(0)->isStats());
     }
