@@ -209,7 +209,7 @@ TSeqSessionContent ReadSeqSessionBody(TSessionReader &AIn, qint64 ASize, TVS_Seq
         hit->MatchedText = ReadText(AIn, "a motif search result");
         hit->CoveredText = ReadText(AIn, "a motif search result");
         if (hit->TaxonIndex < 0 || hit->TaxonIndex >= n)
-            Damaged(QStringLiteral("a motif search result names taxon %1.").arg(hit->TaxonIndex + 1));
+            Damaged(QStringLiteral("a motif search result names taxon %1.").arg(qint64(hit->TaxonIndex) + 1));
         c.Hits.push_back(std::move(hit));
     }
     AState.MotifSearchText = ReadText(AIn, "the explorer state");
@@ -269,7 +269,7 @@ TBuiltSeqData AssembleSeqData(TSeqSessionContent &C, std::unique_ptr<TVS_SeqData
         d.DispTaxaList->Clear();
         for (std::int32_t index : C.DisplayOrder) {
             if (index < 0 || index >= n)
-                Damaged(QStringLiteral("the display order names taxon %1.").arg(index + 1));
+                Damaged(QStringLiteral("the display order names taxon %1.").arg(qint64(index) + 1));
             d.DispTaxaList->Add(index);
         }
         d.FirstSeq = d.GetDispTaxaSequence(0);
@@ -314,7 +314,7 @@ TBuiltDistData ReadDistSessionBody(TSessionReader &AIn, qint64 ASize, std::int32
         d.DispTaxaList->Clear();
         for (std::int32_t index : order) {
             if (index < 0 || index >= n)
-                Damaged(QStringLiteral("the display order names taxon %1.").arg(index + 1));
+                Damaged(QStringLiteral("the display order names taxon %1.").arg(qint64(index) + 1));
             d.DispTaxaList->Add(index);
         }
     }

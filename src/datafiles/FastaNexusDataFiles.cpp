@@ -9,6 +9,8 @@
 #include "foundation/MRuntimeProgress.h"
 #include "foundation/VexaStrings.h"
 
+#include <QHash>
+
 #include <new>
 #include <vector>
 
@@ -44,6 +46,26 @@ bool ParseNexusDataFile(const TDataFileInfo &AInfo, int &ALine, int &AColumn, QS
     return false;
 }
 
+// Taxa are told apart by their names, so a name used twice is refused as the
+// alignment explorer's reader refuses it, naming it and both lines.
+void RefuseDuplicateNames(const TFastaParser &AParser, int &ALine)
+{
+    QHash<QString, int> seen;
+    for (int i = 0; i < AParser.Count(); ++i) {
+        const QString &name = AParser.Names()[i];
+        const int line = AParser.NameLines()[std::size_t(i)];
+        const auto found = seen.constFind(name);
+        if (found == seen.constEnd()) {
+            seen.insert(name, line);
+            continue;
+        }
+        ALine = line;
+        throw EVexaError(QStringLiteral("The sequence name \"") + name + QStringLiteral("\" is used more than once (lines ") +
+                         QString::number(found.value()) + QStringLiteral(" and ") + QString::number(line) +
+                         QStringLiteral(") On line: ") + QString::number(line));
+    }
+}
+
 } // namespace
 
 bool OpenFastaDataFile(const QString &AFileName, bool)
@@ -73,6 +95,7 @@ bool ReadFastaDataFile(const TDataFileInfo &AInfo, bool ACreateExplorers)
             line = parser.Line();
             throw;
         }
+        RefuseDuplicateNames(parser, line);
         progress->ProcessMessages();
         BuildSeqDataFromFasta(AInfo, parser.Names(), parser.Sequences(), progress.get(), ACreateExplorers);
         progress->Hide();

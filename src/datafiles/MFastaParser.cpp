@@ -65,10 +65,12 @@ bool TFastaParser::ParseText(const QByteArray &AText)
     FLine = 1;
     FSeqLength = 0;
     FNames.clear();
+    FNameLines.clear();
     FSequences.clear();
     try {
-        if (AtEnd() || FText[0] != '>')
-            Fail(QStringLiteral("Fasta parse error.  Expected '>', but found ") + CharText(AtEnd() ? ' ' : FText[0]) +
+        SkipLeadingBlankLines();
+        if (AtEnd() || FText[FPos] != '>')
+            Fail(QStringLiteral("Fasta parse error.  Expected '>', but found ") + CharText(AtEnd() ? ' ' : FText[FPos]) +
                  QStringLiteral(".") + FFirstCharHint);
         ++FPos;
         while (!AtEnd()) {
@@ -85,6 +87,27 @@ bool TFastaParser::ParseText(const QByteArray &AText)
     return !FSequences.empty();
 }
 
+void TFastaParser::SkipLeadingBlankLines()
+{
+    // Files made elsewhere often start with a byte-order mark or blank lines;
+    // the other readers of sequence files accept both.
+    if (FText.startsWith("\xEF\xBB\xBF"))
+        FPos = 3;
+    while (!AtEnd()) {
+        const char c = FText[FPos];
+        if (c == ' ' || c == '\t') {
+            ++FPos;
+            continue;
+        }
+        if (c != '\r' && c != '\n')
+            break;
+        ++FPos;
+        if (c == '\r' && !AtEnd() && FText[FPos] == '\n')
+            ++FPos;
+        ++FLine;
+    }
+}
+
 bool TFastaParser::IsResidue(char C) const
 {
     if (C == FInfo.MissingSym || C == FInfo.GapSym)
@@ -94,6 +117,7 @@ bool TFastaParser::IsResidue(char C) const
 
 void TFastaParser::ReadName()
 {
+    const int line = FLine;
     const qsizetype start = FPos;
     qsizetype end = FPos;
     while (!AtEnd()) {
@@ -111,6 +135,7 @@ void TFastaParser::ReadName()
     if (name.isEmpty())
         Fail(QStringLiteral("Fasta parse error.  Expected a name to follow '>', but none found"));
     FNames << name;
+    FNameLines.push_back(line);
 }
 
 void TFastaParser::ReadSequence()

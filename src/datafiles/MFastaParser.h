@@ -39,6 +39,8 @@ public:
     int Line() const { return FLine; }
     const QString &FileName() const { return FFileName; }
     const QStringList &Names() const { return FNames; }
+    // The line of each record's name, from 1.
+    const std::vector<int> &NameLines() const { return FNameLines; }
     const std::vector<QByteArray> &Sequences() const { return FSequences; }
     // A new sequence for record AIndex; outside the records it fails with
     // "index out of bounds for TSequenceList".
@@ -50,6 +52,7 @@ private:
     [[noreturn]] static void Fail(const QString &AMessage);
     bool AtEnd() const { return FPos >= FText.size(); }
     bool IsResidue(char C) const;
+    void SkipLeadingBlankLines();
     void ReadName();
     void ReadSequence();
 
@@ -61,5 +64,6 @@ private:
     int FLine = 1;
     qsizetype FSeqLength = 0;
     QStringList FNames;
+    std::vector<int> FNameLines;
     std::vector<QByteArray> FSequences;
 };

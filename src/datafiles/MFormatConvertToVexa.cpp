@@ -181,6 +181,41 @@ bool IsInteger(TView AText, int *AValue = nullptr)
     return ok;
 }
 
+// Whether ALines, after a first line of one count n, hold a PHYLIP distance
+// matrix: n rows of a name and numbers, square or lower-triangular.
+bool IsPhylipDistanceMatrix(const std::vector<TView> &ALines, int AN)
+{
+    if (AN < 2)
+        return false;
+    int row = 0;
+    for (std::size_t k = 1; k < ALines.size() && row < AN; ++k) {
+        TView rest = Trimmed(ALines[k]);
+        if (rest.empty())
+            continue;
+        ++row;
+        int numbers = 0;
+        bool first = true;
+        while (!rest.empty()) {
+            std::size_t end = 0;
+            while (end < rest.size() && !IsBlank(rest[end]))
+                ++end;
+            const TView word = rest.substr(0, end);
+            if (!first) {
+                bool ok = false;
+                (void)QByteArrayView(word.data(), qsizetype(word.size())).toDouble(&ok);
+                if (!ok)
+                    return false;
+                ++numbers;
+            }
+            first = false;
+            rest = Trimmed(rest.substr(end));
+        }
+        if (numbers != AN && numbers != row && numbers != row - 1)
+            return false;
+    }
+    return row == AN;
+}
+
 inline char AsciiLower(char C)
 {
     return C >= 'A' && C <= 'Z' ? char(C + ('a' - 'A')) : C;
@@ -1318,6 +1353,12 @@ bool TFormatConvertToVexa::ReadPhylip(bool AInterleaved, bool AAsked)
     if (!IsInteger(FirstWord(header), &n) || n <= 0)
         Fail(QStringLiteral("Expected number of sequences, no number found."));
     const TView rest = AfterFirstWord(header);
+    if (rest.empty() && IsPhylipDistanceMatrix(FLines, n))
+        Fail(QStringLiteral("The file is a PHYLIP distance matrix of %1 taxa, not a sequence alignment, so it has no "
+                            "sites to read. The sequence formats that open are FASTA, NEXUS, PHYLIP, Clustal, MSF, "
+                            "GCG, PIR, NBRF, IG and XML; distances open as VEXA distance data (a .vex file with "
+                            "\"!Format DataType=Distance;\").")
+                 .arg(n));
     if (rest.empty() || !IsInteger(FirstWord(rest), &m) || m <= 0)
         Fail(QStringLiteral("Expected number of sites, no number found."));
     if (!AfterFirstWord(rest).empty())

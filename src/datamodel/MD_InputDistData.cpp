@@ -10,6 +10,7 @@
 #include "foundation/SessionStream.h"
 #include "foundation/VexaFormat.h"
 
+#include <QDir>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
@@ -468,6 +469,8 @@ void TD_InputDistdata::SaveSession(const QString &AFileName, const QString &ADat
         if (!file.commit())
             throw EVexaError(file.errorString());
     } catch (const EVexaError &E) {
-        throw EVexaError(QStringLiteral("Unable to save Distance Data Input Session: ") + E.message(), E.helpContext());
+        throw EVexaError(QStringLiteral("Unable to save Distance Data Input Session: \"") +
+                             QDir::toNativeSeparators(AFileName) + QStringLiteral("\": ") + E.message(),
+                         E.helpContext());
     }
 }

@@ -11,6 +11,7 @@
 #include "foundation/VexaConsts.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
@@ -70,15 +71,21 @@ void WriteSearchHits(TSessionWriter &AStream, const std::vector<std::unique_ptr<
     }
 }
 
+// "<file>": <the system's reason>, for the messages of a failed save.
+QString FileAndReason(const QString &AFileName, const QString &AReason)
+{
+    return QLatin1Char('"') + QDir::toNativeSeparators(AFileName) + QStringLiteral("\": ") + AReason;
+}
+
 void CommitToFile(const QString &AFileName, const QByteArray &ABytes)
 {
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EFileWriteFailed(file.errorString());
+        throw EFileWriteFailed(FileAndReason(AFileName, file.errorString()));
     if (file.write(ABytes) != ABytes.size())
-        throw EFileWriteFailed(file.errorString());
+        throw EFileWriteFailed(FileAndReason(AFileName, file.errorString()));
     if (!file.commit())
-        throw EFileWriteFailed(file.errorString());
+        throw EFileWriteFailed(FileAndReason(AFileName, file.errorString()));
 }
 
 } // namespace

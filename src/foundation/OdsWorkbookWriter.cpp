@@ -3,6 +3,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/WorkbookModel.h"
+#include "foundation/ZipPackageCheck.h"
 
 #include <QFile>
 #include <QLocale>
@@ -344,4 +345,5 @@ void WriteWorkbookAsOds(const TWorkbook &ABook, const QString &APath)
     if (zip_close(archive.Zip) != 0)
         FailZip(archive.Zip, QStringLiteral("The spreadsheet could not be written"));
     archive.Zip = nullptr;
+    CheckZipPackageComplete(APath);
 }

@@ -2,8 +2,10 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/WorkbookModel.h"
+#include "foundation/ZipPackageCheck.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <xlsxwriter.h>
 
@@ -82,8 +84,12 @@ struct TBookCloser
 void WriteWorkbookAsXlsx(const TWorkbook &ABook, const QString &APath)
 {
     const QByteArray path = QFile::encodeName(APath);
+    // The library's temporary files go beside the workbook, on the disk that
+    // receives it, not into the system's temporary folder.
+    QByteArray tmpdir = QFile::encodeName(QFileInfo(APath).absolutePath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE; // merged ranges need the cells kept
+    options.tmpdir = tmpdir.data();
     TBookCloser closer{workbook_new_opt(path.constData(), &options)};
     lxw_workbook *book = closer.Book;
     if (!book)
@@ -139,4 +145,6 @@ void WriteWorkbookAsXlsx(const TWorkbook &ABook, const QString &APath)
     const lxw_error e = workbook_close(book);
     if (e != LXW_NO_ERROR)
         FailWith(QStringLiteral("The workbook could not be written"), e);
+    // The library does not report every failed write of its temporary files.
+    CheckZipPackageComplete(APath);
 }

@@ -81,7 +81,7 @@ TEST(FastaParserTest, RefusesMalformedAlignmentsNamingTheLine)
         const char *text;
         const char *message;
     } cases[] = {
-        {"\n>a\nACGT\n", "Fasta parse error.  Expected '>', but found \n. On line: 1"},
+        {"\n  x>a\nACGT\n", "Fasta parse error.  Expected '>', but found x. On line: 2"},
         {">   \nACGT\n", "Fasta parse error.  Expected a name to follow '>', but none found On line: 2"},
         {">a\n>b\nACGT\n", "FastA data parsing error.  Expected a sequence, but none found. On line: 2"},
         {">a\nACGT\n>b\n", "FastA data parsing error.  Expected a sequence, but none found. On line: 4"},

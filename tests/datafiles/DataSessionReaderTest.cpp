@@ -239,6 +239,9 @@ TEST_F(OpenDataTest, DamagedSessionsLeaveTheOpenDataAsItWas)
         b.replace(AAt, AReplacement.size(), AReplacement);
         return b;
     };
+    // The display order of the two taxa: their count, then 0 and 1.
+    const int displayOrder = int(bytes.indexOf(Int32(2) + Int32(0) + Int32(1)));
+    ASSERT_GT(displayOrder, 0);
     const std::pair<QByteArray, QString> cases[] = {
         {with(0, "#BAD"), "The file selected is a VEXA session file, but appears to have been not fully saved when "
                           "it was created"},
@@ -252,6 +255,9 @@ TEST_F(OpenDataTest, DamagedSessionsLeaveTheOpenDataAsItWas)
         {bytes.left(bytes.size() - 4), "Data integrity marker at the end of the file was not found"},
         {bytes.left(bytes.size() / 2), "The data session file is damaged: the site attribute counts claims"},
         {with(16 + 5 + 5, Int32(1 << 30)), "The data session file is damaged: the reserved block claims"},
+        // The highest index a file can hold is named as it is, not overflowed.
+        {with(displayOrder + 8, Int32(INT32_MAX)),
+         "The data session file is damaged: the display order names taxon 2147483648."},
     };
     for (const auto &[content, message] : cases) {
         SCOPED_TRACE(message.toStdString());

@@ -229,6 +229,11 @@ TEST(FormatConvertTest, BadInputIsRefusedNamingFileAndLine)
         {gm_MSF, " Name: a\n Name: b\n//\na ACGT\nb ACG\n", "The sequences are not aligned"},
         {gm_PHYLIP, "x 4\na ACGT", "There was a problem converting your file to the VEXA format.\n\rError: Expected number of sequences, no number found."},
         {gm_PHYLIP, "2 4 5\na ACGT", "The first line should ONLY contain the number of sequences"},
+        // Distance matrices as PHYLIP's own programs write them, square and lower-triangular.
+        {gm_PHYLIP, "    3\nalpha      0.0000  0.1200  0.3000\nbeta       0.1200  0.0000  0.2500\ngamma      0.3000  0.2500  0.0000\n",
+         "There was a problem converting your file to the VEXA format.\n\rError: The file is a PHYLIP distance matrix of 3 taxa, not a sequence alignment"},
+        {gm_PHYLIP, "3\nalpha\nbeta 0.12\ngamma 0.3 0.25\n", "The file is a PHYLIP distance matrix of 3 taxa"},
+        {gm_PHYLIP, "3\nalpha ACG\nbeta ACG\ngamma ACG\n", "Expected number of sites, no number found."},
         {gm_PHYLIP, "2 12\nalpha ACGTACGTACGT\nbeta ACGTACGTACG", "A sequence with an incorrect number of sites was encountered. 12 sites were expected but 11 were found for sequence #2. Please validate your Phylip file. (file in.txt, line 3)"},
         {gm_PHYLIP, "2 16\nalpha ACGTACGT\nbeta TTTTTTTT\n\nbeta AAAAAAAA\nalpha GGGGGGGG", "Error in ReadName: Invalid name found at line 5 (alpha was expected)"},
         {gm_PHYLIP, "2 12\nalpha ACGTACGTACGT\nalpha ACGTACGTACGT", "Error in ReadName: the name alpha is used more than once (line 3)"},

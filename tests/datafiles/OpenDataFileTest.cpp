@@ -109,6 +109,30 @@ TEST_F(OpenDataTest, ProteinFastaNeverAsksAndIsTitledFastaFile)
     EXPECT_EQ(W.ActiveFileName, QString()); // only a direct opening names the file
 }
 
+// FASTA files made by other programs: a byte-order mark, blank lines before
+// the first record, CR LF line ends; each reads as the plain file does.
+TEST_F(OpenDataTest, FastaFilesMadeElsewhereOpenAsData)
+{
+    const char *texts[] = {
+        "\xEF\xBB\xBF>a\nACGT\n>b\nACGA\n",
+        "\n\n>a\nACGT\n>b\nACGA\n",
+        "  \r\n>a\r\nACGT\r\n>b\r\nACGA\r\n",
+        "\xEF\xBB\xBF\r\n>a\r\nAC\r\nGT\r\n\r\n>b\r\nACGA",
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        W.Messages.clear();
+        OpenDataFile(WriteFile("elsewhere.fas", text));
+        W.Answer(NucleotideAnswer());
+        ASSERT_TRUE(D_InputSeqData) << W.Messages.join('\n').toStdString();
+        EXPECT_TRUE(W.Messages.isEmpty()) << W.Messages.join('\n').toStdString();
+        EXPECT_EQ(OpenNames(), QStringList({"a", "b"}));
+        EXPECT_EQ(OpenSequence(0), "ACGT");
+        EXPECT_EQ(OpenSequence(1), "ACGA");
+        CloseActiveData();
+    }
+}
+
 TEST_F(OpenDataTest, FastaIdenticalSymbolsTakeTheFirstSequencesResidue)
 {
     const QString file = WriteFile("ident.fas", ">a\nACGT\n>b\n.C.A\n");
@@ -265,6 +289,9 @@ TEST_F(OpenDataTest, BadFilesLeaveTheOpenDataAsItWas)
         {WriteFile("baseE.fas", ">a\nACE\n"), NucleotideAnswer(),
          "Oh no! VEXA failed to parse the input file: Invalid base found.  Expecting a nucleotide base, but found 'E' ",
          "On line: 2", ""},
+        {WriteFile("twice.fas", ">a\nACGT\n>b\nACGA\n>A\nACGG\n>b\nACGC\n"), NucleotideAnswer(),
+         "Oh no! VEXA failed to parse the input file: The sequence name \"b\" is used more than once (lines 3 and 7)",
+         "On line: 7", " 6 0"},
         {WriteFile("identfirst.fas", ">a\nA.GT\n"), NucleotideAnswer(),
          "Oh no! VEXA failed to parse the input file: Fasta parse error.  An identical symbol was found in the first "
          "sequence.",

@@ -392,6 +392,10 @@ TEST(SeqDataSessionTest, FailedSaveKeepsThePreviousFile)
     ASSERT_EQ(sink.Shown.size(), 2u);
     EXPECT_TRUE(sink.Shown[1].startsWith("Unable to fully write file, please make sure hard disk is not full : "))
         << sink.Shown[1].toStdString();
+    // The message names the file and the system's reason.
+    EXPECT_TRUE(sink.Shown[1].contains("\"" + QDir::toNativeSeparators(dir.filePath("missing/s.vdsx")) + "\": "))
+        << sink.Shown[1].toStdString();
+    EXPECT_GT(sink.Shown[1].size(), sink.Shown[1].indexOf("s.vdsx\": ") + 9);
 }
 
 TEST(SeqDataSessionTest, FailedWritesNameTheValue)

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <zip.h>
 
 namespace {
 
@@ -250,6 +251,25 @@ QStringList FolderEntries(const QString &APath)
 
 const TOutputFileKind AllWorkbookKinds[] = {ofkXlsx, ofkXls, ofkOds, ofkCsv, ofkText};
 
+// One part of a zip package, read back; empty when it cannot be read.
+QByteArray ZipEntry(const QString &APath, const char *AName)
+{
+    int code = 0;
+    zip_t *zip = zip_open(QFile::encodeName(APath).constData(), ZIP_RDONLY, &code);
+    if (!zip)
+        return QByteArray();
+    QByteArray bytes;
+    if (zip_file_t *file = zip_fopen(zip, AName, 0)) {
+        char buffer[65536];
+        zip_int64_t read = 0;
+        while ((read = zip_fread(file, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, qsizetype(read));
+        zip_fclose(file);
+    }
+    zip_discard(zip);
+    return bytes;
+}
+
 } // namespace
 
 TEST(ExcelWriteTest, MissingFolderGivesAClearMessage)
@@ -327,6 +347,48 @@ TEST(ExcelWriteTest, FullDiskKeepsTheOldFile)
         EXPECT_FALSE(saved) << int(kind);
         EXPECT_FALSE(w->LastError().isEmpty());
         EXPECT_EQ(FileBytes(target), QByteArray("previous result")) << int(kind);
+        EXPECT_EQ(FolderEntries(dir.path()), QStringList{QFileInfo(target).fileName()}) << int(kind);
+        QFile::remove(target);
+    }
+    std::signal(SIGXFSZ, previousHandler);
+}
+
+// A disk that fills while the library writes its temporary parts: the sheet
+// part is larger than the limit while the packed workbook would fit under it.
+// The workbook is either whole (every row read back) or refused with the old
+// file kept; never a cut-off workbook reported as saved.
+TEST(ExcelWriteTest, FullDiskUnderTheLibrarysTemporaryFilesIsNoSuccess)
+{
+    QTemporaryDir dir;
+    const int rows = 20000;
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    for (TOutputFileKind kind : {ofkXlsx, ofkOds}) {
+        const QString target = dir.path() + QStringLiteral("/rows") + OutputFileKindExtension(kind);
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("previous result");
+        }
+        auto w = NewWriter();
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < 5; ++c)
+                w->Add(r * 5 + c);
+            w->WriteLine();
+        }
+        struct rlimit small = old;
+        small.rlim_cur = 512 * 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved = w->SaveFile(target, kind, false);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        if (saved) {
+            const QByteArray sheet = ZipEntry(target, kind == ofkXlsx ? "xl/worksheets/sheet1.xml" : "content.xml");
+            EXPECT_TRUE(sheet.contains(QByteArray::number(rows * 5 - 1))) << int(kind) << " saved without its last row";
+        } else {
+            EXPECT_FALSE(w->LastError().isEmpty());
+            EXPECT_EQ(FileBytes(target), QByteArray("previous result")) << int(kind);
+        }
         EXPECT_EQ(FolderEntries(dir.path()), QStringList{QFileInfo(target).fileName()}) << int(kind);
         QFile::remove(target);
     }
