@@ -120,6 +120,7 @@ int TAnalysisPrefModel::IndentLevelOf(const QString &AName)
 
 void TAnalysisPrefModel::Activate()
 {
+    TakeRememberedRowsOfKind();
     FSettings.clear();
     FDistPack.Clear();
     AddAnalysisRow();

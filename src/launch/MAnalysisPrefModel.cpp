@@ -148,6 +148,42 @@ void TAnalysisPrefModel::RememberSetting(const TAnalysisSetting &ARow)
     FRemembered.push_back(ARow.Clone());
 }
 
+namespace {
+
+// The kinds whose showings share remembered choices: the likelihood, the
+// parsimony, the distance-tree and the distance analyses; any other kind
+// keeps its own.
+int ChoiceFamily(TDistTreeDlgOption AKind)
+{
+    if (IsMLKind(AKind))
+        return 1;
+    if (IsMPKind(AKind))
+        return 2;
+    if (IsDistanceTreeKind(AKind))
+        return 3;
+    if (IsDistanceKind(AKind))
+        return 4;
+    return 100 + int(AKind);
+}
+
+} // namespace
+
+void TAnalysisPrefModel::TakeRememberedRowsOfKind()
+{
+    const int family = ChoiceFamily(AnalysisKind);
+    if (family == FRememberedFamily)
+        return;
+    if (FRememberedFamily >= 0)
+        FRememberedOfFamilies[FRememberedFamily] = std::move(FRemembered);
+    FRemembered.clear();
+    const auto kept = FRememberedOfFamilies.find(family);
+    if (kept != FRememberedOfFamilies.end()) {
+        FRemembered = std::move(kept->second);
+        FRememberedOfFamilies.erase(kept);
+    }
+    FRememberedFamily = family;
+}
+
 void TAnalysisPrefModel::RememberAllSettings()
 {
     for (const auto &row : FSettings)

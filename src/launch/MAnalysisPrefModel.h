@@ -10,6 +10,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -162,6 +163,8 @@ private:
     void ReplacePickList(const QString &AName, const QString &APickList);
     void ReplaceWithString(const QString &AName, const QString &AValue);
     void RememberSetting(const TAnalysisSetting &ARow);
+    // Makes the remembered rows those of AnalysisKind's family.
+    void TakeRememberedRowsOfKind();
     void Restore(const QString &AName);
     void SetFlags(const QString &AName, bool AReadOnly, bool AApplicable);
     QString Value(const QString &AName) const;
@@ -216,7 +219,11 @@ private:
     QStringList FRememberedTriplet;
     std::array<bool, 4> FCodonPositions{true, true, true, true};
     TRows FSettings;
+    // The remembered rows of the family now shown, and those of the families
+    // shown before: one family's choices never start or erase another's.
     TRows FRemembered;
+    std::map<int, TRows> FRememberedOfFamilies;
+    int FRememberedFamily = -1;
     TDistPack FDistPack;
     TTreePack FTreePack;
 };

@@ -408,14 +408,45 @@ TEST(AnalysisPrefRows, ChoicesAreRememberedForRowsOfTheSameNameAndList)
     EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | Tamura-Nei model | rw");
     EXPECT_EQ(RowTextOf(model, "Gaps/Missing Data Treatment").toStdString(),
               "Gaps/Missing Data Treatment | Complete deletion | rw");
-    // The likelihood list is another list: its own default, and the memory is dropped.
+    // The likelihood analyses keep their own choices, and leave the distance trees' alone.
     OpenPrefs(model, dtdoMLTree, TPrefData::Nucleotide);
+    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | Tamura-Nei model | rw");
     ASSERT_TRUE(model.ChangeRow("Model/Method", "Hasegawa-Kishino-Yano model"));
     OpenPrefs(model, dtdoNJTree, TPrefData::Nucleotide);
-    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | Maximum Composite Likelihood | rw");
+    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | Tamura-Nei model | rw");
     // A row never shown before starts from its default.
     OpenPrefs(model, dtdoMETree, TPrefData::Nucleotide);
     EXPECT_EQ(RowTextOf(model, "ME Search Level").toStdString(), "ME Search Level | 1 | rw");
+}
+
+TEST(AnalysisPrefRows, EachFamilyOfAnalysesKeepsItsOwnChoices)
+{
+    TAnalysisPrefModel model;
+    OpenPrefs(model, dtdoMLTree, TPrefData::Nucleotide);
+    ASSERT_TRUE(model.ChangeRow("Model/Method", "General Time Reversible model"));
+    ASSERT_TRUE(model.ChangeRow("Rates among Sites", "Gamma Distributed (G)"));
+    ASSERT_TRUE(model.ChangeRow("Test of Phylogeny", "Bootstrap method"));
+    ASSERT_TRUE(model.ChangeRow("No. of Bootstrap Replications", "200"));
+    ASSERT_EQ(model.Accept().toStdString(), "");
+    // A distance tree in between, with choices of its own.
+    OpenPrefs(model, dtdoNJTree, TPrefData::Nucleotide);
+    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | Maximum Composite Likelihood | rw");
+    EXPECT_EQ(RowTextOf(model, "Rates among Sites").toStdString(), "Rates among Sites | Uniform Rates | rw");
+    ASSERT_TRUE(model.ChangeRow("Model/Method", "p-distance"));
+    ASSERT_EQ(model.Accept().toStdString(), "");
+    // Parsimony starts from its own defaults, not the likelihood's 200 replicates.
+    OpenPrefs(model, dtdoMPTree, TPrefData::Nucleotide);
+    ASSERT_TRUE(model.ChangeRow("Test of Phylogeny", "Bootstrap method"));
+    EXPECT_EQ(RowTextOf(model, "No. of Bootstrap Replications").toStdString(),
+              "No. of Bootstrap Replications | 500 | rw");
+    // The likelihood analyses come back to what was chosen for them.
+    OpenPrefs(model, dtdoMLTree, TPrefData::Nucleotide);
+    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | General Time Reversible model | rw");
+    EXPECT_EQ(RowTextOf(model, "Rates among Sites").toStdString(), "Rates among Sites | Gamma Distributed (G) | rw");
+    EXPECT_EQ(RowTextOf(model, "No. of Bootstrap Replications").toStdString(),
+              "No. of Bootstrap Replications | 200 | rw");
+    OpenPrefs(model, dtdoNJTree, TPrefData::Nucleotide);
+    EXPECT_EQ(RowTextOf(model, "Model/Method").toStdString(), "Model/Method | p-distance | rw");
 }
 
 TEST(AnalysisPrefRows, RememberedRowsThatNoLongerApplyAreDropped)

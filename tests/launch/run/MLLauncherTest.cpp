@@ -276,9 +276,11 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
         Presenters.Calls.clear();
         User.Asked.clear();
         User.Answers = {c.Answer};
-        Prefs.Choices = {{QStringLiteral("Number of Threads"), QStringLiteral("1")},
-                         {QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")},
-                         {QStringLiteral("No. of Bootstrap Replications"), QStringLiteral("10000")}};
+        // In the order a user takes: the threads row of a parsimony
+        // bootstrap opens only once the bootstrap is chosen.
+        Prefs.Choices = {{QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")},
+                         {QStringLiteral("No. of Bootstrap Replications"), QStringLiteral("10000")},
+                         {QStringLiteral("Number of Threads"), QStringLiteral("1")}};
         c.Launch();
         TRuntimeProgress *progress = Windows.Last;
         ASSERT_NE(progress, nullptr) << Prefs.AcceptMessage.toStdString() << User.Shown.join('|').toStdString();
