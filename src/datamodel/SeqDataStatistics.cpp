@@ -640,7 +640,7 @@ void BuildNucPairFrequencyReport(const TStatsInput &I, bool ADirectional, TStats
     for (int t : used)
         R.Lines << QStringLiteral("  ") + I.TaxaNames[t];
     const QStringList notes = {QStringLiteral("All frequencies are averages (rounded) over all taxa."),
-                               QStringLiteral("ii = Identical Pairs"), QStringLiteral("si = Transitionsal Pairs"),
+                               QStringLiteral("ii = Identical Pairs"), QStringLiteral("si = Transitional Pairs"),
                                QStringLiteral("sv = Transversional Pairs"), QStringLiteral("R  = si/sv")};
     R.Lines << notes;
 

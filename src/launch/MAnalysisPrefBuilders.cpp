@@ -222,7 +222,10 @@ void TAnalysisPrefModel::AddUserTreeRows()
 
 void TAnalysisPrefModel::AddRelTimeRows()
 {
-    AddHeader(S(R::RelTimeSettings));
+    // Only the relative-time kinds have RelTime settings; the clock test's
+    // clock type and the user-tree kinds' rows stand under the tree rows.
+    if (KindIsOneOf(AnalysisKind, {dtdoRelTimeML, dtdoRelTimeLS, dtdoCorrTestML, dtdoEpML}))
+        AddHeader(S(R::RelTimeSettings));
     switch (AnalysisKind) {
     case dtdoMLClockTest: AddStringSetting(S(R::ClockType), S(P::GlobalClocks)); break;
     case dtdoRelTimeML:

@@ -153,8 +153,10 @@ void TWriteOutputChoice::ProposeFileName(const QString &AFileName, const QString
 
 void TWriteOutputChoice::FormatChanged()
 {
-    // A blank name is not given an extension: it becomes "Result" below.
-    if (SaveToDisk && !FormatExtension().isEmpty() && !FileName.trimmed().isEmpty())
+    // The name shows the chosen format's extension in either mode, so that it
+    // never proposes ".txt" for a workbook. A blank name is not given an
+    // extension: it becomes "Result" below.
+    if (!FormatExtension().isEmpty() && !FileName.trimmed().isEmpty() && FileName != PleaseProvideName)
         FileName = ChangeFileExtension(FileName, FormatExtension());
     if (FileName == PleaseProvideName)
         return;

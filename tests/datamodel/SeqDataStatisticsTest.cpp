@@ -299,7 +299,7 @@ TEST(SeqDataStatisticsTest, PairFrequencies)
     BuildNucPairFrequencyReport(in, true, directional);
     const QString row = directional.Lines[directional.Lines.size() - 3];
     EXPECT_EQ(row, QStringLiteral("   1. Avg    4    2    0   nc    1    0    0    0    0    1    0    0    0    0    1    1    0    0    1    1    6.0  Sites with no domain definition"));
-    EXPECT_TRUE(directional.Lines.contains(QStringLiteral("si = Transitionsal Pairs")));
+    EXPECT_TRUE(directional.Lines.contains(QStringLiteral("si = Transitional Pairs")));
     const int header = RowOf(directional, QStringLiteral("Domain"));
     ASSERT_GE(header, 0);
     EXPECT_EQ(CellText(directional, 0, header + 1, 5), QStringLiteral("nc"));

@@ -160,6 +160,27 @@ TEST(AnalysisPrefRows, EachFamilyOpensWithItsRows)
     }
 }
 
+TEST(AnalysisPrefRows, OnlyRelativeTimeKindsHaveARelTimeHeading)
+{
+    const struct {
+        TDistTreeDlgOption Kind;
+        bool Heading;
+    } cases[] = {{dtdoMLClockTest, false},     {dtdoMLComputeUserTreeBLens, false}, {dtdoMLInferAncSeq, false},
+                 {dtdoMPInferAncSeq, false},   {dtdoRelTimeML, true},               {dtdoRelTimeLS, true},
+                 {dtdoCorrTestML, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Kind));
+        TAnalysisPrefModel model;
+        OpenPrefs(model, c.Kind, TPrefData::Nucleotide);
+        const QStringList rows = RowTexts(model);
+        EXPECT_EQ(rows.contains(QStringLiteral("Reltime Settings | ==================== | ro")), c.Heading)
+            << Joined(rows);
+        if (c.Kind == dtdoMLClockTest) {
+            EXPECT_TRUE(rows.contains(QStringLiteral("Clock Type | Global clocks | ro"))) << Joined(rows);
+        }
+    }
+}
+
 // ---- a changed row and the rows that follow it -------------------------------
 
 namespace {

@@ -77,6 +77,7 @@ struct TSampleResult
         Trees.AddType(ttNJ);
         Trees.SetBootReps(500);
         Record.MyDistPack = std::make_unique<TDistPack>();
+        Record.MyDistPack->AddType(gdPairwise);
         Record.MyDistPack->AddType(gdOneNuc);
         Record.MyDistPack->AddType(gdKimura2para);
     }
@@ -254,5 +255,50 @@ TEST(ShippedTemplatesTest, CodonPositionsAreNamedOnlyWhenTheAnalysisChoseThem)
             EXPECT_TRUE(html.contains(QString::fromUtf8(c.Sentence))) << html.toStdString();
         else
             EXPECT_FALSE(html.contains(QStringLiteral("Codon positions"))) << html.toStdString();
+    }
+}
+
+TEST(ShippedTemplatesTest, CaptionsNameTheDistanceUnitAndWhatTheTaxaAre)
+{
+    struct TCase {
+        const char *Name;
+        const char *Template;
+        int NoOfSites;
+        bool Amino;
+        const char *Expected;
+        const char *Absent;
+    };
+    const TCase cases[] = {
+        {"pairwise distances", "Distance_Matrix.htm", 1000, false,
+         "Estimates of the number of base substitutions per site between sequences are shown.", "The  are shown"},
+        {"tree of a distance matrix", "Default_tree.htm", 0, false, "This analysis involved 5 taxa.",
+         "5 nucleotide"},
+        {"tree of nucleotide sequences", "Default_tree.htm", 1000, false,
+         "This analysis involved 5 nucleotide sequences.", "taxa."},
+        {"tree of amino acid sequences", "Default_tree.htm", 1000, true,
+         "This analysis involved 5 amino acid sequences.", "nucleotide"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTemplateFolder folder;
+        RecordingMessageSink shown;
+        TLegendGenerator generator;
+        ASSERT_TRUE(generator.LoadTemplate(QString::fromUtf8(c.Template)));
+        TAnalysisInfo record;
+        record.NoOfSeqs = 5;
+        record.NoOfSites = c.NoOfSites;
+        record.MyDistPack = std::make_unique<TDistPack>();
+        record.MyDistPack->AddType(gdPairwise);
+        record.MyDistPack->AddType(c.Amino ? gdAmino : gdOneNuc);
+        record.MyDistPack->AddType(c.Amino ? gdPoisson : gdKimura2para);
+        TTreePack trees;
+        trees.AddType(ttNJ);
+        generator.BindData(record);
+        generator.BindData(*record.MyDistPack);
+        generator.BindData(trees);
+        QString html;
+        ASSERT_TRUE(generator.GenerateLegend(html));
+        EXPECT_TRUE(html.contains(QLatin1String(c.Expected))) << html.toStdString();
+        EXPECT_FALSE(html.contains(QLatin1String(c.Absent))) << html.toStdString();
     }
 }

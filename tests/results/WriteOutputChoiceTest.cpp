@@ -167,3 +167,24 @@ TEST(WriteOutputChoiceTest, OkAndCloseChecksInSaveModeOnly)
     EXPECT_EQ(choice.OkProblem(true), QString());
     EXPECT_EQ(choice.CloseProblem(), QString());
 }
+
+TEST(WriteOutputChoiceTest, TheProposedNameTakesThePreselectedFormatsExtensionInEitherMode)
+{
+    // As a prompt sets the choice up: the proposed name, the preselected
+    // format, then the showing.
+    const struct {
+        TExportType Preselect;
+        const char *Name;
+    } cases[] = {{EXXlsxDisplay, "run-Most-probable-seqs.xlsx"},
+                 {EXXlsxFile, "run-Most-probable-seqs.xlsx"},
+                 {EXCsvDisplay, "run-Most-probable-seqs.csv"},
+                 {EXTextDisplay, "run-Most-probable-seqs.txt"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWriteOutputChoice choice;
+        choice.ProposeFileName(QStringLiteral("run-Most-probable-seqs"), QStringLiteral("/work/place"));
+        choice.SelectFormat(c.Preselect);
+        choice.PrepareToShow(true);
+        EXPECT_EQ(choice.FileName, QLatin1String(c.Name));
+    }
+}
