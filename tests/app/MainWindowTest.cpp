@@ -11,6 +11,7 @@
 #include "datamodel/MAnalysisInfo.h"
 #include "launch/MAnalysisPrefModel.h"
 #include "launch/ui/manalysisprefdlg.h"
+#include "results/MAnalysisSummary.h"
 #include "results/ui/MWriteOutputDlg.h"
 #include "datafiles/ui/MInputDataOptionsDlg.h"
 #include "datamodel/MD_InputSeqData.h"
@@ -492,6 +493,16 @@ TEST(MainWindowSettings, ADamagedSettingsFileIsReportedAndKept)
 } // namespace
 
 namespace {
+
+TEST(ProgramServices, EveryAnalysisRecordOfTheProgramCarriesASummary)
+{
+    // The tree window's Export Analysis Summary reads it.
+    const TAnalysisSummaryFactory previous = SetAnalysisSummaryFactory(nullptr);
+    RegisterProgramServices();
+    TAnalysisInfo record;
+    EXPECT_NE(AnalysisSummaryOf(record), nullptr);
+    SetAnalysisSummaryFactory(previous);
+}
 
 TEST(FontPass, OpenSansWhenInstalledAndSizeNineAlways)
 {

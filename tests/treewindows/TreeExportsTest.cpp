@@ -6,7 +6,9 @@
 #include "ReferenceTable.h"
 #include "TreeViewTestSupport.h"
 
+#include "datamodel/MAnalysisInfo.h"
 #include "datamodel/MCalibrationData.h"
+#include "results/MAnalysisSummary.h"
 #include "treecontrol/MTreeBoxTrees.h"
 #include "treecontrol/ui/MTreeControlView.h"
 #include "treecontrol/ui/MTreeImageOutput.h"
@@ -448,4 +450,37 @@ TEST(TreeExports, CalibrationsExportTheSelectedOnes)
     EXPECT_EQ(lines, expected);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].contains(QLatin1String("Rattus")));
+}
+
+TEST(TreeExports, AnalysisSummaryOpensInTheEditorOrSaysThereIsNone)
+{
+    RecordingMessageSink sink;
+    QStringList lines;
+    QString title;
+    const auto run = [&](bool AWithSummaries) {
+        const TAnalysisSummaryFactory previous = SetAnalysisSummaryFactory(nullptr);
+        if (AWithSummaries)
+            InstallAnalysisSummaries();
+        auto record = DistanceRecord(false);
+        SetAnalysisSummaryFactory(previous);
+        auto form = OpenWindow(QLatin1String(SixTaxa));
+        form->Model().SetAnalysisInfo(std::move(record), true);
+        form->OpenStringsInTextEditor = [&](const QStringList &ALines, const QString &ATitle) {
+            lines = ALines;
+            title = ATitle;
+        };
+        lines.clear();
+        title.clear();
+        sink.shown.clear();
+        form->ActionExportAnalysisSummaryExecute();
+    };
+    run(true);
+    EXPECT_EQ(title, QStringLiteral("AnalysisSummary"));
+    EXPECT_TRUE(lines.join(QString()).contains(QStringLiteral("[General Info]"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(sink.shown.isEmpty());
+    // A record without a summary says so rather than doing nothing.
+    run(false);
+    EXPECT_TRUE(title.isEmpty());
+    ASSERT_EQ(sink.shown.size(), 1);
+    EXPECT_TRUE(sink.shown[0].contains(QStringLiteral("no analysis summary"))) << sink.shown[0].toStdString();
 }

@@ -10,6 +10,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ui/MMessageDialogs.h"
+#include "results/MAnalysisSummary.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -50,6 +51,13 @@ void ApplyFontPass(QWidget &AWindow, const QStringList &AFamilies)
     menuFont.setBold(true);
     QApplication::setFont(menuFont, "QMenuBar");
     QApplication::setFont(menuFont, "QMenu");
+}
+
+void RegisterProgramServices()
+{
+    RegisterPrivateFileBundle();
+    RegisterCalibrationsValidator();
+    InstallAnalysisSummaries();
 }
 
 int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser)
@@ -96,8 +104,7 @@ int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser)
         }
     }
     try {
-        RegisterPrivateFileBundle();
-        RegisterCalibrationsValidator();
+        RegisterProgramServices();
         TAboutModeSwitch::SetExpectedDigest(qEnvironmentVariable("VEXA_MODE_SWITCH_MD5"));
 
         TVexaForm window;

@@ -10,6 +10,10 @@ class QWidget;
 // program runs without it.
 int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser = nullptr);
 
+// What the program's parts find at start-up before any window: the private
+// files, the calibration validator, and a summary in every analysis record.
+void RegisterProgramServices();
+
 // The font pass over a window: "Open Sans" when AFamilies (the installed
 // fonts) hold it, else the window's own family; size 9 and the text colour
 // $333333. The menus become bold, size 10.

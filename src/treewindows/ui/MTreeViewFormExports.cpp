@@ -253,8 +253,12 @@ void TTreeViewForm::ActionExportAnalysisSummaryExecute()
 {
     const TAnalysisInfo *info = FModel->AnalysisInfo();
     const auto *summary = info ? dynamic_cast<const TAnalysisSummary *>(info->AnalysisSummary()) : nullptr;
-    if (summary)
-        OpenLines(summary->GetSummaryLines(), QStringLiteral("AnalysisSummary"));
+    if (!summary) {
+        MessageSink().ShowInformation(QStringLiteral("Information"),
+                                      QStringLiteral("This tree has no analysis summary to export."));
+        return;
+    }
+    OpenLines(summary->GetSummaryLines(), QStringLiteral("AnalysisSummary"));
 }
 
 // ---- Images ------------------------------------------------------------------------------------------
