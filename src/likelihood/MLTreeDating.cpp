@@ -400,6 +400,8 @@ double LogLikelihoodAtAncestor(TMLTree &ATree, TMLTreeNode &AChild)
     return ATree.ComputeLogLikelihoodAtNode(anc);
 }
 
+constexpr int MaxScaledClade = 256;
+
 } // namespace
 
 void TMLTree::ScaleCladeHeights(TMLTreeNode &ANode, double &AL, double AStep)
@@ -409,6 +411,11 @@ void TMLTree::ScaleCladeHeights(TMLTreeNode &ANode, double &AL, double AStep)
     TMLTreeNode &v = ANode;
     TMLTreeNode &a = *v.Anc;
     const bool top = &a == Root;
+    // Each try renews every block of the clade: beyond a few hundred taxa
+    // only the whole ingroup is scaled, so that a pass stays near linear in
+    // the tree's size even on a comb.
+    if (!top && v.CladeSize > MaxScaledClade)
+        return;
     const std::vector<TMLTreeNode *> clade = CladePostOrder(v);
     std::vector<double> start;
     start.reserve(clade.size());
