@@ -103,6 +103,20 @@ QString Render(const QString &ATemplate, RecordingMessageSink &AShown)
     return html;
 }
 
+// The caption of a loaded template for ARecord and its distance options,
+// the trees made by neighbor-joining.
+QString CaptionFor(TLegendGenerator &AGenerator, const TAnalysisInfo &ARecord)
+{
+    TTreePack trees;
+    trees.AddType(ttNJ);
+    AGenerator.BindData(ARecord);
+    AGenerator.BindData(*ARecord.MyDistPack);
+    AGenerator.BindData(trees);
+    QString html;
+    EXPECT_TRUE(AGenerator.GenerateLegend(html));
+    return html;
+}
+
 QString ReadFile(const QString &APath)
 {
     QFile file(APath);
@@ -244,13 +258,8 @@ TEST(ShippedTemplatesTest, CodonPositionsAreNamedOnlyWhenTheAnalysisChoseThem)
         record.MyDistPack = std::make_unique<TDistPack>();
         for (TDistType t : {gdSynNonSyn, gdNeiGojobori, gdJukesCantor, gdSynOnly})
             record.MyDistPack->AddType(t);
-        TTreePack trees;
-        trees.AddType(ttNJ);
-        generator.BindData(record);
-        generator.BindData(*record.MyDistPack);
-        generator.BindData(trees);
-        QString html;
-        ASSERT_TRUE(generator.GenerateLegend(html));
+        const QString html = CaptionFor(generator, record);
+        ASSERT_FALSE(html.isEmpty());
         if (c.Sentence)
             EXPECT_TRUE(html.contains(QString::fromUtf8(c.Sentence))) << html.toStdString();
         else
@@ -291,13 +300,8 @@ TEST(ShippedTemplatesTest, CaptionsNameTheDistanceUnitAndWhatTheTaxaAre)
         record.MyDistPack->AddType(gdPairwise);
         record.MyDistPack->AddType(c.Amino ? gdAmino : gdOneNuc);
         record.MyDistPack->AddType(c.Amino ? gdPoisson : gdKimura2para);
-        TTreePack trees;
-        trees.AddType(ttNJ);
-        generator.BindData(record);
-        generator.BindData(*record.MyDistPack);
-        generator.BindData(trees);
-        QString html;
-        ASSERT_TRUE(generator.GenerateLegend(html));
+        const QString html = CaptionFor(generator, record);
+        ASSERT_FALSE(html.isEmpty());
         EXPECT_TRUE(html.contains(QLatin1String(c.Expected))) << html.toStdString();
         EXPECT_FALSE(html.contains(QLatin1String(c.Absent))) << html.toStdString();
     }
