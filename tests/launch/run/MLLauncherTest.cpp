@@ -285,7 +285,8 @@ TEST_F(MLLaunch, AStoppedBootstrapKeepsItsCompletedReplicatesWhereTheUserMayChoo
         Presenters.Calls.clear();
         User.Asked.clear();
         User.Answers = {c.Answer};
-        // The distance dialog offers threads only to a bootstrap.
+        // In the order a user takes: the threads row of a parsimony
+        // bootstrap opens only once the bootstrap is chosen.
         Prefs.Choices = {{QStringLiteral("Test of Phylogeny"), QStringLiteral("Bootstrap method")},
                          {QStringLiteral("No. of Bootstrap Replications"), QStringLiteral("10000")},
                          {QStringLiteral("Number of Threads"), QStringLiteral("1")}};
