@@ -52,7 +52,7 @@ void ApplyFontPass(QWidget &AWindow, const QStringList &AFamilies)
     QApplication::setFont(menuFont, "QMenu");
 }
 
-int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser)
+int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser, const TLastingWindowMakers &AMakers)
 {
     QApplication::setApplicationName(QLatin1String(ApplicationTitle));
     if (ABrowser)
@@ -105,6 +105,7 @@ int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser)
         window.SetEmbeddedBrowser(finish.Browser);
         if (!sessionTest)
             window.SetSingleInstanceGuard(std::move(guard));
+        window.SetLastingWindowMakers(AMakers);
         window.CreateLastingWindows();
         const QStringList families = QFontDatabase::families();
         ApplyFontPass(window, families);
