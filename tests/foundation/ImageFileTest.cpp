@@ -1,5 +1,6 @@
 // Pictures are written whole or not at all: a failed write (a full disk, a
 // missing folder, nothing to write) is reported and the earlier file stays.
+#include "FullDisk.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ImageFile.h"
 
@@ -10,8 +11,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -56,21 +55,15 @@ TEST(ImageFile, FailedWritesKeepTheEarlierFile)
     EXPECT_THROW(WriteImageFile(target, QImage(), "BMP"), EVexaError) << "no picture";
     EXPECT_THROW(WriteImageFile(dir.filePath(QStringLiteral("missing/picture.bmp")), Picture(), "BMP"), EVexaError);
 
-    // A full disk, made by a file-size limit: the bitmap is cut off part way.
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    // A full disk: the bitmap is cut off part way.
     QString message;
-    try {
-        WriteImageFile(target, Picture(), "BMP");
-    } catch (const EVexaError &e) {
-        message = e.message();
-    }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    OnFullDisk([&] {
+        try {
+            WriteImageFile(target, Picture(), "BMP");
+        } catch (const EVexaError &e) {
+            message = e.message();
+        }
+    });
     EXPECT_TRUE(message.startsWith(QStringLiteral("Unable to write the file ") + target)) << message.toStdString();
     EXPECT_EQ(FileBytes(target), QByteArray("earlier picture"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("picture.bmp")});

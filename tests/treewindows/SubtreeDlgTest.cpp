@@ -1,6 +1,7 @@
 // The native subtree drawing options dialog, and the export of a subtree's
 // picture from it and from the explorer's HTML subtree page: a failed write
 // (a full disk) is reported and leaves the earlier file whole.
+#include "FullDisk.h"
 #include "RecordingMessageSink.h"
 #include "TreeViewTestSupport.h"
 
@@ -22,8 +23,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace twtest;
 
@@ -53,20 +52,6 @@ QByteArray FormatOf(const QString &AFileName)
 {
     QImageReader reader(AFileName);
     return reader.format();
-}
-
-// Runs AWrite with writes limited to 4 KiB, as on a full disk.
-template <class F> void OnFullDisk(F AWrite)
-{
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    AWrite();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
 }
 
 } // namespace
