@@ -47,5 +47,8 @@ int main(int argc, char **argv)
     InstallMutationDiagnosisWindows();
     // The main window's divergence-time, rate-correlation, EP and codon-selection actions open the wizard.
     InstallDatreeWizardWindows();
-    return RunVexaProgram(argc, argv, &browser);
+    // The alignment explorer's data-type question lives for the whole run.
+    TLastingWindowMakers makers;
+    makers.AlignmentDataTypeDlg = CreateAlignmentDataTypeDlg;
+    return RunVexaProgram(argc, argv, &browser, makers);
 }

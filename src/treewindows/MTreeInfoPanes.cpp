@@ -327,6 +327,23 @@ void TTreeViewModel::MLUnambiguousProc(QStringList &AStates, int ASiteIndex, con
     }
 }
 
+QStringList GeneralInfoLines(TTreeViewModel &AModel)
+{
+    const TTreeBox *T = AModel.Tree();
+    return T ? T->GetInformation() : QStringList();
+}
+
+TInfoPagesShown InfoPagesShown(TTreeViewModel &AModel)
+{
+    TInfoPagesShown shown;
+    for (const QString &line : GeneralInfoLines(AModel))
+        shown.General = shown.General || !line.trimmed().isEmpty();
+    shown.CharStates = AModel.HasAncestralStates();
+    const TMLTreeAnalyzer *ml = AModel.MLAnalyzer();
+    shown.Rates = shown.CharStates && ml && ml->GetModel() && ml->GetModel()->NoOfRates > 1;
+    return shown;
+}
+
 // ---- Predicates ---------------------------------------------------------------------------
 
 bool TTreeViewModel::HasAncestralStates() const

@@ -28,6 +28,17 @@ TInfoRows TreeInfoRows(TTreeViewModel &AModel);
 // AExtended: the extended character letters are chosen (parsimony).
 TInfoRows AncStateInfoRows(TTreeViewModel &AModel, TAncStateMode AMode, bool AExtended);
 TInfoRows RateInfoRows(TTreeViewModel &AModel);
+// The General page: the information lines that the analysis wrote for the
+// shown tree box's trees (empty when it wrote none).
+QStringList GeneralInfoLines(TTreeViewModel &AModel);
+
+// The pages of the information window that have something to show: General
+// when there are information lines, Character States with ancestral states,
+// Rates with ancestral states of an ML model of more than one rate category.
+struct TInfoPagesShown {
+    bool General = false, CharStates = false, Rates = false;
+};
+TInfoPagesShown InfoPagesShown(TTreeViewModel &AModel);
 
 // The statistic of a branch as the branch pane shows it: "87 / 100" for a
 // whole count out of more than one, "87 %" for a percentage, "87" otherwise.

@@ -12,6 +12,8 @@
 #include "launch/MAnalysisOptionsFile.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QImage>
 #include <QComboBox>
 #include <QLabel>
 #include <QFile>
@@ -362,4 +364,51 @@ TEST(ApplinkOptionsManager, TheMuscleWindowSaysWhichClusteringIsUsed)
     notes.clear();
     EXPECT_EQ(manager.ShowClustalOptions(), TAppOptions::ResultCancel);
     EXPECT_EQ(notes, QStringList{QString()});
+// An editable setting's value has a box in the grid-line colour; boxes of
+// editable settings one under the other share a line. The current row has
+// red edges above and below, and they follow the selection.
+TEST(AppOptions, EditableValuesAreBoxedAndTheCurrentRowIsEdgedRed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("boxes.json");
+    WriteFileBytes(path, ("{\"Count\":5,\"FSettings-0\":" + SettingJson("readonly", 1, true, true) +
+                          ",\"FSettings-1\":" + SettingJson("first", 2) + ",\"FSettings-2\":" + SettingJson("second", 3) +
+                          ",\"FSettings-3\":" + SettingJson("notapplicable", 4, false) +
+                          ",\"FSettings-4\":" + SettingJson("third", 5) + "}")
+                             .toUtf8());
+    TAppOptions window;
+    ASSERT_TRUE(window.LoadSettingsFromJson(path, snNucleotide));
+    using E = TAppOptionsModel::TBoxEdges;
+    const struct {
+        int Row, Column;
+        E Edges;
+    } cases[] = {{0, 1, E{}},
+                 {1, 1, E{true, true, true, true}},
+                 {2, 1, E{true, true, false, true}},
+                 {3, 1, E{}},
+                 {4, 1, E{true, true, true, true}},
+                 {1, 0, E{}}};
+    for (const auto &c : cases)
+        EXPECT_TRUE(window.Model.ValueBoxEdges(c.Row, c.Column) == c.Edges) << c.Row << "," << c.Column;
+
+    window.resize(500, 400);
+    window.show();
+    window.OptionsGrid->setCurrentCell(3, 0);
+    QCoreApplication::processEvents();
+    auto pixel = [&](int ARow, int AColumn, bool ATop) {
+        const QImage shot = window.OptionsGrid->viewport()->grab().toImage();
+        const QRect r = window.OptionsGrid->visualRect(window.OptionsGrid->model()->index(ARow, AColumn));
+        return ATop ? QColor(shot.pixel(r.center().x(), r.top())) : QColor(shot.pixel(r.left(), r.center().y()));
+    };
+    const QColor line(197, 197, 197);
+    EXPECT_EQ(pixel(1, 1, false), line) << "left edge of the box";
+    EXPECT_EQ(pixel(1, 1, true), line) << "top edge of the first box";
+    EXPECT_EQ(pixel(2, 1, true), QColor(Qt::white)) << "the box below shares the line";
+    EXPECT_EQ(pixel(0, 1, false), QColor(248, 248, 247)) << "no box on a read-only setting";
+    EXPECT_EQ(pixel(3, 0, true), QColor(Qt::red));
+    EXPECT_EQ(pixel(3, 1, true), QColor(Qt::red));
+    window.OptionsGrid->setCurrentCell(4, 1);
+    QCoreApplication::processEvents();
+    EXPECT_NE(pixel(3, 0, true), QColor(Qt::red)) << "the red edges follow the selection";
+    EXPECT_EQ(pixel(4, 0, true), QColor(Qt::red));
 }

@@ -263,7 +263,7 @@ TEST(TraceEdit, CopiesAndFilesRenameTheSample)
     e.SaveToFile(dir.filePath("saved.scf"));
     EXPECT_FALSE(e.Modified);
     EXPECT_EQ(t.D().SampleName, "saved");
-    EXPECT_EQ(e.UndoList().size(), 1u) << "saving keeps the undo history";
+    EXPECT_EQ(e.UndoList().Count(), 1) << "saving keeps the undo history";
     // A place that cannot be written: an error, the old file as it was.
     const QByteArray before = ReadBytes(dir.filePath("saved.scf"));
     t.Key(Qt::Key_G);
@@ -298,14 +298,14 @@ TEST(TraceEdit, DeletingAndUndoingRestoresBasesPeaksMasksAndSelection)
         EXPECT_EQ(t.D().RightClip, 9);
         EXPECT_EQ(e.SelStart(), 1);
         EXPECT_EQ(e.SelLength(), 3);
-        EXPECT_TRUE(e.UndoList().empty());
+        EXPECT_TRUE(e.UndoList().IsEmpty());
         EXPECT_FALSE(e.Modified);
         EXPECT_EQ(t.Changes, 1) << "undo tells no change";
     }
     TControl t;
     t.Key(Qt::Key_Delete);
     EXPECT_EQ(t.Bases(), "ACGTACGTAC") << "Delete without a selection";
-    EXPECT_TRUE(t.Edit.UndoList().empty());
+    EXPECT_TRUE(t.Edit.UndoList().IsEmpty());
 }
 
 TEST(TraceEdit, TypedLettersReplaceOrInsert)
@@ -321,9 +321,9 @@ TEST(TraceEdit, TypedLettersReplaceOrInsert)
     EXPECT_EQ(t.D().PeakPos[3], e.BaseX(2) + 4);
     t.Key(Qt::Key_A, Qt::ShiftModifier);
     EXPECT_EQ(t.Bases(), "ACGATACGTAC") << "Shift gives the upper case, and a case change is an edit";
-    const size_t edits = e.UndoList().size();
+    const int edits = e.UndoList().Count();
     t.Key(Qt::Key_A, Qt::ShiftModifier);
-    EXPECT_EQ(e.UndoList().size(), edits) << "the same letter records nothing";
+    EXPECT_EQ(e.UndoList().Count(), edits) << "the same letter records nothing";
     t.Key(Qt::Key_E);
     t.Key(Qt::Key_X);
     EXPECT_EQ(t.Bases(), "ACGATACGTAC") << "letters that are no base change nothing";

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QDialogButtonBox>
@@ -681,7 +682,19 @@ TEST_F(MainWindow, CloseDataOffersTheChangedViewAsASessionAndCancelKeepsTheData)
 
 TEST_F(MainWindow, LastingDialogsServeEveryAnalysisAndSeeTheRunMarkers)
 {
+    // The alignment explorer's question sits above this library: the program
+    // hands its maker over, here a stand-in.
+    TLastingWindowMakers makers;
+    QWidget *owner = nullptr;
+    makers.AlignmentDataTypeDlg = [&owner](QWidget *AOwner) {
+        owner = AOwner;
+        auto *dialog = new QDialog(AOwner);
+        dialog->setObjectName(QStringLiteral("AlignmentDataTypeDlg"));
+        return dialog;
+    };
+    Window->SetLastingWindowMakers(makers);
     Window->CreateLastingWindows();
+    EXPECT_EQ(owner, Window.get());
     TAnalysisPrefDlg *prefs = Window->AnalysisPrefDlg();
     ASSERT_NE(prefs, nullptr);
     ASSERT_NE(Window->WriteOutputDlg(), nullptr);
@@ -691,7 +704,12 @@ TEST_F(MainWindow, LastingDialogsServeEveryAnalysisAndSeeTheRunMarkers)
     QStringList classes;
     for (QWidget *window : Window->LastingWindows())
         classes << QString::fromLatin1(window->metaObject()->className());
-    EXPECT_EQ(classes, QStringList({"TAnalysisPrefDlg", "TUpdatesDlg", "TWriteOutputDlg", "TAboutBox"}));
+    // In the start-up's order: the main window's own, the data-type
+    // question of the alignment explorer, the subtree dialog, then the rest.
+    EXPECT_EQ(classes, QStringList({"TAnalysisPrefDlg", "TUpdatesDlg", "QDialog", "TSubtreeDlg", "TWriteOutputDlg",
+                                    "TAboutBox"}));
+    EXPECT_EQ(Window->LastingWindows()[2]->objectName(), QStringLiteral("AlignmentDataTypeDlg"));
+    EXPECT_FALSE(Window->LastingWindows()[3]->isVisible()) << "nothing shows the subtree dialog";
     prefs->SetOperation(dtdoMLModelTest, nullptr);
     prefs->SetIsNuc(true);
     prefs->Activate();

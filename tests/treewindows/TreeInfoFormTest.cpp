@@ -129,3 +129,44 @@ TEST(TreeInfoForm, ExplorerFillsItAndClosingUnticksTheAction)
     EXPECT_EQ(explorer.InfoForm(), form) << "closing only hides it";
     explorer.close();
 }
+
+// The General page shows the lines the analysis wrote for the shown trees; a
+// page with nothing to show is hidden, and so are the ancestral-state pages
+// of a tree without ancestral states.
+TEST(TreeInfoForm, GeneralPageShowsTheAnalysisLinesOrIsHidden)
+{
+    const QStringList written = {QStringLiteral("Codon Positions included: 1st+2nd+3rd+Noncoding"),
+                                 QStringLiteral("Gaps/Missing data: Complete deletion[fsBold]x")};
+    for (const bool withLines : {true, false}) {
+        SCOPED_TRACE(withLines ? "with information lines" : "without");
+        TTreeViewForm explorer;
+        explorer.setAttribute(Qt::WA_DeleteOnClose, false);
+        explorer.AskToSaveOnClose = false;
+        auto record = DistanceRecord(false);
+        if (withLines)
+            record->MyOriTreeList()->SetInformation(written);
+        explorer.SetAnalysisInfo(std::move(record));
+        TTreeInfoForm *form = explorer.InfoForm();
+        explorer.Action(QStringLiteral("ActionInfo"))->setChecked(true);
+        EXPECT_EQ(form->GeneralInfo(), withLines ? QStringList({written[0], QStringLiteral("Gaps/Missing data: Complete deletion")})
+                                                 : QStringList());
+        EXPECT_EQ(form->PageVisible(TTreeInfoForm::GeneralPage), withLines);
+        EXPECT_TRUE(form->PageVisible(TTreeInfoForm::TreePage));
+        EXPECT_FALSE(form->PageVisible(TTreeInfoForm::CharStatesPage)) << "a distance tree has no ancestral states";
+        EXPECT_FALSE(form->PageVisible(TTreeInfoForm::RatesPage));
+        explorer.close();
+    }
+}
+
+// A page that is hidden while shown gives way to the Tree page; the Tree page stays.
+TEST(TreeInfoForm, HidingTheShownPageShowsTheTreePage)
+{
+    TTreeInfoForm form;
+    form.Pages()->setCurrentIndex(TTreeInfoForm::GeneralPage);
+    form.SetPageVisible(TTreeInfoForm::GeneralPage, false);
+    EXPECT_EQ(form.Pages()->currentIndex(), int(TTreeInfoForm::TreePage));
+    form.SetPageVisible(TTreeInfoForm::TreePage, false);
+    EXPECT_TRUE(form.PageVisible(TTreeInfoForm::TreePage));
+    form.SetPageVisible(TTreeInfoForm::GeneralPage, true);
+    EXPECT_TRUE(form.PageVisible(TTreeInfoForm::GeneralPage));
+}

@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -27,6 +28,9 @@
 #include <climits>
 
 namespace {
+
+// The pen of the cell borders.
+const QColor GridLineColor(197, 197, 197);
 
 const QString NotApplicableText = QStringLiteral("Not Applicable");
 
@@ -118,6 +122,31 @@ public:
         FChanged(AIndex.row());
     }
 
+    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
+    {
+        QStyledItemDelegate::paint(APainter, AOption, AIndex);
+        const QRect r = AOption.rect;
+        APainter->save();
+        const TAppOptionsModel::TBoxEdges box = FModel.ValueBoxEdges(AIndex.row(), AIndex.column());
+        APainter->setPen(GridLineColor);
+        if (box.Left)
+            APainter->drawLine(r.topLeft(), r.bottomLeft());
+        if (box.Right)
+            APainter->drawLine(r.topRight(), r.bottomRight());
+        if (box.Top)
+            APainter->drawLine(r.topLeft(), r.topRight());
+        if (box.Bottom)
+            APainter->drawLine(r.bottomLeft(), r.bottomRight());
+        // The current row stands out with red edges above and below.
+        const auto *view = qobject_cast<const QAbstractItemView *>(AOption.widget);
+        if (view && view->currentIndex().isValid() && view->currentIndex().row() == AIndex.row()) {
+            APainter->setPen(Qt::red);
+            APainter->drawLine(r.topLeft(), r.topRight());
+            APainter->drawLine(r.bottomLeft(), r.bottomRight());
+        }
+        APainter->restore();
+    }
+
 private:
     TAppOptionsModel &FModel;
     std::function<void(int)> FChanged;
@@ -138,6 +167,25 @@ void TAppOptionsModel::ClearSettings()
 bool TAppOptionsModel::IsSectionRow(const TAnalysisSetting &ASetting)
 {
     return ASetting.GetDisplayValue() == QLatin1String(SectionValue);
+}
+
+bool TAppOptionsModel::IsEditableRow(int ARow) const
+{
+    if (ARow < 0 || ARow >= int(Settings.size()))
+        return false;
+    const TAnalysisSetting &s = *Settings[size_t(ARow)];
+    return !s.GetIsReadOnly() && s.GetIsApplicable();
+}
+
+TAppOptionsModel::TBoxEdges TAppOptionsModel::ValueBoxEdges(int ARow, int AColumn) const
+{
+    TBoxEdges edges;
+    if (AColumn != 1 || !IsEditableRow(ARow))
+        return edges;
+    edges.Left = edges.Right = edges.Bottom = true;
+    // A run of editable settings shares one line between two boxes.
+    edges.Top = !IsEditableRow(ARow - 1);
+    return edges;
 }
 
 TAnalysisSetting *TAppOptionsModel::FindSetting(const QString &AName) const
@@ -257,6 +305,8 @@ TAppOptions::TAppOptions(QWidget *AParent) : QDialog(AParent)
     OptionsGrid->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: rgb(197,197,197); }"));
     OptionsGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
     OptionsGrid->setItemDelegate(new TSettingDelegate(Model, [this](int ARow) { CellChanged(ARow); }, OptionsGrid));
+    // The red edges follow the current row.
+    connect(OptionsGrid, &QTableWidget::currentCellChanged, OptionsGrid->viewport(), qOverload<>(&QWidget::update));
 
     HelpBtn = new QPushButton(QStringLiteral("&Help"), this);
     ResetBtn = new QPushButton(QStringLiteral("&Restore Defaults"), this);

@@ -47,6 +47,17 @@ public:
     bool HasSetting(const QString &AName) const { return FindSetting(AName) != nullptr; }
     TAnalysisSetting *FindSetting(const QString &AName) const;
     static bool IsSectionRow(const TAnalysisSetting &ASetting);
+
+    // The edges of the box around an editable setting's value (column 1 of
+    // row ARow, the setting ARow): left, right and bottom, and the top unless
+    // the setting above is editable too. No box elsewhere.
+    struct TBoxEdges {
+        bool Left = false, Right = false, Top = false, Bottom = false;
+        bool operator==(const TBoxEdges &) const = default;
+    };
+    TBoxEdges ValueBoxEdges(int ARow, int AColumn) const;
+    // Editable: neither read-only nor not applicable.
+    bool IsEditableRow(int ARow) const;
 };
 
 // The options window of the outside aligners: option names on the left,

@@ -3,6 +3,7 @@
 #include "alignment/AlignEditWelcomePage.h"
 #include "alignment/MAlignGrid.h"
 #include "alignment/MClustalW.h"
+#include "alignment/ui/AlignmentDataTypeDlg.h"
 #include "alignment/ui/ClustalOptionsDlg.h"
 #include "alignment/ui/ClustalWProgressDlg.h"
 #include "alignment/ui/MAlignEditMuscle.h"
@@ -331,16 +332,7 @@ TAlignEditMainForm::TAlignEditMainForm(QWidget *AParent) : QMainWindow(AParent)
         ATable = choice.GetCodeTable();
         return true;
     };
-    ChooseDataType = [this] {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Data Type for Alignment"),
-                        QStringLiteral("Are you building a DNA or protein sequence alignment?"), QMessageBox::NoButton,
-                        this);
-        QPushButton *dna = box.addButton(QStringLiteral("&DNA"), QMessageBox::YesRole);
-        QPushButton *protein = box.addButton(QStringLiteral("&Protein"), QMessageBox::NoRole);
-        box.addButton(QStringLiteral("&Cancel"), QMessageBox::RejectRole);
-        box.exec();
-        return box.clickedButton() == dna ? 0 : box.clickedButton() == protein ? 1 : -1;
-    };
+    ChooseDataType = [this] { return AskAlignmentDataType(this); };
     ChooseOpenFile = [this](const QString &AFilter) {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Open a File"), QDir::currentPath(), AFilter);
     };

@@ -1,5 +1,6 @@
 #include "alignment/ui/MAlignmentWindows.h"
 
+#include "alignment/ui/AlignmentDataTypeDlg.h"
 #include "alignment/ui/MAlignEditMainForm.h"
 #include "alignment/ui/MTraceEditorForm.h"
 #include "alignment/ui/applinkeroptions.h"
@@ -78,4 +79,11 @@ void InstallAlignmentWindows()
     TDataOpenHooks hooks = DataOpenHooks();
     hooks.Alignment = &windows;
     SetDataOpenHooks(hooks);
+}
+
+QWidget *CreateAlignmentDataTypeDlg(QWidget *AOwner)
+{
+    auto *dialog = new TAlignmentDataTypeDlg(AOwner);
+    SetAlignmentDataTypeDlg(dialog);
+    return dialog;
 }

@@ -89,7 +89,7 @@ bool TTraceEdit::LoadFromFile(const QString &AFileName)
 
 void TTraceEdit::SetData(std::unique_ptr<TTraceData> AData)
 {
-    FUndoList.clear();
+    FUndoList.Clear();
     FData = std::move(AData);
     FSelStart = -1;
     FSelLength = 1;
@@ -757,15 +757,15 @@ void TTraceEdit::keyPressEvent(QKeyEvent *AEvent)
 
 void TTraceEdit::Push(TUndoItem::TKind AKind, int AIndex, char ABase, int APosition, bool AGroupContinues)
 {
-    TUndoItem item;
-    item.Kind = AKind;
-    item.Index = AIndex;
-    item.Base = ABase;
-    item.Position = APosition;
-    item.LeftClip = FData->LeftClip;
-    item.RightClip = FData->RightClip;
-    item.GroupContinues = AGroupContinues;
-    FUndoList.push_back(item);
+    auto item = std::make_unique<TUndoItem>();
+    item->Kind = AKind;
+    item->Index = AIndex;
+    item->Base = ABase;
+    item->Position = APosition;
+    item->LeftClip = FData->LeftClip;
+    item->RightClip = FData->RightClip;
+    item->GroupContinues = AGroupContinues;
+    FUndoList.Add(std::move(item));
 }
 
 void TTraceEdit::DeleteBase(int AIndex)
@@ -965,11 +965,12 @@ void TTraceEdit::ClearMask()
 
 void TTraceEdit::Undo()
 {
-    if (!FData || FUndoList.empty())
+    if (!FData || FUndoList.IsEmpty())
         return;
     int count = 0;
-    while (!FUndoList.empty()) {
-        const TUndoItem item = FUndoList.back();
+    while (!FUndoList.IsEmpty()) {
+        const int top = FUndoList.Count() - 1;
+        const TUndoItem item = *FUndoList.GetItem(top);
         switch (item.Kind) {
         case TUndoItem::ukDelete:
             SetSelStart(-1);
@@ -1005,11 +1006,11 @@ void TTraceEdit::Undo()
             SetRightClip(item.RightClip);
             break;
         }
-        FUndoList.pop_back();
+        FUndoList.Delete(top);
         if (!item.GroupContinues)
             break;
     }
     viewport()->update();
-    if (FUndoList.empty())
+    if (FUndoList.IsEmpty())
         Modified = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alignment/MTraceData.h"
+#include "alignment/UndoList.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -12,21 +13,6 @@
 #include <vector>
 
 class QPainter;
-
-// One recorded edit of the base calls or the masks.
-struct TUndoItem {
-    enum TKind : std::uint8_t { ukDelete, ukReplace, ukInsert, ukReverse, ukMaskLeft, ukMaskRight, ukClearMask };
-    TKind Kind = ukDelete;
-    std::int32_t Index = 0;
-    char Base = 0;
-    // ukDelete: the deleted base's peak sample; ukInsert: the cursor's sample
-    // (a sample rather than a pixel, so an undo after zooming puts it back in place).
-    std::int32_t Position = 0;
-    std::int32_t LeftClip = 0;
-    std::int32_t RightClip = 0;
-    bool GroupContinues = false;
-};
-using TUndoList = std::vector<TUndoItem>;
 
 // The chromatogram control: the four channels of one trace with the base calls
 // above them, the masked ends on grey, a base number every ten unmasked bases,

@@ -321,7 +321,7 @@ void TTraceEditForm::ActionUpdate()
                              "ActionCopyImage", "ActionReverse", "ActionFind", "ActionNextN", "ActionBLAST", "ActionFont",
                              "ActionThinLine", "ActionThickLine", "ActionThickerLine"})
         Action(QLatin1String(name))->setEnabled(data);
-    Action(QStringLiteral("ActionUndo"))->setEnabled(data && !t.UndoList().empty());
+    Action(QStringLiteral("ActionUndo"))->setEnabled(data && !t.UndoList().IsEmpty());
     Action(QStringLiteral("ActionMaskLeft"))->setEnabled(selected);
     Action(QStringLiteral("ActionMaskRight"))->setEnabled(selected);
     Action(QStringLiteral("ActionClearMask"))->setEnabled(data && (d->LeftClip > 0 || d->RightClip < d->NoOfBases - 1));

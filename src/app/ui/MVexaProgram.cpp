@@ -60,7 +60,7 @@ void RegisterProgramServices()
     InstallAnalysisSummaries();
 }
 
-int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser)
+int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser, const TLastingWindowMakers &AMakers)
 {
     QApplication::setApplicationName(QLatin1String(ApplicationTitle));
     if (ABrowser)
@@ -112,6 +112,7 @@ int RunVexaProgram(int argc, char **argv, IEmbeddedBrowser *ABrowser)
         window.SetEmbeddedBrowser(finish.Browser);
         if (!sessionTest)
             window.SetSingleInstanceGuard(std::move(guard));
+        window.SetLastingWindowMakers(AMakers);
         window.CreateLastingWindows();
         const QStringList families = QFontDatabase::families();
         ApplyFontPass(window, families);

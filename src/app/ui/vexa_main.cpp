@@ -39,6 +39,7 @@
 #include "launch/MAnalysisPrefModel.h"
 #include "launch/ui/manalysisprefdlg.h"
 #include "results/ui/MWriteOutputDlg.h"
+#include "treewindows/ui/SubtreeDlg.h"
 #include "datamodel/MAnalysisInfo.h"
 
 #include <QApplication>
@@ -238,6 +239,9 @@ void TVexaForm::CreateLastingWindows()
     };
     FAnalysisPrefDlg->OnHelp = [this](int AHelpContext) { ShowHelpContext(AHelpContext); };
     SetAnalysisPrefs(FAnalysisPrefDlg);
+    if (FLastingMakers.AlignmentDataTypeDlg)
+        FAlignmentDataTypeDlg = FLastingMakers.AlignmentDataTypeDlg(this);
+    FSubtreeDlg = new TSubtreeDlg(this);
     FWriteOutputDlg = new TWriteOutputDlg(this);
     FWriteOutputDlg->setObjectName(QStringLiteral("WriteOutputDlg"));
     SetWriteOutputDlg(FWriteOutputDlg);
@@ -246,7 +250,8 @@ void TVexaForm::CreateLastingWindows()
 QList<QWidget *> TVexaForm::LastingWindows() const
 {
     QList<QWidget *> windows;
-    for (QWidget *window : std::initializer_list<QWidget *>{FAnalysisPrefDlg, FUpdatesDlg, FWriteOutputDlg, FAboutBox})
+    for (QWidget *window : std::initializer_list<QWidget *>{FAnalysisPrefDlg, FUpdatesDlg, FAlignmentDataTypeDlg, FSubtreeDlg,
+                                                                   FWriteOutputDlg, FAboutBox})
         if (window)
             windows << window;
     return windows;

@@ -3,6 +3,7 @@
 #include "app/MMainActions.h"
 #include "app/MMainAnalysisActions.h"
 #include "app/MVexaMainState.h"
+#include "app/ui/LastingWindowMakers.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -25,6 +26,7 @@ class IActiveDataInfo;
 class IDataExplorerWindows;
 class IEmbeddedBrowser;
 class TAboutBox;
+class TSubtreeDlg;
 class TAnalysisPrefDlg;
 class TWriteOutputDlg;
 class TAlignConcatThread;
@@ -68,6 +70,9 @@ public:
     // the analysis preferences and the output options, installed for the
     // launchers and result writers. The program creates them after the window.
     void CreateLastingWindows();
+    // Makers of the lasting windows of the libraries above this one, used by
+    // CreateLastingWindows.
+    void SetLastingWindowMakers(const TLastingWindowMakers &AMakers) { FLastingMakers = AMakers; }
     TAnalysisPrefDlg *AnalysisPrefDlg() const { return FAnalysisPrefDlg; }
     TWriteOutputDlg *WriteOutputDlg() const { return FWriteOutputDlg; }
     // The windows made for the whole run besides this one, in the order they
@@ -259,6 +264,9 @@ private:
     TUpdatesDlg *FUpdatesDlg = nullptr;
     TAnalysisPrefDlg *FAnalysisPrefDlg = nullptr;
     TWriteOutputDlg *FWriteOutputDlg = nullptr;
+    TLastingWindowMakers FLastingMakers;
+    QWidget *FAlignmentDataTypeDlg = nullptr;
+    TSubtreeDlg *FSubtreeDlg = nullptr;
     QHash<QObject *, QPointer<QToolButton>> FTrayButtons;
     QList<QPointer<QMenu>> FBarMenus;
     QString FShownDataFile;

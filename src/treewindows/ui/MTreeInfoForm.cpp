@@ -78,6 +78,20 @@ QTableWidget *TTreeInfoForm::Grid(TPage APage) const
     return APage >= TreePage && APage <= RatesPage ? FGrids[APage] : nullptr;
 }
 
+void TTreeInfoForm::SetPageVisible(TPage APage, bool AVisible)
+{
+    if (APage == TreePage || PageVisible(APage) == AVisible)
+        return;
+    if (!AVisible && FPages->currentIndex() == APage)
+        FPages->setCurrentIndex(TreePage);
+    FPages->setTabVisible(APage, AVisible);
+}
+
+bool TTreeInfoForm::PageVisible(TPage APage) const
+{
+    return FPages->isTabVisible(APage);
+}
+
 void TTreeInfoForm::SetGeneralInfo(const QStringList &ALines)
 {
     QStringList lines;

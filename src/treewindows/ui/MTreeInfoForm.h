@@ -46,6 +46,10 @@ public:
     bool CopyEnabled() const;
 
     QTableWidget *Grid(TPage APage) const;
+    // A page without anything to show is hidden; a hidden page that was
+    // shown gives way to the Tree page.
+    void SetPageVisible(TPage APage, bool AVisible);
+    bool PageVisible(TPage APage) const;
     QTabWidget *Pages() const { return FPages; }
     QCheckBox *StayInFront() const { return FStayInFront; }
     QMenu *PopupMenu() const { return FPopup; }

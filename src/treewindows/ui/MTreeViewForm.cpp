@@ -19,6 +19,7 @@
 #include "treewindows/MTreeInfoPanes.h"
 #include "treewindows/ui/MTreeInfoForm.h"
 #include "treewindows/ui/MTreeResizeDrag.h"
+#include "treewindows/ui/SubtreeDlg.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -91,6 +92,7 @@ TTreeViewForm::TTreeViewForm(QWidget *AParent) : QMainWindow(AParent), FModel(st
     CreateTreeViews();
     CreateMenus();
     CreateInfoDock();
+    FSubtreeDlg = new TSubtreeDlg(this);
     FActionTimer = new QTimer(this);
     FActionTimer->setInterval(300);
     connect(FActionTimer, &QTimer::timeout, this, [this] { TreeActionListUpdate(); });
@@ -164,6 +166,7 @@ void TTreeViewForm::CreateActions()
         else
             FInfoForm->hide();
         if (AOn) {
+            ShowGeneralInfo();
             UpdateTreeInfo();
             UpdateNodeInfo();
         }
@@ -909,6 +912,8 @@ void TTreeViewForm::TreeTabControlChange()
     UpdateStatusBar();
     UpdateCaption();
     if (Action(QStringLiteral("ActionInfo"))->isChecked()) {
+        // Another tree box has its own information lines.
+        ShowGeneralInfo();
         UpdateTreeInfo();
         UpdateNodeInfo();
     }
@@ -1045,6 +1050,15 @@ void TTreeViewForm::UpdateNodeInfo()
     FInfoForm->SetBranchInfoValues(rows.Values);
     if (FModel->HasAncestralStates())
         UpdateAncStateInfo();
+}
+
+void TTreeViewForm::ShowGeneralInfo()
+{
+    FInfoForm->SetGeneralInfo(GeneralInfoLines(*FModel));
+    const TInfoPagesShown shown = InfoPagesShown(*FModel);
+    FInfoForm->SetPageVisible(TTreeInfoForm::GeneralPage, shown.General);
+    FInfoForm->SetPageVisible(TTreeInfoForm::CharStatesPage, shown.CharStates);
+    FInfoForm->SetPageVisible(TTreeInfoForm::RatesPage, shown.Rates);
 }
 
 void TTreeViewForm::UpdateTreeInfo()

@@ -41,6 +41,7 @@ class TGeneDupsInfo;
 class TLegendGenerator;
 class TTreeOptionsDialog;
 class TTreeInfoForm;
+class TSubtreeDlg;
 class TComputeParsimInfo;
 class TPartitionList;
 class TTreeControlView;
@@ -121,10 +122,15 @@ public:
     QString StatusText() const;
     void UpdateNodeInfo();
     void UpdateTreeInfo();
+    // The General page and which pages have something to show.
+    void ShowGeneralInfo();
     void UpdateAncStateInfo();
     void UpdateRateInfo();
     // The tree information window (shown by ActionInfo).
     TTreeInfoForm *InfoForm() const { return FInfoForm; }
+    // The native subtree options dialog each explorer keeps (never shown: the
+    // HTML subtree page edits subtrees).
+    TSubtreeDlg *SubtreeDlg() const { return FSubtreeDlg; }
     // Runs the action rules when 300 ms have passed since the last run (or at once with AForce).
     void TreeActionListUpdate(bool AForce = false);
     QAction *Action(const QString &AName) const { return FActions.value(AName); }
@@ -409,6 +415,7 @@ private:
     QLabel *FStatus0 = nullptr, *FStatus1 = nullptr;
     QProgressBar *FProgress = nullptr;
     TTreeInfoForm *FInfoForm = nullptr;
+    TSubtreeDlg *FSubtreeDlg = nullptr;
     TTreeControlView *FViews[3] = {nullptr, nullptr, nullptr};
     QHash<QString, QAction *> FActions;
     QTimer *FActionTimer = nullptr;

@@ -5,6 +5,7 @@
 
 #include "datamodel/MAnalysisInfo.h"
 #include "foundation/ErrorMessages.h"
+#include "foundation/ImageFile.h"
 #include "results/MLegendGenerator.h"
 #include "results/MStyleSheet.h"
 #include "treecontrol/ui/MTreeControlView.h"
@@ -488,12 +489,17 @@ void TTreeViewForm::ApplyPageReply(TTreeOptionPage APage, const QStringList &ARe
         return;
     }
     if (!r.ExportPicture.isNull()) {
-        QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), QString(),
-                                                    QStringLiteral("Bitmap Files (*.bmp)"));
+        const QString file = AskSaveFileName ? AskSaveFileName(QStringLiteral("Export Picture"))
+                                             : QFileDialog::getSaveFileName(this, QStringLiteral("Export Picture"), QString(),
+                                                                            QStringLiteral("Bitmap Files (*.bmp)"));
         if (!file.isEmpty())
-            r.ExportPicture.save(QFileInfo(file).path() + QLatin1Char('/') + QFileInfo(file).completeBaseName() +
-                                     QStringLiteral(".bmp"),
-                                 "BMP");
+            try {
+                WriteImageFile(QFileInfo(file).path() + QLatin1Char('/') + QFileInfo(file).completeBaseName()
+                                   + QStringLiteral(".bmp"),
+                               r.ExportPicture, "BMP");
+            } catch (const EVexaError &e) {
+                r.Messages << ErrorPrefix + e.message();
+            }
     }
     for (const QString &m : r.Messages)
         ShowError(m);
