@@ -3,6 +3,7 @@
 #include "ErrorMessageOf.h"
 #include "ReferenceTable.h"
 
+#include "distance/DistProgress.h"
 #include "distance/MAminoDist.h"
 #include "distance/MNucDist.h"
 #include "distance/MSynNonsynDist.h"
@@ -10,6 +11,7 @@
 #include "foundation/MRuntimeProgress.h"
 #include "foundation/VexaStatTests.h"
 
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
@@ -193,12 +195,10 @@ TEST(DistanceCall, EngineFollowsTheDataKindOfTheOptions)
 
 namespace {
 
-// A progress window whose user presses Stop the first time the window's
-// events are processed once the replicates have begun.
-class TStoppingView : public IRuntimeProgressView
+// A progress window that counts how often its events are processed.
+class TCountingView : public IRuntimeProgressView
 {
 public:
-    explicit TStoppingView(TRuntimeProgress &AProgress) : FProgress(AProgress) {}
     void SetCaption(const QString &) override {}
     void ShowWindow() override {}
     void HideWindow() override {}
@@ -214,30 +214,62 @@ public:
     void SetTimerInterval(int) override {}
     void SetStopEnabled(bool) override {}
     IProgressPanelView *AddProgressPanel(const QString &, int) override { return nullptr; }
-    void ProcessMessages() override
-    {
-        if (StoppedAt.isEmpty() && !FProgress.RunStatusInfo(QStringLiteral("Bootstrap Rep #")).isEmpty()) {
-            StoppedAt = FProgress.RunStatusInfo(QStringLiteral("Bootstrap Rep #"));
-            FProgress.StopBitBtnClick();
-        }
-    }
-    QString StoppedAt;
+    void ProcessMessages() override { ++Processed; }
+    int Processed = 0;
+};
 
-private:
-    TRuntimeProgress &FProgress;
+// Raises the stop as the first replicate is counted, as the window's Stop
+// does through the flag the engine polls.
+class TStopAtFirstReplicate : public IDistProgress
+{
+public:
+    void SetStatus(const QString &AName, const QString &AValue) override
+    {
+        if (AName != QLatin1String("Bootstrap Rep #"))
+            return;
+        Last = AValue;
+        Stop.store(true);
+    }
+    bool Progress(int) override { return false; }
+    std::atomic<bool> Stop{false};
+    QString Last;
 };
 
 } // namespace
 
-// The bootstrap variance of pairwise distances runs in the main thread:
-// Stop is seen while the window's events are processed, which the
-// replicates must let happen, and it ends them at once, by pairs and by
-// the all-pairs composite likelihood alike.
-TEST(DistanceCall, StopEndsTheBootstrapVarianceOfPairwiseDistances)
+// The distance engines run in the main thread, where Stop is seen only
+// while the window's events are processed: every report that has waited
+// 150 ms processes them, whether or not its percent moved the bar.
+TEST(DistanceCall, ReportsLetTheWindowsStopBeSeen)
+{
+    qint64 now = 0;
+    TCountingView *view = nullptr;
+    TRuntimeProgress progress(
+        nullptr,
+        [&view](TRuntimeProgress &, QObject *) {
+            auto v = std::make_unique<TCountingView>();
+            view = v.get();
+            return v;
+        },
+        [&now] { return now; });
+    const TDistRunProgress reporter(progress);
+    for (int k = 1; k <= 10; ++k) {
+        now += TRuntimeProgress::RedrawIntervalMs;
+        reporter.Reporter()->Progress(k < 5 ? 7 : 7 + k);
+    }
+    EXPECT_EQ(view->Processed, 10);
+    now += 10;
+    reporter.Reporter()->Progress(30);
+    EXPECT_EQ(view->Processed, 10) << "at most every 150 ms";
+}
+
+// A stop ends the bootstrap variance of pairwise distances before its next
+// replicate, by pairs and by the all-pairs composite likelihood alike.
+TEST(DistanceCall, StopEndsTheBootstrapVarianceBeforeTheNextReplicate)
 {
     std::mt19937 random(87);
     std::uniform_int_distribution<int> base(0, 3);
-    std::vector<std::vector<std::uint8_t>> codes(60, std::vector<std::uint8_t>(4000));
+    std::vector<std::vector<std::uint8_t>> codes(12, std::vector<std::uint8_t>(300));
     for (auto &row : codes)
         for (std::uint8_t &c : row)
             c = std::uint8_t(base(random));
@@ -248,36 +280,17 @@ TEST(DistanceCall, StopEndsTheBootstrapVarianceOfPairwiseDistances)
                 codes[i][k] = codes[0][k];
     TDistanceCallInput input;
     input.Sequences = &codes;
-    input.NoOfSites = 4000;
+    input.NoOfSites = 300;
     for (size_t i = 0; i < codes.size(); ++i)
         input.TaxonNames << QStringLiteral("t%1").arg(i);
-    constexpr int reps = 500;
     for (TDistType model : {gdKimura2para, gdMCL}) {
         SCOPED_TRACE(DistTypeName(model).toStdString());
         TDistPack pack = PackWith({gdOneNuc, gdPairwise, model, gdBootstrapVar});
-        pack.SetBootReps(reps);
+        pack.SetBootReps(500);
         pack.SetRandSeed(3);
-        TStoppingView *view = nullptr;
-        TRuntimeProgress progress(
-            nullptr,
-            [&view](TRuntimeProgress &AProgress, QObject *) {
-                auto v = std::make_unique<TStoppingView>(AProgress);
-                view = v.get();
-                return v;
-            },
-            DefaultProgressClock());
-        const TDistRunProgress reporter(progress);
-        bool stopped = false;
-        try {
-            ComputeDistanceCall(dtdoPairwiseDist, false, pack, input, reporter.Reporter(), reporter.StopFlag());
-        } catch (const EVexaStopped &) {
-            stopped = true;
-        }
-        ASSERT_FALSE(view->StoppedAt.isEmpty()) << "the window's events were never processed";
-        EXPECT_TRUE(stopped);
-        const int at = view->StoppedAt.section(QLatin1Char('/'), 0, 0).toInt();
-        const int last = progress.RunStatusInfo(QStringLiteral("Bootstrap Rep #")).section(QLatin1Char('/'), 0, 0).toInt();
-        EXPECT_LE(last, at + 1) << "replicates went on after Stop";
-        EXPECT_LT(last, reps);
+        TStopAtFirstReplicate reporter;
+        EXPECT_THROW(ComputeDistanceCall(dtdoPairwiseDist, false, pack, input, &reporter, &reporter.Stop),
+                     EVexaStopped);
+        EXPECT_EQ(reporter.Last, QStringLiteral("1/500"));
     }
 }
