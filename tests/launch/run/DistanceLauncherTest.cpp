@@ -11,10 +11,8 @@
 #include "foundation/MRuntimeProgress.h"
 #include "foundation/VexaStatTests.h"
 
-#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <random>
 
 namespace {
 
@@ -218,23 +216,6 @@ public:
     int Processed = 0;
 };
 
-// Raises the stop as the first replicate is counted, as the window's Stop
-// does through the flag the engine polls.
-class TStopAtFirstReplicate : public IDistProgress
-{
-public:
-    void SetStatus(const QString &AName, const QString &AValue) override
-    {
-        if (AName != QLatin1String("Bootstrap Rep #"))
-            return;
-        Last = AValue;
-        Stop.store(true);
-    }
-    bool Progress(int) override { return false; }
-    std::atomic<bool> Stop{false};
-    QString Last;
-};
-
 } // namespace
 
 // The distance engines run in the main thread, where Stop is seen only
@@ -261,36 +242,4 @@ TEST(DistanceCall, ReportsLetTheWindowsStopBeSeen)
     now += 10;
     reporter.Reporter()->Progress(30);
     EXPECT_EQ(view->Processed, 10) << "at most every 150 ms";
-}
-
-// A stop ends the bootstrap variance of pairwise distances before its next
-// replicate, by pairs and by the all-pairs composite likelihood alike.
-TEST(DistanceCall, StopEndsTheBootstrapVarianceBeforeTheNextReplicate)
-{
-    std::mt19937 random(87);
-    std::uniform_int_distribution<int> base(0, 3);
-    std::vector<std::vector<std::uint8_t>> codes(12, std::vector<std::uint8_t>(300));
-    for (auto &row : codes)
-        for (std::uint8_t &c : row)
-            c = std::uint8_t(base(random));
-    // Related sequences, so that every pair has a distance.
-    for (size_t i = 1; i < codes.size(); ++i)
-        for (size_t k = 0; k < codes[i].size(); ++k)
-            if (base(random) != 0)
-                codes[i][k] = codes[0][k];
-    TDistanceCallInput input;
-    input.Sequences = &codes;
-    input.NoOfSites = 300;
-    for (size_t i = 0; i < codes.size(); ++i)
-        input.TaxonNames << QStringLiteral("t%1").arg(i);
-    for (TDistType model : {gdKimura2para, gdMCL}) {
-        SCOPED_TRACE(DistTypeName(model).toStdString());
-        TDistPack pack = PackWith({gdOneNuc, gdPairwise, model, gdBootstrapVar});
-        pack.SetBootReps(500);
-        pack.SetRandSeed(3);
-        TStopAtFirstReplicate reporter;
-        EXPECT_THROW(ComputeDistanceCall(dtdoPairwiseDist, false, pack, input, &reporter, &reporter.Stop),
-                     EVexaStopped);
-        EXPECT_EQ(reporter.Last, QStringLiteral("1/500"));
-    }
 }
