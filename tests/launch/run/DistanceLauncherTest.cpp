@@ -1,6 +1,7 @@
 #include "launch/run/MDistanceLauncher.h"
 
 #include "ErrorMessageOf.h"
+#include "NullProgressView.h"
 #include "ReferenceTable.h"
 
 #include "distance/DistProgress.h"
@@ -194,24 +195,9 @@ TEST(DistanceCall, EngineFollowsTheDataKindOfTheOptions)
 namespace {
 
 // A progress window that counts how often its events are processed.
-class TCountingView : public IRuntimeProgressView
+class TCountingView : public TNullProgressView
 {
 public:
-    void SetCaption(const QString &) override {}
-    void ShowWindow() override {}
-    void HideWindow() override {}
-    bool IsWindowVisible() const override { return true; }
-    void SetGaugePosition(int) override {}
-    void Refresh() override {}
-    void StatusRowChanged(int, bool) override {}
-    void StatusRowsRebuilt() override {}
-    void SetAnalysisOptionsShown(bool) override {}
-    void SetCommandLineOutputVisible(bool) override {}
-    void AddCommandLineOutput(const QString &) override {}
-    void SetMarqueeEnabled(bool) override {}
-    void SetTimerInterval(int) override {}
-    void SetStopEnabled(bool) override {}
-    IProgressPanelView *AddProgressPanel(const QString &, int) override { return nullptr; }
     void ProcessMessages() override { ++Processed; }
     int Processed = 0;
 };
