@@ -692,6 +692,9 @@ void TSeqDistBase::RunGroupOrBootstrap(bool AByMatrix)
                 }
             }
             IncrementProgress(1.0);
+            // Short replicates report nothing of their own: the caller's
+            // window is looked at after each.
+            ReportPercent(FPercent);
             if (FRuntimeProgress)
                 FRuntimeProgress->SetStatus(QStringLiteral("Bootstrap Rep #"),
                                             QString::number(r + 1) + QLatin1Char('/') + QString::number(B));

@@ -2,6 +2,7 @@
 // phangorn and PHYLIP dnapars, node state sets against phangorn's MPR sets,
 // the per-site rules, and the branch lengths averaged over equally
 // parsimonious state assignments with their questions.
+#include "NullProgressView.h"
 #include "ParsimonyTestData.h"
 #include "ReferenceTable.h"
 #include "datamodel/MTreeData.h"
@@ -86,25 +87,10 @@ public:
 };
 
 // A progress window whose Stop is pressed at the first look at it.
-class TStoppingView : public IRuntimeProgressView
+class TStoppingView : public TNullProgressView
 {
 public:
     explicit TStoppingView(TRuntimeProgress &AProgress) : FProgress(AProgress) {}
-    void SetCaption(const QString &) override {}
-    void ShowWindow() override {}
-    void HideWindow() override {}
-    bool IsWindowVisible() const override { return true; }
-    void SetGaugePosition(int) override {}
-    void Refresh() override {}
-    void StatusRowChanged(int, bool) override {}
-    void StatusRowsRebuilt() override {}
-    void SetAnalysisOptionsShown(bool) override {}
-    void SetCommandLineOutputVisible(bool) override {}
-    void AddCommandLineOutput(const QString &) override {}
-    void SetMarqueeEnabled(bool) override {}
-    void SetTimerInterval(int) override {}
-    void SetStopEnabled(bool) override {}
-    IProgressPanelView *AddProgressPanel(const QString &, int) override { return nullptr; }
     void ProcessMessages() override { FProgress.SetStopped(true); }
 
 private:

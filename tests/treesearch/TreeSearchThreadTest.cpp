@@ -544,16 +544,21 @@ TEST(BootstrapTreeThread, TheReplicateRowFollowsTheReplicates)
     TBootData data(Boot16Letters());
     data.ComputeRealDistances();
     TTreeData tree(data.n, true, false, true);
-    TPartitionList partitions(data.n, 200);
+    TPartitionList partitions(data.n, 2000);
     TRuntimeProgress progress;
     TBootstrapNJThread thread(&tree, &data.D);
     thread.SetDistComputer(&data.Engine);
     thread.SetNoOfThreads(2);
-    thread.NoOfReps = 200;
+    thread.NoOfReps = 2000;
     thread.PartitionList = &partitions;
     thread.SetProgressDlg(&progress);
-    RunToEnd(thread);
-    EXPECT_TRUE(StatusValue(progress, QStringLiteral("Bootstrap Rep #")).startsWith(QStringLiteral("200/200 [")))
+    thread.FreeOnTerminate = false;
+    // The reports are delivered as they come, as the window's event loop does.
+    thread.Start();
+    while (!thread.wait(1))
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(StatusValue(progress, QStringLiteral("Bootstrap Rep #")).startsWith(QStringLiteral("2000/2000 [")))
         << StatusValue(progress, QStringLiteral("Bootstrap Rep #")).toStdString();
     EXPECT_EQ(progress.Percent(), 100);
 }

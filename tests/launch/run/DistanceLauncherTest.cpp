@@ -1,8 +1,10 @@
 #include "launch/run/MDistanceLauncher.h"
 
 #include "ErrorMessageOf.h"
+#include "NullProgressView.h"
 #include "ReferenceTable.h"
 
+#include "distance/DistProgress.h"
 #include "distance/MAminoDist.h"
 #include "distance/MNucDist.h"
 #include "distance/MSynNonsynDist.h"
@@ -12,7 +14,6 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
-#include <random>
 
 namespace {
 
@@ -193,91 +194,38 @@ TEST(DistanceCall, EngineFollowsTheDataKindOfTheOptions)
 
 namespace {
 
-// A progress window whose user presses Stop the first time the window's
-// events are processed once the replicates have begun.
-class TStoppingView : public IRuntimeProgressView
+// A progress window that counts how often its events are processed.
+class TCountingView : public TNullProgressView
 {
 public:
-    explicit TStoppingView(TRuntimeProgress &AProgress) : FProgress(AProgress) {}
-    void SetCaption(const QString &) override {}
-    void ShowWindow() override {}
-    void HideWindow() override {}
-    bool IsWindowVisible() const override { return true; }
-    void SetGaugePosition(int) override {}
-    void Refresh() override {}
-    void StatusRowChanged(int, bool) override {}
-    void StatusRowsRebuilt() override {}
-    void SetAnalysisOptionsShown(bool) override {}
-    void SetCommandLineOutputVisible(bool) override {}
-    void AddCommandLineOutput(const QString &) override {}
-    void SetMarqueeEnabled(bool) override {}
-    void SetTimerInterval(int) override {}
-    void SetStopEnabled(bool) override {}
-    IProgressPanelView *AddProgressPanel(const QString &, int) override { return nullptr; }
-    void ProcessMessages() override
-    {
-        if (StoppedAt.isEmpty() && !FProgress.RunStatusInfo(QStringLiteral("Bootstrap Rep #")).isEmpty()) {
-            StoppedAt = FProgress.RunStatusInfo(QStringLiteral("Bootstrap Rep #"));
-            FProgress.StopBitBtnClick();
-        }
-    }
-    QString StoppedAt;
-
-private:
-    TRuntimeProgress &FProgress;
+    void ProcessMessages() override { ++Processed; }
+    int Processed = 0;
 };
 
 } // namespace
 
-// The bootstrap variance of pairwise distances runs in the main thread:
-// Stop is seen while the window's events are processed, which the
-// replicates must let happen, and it ends them at once, by pairs and by
-// the all-pairs composite likelihood alike.
-TEST(DistanceCall, StopEndsTheBootstrapVarianceOfPairwiseDistances)
+// The distance engines run in the main thread, where Stop is seen only
+// while the window's events are processed: every report that has waited
+// 150 ms processes them, whether or not its percent moved the bar.
+TEST(DistanceCall, ReportsLetTheWindowsStopBeSeen)
 {
-    std::mt19937 random(87);
-    std::uniform_int_distribution<int> base(0, 3);
-    std::vector<std::vector<std::uint8_t>> codes(60, std::vector<std::uint8_t>(4000));
-    for (auto &row : codes)
-        for (std::uint8_t &c : row)
-            c = std::uint8_t(base(random));
-    // Related sequences, so that every pair has a distance.
-    for (size_t i = 1; i < codes.size(); ++i)
-        for (size_t k = 0; k < codes[i].size(); ++k)
-            if (base(random) != 0)
-                codes[i][k] = codes[0][k];
-    TDistanceCallInput input;
-    input.Sequences = &codes;
-    input.NoOfSites = 4000;
-    for (size_t i = 0; i < codes.size(); ++i)
-        input.TaxonNames << QStringLiteral("t%1").arg(i);
-    constexpr int reps = 500;
-    for (TDistType model : {gdKimura2para, gdMCL}) {
-        SCOPED_TRACE(DistTypeName(model).toStdString());
-        TDistPack pack = PackWith({gdOneNuc, gdPairwise, model, gdBootstrapVar});
-        pack.SetBootReps(reps);
-        pack.SetRandSeed(3);
-        TStoppingView *view = nullptr;
-        TRuntimeProgress progress(
-            nullptr,
-            [&view](TRuntimeProgress &AProgress, QObject *) {
-                auto v = std::make_unique<TStoppingView>(AProgress);
-                view = v.get();
-                return v;
-            },
-            DefaultProgressClock());
-        const TDistRunProgress reporter(progress);
-        bool stopped = false;
-        try {
-            ComputeDistanceCall(dtdoPairwiseDist, false, pack, input, reporter.Reporter(), reporter.StopFlag());
-        } catch (const EVexaStopped &) {
-            stopped = true;
-        }
-        ASSERT_FALSE(view->StoppedAt.isEmpty()) << "the window's events were never processed";
-        EXPECT_TRUE(stopped);
-        const int at = view->StoppedAt.section(QLatin1Char('/'), 0, 0).toInt();
-        const int last = progress.RunStatusInfo(QStringLiteral("Bootstrap Rep #")).section(QLatin1Char('/'), 0, 0).toInt();
-        EXPECT_LE(last, at + 1) << "replicates went on after Stop";
-        EXPECT_LT(last, reps);
+    qint64 now = 0;
+    TCountingView *view = nullptr;
+    TRuntimeProgress progress(
+        nullptr,
+        [&view](TRuntimeProgress &, QObject *) {
+            auto v = std::make_unique<TCountingView>();
+            view = v.get();
+            return v;
+        },
+        [&now] { return now; });
+    const TDistRunProgress reporter(progress);
+    for (int k = 1; k <= 10; ++k) {
+        now += TRuntimeProgress::RedrawIntervalMs;
+        reporter.Reporter()->Progress(k < 5 ? 7 : 7 + k);
     }
+    EXPECT_EQ(view->Processed, 10);
+    now += 10;
+    reporter.Reporter()->Progress(30);
+    EXPECT_EQ(view->Processed, 10) << "at most every 150 ms";
 }

@@ -290,6 +290,7 @@ inline std::unique_ptr<TD_InputSeqData> NucleotideDataOf(const QString &AName, i
     return builder.Build();
 }
 
+#include "NullProgressView.h"
 #include "foundation/MRuntimeProgress.h"
 #include "results/MAnalysisSummary.h"
 
@@ -314,7 +315,7 @@ public:
     TRuntimeProgress *Last = nullptr;
 
 private:
-    class TView : public IRuntimeProgressView
+    class TView : public TNullProgressView
     {
     public:
         TView(TProgressWindows &AOwner, TRuntimeProgress &AProgress) : FOwner(AOwner), FProgress(&AProgress)
@@ -330,22 +331,9 @@ private:
                 FOwner.Last = nullptr;
             delete this;
         }
-        void SetCaption(const QString &) override {}
         void ShowWindow() override { FOwner.Visible.insert(FProgress); }
         void HideWindow() override { FOwner.Visible.erase(FProgress); }
         bool IsWindowVisible() const override { return FOwner.Visible.count(FProgress) > 0; }
-        void SetGaugePosition(int) override {}
-        void Refresh() override {}
-        void StatusRowChanged(int, bool) override {}
-        void StatusRowsRebuilt() override {}
-        void SetAnalysisOptionsShown(bool) override {}
-        void SetCommandLineOutputVisible(bool) override {}
-        void AddCommandLineOutput(const QString &) override {}
-        void SetMarqueeEnabled(bool) override {}
-        void SetTimerInterval(int) override {}
-        void SetStopEnabled(bool) override {}
-        IProgressPanelView *AddProgressPanel(const QString &, int) override { return nullptr; }
-        void ProcessMessages() override {}
 
     private:
         TProgressWindows &FOwner;
