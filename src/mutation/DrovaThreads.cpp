@@ -80,8 +80,11 @@ QString CheckedServiceBase(const QString &ASetting, const QString &ASettingsFile
                          where + QStringLiteral(", then try again."));
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
+    // A colon with no port after it is taken by QUrl as no port at all.
+    static const QRegularExpression emptyPort(QStringLiteral("^[^:/?#]+://[^/?#]*:(?=[/?#]|$)"));
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty())
+        url.host().isEmpty() || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty() ||
+        emptyPort.match(text).hasMatch())
         throw EVexaError(QStringLiteral("The address of the mutation database service, \"%1\", is not a web address "
                                         "such as http://server/. Please correct ")
                              .arg(text) +

@@ -83,6 +83,8 @@ TEST(DrovaServiceAddress, ASettingIsTakenOnlyAsAWebAddress)
         {"ftp://md.example/", invalid("ftp://md.example/")},
         {"file:///etc/", invalid("file:///etc/")},
         {"http://", invalid("http://")},
+        {"http://127.0.0.1:/md", invalid("http://127.0.0.1:/md")},
+        {"http://[::1]/md", "http://[::1]/md/"},
         {"http://md example/", invalid("http://md example/")},
         {"http://md.example/?q=1", invalid("http://md.example/?q=1")},
         {"http://md.example/#top", invalid("http://md.example/#top")},
