@@ -31,6 +31,16 @@ QStringList ReadFastaRows(const QString &APath)
     return rows;
 }
 
+// A committed set and clustalw's alignment of it; false unless both hold
+// the same number (two or more) of rows.
+bool ReadCommittedSet(const char *AName, QStringList &AInput, QStringList &APeer)
+{
+    const QString base = QStringLiteral("clustalw/") + QLatin1String(AName);
+    AInput = ReadFastaRows(base + QStringLiteral(".fa"));
+    APeer = ReadFastaRows(base + QStringLiteral(".peer.fa"));
+    return AInput.size() >= 2 && APeer.size() == AInput.size();
+}
+
 // The same scheme as the script's sp_score.
 long long SumOfPairs(const QStringList &ARows, bool ADNA)
 {
@@ -133,10 +143,8 @@ TEST(ClustalPeer, SimulatedSetsBesideClustalw)
     for (const PeerCase &c : cases) {
         SCOPED_TRACE(c.name);
         const QString base = QStringLiteral("clustalw/") + QLatin1String(c.name);
-        const QStringList input = ReadFastaRows(base + QStringLiteral(".fa"));
-        const QStringList peer = ReadFastaRows(base + QStringLiteral(".peer.fa"));
-        ASSERT_GE(input.size(), 2);
-        ASSERT_EQ(peer.size(), input.size());
+        QStringList input, peer;
+        ASSERT_TRUE(ReadCommittedSet(c.name, input, peer));
 
         TClustalWThread w;
         w.IsDNA = c.dna;
@@ -291,11 +299,8 @@ TEST(ClustalPeer, AlignmentsOfSetsWithDeletionsHaveClustalwsColumns)
     } cases[] = {{"protein_deletions", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        const QString base = QStringLiteral("clustalw/") + QLatin1String(c.Name);
-        const QStringList input = ReadFastaRows(base + QStringLiteral(".fa"));
-        const QStringList peer = ReadFastaRows(base + QStringLiteral(".peer.fa"));
-        ASSERT_GE(input.size(), 2);
-        ASSERT_EQ(peer.size(), input.size());
+        QStringList input, peer;
+        ASSERT_TRUE(ReadCommittedSet(c.Name, input, peer));
         TClustalWThread w;
         w.IsDNA = c.Dna;
         w.AskIgnore = [](const QString &) { return true; };

@@ -20,7 +20,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from make_peer_references import draw, read_fasta  # noqa: E402
+from make_peer_references import draw, read_fasta, write_fasta  # noqa: E402
 
 # name, kind, sequences, root length, mean branch length, deletions, insertions, seed
 SETS = [
@@ -63,18 +63,14 @@ def main():
         seqs = [indels(rng, s, kind, deletions, insertions) for s in grow(rng, kind, n, length, branch)]
         names = ["s%02d" % i for i in range(n)]
         fa = os.path.join(HERE, name + ".fa")
-        with open(fa, "w") as f:
-            for nm, s in zip(names, seqs):
-                f.write(">%s\n%s\n" % (nm, s))
+        write_fasta(fa, names, seqs)
         with tempfile.TemporaryDirectory() as tmp:
             out = os.path.join(tmp, "out.fa")
             subprocess.run(["clustalw", "-INFILE=" + fa, "-TYPE=" + ("DNA" if kind == "dna" else "PROTEIN"),
                             "-ALIGN", "-OUTPUT=FASTA", "-OUTFILE=" + out, "-NEWTREE=" + os.path.join(tmp, "out.dnd"),
                             "-OUTORDER=INPUT"], check=True, capture_output=True, text=True)
             _, aligned = read_fasta(out)
-        with open(os.path.join(HERE, name + ".peer.fa"), "w") as f:
-            for nm, s in zip(names, aligned):
-                f.write(">%s\n%s\n" % (nm, s))
+        write_fasta(os.path.join(HERE, name + ".peer.fa"), names, aligned)
         print(name, "sequences", n, "clustalw columns", len(aligned[0]))
 
 
