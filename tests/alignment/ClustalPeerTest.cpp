@@ -287,6 +287,38 @@ TEST(ClustalPeer, PairwiseScoresOfASetWithIndelsEqualClustalws)
             std::cout << ours[i].toStdString() << "\n" << peer[i].toStdString() << "\n\n";
 }
 
+// The pair distances themselves (not only the integer scores clustalw
+// prints) beside the branch lengths of clustalw's two-sequence guide trees
+// (tests/data/clustalw/make_indel_references.py): a distance off by one
+// identity moves the guide tree's root and the order of the profile steps.
+// The nucleotide set is left out: transitions score half an identity in this
+// pairwise stage too, while clustalw's pairwise stage ignores its transition
+// weight, so 152 of its 190 distances differ.
+TEST(ClustalPeer, PairDistancesOfProteinSetsWithIndelsEqualClustalws)
+{
+    for (const char *name : {"protein_indels", "protein_deletions"}) {
+        SCOPED_TRACE(name);
+        QStringList input, peer;
+        ASSERT_TRUE(ReadCommittedSet(name, input, peer));
+        TClustalWThread w;
+        w.IsDNA = false;
+        w.AskIgnore = [](const QString &) { return true; };
+        w.SetSequences(input);
+        ASSERT_EQ(w.RunAlignment(), TClustalRunResult::Done) << w.FailureMessage().toStdString();
+        const size_t n = size_t(input.size());
+        size_t total = 0;
+        const QString table = QStringLiteral("clustalw/") + QLatin1String(name) + QStringLiteral(".distances.tsv");
+        for (const QStringList &row : ReadReferenceTable(table, 3)) {
+            const size_t i = row[0].toUInt(), j = row[1].toUInt();
+            ASSERT_LT(j, n);
+            // Each branch is printed to five decimals.
+            EXPECT_NEAR(w.PairwiseDistances()[i * n + j], row[2].toDouble(), 1e-5) << "pair " << i << ":" << j;
+            ++total;
+        }
+        EXPECT_EQ(total, n * (n - 1) / 2);
+    }
+}
+
 // Sets whose rows carry their own deletions, beside clustalw 2.1's
 // alignments of them (tests/data/clustalw/make_indel_references.py): the
 // profile stage's gap costs decide where every gap goes. (The script's sets
