@@ -31,6 +31,16 @@ QStringList ReadFastaRows(const QString &APath)
     return rows;
 }
 
+// A committed set and clustalw's alignment of it; false unless both hold
+// the same number (two or more) of rows.
+bool ReadCommittedSet(const char *AName, QStringList &AInput, QStringList &APeer)
+{
+    const QString base = QStringLiteral("clustalw/") + QLatin1String(AName);
+    AInput = ReadFastaRows(base + QStringLiteral(".fa"));
+    APeer = ReadFastaRows(base + QStringLiteral(".peer.fa"));
+    return AInput.size() >= 2 && APeer.size() == AInput.size();
+}
+
 // The same scheme as the script's sp_score.
 long long SumOfPairs(const QStringList &ARows, bool ADNA)
 {
@@ -133,10 +143,8 @@ TEST(ClustalPeer, SimulatedSetsBesideClustalw)
     for (const PeerCase &c : cases) {
         SCOPED_TRACE(c.name);
         const QString base = QStringLiteral("clustalw/") + QLatin1String(c.name);
-        const QStringList input = ReadFastaRows(base + QStringLiteral(".fa"));
-        const QStringList peer = ReadFastaRows(base + QStringLiteral(".peer.fa"));
-        ASSERT_GE(input.size(), 2);
-        ASSERT_EQ(peer.size(), input.size());
+        QStringList input, peer;
+        ASSERT_TRUE(ReadCommittedSet(c.name, input, peer));
 
         TClustalWThread w;
         w.IsDNA = c.dna;
@@ -279,6 +287,38 @@ TEST(ClustalPeer, PairwiseScoresOfASetWithIndelsEqualClustalws)
             std::cout << ours[i].toStdString() << "\n" << peer[i].toStdString() << "\n\n";
 }
 
+// The pair distances themselves (not only the integer scores clustalw
+// prints) beside the branch lengths of clustalw's two-sequence guide trees
+// (tests/data/clustalw/make_indel_references.py): a distance off by one
+// identity moves the guide tree's root and the order of the profile steps.
+// The nucleotide set is left out: transitions score half an identity in this
+// pairwise stage too, while clustalw's pairwise stage ignores its transition
+// weight, so 152 of its 190 distances differ.
+TEST(ClustalPeer, PairDistancesOfProteinSetsWithIndelsEqualClustalws)
+{
+    for (const char *name : {"protein_indels", "protein_deletions"}) {
+        SCOPED_TRACE(name);
+        QStringList input, peer;
+        ASSERT_TRUE(ReadCommittedSet(name, input, peer));
+        TClustalWThread w;
+        w.IsDNA = false;
+        w.AskIgnore = [](const QString &) { return true; };
+        w.SetSequences(input);
+        ASSERT_EQ(w.RunAlignment(), TClustalRunResult::Done) << w.FailureMessage().toStdString();
+        const size_t n = size_t(input.size());
+        size_t total = 0;
+        const QString table = QStringLiteral("clustalw/") + QLatin1String(name) + QStringLiteral(".distances.tsv");
+        for (const QStringList &row : ReadReferenceTable(table, 3)) {
+            const size_t i = row[0].toUInt(), j = row[1].toUInt();
+            ASSERT_LT(j, n);
+            // Each branch is printed to five decimals.
+            EXPECT_NEAR(w.PairwiseDistances()[i * n + j], row[2].toDouble(), 1e-5) << "pair " << i << ":" << j;
+            ++total;
+        }
+        EXPECT_EQ(total, n * (n - 1) / 2);
+    }
+}
+
 // Sets whose rows carry their own deletions, beside clustalw 2.1's
 // alignments of them (tests/data/clustalw/make_indel_references.py): the
 // profile stage's gap costs decide where every gap goes. (The script's sets
@@ -291,11 +331,8 @@ TEST(ClustalPeer, AlignmentsOfSetsWithDeletionsHaveClustalwsColumns)
     } cases[] = {{"protein_deletions", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        const QString base = QStringLiteral("clustalw/") + QLatin1String(c.Name);
-        const QStringList input = ReadFastaRows(base + QStringLiteral(".fa"));
-        const QStringList peer = ReadFastaRows(base + QStringLiteral(".peer.fa"));
-        ASSERT_GE(input.size(), 2);
-        ASSERT_EQ(peer.size(), input.size());
+        QStringList input, peer;
+        ASSERT_TRUE(ReadCommittedSet(c.Name, input, peer));
         TClustalWThread w;
         w.IsDNA = c.Dna;
         w.AskIgnore = [](const QString &) { return true; };

@@ -9,18 +9,22 @@ insertions (lengths 1 to 8, at random places), so the profile stage has to
 place gaps in every row. Writes, beside this script, for every set <name>:
   <name>.fa        the unaligned input (fixed seeds)
   <name>.peer.fa   clustalw's alignment, rows in input order
+  <name>.distances.tsv  i, j and the pair's distance below the integer
+                   scores: the sum of the two branch lengths of the guide
+                   tree clustalw writes for the two sequences alone
 
 Run: /usr/bin/python3 tests/data/clustalw/make_indel_references.py
 """
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from make_peer_references import draw, read_fasta  # noqa: E402
+from make_peer_references import draw, read_fasta, write_fasta  # noqa: E402
 
 # name, kind, sequences, root length, mean branch length, deletions, insertions, seed
 SETS = [
@@ -57,24 +61,38 @@ def indels(rng, seq, kind, deletions, insertions):
     return "".join(out)
 
 
+def pair_distances(kind, seqs, tmp):
+    fa, dnd = os.path.join(tmp, "pair.fa"), os.path.join(tmp, "pair.dnd")
+    rows = []
+    for i in range(len(seqs)):
+        for j in range(i + 1, len(seqs)):
+            write_fasta(fa, ["a", "b"], [seqs[i], seqs[j]])
+            subprocess.run(["clustalw", "-INFILE=" + fa, "-TYPE=" + ("DNA" if kind == "dna" else "PROTEIN"),
+                            "-ALIGN", "-OUTFILE=" + os.path.join(tmp, "pair.aln"), "-NEWTREE=" + dnd],
+                           check=True, capture_output=True, text=True)
+            lengths = re.findall(r":(-?[0-9.]+)", open(dnd).read())
+            rows.append("%d\t%d\t%.5f" % (i, j, sum(float(x) for x in lengths)))
+    return rows
+
+
 def main():
     for name, kind, n, length, branch, deletions, insertions, seed in SETS:
         rng = random.Random(seed)
         seqs = [indels(rng, s, kind, deletions, insertions) for s in grow(rng, kind, n, length, branch)]
         names = ["s%02d" % i for i in range(n)]
         fa = os.path.join(HERE, name + ".fa")
-        with open(fa, "w") as f:
-            for nm, s in zip(names, seqs):
-                f.write(">%s\n%s\n" % (nm, s))
+        write_fasta(fa, names, seqs)
         with tempfile.TemporaryDirectory() as tmp:
             out = os.path.join(tmp, "out.fa")
             subprocess.run(["clustalw", "-INFILE=" + fa, "-TYPE=" + ("DNA" if kind == "dna" else "PROTEIN"),
                             "-ALIGN", "-OUTPUT=FASTA", "-OUTFILE=" + out, "-NEWTREE=" + os.path.join(tmp, "out.dnd"),
                             "-OUTORDER=INPUT"], check=True, capture_output=True, text=True)
             _, aligned = read_fasta(out)
-        with open(os.path.join(HERE, name + ".peer.fa"), "w") as f:
-            for nm, s in zip(names, aligned):
-                f.write(">%s\n%s\n" % (nm, s))
+            distances = pair_distances(kind, seqs, tmp)
+        with open(os.path.join(HERE, name + ".distances.tsv"), "w") as f:
+            f.write("# i\tj\tdistance (clustalw 2.1, two-sequence guide tree)\n")
+            f.write("\n".join(distances) + "\n")
+        write_fasta(os.path.join(HERE, name + ".peer.fa"), names, aligned)
         print(name, "sequences", n, "clustalw columns", len(aligned[0]))
 
 

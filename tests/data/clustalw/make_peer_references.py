@@ -89,6 +89,12 @@ def sp_score(rows, kind):
     return total
 
 
+def write_fasta(path, names, seqs):
+    with open(path, "w") as f:
+        for nm, s in zip(names, seqs):
+            f.write(">%s\n%s\n" % (nm, s))
+
+
 def read_fasta(path):
     names, rows = [], []
     for line in open(path):
@@ -108,9 +114,7 @@ def main():
         seqs = simulate(kind, n, length, branch, seed)
         names = ["s%02d" % i for i in range(n)]
         fa = os.path.join(HERE, name + ".fa")
-        with open(fa, "w") as f:
-            for nm, s in zip(names, seqs):
-                f.write(">%s\n%s\n" % (nm, s))
+        write_fasta(fa, names, seqs)
         with tempfile.TemporaryDirectory() as tmp:
             out = os.path.join(tmp, "out.fa")
             dnd = os.path.join(tmp, "out.dnd")
@@ -118,9 +122,7 @@ def main():
                                   "-ALIGN", "-OUTPUT=FASTA", "-OUTFILE=" + out, "-NEWTREE=" + dnd,
                                   "-OUTORDER=INPUT"], check=True, capture_output=True, text=True).stdout
             _, aligned = read_fasta(out)
-            with open(os.path.join(HERE, name + ".peer.fa"), "w") as f:
-                for nm, s in zip(names, aligned):
-                    f.write(">%s\n%s\n" % (nm, s))
+            write_fasta(os.path.join(HERE, name + ".peer.fa"), names, aligned)
             with open(os.path.join(HERE, name + ".pairs.tsv"), "w") as f:
                 f.write("# clustalw 2.1 pairwise scores (percent identity): i\tj\tscore\n")
                 for m in re.finditer(r"Sequences \((\d+):(\d+)\) Aligned\. Score:\s+(\d+)", log):
