@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Thread scaling of the likelihood engine on the two simulated alignments of
-# bench/mltree_vs_iqtree.sh (300 taxa x 5,000 sites and 1,000 x 1,000, GTR
-# with four rate classes, bench/ml_sim_alignment.R): the optimisation of
+# Thread scaling of the likelihood engine on two simulated alignments of
+# bench/ml_sim_alignment.R (300 taxa x 5,000 sites and 1,000 x 1,000, GTR
+# with four rate classes): the optimisation of
 # branch lengths and GTR+G4 parameters on the true tree, and the 24-model
 # nucleotide test, each on one thread and on THREADS (8 unless given).
 # Prints wall times, the ratio one thread / THREADS, whether the optimised

@@ -30,6 +30,7 @@ constexpr std::size_t HugePageBytes = 2 * 1024 * 1024;
 // dozen mappings.
 constexpr std::size_t MaxSlabBytes = 64 * 1024 * 1024;
 std::atomic<std::size_t> ResidentFreeBytes{512 * 1024 * 1024};
+std::atomic<std::size_t> BytesInUse{0};
 constexpr std::size_t PageBytes = 4096;
 
 bool HugePagesOffered()
@@ -235,7 +236,9 @@ std::size_t MLSetResidentFreeBlockBytes(std::size_t ABytes)
     return ResidentFreeBytes.exchange(ABytes);
 }
 
-void *MLAllocateBlock(std::size_t ABytes)
+namespace {
+
+void *AllocateBlock(std::size_t ABytes)
 {
     if (ABytes >= SlabBlockBytes)
         if (TSlabStore *store = SlabStore())
@@ -252,10 +255,8 @@ void *MLAllocateBlock(std::size_t ABytes)
     return p;
 }
 
-void MLFreeBlock(void *APointer, std::size_t ABytes) noexcept
+void FreeBlock(void *APointer, std::size_t ABytes) noexcept
 {
-    if (!APointer)
-        return;
     if (ABytes >= SlabBlockBytes)
         if (TSlabStore *store = SlabStore()) {
             store->Free(APointer, SlabBlockSize(ABytes));
@@ -265,4 +266,26 @@ void MLFreeBlock(void *APointer, std::size_t ABytes) noexcept
         munmap(APointer, ABytes);
     else
         std::free(APointer);
+}
+
+} // namespace
+
+std::size_t MLBlockBytesInUse()
+{
+    return BytesInUse.load(std::memory_order_relaxed);
+}
+
+void *MLAllocateBlock(std::size_t ABytes)
+{
+    void *p = AllocateBlock(ABytes);
+    BytesInUse.fetch_add(ABytes, std::memory_order_relaxed);
+    return p;
+}
+
+void MLFreeBlock(void *APointer, std::size_t ABytes) noexcept
+{
+    if (!APointer)
+        return;
+    BytesInUse.fetch_sub(ABytes, std::memory_order_relaxed);
+    FreeBlock(APointer, ABytes);
 }

@@ -18,6 +18,8 @@ void MLFreeBlock(void *APointer, std::size_t ABytes) noexcept;
 // block of that size (512 MiB); the memory of those beyond goes back to the
 // system. Tests lower it; the limit it replaces is returned.
 std::size_t MLSetResidentFreeBlockBytes(std::size_t ABytes);
+// The bytes of the blocks allocated and not yet freed, in this process.
+std::size_t MLBlockBytesInUse();
 
 template <class T>
 struct TMLBlockAllocator {

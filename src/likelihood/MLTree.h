@@ -474,9 +474,10 @@ private:
     // with the upper block of its ancestor current, which must be so for
     // AStart; the tree's blocks other than the upper ones are only read,
     // and upper blocks made for the walk go back to APool behind it. Walks
-    // of separate subtrees may run at once, each with its own stack and pool.
+    // of separate subtrees may run at once, each with its own stack and pool;
+    // ATeam (none: the calling thread) shares the patterns of each block.
     void WalkDepthFirst(TMLTreeNode &AStart, std::vector<TVisit> &AStack, TUpperPool &APool,
-                        const std::function<void(const TMLTreeNode &)> &AStep);
+                        const std::function<void(const TMLTreeNode &)> &AStep, TWorkerTeam *ATeam = nullptr);
     // UpperRange split over the team's workers as TeamPass splits PassRange.
     double TeamUpperPass(const std::vector<TMLTreeNode *> &ANodes);
     // The root's pattern sums of PassRange.

@@ -66,6 +66,11 @@ constexpr int MaxNewtonSteps = 30;
 // A parallel worker walks subtrees of at most this share a worker of the
 // branches: enough walks for whoever is free to even out their lengths.
 constexpr int BranchWalksPerWorker = 8;
+// Fewer, larger walks leave fewer upper blocks to the top: tried down to
+// this many a worker while the walks would hold more upper blocks than one
+// thread's path and 1 / MaxWalkBlockShare of the side blocks.
+constexpr int MinBranchWalksPerWorker = 2;
+constexpr int MaxWalkBlockShare = 5;
 // The parameters' tolerance in a round of the full optimisation: this share
 // of what the round's branch lengths gained, at most MaxParamTolerance.
 constexpr double ParamToleranceShare = 0.01;
@@ -377,7 +382,7 @@ void TMLTree::FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta)
 }
 
 void TMLTree::WalkDepthFirst(TMLTreeNode &AStart, std::vector<TVisit> &AStack, TUpperPool &APool,
-                             const std::function<void(const TMLTreeNode &)> &AStep)
+                             const std::function<void(const TMLTreeNode &)> &AStep, TWorkerTeam *ATeam)
 {
     AStack.clear();
     AStack.push_back({&AStart, false});
@@ -394,7 +399,8 @@ void TMLTree::WalkDepthFirst(TMLTreeNode &AStart, std::vector<TVisit> &AStack, T
         if (v.IsOTU())
             continue;
         const bool ownsUpper = AcquireUpper(v, APool);
-        ComputeL0Range(v, 0, FNoOfPatterns);
+        OnPatterns(
+            ATeam, [&](int AFirst, int ACount) { ComputeL0Range(v, AFirst, ACount); }, 1);
         AStack.push_back({&v, true, ownsUpper});
         AStack.push_back({v.Des2, false});
         AStack.push_back({v.Des1, false});
@@ -449,19 +455,6 @@ void TMLTree::IterateBlens()
     if (!Initialized)
         Initialize(false);
     const int threads = Team().NoOfWorkers();
-    // Every worker, the calling thread too, steps with its own copy of the
-    // model, so a step's result does not depend on who computes it.
-    const std::size_t block = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
-    std::vector<TWorkerBuffers> workers(threads);
-    for (TWorkerBuffers &w : workers) {
-        w.Model = Model->Clone();
-        w.Below.resize(block);
-        w.Above.resize(block);
-        w.Sum.assign(FNoOfPatterns, 0.0);
-        w.BelowScale.resize(FNoOfPatterns);
-        w.AboveScale.resize(FNoOfPatterns);
-        w.SumScale.assign(FNoOfPatterns, 0);
-    }
     // The branches that take a step, each with its item.
     std::vector<TMLTreeNode *> branches;
     std::vector<TMLTreeNode *> pending{Root->Des2, Root->Des1};
@@ -477,6 +470,102 @@ void TMLTree::IterateBlens()
         pending.push_back(v->Des1);
     }
     const std::size_t m = branches.size();
+    // Every step reads the same tree, so their order does not matter. Depth
+    // first, a node's upper block is made just before the steps below it
+    // read it, while it is in cache, and only the blocks of one path are
+    // held at a time: on one thread over the whole tree; on a team each
+    // worker so walks whole subtrees of a few dozen branches, below a top
+    // whose upper blocks the team makes first.
+    std::vector<TMLTreeNode *> top;
+    std::vector<TMLTreeNode *> walks;
+    std::vector<TUpperPool> pools(threads);
+    // On a team whose walks would hold too many upper blocks, the branches
+    // are stepped along one path as on one thread, the patterns of each
+    // step and each upper block shared by the team (pathTeam).
+    TWorkerTeam *pathTeam = nullptr;
+    if (threads > 1) {
+        // The branches below each node, and the internal nodes on its
+        // longest path down: the upper blocks a walk from it holds at once.
+        std::vector<int> below(Node.size(), 1), height(Node.size(), 0);
+        int sideBlocks = 0;
+        for (const TMLTreeNode *v : FPostOrder)
+            if (!v->IsOTU()) {
+                const std::size_t i = std::size_t(v->Index), d1 = std::size_t(v->Des1->Index),
+                                  d2 = std::size_t(v->Des2->Index);
+                below[i] += below[d1] + below[d2];
+                height[i] = 1 + std::max(height[d1], height[d2]);
+                sideBlocks += int(!v->L1.empty()) + int(!v->L2.empty());
+            }
+        // Walks of at most `most` branches: the top's blocks and, per
+        // worker, those of its deepest walk and its sum table.
+        int deepest = 0;
+        const auto split = [&](int AMost) {
+            top.clear();
+            walks.clear();
+            deepest = 0;
+            std::vector<TMLTreeNode *> unsplit{Root->Des2, Root->Des1};
+            while (!unsplit.empty()) {
+                TMLTreeNode *v = unsplit.back();
+                unsplit.pop_back();
+                if (v->IsOTU() || below[std::size_t(v->Index)] <= AMost) {
+                    walks.push_back(v);
+                    deepest = std::max(deepest, height[std::size_t(v->Index)]);
+                    continue;
+                }
+                top.push_back(v);
+                unsplit.push_back(v->Des2);
+                unsplit.push_back(v->Des1);
+            }
+            return static_cast<int>(top.size()) + threads * (deepest + 1);
+        };
+        // One thread holds one path of upper blocks; a team may hold a
+        // fifth of the side blocks more, so that its memory stays close.
+        const int allowed = sideBlocks / MaxWalkBlockShare + height[std::size_t(Root->Index)];
+        bool fits = false;
+        for (int perWorker = BranchWalksPerWorker; perWorker >= MinBranchWalksPerWorker && !fits; perWorker /= 2)
+            fits = split(std::max(1, static_cast<int>(m) / (threads * perWorker))) <= allowed;
+        if (!fits) {
+            top.clear();
+            walks.clear();
+            pathTeam = PatternTeam();
+        } else {
+            // The longest walks first, so that the last ones to end are short.
+            std::stable_sort(walks.begin(), walks.end(), [&](const TMLTreeNode *a, const TMLTreeNode *b) {
+                return below[std::size_t(a->Index)] > below[std::size_t(b->Index)];
+            });
+            // Each worker starts with the blocks its deepest walk holds,
+            // those the passes before left first, and makes none on its
+            // walks: every call holds the same. A block's pages are made
+            // only when it is first written.
+            const std::size_t size = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+            for (TUpperPool &pool : pools)
+                for (int k = 0; k < deepest; ++k) {
+                    if (FUpper.Blocks.empty()) {
+                        pool.Blocks.emplace_back().resize(size);
+                        pool.Scales.emplace_back().resize(std::size_t(FNoOfPatterns));
+                        continue;
+                    }
+                    pool.Blocks.push_back(std::move(FUpper.Blocks.back()));
+                    pool.Scales.push_back(std::move(FUpper.Scales.back()));
+                    FUpper.Blocks.pop_back();
+                    FUpper.Scales.pop_back();
+                }
+        }
+    }
+    const bool onePath = threads == 1 || walks.empty();
+    // Every worker, the calling thread too, steps with its own copy of the
+    // model, so a step's result does not depend on who computes it.
+    const std::size_t block = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
+    std::vector<TWorkerBuffers> workers(onePath ? 1 : threads);
+    for (TWorkerBuffers &w : workers) {
+        w.Model = Model->Clone();
+        w.Below.resize(block);
+        w.Above.resize(block);
+        w.Sum.assign(FNoOfPatterns, 0.0);
+        w.BelowScale.resize(FNoOfPatterns);
+        w.AboveScale.resize(FNoOfPatterns);
+        w.SumScale.assign(FNoOfPatterns, 0);
+    }
     std::vector<double> newBLen(m), newVar(m), oldBLen(m), oldVar(m);
     const auto apply = [&](const std::vector<double> &ABLen, const std::vector<double> &AVar) {
         for (std::size_t j = 0; j < m; ++j) {
@@ -506,50 +595,18 @@ void TMLTree::IterateBlens()
         }
         TWorkerBuffers &w = workers[AWorker];
         TBranchBuffers buffers{*w.Model,     w.Below,    w.Above, w.Sum,      w.Freq,     w.BelowScale,
-                               w.AboveScale, w.SumScale, w.Prob,  w.ProbFlat, w.Spectral, w.Chunks};
+                               w.AboveScale, w.SumScale, w.Prob,  w.ProbFlat, w.Spectral, w.Chunks, pathTeam};
         StepBranch(v, AL, 0.001, buffers, newBLen[j], newVar[j], false);
     };
-    // Every step reads the same tree, so their order does not matter. Depth
-    // first, a node's upper block is made just before the steps below it
-    // read it, while it is in cache, and only the blocks of one path are
-    // held at a time: on one thread over the whole tree; on a team each
-    // worker so walks whole subtrees of a few dozen branches, below a top
-    // whose upper blocks the team makes first.
-    std::vector<TMLTreeNode *> top;
-    std::vector<TMLTreeNode *> walks;
-    if (threads > 1) {
-        std::vector<int> below(Node.size(), 1);
-        for (const TMLTreeNode *v : FPostOrder)
-            if (!v->IsOTU())
-                below[std::size_t(v->Index)] += below[std::size_t(v->Des1->Index)] + below[std::size_t(v->Des2->Index)];
-        const int most = std::max(1, static_cast<int>(m) / (threads * BranchWalksPerWorker));
-        std::vector<TMLTreeNode *> unsplit{Root->Des2, Root->Des1};
-        while (!unsplit.empty()) {
-            TMLTreeNode *v = unsplit.back();
-            unsplit.pop_back();
-            if (v->IsOTU() || below[std::size_t(v->Index)] <= most) {
-                walks.push_back(v);
-                continue;
-            }
-            top.push_back(v);
-            unsplit.push_back(v->Des2);
-            unsplit.push_back(v->Des1);
-        }
-        // The longest walks first, so that the last ones to end are short.
-        std::stable_sort(walks.begin(), walks.end(), [&](const TMLTreeNode *a, const TMLTreeNode *b) {
-            return below[std::size_t(a->Index)] > below[std::size_t(b->Index)];
-        });
-    }
     std::vector<std::vector<TVisit>> stacks(threads);
-    std::vector<TUpperPool> pools(threads);
     int r = 0;
     while (true) {
         const double Lold = LogL;
         double L = 0.0;
-        if (threads == 1) {
+        if (onePath) {
             LogL = L = ComputeLogLikelihoodAtRoot();
-            WalkDepthFirst(*Root->Des1, FVisitStack, FUpper, [&](const TMLTreeNode &v) { step(0, v, L); });
-            WalkDepthFirst(*Root->Des2, FVisitStack, FUpper, [&](const TMLTreeNode &v) { step(0, v, L); });
+            WalkDepthFirst(*Root->Des1, FVisitStack, FUpper, [&](const TMLTreeNode &v) { step(0, v, L); }, pathTeam);
+            WalkDepthFirst(*Root->Des2, FVisitStack, FUpper, [&](const TMLTreeNode &v) { step(0, v, L); }, pathTeam);
         } else {
             LogL = L = TeamUpperPass(top);
             const int tops = static_cast<int>(top.size());

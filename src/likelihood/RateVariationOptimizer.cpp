@@ -12,6 +12,12 @@ constexpr double MinGamma = 0.05;
 // against the model without rates is about (its slope in 1/alpha) / alpha:
 // 0.015 units on 300 sites at 1,000, so the bound lies well beyond that.
 constexpr double MaxGamma = 10000.0;
+// Above this shape the rate categories differ little and the likelihood
+// flattens as 1/alpha: a Newton step on alpha then grows it by a fifth or a
+// third a round, where one on 1/alpha, of at most MaxShapeFactor times the
+// shape, goes several times as far.
+constexpr double FarGamma = 10.0;
+constexpr double MaxShapeFactor = 4.0;
 
 // Refreshes every branch matrix and returns the tree's log likelihood.
 double Evaluate(TMLTree &ATree)
@@ -69,6 +75,10 @@ void TGammaRateVariationModel::OptimizeGamma(TMLTree &ATree)
         Gamma = a0;
         return L;
     };
+    // At the upper bound with the likelihood still rising towards it the
+    // shape cannot move: one trial below it tells.
+    if (a0 >= MaxGamma && !(trial(a0 - h) > L0))
+        return;
     const double kept = KeptCurvature(0);
     const double Lp = trial(a0 + h);
     const double Lm = kept < 0.0 ? NAN : trial(a0 - h);
@@ -88,7 +98,27 @@ void TGammaRateVariationModel::OptimizeGamma(TMLTree &ATree)
         step = std::max(step, -s);
     else
         step = std::min(step, 3.0 * s);
-    Gamma = std::clamp(a0 + step, MinGamma, MaxGamma);
+    const double target = std::clamp(a0 + step, MinGamma, MaxGamma);
+    // Far up and climbing, the step on 1/alpha goes first; when it does not
+    // raise the likelihood, the step on alpha follows.
+    if (a0 > FarGamma && step > 0.0 && std::isfinite(g1) && std::isfinite(g2)) {
+        // The slope and curvature in 1/alpha, and how far its Newton step
+        // takes alpha: to the bound when the curvature does not bend back.
+        const double du2 = a0 * a0 * a0 * (a0 * g2 + 2.0 * g1);
+        const double u = 1.0 / a0 + (du2 < 0.0 ? a0 * a0 * g1 / du2 : -1.0);
+        const double far = std::min(u > 0.0 ? std::min(1.0 / u, a0 * MaxShapeFactor) : a0 * MaxShapeFactor, MaxGamma);
+        if (far > target) {
+            Gamma = far;
+            UpdateRates();
+            const double L = Evaluate(ATree);
+            if (L > L0) {
+                ATree.LogL = L;
+                NoteCurvature(0, kept < 0.0 ? NAN : g2, a0, h, L0, Lp, Gamma, L);
+                return;
+            }
+        }
+    }
+    Gamma = target;
     UpdateRates();
     ATree.LogL = Evaluate(ATree);
     NoteCurvature(0, kept < 0.0 ? NAN : g2, a0, h, L0, Lp, Gamma, ATree.LogL);

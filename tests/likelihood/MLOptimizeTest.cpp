@@ -4,6 +4,7 @@
 
 #include "foundation/ErrorMessages.h"
 #include "likelihood/GammaFuncs.h"
+#include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/MatrixRoutines.h"
 #include "likelihood/ProteinModels.h"
@@ -312,6 +313,32 @@ TEST(MLOptimizeTest, GammaNeverScoresBelowTheSameModelWithoutIt)
         }
         EXPECT_GE(logL[1], logL[0] - 0.01) << "+G " << logL[1] << " without " << logL[0];
     }
+}
+
+// Without rate variation the likelihood flattens as 1/alpha, so steps on
+// alpha itself grew the shape by a fifth to a third a round and took some
+// twenty rounds to its bound; at the bound, one trial shows it cannot move.
+TEST(MLOptimizeTest, ShapeWithoutRateVariationReachesItsBoundInAFewSteps)
+{
+    const TTestAlignment alignment = ReadTestFasta(QStringLiteral("mlsearch/ms_boot.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("mlsearch/ms_boot_true.nwk"), alignment.Names);
+    ASSERT_TRUE(data);
+    THKYModel model(0.0, false, 4);
+    model.SetParamsFromSeqs(alignment.Seqs);
+    model.SetParameter(QStringLiteral("Gamma"), 20.0);
+    TMLTree tree(alignment.Seqs, *data, model);
+    tree.OptimizeBLens({}, 0, QString());
+    double before = tree.LogL;
+    for (int i = 0; i < 8 && model.Gamma < 10000.0; ++i) {
+        model.OptimizeGamma(tree);
+        EXPECT_GE(tree.LogL, before);
+        before = tree.LogL;
+    }
+    EXPECT_EQ(model.Gamma, 10000.0);
+    EXPECT_NEAR(tree.LogL, tree.ComputeLogLikelihood(), 1e-9);
+    model.OptimizeGamma(tree);
+    EXPECT_EQ(model.Gamma, 10000.0);
+    EXPECT_EQ(tree.LogL, before);
 }
 
 // The branch steps take their derivatives from the models' spectral form,

@@ -404,9 +404,11 @@ TEST(MLParallelBLensTest, BitIdenticalAtAnyThreadCount)
 
 TEST(MLParallelBLensTest, WorkersWalkingSubtreesOfALargeTreeStepAsOneThread)
 {
-    // A thousand taxa: each worker walks subtrees of many internal nodes,
-    // making their upper blocks itself, below a top made by the team; the
-    // blocks it frees serve its next walks and the passes after them.
+    // A thousand taxa: on two threads each worker walks subtrees of many
+    // internal nodes, making their upper blocks itself, below a top made by
+    // the team; the blocks it frees serve its next walks and the passes
+    // after them. Eight workers' walks would hold too many upper blocks, so
+    // there the team steps along one path, sharing each step's patterns.
     const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_big_alignment.fasta"));
     const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_big_short.nwk"), dna.Names);
     THKYModel hky(0.0, false, 4);
@@ -427,6 +429,26 @@ TEST(MLParallelBLensTest, WorkersWalkingSubtreesOfALargeTreeStepAsOneThread)
         SCOPED_TRACE(k == 1 ? "2 threads" : "8 threads");
         ExpectSameBranches(results[k], results[0]);
     }
+}
+
+TEST(MLParallelBLensTest, RepeatedParallelRoundsHoldNoMoreBlocks)
+{
+    // Each call used to give its workers new upper blocks and keep the old
+    // ones besides: memory grew with every round of the optimisation. Two
+    // workers walk subtrees of this tree (eight step along one path).
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_big_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_big_short.nwk"), dna.Names);
+    THKYModel hky(0.0, false, 4);
+    hky.SetParamsFromSeqs(dna.Seqs);
+    TMLTree tree(dna.Seqs, *data, hky);
+    tree.NoOfThreads = 2;
+    tree.MaxIter = 1;
+    tree.Initialize(false);
+    tree.IterateBlens();
+    const std::size_t held = MLBlockBytesInUse();
+    tree.IterateBlens();
+    tree.IterateBlens();
+    EXPECT_EQ(MLBlockBytesInUse(), held);
 }
 
 TEST(MLParallelPatternsTest, OptimisationIsBitIdenticalAtAnyThreadCount)
