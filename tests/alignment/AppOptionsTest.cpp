@@ -364,6 +364,8 @@ TEST(ApplinkOptionsManager, TheMuscleWindowSaysWhichClusteringIsUsed)
     notes.clear();
     EXPECT_EQ(manager.ShowClustalOptions(), TAppOptions::ResultCancel);
     EXPECT_EQ(notes, QStringList{QString()});
+}
+
 // An editable setting's value has a box in the grid-line colour; boxes of
 // editable settings one under the other share a line. The current row has
 // red edges above and below, and they follow the selection.
