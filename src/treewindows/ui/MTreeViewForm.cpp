@@ -40,6 +40,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -871,8 +872,14 @@ void TTreeViewForm::SetupTreeTabs()
     }
     if (T->GetIsStats())
         T->ShowStats = true;
-    if (FModel->RootOnMidpointChecked && T->GetIsBranchLength() && !T->isRooted)
+    const bool midpoint = FModel->RootOnMidpointChecked && T->GetIsBranchLength() && !T->isRooted;
+    if (midpoint)
         T->MakeRootOnMidPoint();
+    // The option shows the rooting the tree opened with.
+    if (QAction *a = Action(QStringLiteral("ActionRootOnMidpoint"))) {
+        const QSignalBlocker block(a);
+        a->setChecked(midpoint);
+    }
     if (FModel->BalancedTreeChecked)
         T->SortNodesBalanced();
     else if (FModel->InputOrderTreeChecked)
