@@ -1,6 +1,9 @@
-// Opening a 10,000-taxon Newick file into the tree explorer, up to its first
-// paint: the file read, the tree built and laid out, the window shown and
-// drawn once. The target is under 2 s on one core.
+// The tree explorer on random Newick trees of 10,000 and 100,000 taxa,
+// offscreen: opening a file up to the first paint (the file read, the tree
+// built and laid out, the window shown and drawn once), and one scroll step
+// of the shown tree (the view moved by one line and painted through the
+// window's backing store). Targets: first paint within 1 s for 10,000 taxa
+// and 5 s for 100,000, a scroll step within 16 ms.
 #include "treecontrol/ui/MTreeControlView.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
@@ -11,36 +14,49 @@
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
+#include <QScrollBar>
 #include <benchmark/benchmark.h>
+#include <map>
 #include <memory>
 
 namespace {
 
-QString TreeFile()
+QString TreeFile(int ATaxa)
 {
-    static const QString path = [] {
-        const QString file = QDir::temp().filePath(QStringLiteral("vexa_bench_explorer_10000.nwk"));
+    static std::map<int, QString> made;
+    QString &path = made[ATaxa];
+    if (path.isEmpty()) {
+        const QString file = QDir::temp().filePath(QStringLiteral("vexa_bench_explorer_%1.nwk").arg(ATaxa));
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly))
             throw std::runtime_error("cannot write the benchmark's tree file");
-        f.write((RandomNewick(10000) + QStringLiteral(";\n")).toUtf8());
-        return file;
-    }();
+        f.write((RandomNewick(ATaxa) + QStringLiteral(";\n")).toUtf8());
+        path = file;
+    }
     return path;
+}
+
+std::unique_ptr<TTreeViewForm> OpenExplorer(const QString &AFile)
+{
+    auto form = std::make_unique<TTreeViewForm>();
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->AskToSaveOnClose = false;
+    form->resize(1200, 900);
+    if (!form->ImportNewick(AFile, false))
+        return nullptr;
+    form->show();
+    return form;
 }
 
 void BM_OpenNewickToFirstPaint(benchmark::State &state)
 {
-    const QString file = TreeFile();
+    const QString file = TreeFile(int(state.range(0)));
     for (auto _ : state) {
-        auto form = std::make_unique<TTreeViewForm>();
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
-        form->resize(1200, 900);
-        if (!form->ImportNewick(file, false)) {
+        auto form = OpenExplorer(file);
+        if (!form) {
             state.SkipWithError("the tree was not read");
             return;
         }
-        form->show();
         // The first paint of the whole window, the tree view among it.
         const QPixmap shot = form->grab();
         benchmark::DoNotOptimize(shot.cacheKey());
@@ -50,7 +66,34 @@ void BM_OpenNewickToFirstPaint(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenNewickToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenNewickToFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ScrollStep(benchmark::State &state)
+{
+    auto form = OpenExplorer(TreeFile(int(state.range(0))));
+    if (!form) {
+        state.SkipWithError("the tree was not read");
+        return;
+    }
+    QApplication::processEvents();
+    TTreeControlView *view = form->CurrentView();
+    QScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    view->viewport()->repaint();
+    int direction = 1;
+    for (auto _ : state) {
+        bar->setValue(bar->value() + direction * bar->singleStep());
+        // The view moves what was drawn; the uncovered band is painted when
+        // the window's update arrives.
+        QApplication::processEvents();
+        if (bar->value() <= bar->minimum() || bar->value() >= bar->maximum())
+            direction = -direction;
+    }
+    state.counters["canvas_height"] = view->CanvasHeight();
+    form.reset();
+    QApplication::processEvents();
+}
+BENCHMARK(BM_ScrollStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "datamodel/MAnalysisInfo.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
+#include "datamodel/mtreepack.h"
 #include "divtime/MTreeDataAdapter.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/MRuntimeProgress.h"
@@ -79,7 +80,10 @@ void TSiteCoverageComputer::ComputeSiteCoverage(TAnalysisInfo &AInfo, int ATreeI
         throw EVexaError(QStringLiteral("The tree has %1 taxa but the data have %2 sequences.")
                              .arg(tree.NoOfOTUs())
                              .arg(n));
-    FAdapter->SetTreeData(tree, false);
+    // A tree rooted by its method (UPGMA) keeps its root's branches; other
+    // trees come back with them merged.
+    const bool rooted = AInfo.MyTreePack && AInfo.MyTreePack->DoesContain(ttUPGMA);
+    FAdapter->SetTreeData(tree, rooted);
     TSimpleTreeNodeArray &nodes = FAdapter->GetNodes();
 
     // The first source the record holds gives the taxa their sequences.

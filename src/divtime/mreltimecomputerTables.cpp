@@ -292,6 +292,8 @@ QString TReltimeComputer::GetNewickString(const QStringList &ANames, bool AScale
         return QString();
     const double f = AScaled ? std::fabs(TimeFactor) : 1.0;
     const auto quoted = [](QString AName) {
+        // A blank in a shown name stands for the "_" the data has.
+        AName.replace(QLatin1Char(' '), QLatin1Char('_'));
         AName.replace(QLatin1Char('\''), QStringLiteral("''"));
         return QLatin1Char('\'') + AName + QLatin1Char('\'');
     };

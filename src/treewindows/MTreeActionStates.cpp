@@ -141,7 +141,7 @@ std::vector<TTreeActionState> ComputeTreeActionStates(const TTreeViewModel &M, T
     r.Set("ActionBalancedTree", none, !rooting && editing);
     r.Set("ActionInputOrderTree", none, !rooting && editing);
     r.Set("ActionDisplaySeparately", !rooting, !rooting && editing);
-    r.Set("ActionAutoSize", none, traditional);
+    r.Set("ActionAutoSize", none, true);
     r.Set("ActionTopology", !rooting,
           (blen || bool(T->BLenFunc) || (T->ForceLinearized && T->HasDistanceMatrix())) && !radiation && !isBoot &&
               !condensed && !rooting && !consensusTab,

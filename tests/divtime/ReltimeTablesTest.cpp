@@ -217,6 +217,9 @@ TEST(ReltimeTreeTexts, NewickLengthsAreHeightDifferences)
     QStringList quoted = r.Tree.Names;
     quoted[0] = QStringLiteral("O'Brien");
     EXPECT_TRUE(c.GetNewickString(quoted, false).startsWith(QStringLiteral("((('O''Brien':")));
+    // A name shown with a blank is written as the data has it.
+    quoted[0] = QStringLiteral("tx40 a");
+    EXPECT_TRUE(c.GetNewickString(quoted, false).startsWith(QStringLiteral("((('tx40_a':")));
 }
 
 TEST(ReltimeTreeTexts, NexusNumbersAndBlocks)

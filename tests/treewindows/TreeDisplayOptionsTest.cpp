@@ -45,22 +45,12 @@ QStringList PageAnswer(TTreeOptionPage APage, const QString &APreset, const std:
     return reply;
 }
 
-QStringList Tips(const TNode *ANode)
-{
-    QStringList tips;
-    for (const TNode *p : PreOrder(const_cast<TNode *>(ANode)))
-        if (p->IsOTU)
-            tips << p->Name;
-    tips.sort();
-    return tips;
-}
-
 QStringList RootedClades(const TTreeBox &T)
 {
     QStringList clades;
     for (const TNode *p : PreOrder(T.Root))
         if (!p->IsOTU && p != T.Root)
-            clades << Tips(p).join(QLatin1Char(','));
+            clades << TipsBelow(p).join(QLatin1Char(','));
     clades.sort();
     return clades;
 }
@@ -263,7 +253,7 @@ TEST(TreeOptionPages, LineWidthAndFontsReachOnlyAttributesWithTheOldValue)
     const int d1 = T.Root->Des1->IsOTU ? T.Root->Des2->Index : T.Root->Des1->Index;
     int d2 = 0;
     for (int i = T.NoOfOTUs() + 1; i <= T.GetNoOfNodes(); ++i)
-        if (T.Node[i] != T.Root && i != d1 && !Tips(T.Node[i]).contains(Tips(T.Node[d1]).first()))
+        if (T.Node[i] != T.Root && i != d1 && !TipsBelow(T.Node[i]).contains(TipsBelow(T.Node[d1]).first()))
             d2 = i;
     ASSERT_GT(d2, 0);
     TNodeAttrib same, own;
@@ -641,7 +631,7 @@ TEST(TreeRooting, OutgroupRootingGivesApesClades)
             T.SetIsOutgroupMember(T.FindOTUByName(taxon), true);
         ASSERT_TRUE(RootByOutgroup(M));
         EXPECT_EQ(RootedClades(T), clades) << key.first.toStdString() << " outgroup " << key.second.toStdString();
-        EXPECT_EQ(Tips(T.Root->Des2).join(QLatin1Char(',')), key.second) << "the outgroup is drawn last";
+        EXPECT_EQ(TipsBelow(T.Root->Des2).join(QLatin1Char(',')), key.second) << "the outgroup is drawn last";
         ExpectCophenetic(T, key.first, "outgroup rooting");
 
         // Through the root-on-branch tool, on the branch above the outgroup.
@@ -651,8 +641,8 @@ TEST(TreeRooting, OutgroupRootingGivesApesClades)
         int branch = 0;
         for (int i = 1; i <= U.GetNoOfNodes(); ++i)
             if (U.Node[i] != U.Root) {
-                const QStringList below = Tips(U.Node[i]);
-                QStringList above = Tips(U.Root);
+                const QStringList below = TipsBelow(U.Node[i]);
+                QStringList above = TipsBelow(U.Root);
                 for (const QString &t : below)
                     above.removeOne(t);
                 if (below == outgroup || above == outgroup)
@@ -680,10 +670,10 @@ TEST(TreeRooting, MidpointMatchesPhangorn)
         T.MoveRoot();
         ASSERT_TRUE(ToggleRootOnMidpoint(M));
         const TNode *a = T.Root->Des1, *b = T.Root->Des2;
-        if (!Tips(a).contains(r[1].section(QLatin1Char(','), 0, 0)))
+        if (!TipsBelow(a).contains(r[1].section(QLatin1Char(','), 0, 0)))
             std::swap(a, b);
-        EXPECT_EQ(Tips(a).join(QLatin1Char(',')), r[1]) << r[0].toStdString();
-        EXPECT_EQ(Tips(b).join(QLatin1Char(',')), r[3]) << r[0].toStdString();
+        EXPECT_EQ(TipsBelow(a).join(QLatin1Char(',')), r[1]) << r[0].toStdString();
+        EXPECT_EQ(TipsBelow(b).join(QLatin1Char(',')), r[3]) << r[0].toStdString();
         EXPECT_NEAR(a->BranchLength, r[2].toDouble(), 1e-9) << r[0].toStdString();
         EXPECT_NEAR(b->BranchLength, r[4].toDouble(), 1e-9) << r[0].toStdString();
         ExpectCophenetic(T, r[0], "midpoint rooting");
@@ -952,7 +942,7 @@ TEST(TreeEditTools, OutgroupNamesColoursAndCompression)
     GetOutgroupNames(M, names);
     EXPECT_EQ(names, (QStringList{QStringLiteral("D"), QStringLiteral("E")}));
 
-    const int side = Tips(T.Root->Des1) == names ? T.Root->Des1->Index : T.Root->Des2->Index;
+    const int side = TipsBelow(T.Root->Des1) == names ? T.Root->Des1->Index : T.Root->Des2->Index;
     MarkOutgroupSilver(M);
     TNodeAttrib a;
     T.GetSubtreeAttrib(a, side);
@@ -963,7 +953,7 @@ TEST(TreeEditTools, OutgroupNamesColoursAndCompression)
 
     CompressOutgroup(M, true);
     const int top = T.GetOutgroupRootIndex();
-    EXPECT_EQ(Tips(T.Node[top]), names);
+    EXPECT_EQ(TipsBelow(T.Node[top]), names);
     ASSERT_TRUE(T.GetSubtreeAttrib(a, top));
     EXPECT_TRUE(a.Compressed);
     EXPECT_EQ(a.LineColor(), 0xC0C0C0);

@@ -76,16 +76,6 @@ QStringList SortedTips(const QString &AJoined)
 
 namespace {
 
-QStringList TipsBelow(const TNode *ANode)
-{
-    QStringList tips;
-    for (const TNode *p : PreOrder(const_cast<TNode *>(ANode)))
-        if (p->IsOTU)
-            tips << p->Name;
-    tips.sort();
-    return tips;
-}
-
 int TaxonNamed(const TTreeBox &T, const QString &AName)
 {
     for (int i = 1; i <= T.NoOfOTUs(); ++i)

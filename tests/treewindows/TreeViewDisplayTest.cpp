@@ -193,6 +193,9 @@ TEST(TreeViewDisplay, ToolsAndRootingFromTheWindow)
     form->TreeActionListUpdate(true);
     ASSERT_TRUE(form->Action(QStringLiteral("ActionRootOnMidpoint"))->isEnabled())
         << form->IsBusy() << T.isRooted << T.isLinearized << form->Action(QStringLiteral("ActionRootOnBranch"))->isEnabled();
+    // The tree opened on its midpoint: the option goes off, then on again.
+    form->Action(QStringLiteral("ActionRootOnMidpoint"))->trigger();
+    EXPECT_FALSE(form->Model().RootOnMidpointChecked);
     form->Action(QStringLiteral("ActionRootOnMidpoint"))->trigger();
     EXPECT_TRUE(form->Model().RootOnMidpointChecked);
     EXPECT_TRUE(form->Action(QStringLiteral("ActionRootOnMidpoint"))->isChecked());
@@ -209,6 +212,33 @@ TEST(TreeViewDisplay, ToolsAndRootingFromTheWindow)
     EXPECT_TRUE(sink.shown[0].startsWith(QStringLiteral("There is no branch 16 in this tree")));
     EXPECT_EQ(SessionOf(form->Model()), before);
     EXPECT_FALSE(form->Model().RootOnMidpointChecked);
+}
+
+// An unrooted distance tree opens rooted on its midpoint and the option
+// says so; the Root tool on a branch then roots there and switches the
+// midpoint option off.
+TEST(TreeViewDisplay, MidpointOnOpeningThenTheRootToolOnABranch)
+{
+    auto info = DistanceRecord(false);
+    info->SetMyOriTreeList(ListOf(QStringLiteral("(A:0.1,B:0.2,(C:0.3,(D:0.1,E:0.15):0.07):0.02,F:0.4);")));
+    info->MyOriTreeList()->isRooted = false;
+    auto form = std::make_unique<TTreeViewForm>();
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->AskToSaveOnClose = false;
+    form->SetAnalysisInfo(std::move(info));
+    QCoreApplication::processEvents();
+    TTreeBox &T = *form->Model().Tree();
+    ASSERT_FALSE(T.isRooted);
+    EXPECT_TRUE(form->Model().RootOnMidpointChecked);
+    EXPECT_TRUE(form->Action(QStringLiteral("ActionRootOnMidpoint"))->isChecked());
+
+    const int c = T.FindOTUByName(QStringLiteral("C"));
+    ASSERT_FALSE(T.Root->Des1 == T.Node[c] || T.Root->Des2 == T.Node[c]);
+    T.FocusOnBranch(c);
+    form->Action(QStringLiteral("ActionRootOnBranch"))->trigger();
+    EXPECT_TRUE(T.Root->Des1 == T.Node[c] || T.Root->Des2 == T.Node[c]);
+    EXPECT_FALSE(form->Model().RootOnMidpointChecked);
+    EXPECT_FALSE(form->Action(QStringLiteral("ActionRootOnMidpoint"))->isChecked());
 }
 
 TEST(TreeViewDisplay, CaptionPanelActions)

@@ -143,3 +143,28 @@ TEST(TreeViewLargeTree, FiveThousandTaxaLayoutsScrollFindExportAndClose)
     QApplication::processEvents();
     EXPECT_TRUE(guard);
 }
+
+// Fit makes a radial tree fit the window; it was greyed out in the radial
+// styles, whose picture of a large tree passed the window's edges.
+TEST(TreeViewLargeTree, FitMakesRadialTreesFitTheWindow)
+{
+    auto form = ShowLargeTree(1000);
+    ASSERT_TRUE(form);
+    for (const char *style : {"ActionRadial", "ActionCircular"}) {
+        SCOPED_TRACE(style);
+        form->Action(QLatin1String(style))->trigger();
+        QApplication::processEvents();
+        form->TreeActionListUpdate(true);
+        QAction *fit = form->Action(QStringLiteral("ActionAutoSize"));
+        ASSERT_TRUE(fit);
+        EXPECT_TRUE(fit->isEnabled());
+        fit->trigger();
+        QApplication::processEvents();
+        TTreeControlView *view = form->CurrentView();
+        const QSize canvas = view->DrawState().Canvas;
+        EXPECT_LE(canvas.width(), view->viewport()->width());
+        EXPECT_LE(canvas.height(), view->viewport()->height());
+        EXPECT_GT(std::max(canvas.width(), canvas.height()), 0.8 * std::min(view->viewport()->width(), view->viewport()->height()));
+    }
+    form->close();
+}

@@ -103,6 +103,17 @@ inline void TakeDistanceResult(TTreeViewModel &M, bool ABootstrap)
     M.SetAnalysisInfo(DistanceRecord(ABootstrap), true);
 }
 
+// The taxa of the clade under ANode, sorted.
+inline QStringList TipsBelow(const TNode *ANode)
+{
+    QStringList tips;
+    for (const TNode *p : PreOrder(const_cast<TNode *>(ANode)))
+        if (p->IsOTU)
+            tips << p->Name;
+    tips.sort();
+    return tips;
+}
+
 // Where the window tests leave pictures for a person to look at.
 inline QString TestOutputDir()
 {

@@ -41,6 +41,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -874,8 +875,14 @@ void TTreeViewForm::SetupTreeTabs()
     }
     if (T->GetIsStats())
         T->ShowStats = true;
-    if (FModel->RootOnMidpointChecked && T->GetIsBranchLength() && !T->isRooted)
+    const bool midpoint = FModel->RootOnMidpointChecked && T->GetIsBranchLength() && !T->isRooted;
+    if (midpoint)
         T->MakeRootOnMidPoint();
+    // The option shows the rooting the tree opened with.
+    if (QAction *a = Action(QStringLiteral("ActionRootOnMidpoint"))) {
+        const QSignalBlocker block(a);
+        a->setChecked(midpoint);
+    }
     if (FModel->BalancedTreeChecked)
         T->SortNodesBalanced();
     else if (FModel->InputOrderTreeChecked)
@@ -982,21 +989,50 @@ void TTreeViewForm::AutoSizeTree(TTreeBox &ATree, bool ARefresh)
 {
     if (ATree.NoOfOTUs() == 0)
         return;
-    if (ATree.TreeStyle() != tsTraditional) {
-        if (!ARefresh)
-            ShowError(ATree.TreeStyle() == tsRadiation ? QStringLiteral("Auto fit is not available for Radiation trees.")
-                                                       : QStringLiteral("Auto fit is not available for Circle trees."));
-        return;
-    }
     TTreeControlView *view = TreeView(&ATree);
     if (!view)
         return;
+    if (ATree.TreeStyle() != tsTraditional) {
+        FitRadialTree(ATree, *view);
+        return;
+    }
     ATree.SetPixelsPerOTU(std::max(1, (view->viewport()->height() - 10) / ATree.NoOfOTUs()));
     ATree.SetTreeWidth(view->viewport()->width() - view->verticalScrollBar()->sizeHint().width() -
                        ATree.GetMaxOTUNameWidth() - 40);
     ATree.SetAttrIndex();
     if (ARefresh)
         view->RefreshTree();
+}
+
+// A radial tree is scaled until its picture fits the window; the names keep
+// their size, so a few passes close in on the fit.
+void TTreeViewForm::FitRadialTree(TTreeBox &ATree, TTreeControlView &AView)
+{
+    const int roomW = AView.viewport()->width() - 4, roomH = AView.viewport()->height() - 4;
+    for (int pass = 0; pass < 8; ++pass) {
+        AView.RefreshTree();
+        const QSize canvas = AView.DrawState().Canvas;
+        if (canvas.isEmpty() || roomW < 50 || roomH < 50)
+            return;
+        double f = std::min(double(roomW) / canvas.width(), double(roomH) / canvas.height());
+        // Done once the picture fits with little room to spare.
+        if (f >= 1.0 && f < 1.1)
+            return;
+        // Aim a little inside: the names do not shrink with the tree.
+        f *= 0.98;
+        if (ATree.TreeStyle() == tsCircle) {
+            const int radius = std::max(50, int(ATree.Radius * f));
+            if (radius == ATree.Radius)
+                return;
+            ATree.Radius = radius;
+        } else {
+            const int width = std::clamp(int(ATree.TreeWidth() * f), 80, 32767);
+            if (width == ATree.TreeWidth())
+                return;
+            ATree.SetTreeWidth(width);
+        }
+    }
+    AView.RefreshTree();
 }
 
 void TTreeViewForm::FitTreeToWindow(bool ARefresh)

@@ -146,6 +146,7 @@ public:
     void RedrawProgressHook(TTreeControlView &AView, int APercent);
     void RedrawStageHook(TTreeControlView &AView, int AStage);
     void ShowRedrawPercent(int APercent);
+    void FitRadialTree(TTreeBox &ATree, TTreeControlView &AView);
     QByteArray SessionBytes();
     bool SessionUnsaved();
     void TreeSearched(TTreeControlView &AView);

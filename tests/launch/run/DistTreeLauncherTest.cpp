@@ -275,3 +275,42 @@ TEST_F(DistTreeLaunch, AMatrixWithANegativeDistanceIsRefused)
     EXPECT_EQ(Messages.Shown, QStringList{"Missing data or invalid distances in the marix"});
     EXPECT_TRUE(Presenters.Calls.empty());
 }
+
+// The tree handed to the presenter keeps the root the clustering gave it:
+// the data coverage computed after the run leaves the branches alone.
+TEST_F(DistTreeLaunch, UPGMATreeOfSequencesKeepsApesRootBranches)
+{
+    std::map<QString, double> ref;
+    for (const QStringList &row : ReadReferenceTable(QStringLiteral("treewindows/upgma/upgma40.ref"), 2))
+        ref[row[0]] = row[1].toDouble();
+    ASSERT_GT(ref["root_branch_short"], 0.0);
+    const struct {
+        const char *Name;
+        std::initializer_list<TTreeType> Types;
+    } cases[] = {{"UPGMA", {ttUPGMA}}, {"UPGMA bootstrap", {ttUPGMA, ttBootstrap}}};
+    for (const auto &c : cases) {
+        Prefs.Tree = TTreePack();
+        Trees(c.Types);
+        Prefs.Tree.SetBootReps(10);
+        Presenters.Calls.clear();
+        OpenFasta("treewindows/upgma/k2p40.fasta");
+        Launch(dtdoUPGMATree);
+        ASSERT_TRUE(Messages.Shown.isEmpty()) << c.Name << ": " << Messages.Shown.join('\n').toStdString();
+        ASSERT_EQ(Presenters.Calls.size(), 1u) << c.Name;
+        const TTreeData &tree = FirstTree();
+        const int n = tree.NoOfOTUs();
+        ASSERT_EQ(n, 40) << c.Name;
+        const TNodeInfo root = tree.NodeArray(n - 2);
+        EXPECT_NEAR(std::min(tree.BLen(root.des1), tree.BLen(root.des2)), ref["root_branch_short"], 1e-6) << c.Name;
+        EXPECT_NEAR(std::max(tree.BLen(root.des1), tree.BLen(root.des2)), ref["root_branch_long"], 1e-6) << c.Name;
+        std::vector<int> parent(size_t(2 * n - 1), -1);
+        for (int i = 0; i < n - 1; ++i)
+            parent[size_t(tree.NodeArray(i).des1)] = parent[size_t(tree.NodeArray(i).des2)] = n + i;
+        for (int t = 0; t < n; ++t) {
+            double depth = 0.0;
+            for (int v = t; parent[size_t(v)] >= 0; v = parent[size_t(v)])
+                depth += tree.BLen(v);
+            EXPECT_NEAR(depth, ref["root_height"], 1e-6) << c.Name << ", taxon " << t;
+        }
+    }
+}

@@ -3,6 +3,7 @@
 # k2p40.dist   K2P distances of a 40-taxon alignment simulated here on a
 #              random tree (600 sites, transitions twice as likely): the
 #              names, then one row of 40 distances per taxon
+# k2p40.fasta  the alignment itself, for the runs from sequence data
 # upgma40.nwk  ape's UPGMA tree of them (average-linkage clustering made a
 #              tree; branch lengths are half the joining distances)
 # upgma40.ref  the lengths of the two root branches (the shorter first), the
@@ -32,6 +33,7 @@ for (e in seq_len(nrow(tree$edge))) {
 }
 aln <- as.DNAbin(seqs[1:n, ])
 rownames(aln) <- tree$tip.label
+write.dna(aln, "k2p40.fasta", format = "fasta", colsep = "")
 D <- as.matrix(dist.dna(aln, model = "K80"))
 
 out <- c(paste(rownames(D), collapse = " "),
