@@ -16,6 +16,7 @@
 #include "app/ui/MMenuStyle.h"
 #include "app/ui/MPictureImages.h"
 #include "app/ui/MProtoDataTypeDlg.h"
+#include "app/ui/MQuitWindows.h"
 #include "app/ui/MUpdatesDlg.h"
 #include "datafiles/AlignmentConcatenation.h"
 #include "datafiles/AlignmentConcatenator.h"
@@ -352,9 +353,26 @@ void TVexaForm::ExportDataActionExecute()
                        QStringLiteral("Exporting distance data is not part of this version of VEXA yet."));
 }
 
-bool TVexaForm::SaveDataSessionAs()
+TSessionSaveResult TVexaForm::SaveDataSessionAs()
 {
-    return Explorers() && Explorers()->SaveExplorerSession();
+    return Explorers() ? Explorers()->SaveExplorerSession() : TSessionSaveResult::NoExplorer;
+}
+
+int TVexaForm::RunningTaskCount()
+{
+    return QuitWindows::RunningTaskCount();
+}
+
+bool TVexaForm::CloseOtherWindows()
+{
+    return QuitWindows::CloseOtherWindows(this);
+}
+
+void TVexaForm::StopRunningTasks()
+{
+    // Long enough for every engine's stop check; a task that misses it still
+    // ends with the program.
+    QuitWindows::StopRunningTasks(10000);
 }
 
 void TVexaForm::ConcatenateFilesActionExecute()
@@ -1139,10 +1157,12 @@ void TVexaForm::closeEvent(QCloseEvent *AEvent)
         if (FNotice)
             FNotice->hide();
         AEvent->accept();
-        // Quitting ends the program: its other windows (explorers, help) go too.
+        // The main window's close ends the program: what is still shown (a
+        // window that only hides, one a stopped task opened) goes without asking.
         for (QWidget *window : QApplication::topLevelWidgets())
             if (window != this && window->isVisible() && !window->parentWidget())
-                window->close();
+                window->hide();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     } else {
         AEvent->ignore();
     }

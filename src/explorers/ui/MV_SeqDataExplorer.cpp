@@ -800,14 +800,14 @@ void TV_SeqDataExplorer::ApplyGridFont(const QString &AFontDescription)
     UpdateGridMetrics();
 }
 
-void TV_SeqDataExplorer::ActionSaveSessionExecute()
+bool TV_SeqDataExplorer::ActionSaveSessionExecute()
 {
     const QString dataFile = QFileInfo(GetActiveDataFileName()).fileName();
     const QString offered = dataFile.trimmed().isEmpty() ? QString()
                                                          : QFileInfo(dataFile).completeBaseName() + QStringLiteral(".vdsx");
     QString file = AskSessionFileName ? AskSessionFileName(offered) : QString();
     if (file.isEmpty())
-        return;
+        return false;
     file = SeqExplorerFiles::WithSessionExtension(file);
     FSessionFolder = QFileInfo(file).absolutePath();
     FState.CurCol = FGrid->CurrentCol();
@@ -816,7 +816,12 @@ void TV_SeqDataExplorer::ActionSaveSessionExecute()
     wait.SetCaption(QStringLiteral("Saving Sequence Data Session File"));
     wait.SetAction(QStringLiteral("Please Wait .... "));
     wait.Show();
-    FData.SaveSession(file, GetActiveDataTitle(), QString());
+    if (!FData.SaveSession(file, GetActiveDataTitle(), QString()))
+        return false;
+    // The session holds the changes: closing the data need not offer them again.
+    if (auto *main = dynamic_cast<TVexaMainState *>(DataOpenHooks().MainWindow))
+        main->SetExplorerChangeFlags(false, false);
+    return true;
 }
 
 // The whole data shown (used taxa in display order, the sites of the view)
