@@ -21,6 +21,7 @@
 #include "foundation/VexaVersion.h"
 #include "foundation/MRuntimeProgress.h"
 #include "foundation/MVexaThread.h"
+#include "foundation/ui/MPlainText.h"
 #include "foundation/ui/MRuntimeProgressDlg.h"
 #include "datamodel/MTreeList.h"
 #include "treewindows/ui/MTreeViewForm.h"
@@ -49,6 +50,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -814,6 +816,30 @@ TEST_F(MainWindow, TrayButtonsBringTheirWindowsBack)
     QTest::qWait(10);
     EXPECT_TRUE(Window->TrayToolbar(false)->findChildren<QToolButton *>().isEmpty());
     EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+}
+
+// Window titles and file paths are shown as they are, even when they look
+// like markup; a "&" in a file name is no shortcut.
+TEST_F(MainWindow, TitlesAndPathsInTooltipsAndMenusArePlainText)
+{
+    const QString title = QStringLiteral("VX: <b>bold</b> & <i>tree</i>.nwk");
+    auto editor = std::make_unique<TEditorForm>();
+    editor->setWindowTitle(title);
+    editor->show();
+    NotifyWindowOpened(editor.get());
+    const QList<QToolButton *> buttons = Window->TrayToolbar(false)->findChildren<QToolButton *>();
+    ASSERT_EQ(buttons.size(), 1);
+    QTextDocument shown;
+    shown.setHtml(buttons[0]->toolTip());
+    EXPECT_EQ(shown.toPlainText(), title);
+    editor.reset();
+    QTest::qWait(10);
+
+    EXPECT_EQ(PlainToolTip(QStringLiteral("plain name.fas")), QStringLiteral("plain name.fas"));
+    shown.setHtml(PlainToolTip(QStringLiteral("/data/<u>x</u>  two.fas")));
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("/data/<u>x</u>  two.fas"));
+    QAction item(PlainMenuText(QStringLiteral("R&D.fas")));
+    EXPECT_EQ(item.iconText(), QStringLiteral("R&D.fas"));
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "foundation/MYesNoSettings.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/ui/MPlainText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -498,6 +499,7 @@ void TAlignEditMainForm::CreateStatusBar()
     WOGapRBtn = new QRadioButton(QStringLiteral("w/o gaps"));
     WGapRBtn->setChecked(true);
     StatusBarLabel = new QLabel;
+    StatusBarLabel->setTextFormat(Qt::PlainText); // messages may hold file names
     layout->addWidget(SiteIndexLabel);
     layout->addWidget(SiteIndexNSEdit);
     layout->addWidget(WGapRBtn);
@@ -634,8 +636,8 @@ void TAlignEditMainForm::LoadRecentFiles()
         const QString listFile = GetPrivateFile(QString::fromLatin1(AlignmentExplorerRecentFilesName), false);
         RecentFiles = std::make_unique<TRecentlyUsedFilesList>(
             [this](const TRecentlyUsedFile &AFile) -> QObject * {
-                QAction *item = DataRecentlyUsedFilesSessionsItem->addAction(AFile.FileName);
-                item->setToolTip(AFile.FullPath);
+                QAction *item = DataRecentlyUsedFilesSessionsItem->addAction(PlainMenuText(AFile.FileName));
+                item->setToolTip(PlainToolTip(AFile.FullPath));
                 item->setData(AFile.FullPath);
                 connect(item, &QAction::triggered, this, [this, item] { RecentlyUsedFilesItemClick(item); });
                 return item;

@@ -36,6 +36,7 @@
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/ui/MMessageDialogs.h"
+#include "foundation/ui/MPlainText.h"
 #include "foundation/ui/MYesNoSettingsMenu.h"
 #include "launch/MAnalysisPrefModel.h"
 #include "launch/ui/manalysisprefdlg.h"
@@ -548,8 +549,8 @@ void TVexaForm::LoadRecentFiles()
     }
     FRecentFiles = std::make_unique<TRecentlyUsedFilesList>(
         [this](const TRecentlyUsedFile &AEntry) -> QObject * {
-            auto *item = new QAction(AEntry.FileName, FRecentMenu);
-            item->setToolTip(AEntry.FullPath);
+            auto *item = new QAction(PlainMenuText(AEntry.FileName), FRecentMenu);
+            item->setToolTip(PlainToolTip(AEntry.FullPath));
             item->setStatusTip(AEntry.FullPath);
             const QString path = AEntry.FullPath;
             connect(item, &QAction::triggered, this, [this, item, path] {
@@ -1222,7 +1223,7 @@ void TVexaForm::AddTrayButton(QObject *AWindow, int /*AImage*/, bool ADataTray)
     button->setIcon(QIcon(TrayPicture(TWindowTray::TrayCaptionOf(AWindow))));
     button->setIconSize(QSize(61, 40));
     if (auto *widget = qobject_cast<QWidget *>(AWindow))
-        button->setToolTip(widget->windowTitle());
+        button->setToolTip(PlainToolTip(widget->windowTitle()));
     connect(button, &QToolButton::clicked, this, [this, AWindow] { TrayButtonClick(AWindow); });
     auto *row = static_cast<QHBoxLayout *>((ADataTray ? FDataTray : FPinupsTray)->layout());
     row->insertWidget(row->count() - 1, button); // after the buttons already there
