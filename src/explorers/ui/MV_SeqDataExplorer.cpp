@@ -1057,6 +1057,20 @@ void TV_SeqDataExplorer::UpdateCodingDataActions()
     Action(QStringLiteral("ActionNucComposition"))->setEnabled(s.NucComposition);
     Menu(QStringLiteral("StatNucPairFreqSubmenu"))->menuAction()->setEnabled(s.NucComposition);
     Action(QStringLiteral("ActionAminoAcidComposition"))->setEnabled(s.AminoAcidComposition);
+    // A grey codon action says why; its own hint comes back once the data are coding.
+    for (const char *name : {"ActionTranslate", "ActionSelectCodeTable", "ActionHighlight0FoldDegenSites",
+                             "ActionHighlight2FoldDegenSites", "ActionHighlight4FoldDegenSites", "ActionCodonUsage"}) {
+        QAction *action = Action(QLatin1String(name));
+        const QVariant ownHint = action->property("ownToolTip");
+        if (!s.NotCodingHint.isEmpty()) {
+            if (!ownHint.isValid())
+                action->setProperty("ownToolTip", action->toolTip());
+            action->setToolTip(s.NotCodingHint);
+        } else if (ownHint.isValid()) {
+            action->setToolTip(ownHint.toString());
+            action->setProperty("ownToolTip", QVariant());
+        }
+    }
     Action(QStringLiteral("ActionTranslate"))->setChecked(FData.IsTranslatedView());
     HighlightSitesClick(nullptr);
 }
