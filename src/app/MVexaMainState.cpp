@@ -221,7 +221,8 @@ bool TVexaMainState::EnsureDataForWizard()
     if (remembered) {
         if (value == QLatin1String("True"))
             return true;
-        PromptSaveDataSession();
+        if (!PromptSaveDataSession())
+            return false;
         CloseData();
         SetYesNoSetting(QLatin1String(ReuseActiveDataSetting), true, QStringLiteral("False"));
         return true;
@@ -236,7 +237,8 @@ bool TVexaMainState::EnsureDataForWizard()
         SetYesNoSetting(QLatin1String(ReuseActiveDataSetting), box, QStringLiteral("True"));
         return true;
     }
-    PromptSaveDataSession();
+    if (!PromptSaveDataSession())
+        return false;
     CloseData();
     SetYesNoSetting(QLatin1String(ReuseActiveDataSetting), box, QStringLiteral("False"));
     return true;
@@ -265,40 +267,52 @@ bool TVexaMainState::PromptSaveDataSession()
 {
     if (!DataSubsetChanged() && !DataViewChanged())
         return true;
-    try {
-        if (QFileInfo(FDataFileName).suffix().compare(QLatin1String("vdsx"), Qt::CaseInsensitive) == 0) {
-            if (FPorts.AskYesNo(QStringLiteral("Would you like to save your changes back to the open VDSX session file?")))
-                SaveDataSession(false);
-            return true;
-        }
-        const QString text =
-            (DataSubsetChanged() ? QStringLiteral("Your data subset selection can be preserved by creating a session file. ")
-                                 : QStringLiteral("You can preserve your data view by creating a session file.")) +
-            QStringLiteral("\n\rWould you like to create one?");
-        const TQuestionAnswer answer = FPorts.AskYesNoCancel(text);
-        if (answer == TQuestionAnswer::Cancel)
-            return false;
-        if (answer == TQuestionAnswer::Yes)
-            SaveDataSession(true);
-    } catch (const EVexaError &e) {
-        FPorts.ShowMessage(ErrorPrefix + e.message());
+    // A session that was asked for but not written (its dialog cancelled,
+    // the write failed) keeps the data open, as Cancel does.
+    if (QFileInfo(FDataFileName).suffix().compare(QLatin1String("vdsx"), Qt::CaseInsensitive) == 0) {
+        if (FPorts.AskYesNo(QStringLiteral("Would you like to save your changes back to the open VDSX session file?")))
+            return SaveDataSession(false);
+        return true;
     }
+    const QString text =
+        (DataSubsetChanged() ? QStringLiteral("Your data subset selection can be preserved by creating a session file. ")
+                             : QStringLiteral("You can preserve your data view by creating a session file.")) +
+        QStringLiteral("\n\rWould you like to create one?");
+    const TQuestionAnswer answer = FPorts.AskYesNoCancel(text);
+    if (answer == TQuestionAnswer::Cancel)
+        return false;
+    if (answer == TQuestionAnswer::Yes)
+        return SaveDataSession(true);
     return true;
 }
 
-void TVexaMainState::SaveDataSession(bool AAskForName)
+bool TVexaMainState::SaveDataSession(bool AAskForName)
 {
-    if (AAskForName) {
-        if (!FPorts.SaveDataSessionAs())
+    bool saved = false;
+    try {
+        if (AAskForName) {
+            const TSessionSaveResult result = FPorts.SaveDataSessionAs();
+            if (result == TSessionSaveResult::NoExplorer) {
+                FPorts.ShowMessage(QLatin1String(NoDataToSaveMessage));
+                return true;
+            }
+            saved = result == TSessionSaveResult::Saved;
+        } else if (D_InputSeqData) {
+            saved = D_InputSeqData->SaveSession(FDataFileName, FDataTitle, FDataDescription);
+        } else if (D_InputDistData) {
+            D_InputDistData->SaveSession(FDataFileName, FDataTitle, FDataDescription);
+            saved = true;
+        } else {
             FPorts.ShowMessage(QLatin1String(NoDataToSaveMessage));
-        return;
+            return true;
+        }
+    } catch (const EVexaError &e) {
+        FPorts.ShowMessage(ErrorPrefix + e.message());
     }
-    if (D_InputSeqData)
-        D_InputSeqData->SaveSession(FDataFileName, FDataTitle, FDataDescription);
-    else if (D_InputDistData)
-        D_InputDistData->SaveSession(FDataFileName, FDataTitle, FDataDescription);
-    else
-        FPorts.ShowMessage(QLatin1String(NoDataToSaveMessage));
+    // The session holds the changes now; only later ones are offered again.
+    if (saved)
+        SetExplorerChangeFlags(false, false);
+    return saved;
 }
 
 void TVexaMainState::PromptCloseActiveData()
@@ -341,6 +355,8 @@ void TVexaMainState::FreeActiveData()
     FDataTitle.clear();
     FDataDescription.clear();
     FTemplateData = false;
+    // The changes were those of this data; the next data starts untouched.
+    SetExplorerChangeFlags(false, false);
     if (DataType != snNoToken || IsDataOpen()) {
         DataType = snNoToken;
         CloseActiveData();
@@ -418,14 +434,17 @@ void TVexaMainState::OpenCommandLineFile(const QString &AFileName)
                            QDir::toNativeSeparators(AFileName));
         return;
     }
-    // Whatever window takes the file, the template (or, after a Yes, the
-    // user's data) is closed first, so it is never reported as the active data.
-    PromptCloseActiveData();
-    if (HasActiveData())
-        return;
+    // Whatever window takes the file, a template goes first, so it is never
+    // reported as the active data. The user's data stays unless the file
+    // replaces it, and then until the new file has been read.
+    if (HasActiveData() && !HasUserData())
+        CloseData();
     auto openAsData = [this, &AFileName] {
-        if (!PromptReplaceActiveData())
+        if (!PromptReplaceActiveData()) {
+            FPorts.ShowMessage(QStringLiteral("The file was not opened, so the active data stays open: ") +
+                               QDir::toNativeSeparators(AFileName));
             return;
+        }
         LeavePrototyperForUserData();
         FPorts.OpenDataFile(AFileName, true);
     };
@@ -458,7 +477,20 @@ void TVexaMainState::HandleOtherInstance(const QStringList &AParameters)
 {
     if (AParameters.isEmpty() || AParameters.first().isEmpty())
         return;
-    OpenCommandLineFile(AParameters.first());
+    const QString file = AParameters.first();
+    // A trace or text file handed over opens in its own window, as a dropped one does.
+    if (QFileInfo(file).isFile() && CommandLineRouteFor(file) == TCommandLineRoute::Ignore) {
+        const TFileRoute route = RouteForExtension(LowerCaseExtension(file), 1);
+        if (route == TFileRoute::TextEditor) {
+            Opened(FPorts.OpenFileInTextEditor(file), "text editor", file);
+            return;
+        }
+        if (route == TFileRoute::TraceEditor) {
+            Opened(FPorts.OpenTraceFile(file), "trace editor", file);
+            return;
+        }
+    }
+    OpenCommandLineFile(file);
 }
 
 void TVexaMainState::DropFiles(const QStringList &AFileNames)
@@ -630,15 +662,43 @@ QString TVexaMainState::DeveloperLabelText() const
            (IsDeveloper ? QStringLiteral("ON") : QStringLiteral("OFF"));
 }
 
+QString RunningTaskCloseQuestion(int ACount)
+{
+    const QString running = ACount > 1 ? QStringLiteral("%1 analyses are").arg(ACount) : QStringLiteral("An analysis is");
+    return running + QStringLiteral(" still running. Closing VEXA stops ") + (ACount > 1 ? "them" : "it") +
+           QStringLiteral(" and discards ") + (ACount > 1 ? "their" : "its") +
+           QStringLiteral(" results.\n\nStop and close VEXA?");
+}
+
 bool TVexaMainState::CloseQuery()
 {
+    // Nothing goes until every question has been answered: a No or Cancel
+    // anywhere leaves the data, the tasks and the windows not yet asked as
+    // they were.
+    const int running = FPorts.RunningTaskCount();
+    if (running > 0) {
+        if (!FPorts.AskYesNo(RunningTaskCloseQuestion(running)))
+            return false;
+    } else if (HasUserData() && !ConfirmClose()) {
+        return false;
+    }
     // A template is closed without a question; data the user opened is asked
     // about whichever mode the window is in.
-    if (!HasUserData()) {
-        SaveYesNoSettings();
-        FreeActiveData();
-        return true;
-    }
+    if (HasUserData() && !PromptSaveDataSession())
+        return false;
+    if (!FPorts.CloseOtherWindows())
+        return false;
+    FPorts.StopRunningTasks();
+    SaveYesNoSettings();
+    const bool hadUserData = HasUserData();
+    FreeActiveData();
+    if (hadUserData)
+        DeleteTempResultFiles(QDir::tempPath());
+    return true;
+}
+
+bool TVexaMainState::ConfirmClose()
+{
     bool checked = false;
     QString value;
     const bool remembered = GetYesNoSetting(QLatin1String(ExitConfirmationSetting), checked, value) && checked;
@@ -655,13 +715,6 @@ bool TVexaMainState::CloseQuery()
         SetYesNoSetting(QLatin1String(ExitConfirmationSetting), box, QStringLiteral("True"));
     } else {
         SetYesNoSetting(QLatin1String(ExitConfirmationSetting), checked, QStringLiteral("True"));
-    }
-    SaveYesNoSettings();
-    if (HasActiveData()) {
-        if (!PromptSaveDataSession())
-            return false;
-        FreeActiveData();
-        DeleteTempResultFiles(QDir::tempPath());
     }
     return true;
 }

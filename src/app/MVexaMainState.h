@@ -32,8 +32,8 @@ public:
     // orders the filters; AFolder is where it starts, AFileName its first name.
     virtual QString PromptForDataFileName(const QString &ADefaultExt, const QString &AFolder,
                                           const QString &AFileName) = 0;
-    // The open explorer's save-session action, which asks for the name; false without an explorer.
-    virtual bool SaveDataSessionAs() = 0;
+    // The open explorer's save-session action, which asks for the name.
+    virtual TSessionSaveResult SaveDataSessionAs() = 0;
     // The prototyper data-type dialog; true on OK with the chosen item.
     virtual bool ChooseProtoDataType(int &AIndex) = 0;
     // Opens AFileName as the data set; true when a data set (or its question) came.
@@ -47,6 +47,11 @@ public:
     virtual void AddToRecentlyUsedFiles(const QString &AFileName) = 0;
     // The private file of a prototyper template, written out of the bundle when missing.
     virtual QString TemplateFile(const QString &AName) = 0;
+    // Quitting: the tasks still running, the other windows (each may ask and
+    // stay; false then, and the quit stops there), and stopping the tasks.
+    virtual int RunningTaskCount() { return 0; }
+    virtual bool CloseOtherWindows() { return true; }
+    virtual void StopRunningTasks() {}
 };
 
 // The main window's state without widgets: the active data, the run modes
@@ -111,9 +116,11 @@ public:
     void PromptForDataFile(const QString &ADefaultExt);
     // A file chosen in another open dialog, where PromptForDataFile starts next.
     void RememberDataFileChoice(const QString &AFileName) { FLastDataFile = AFileName; }
-    // Offers to keep a changed subset or view as a data session; false when the user cancels.
+    // Offers to keep a changed subset or view as a data session; false when
+    // the user cancels or the session was not written (the data then stays).
     bool PromptSaveDataSession();
-    void SaveDataSession(bool AAskForName);
+    // True once the session is written; failures are shown here.
+    bool SaveDataSession(bool AAskForName);
     void PromptCloseActiveData();
     // Before a new data file opens: whether to go on. The open data stays
     // open; the reader replaces it only once the new data has been read.
@@ -156,11 +163,15 @@ public:
     void ToggleDeveloper();
     QString DeveloperLabelText() const;
 
-    // The close question of the analysis mode; false keeps the window open.
+    // The close questions (a running task, the confirmation, the data
+    // session, the other windows); false keeps every window and the data as
+    // they were. True: the tasks are stopped and the data is freed.
     bool CloseQuery();
 
 private:
     void Changed();
+    // "Are you sure you want to close VEXA?" unless the remembered choice says not to ask.
+    bool ConfirmClose();
     void OpenAsData(const QString &AFileName);
     // Tells the user when a window of a later part of the program is not there.
     void Opened(bool AOpened, const char *AWindow, const QString &AFileName);
@@ -199,6 +210,8 @@ inline constexpr const char *ReuseActiveDataSetting = "Main Form: Remember to re
 inline constexpr const char *NoDataToSaveMessage =
     "Error: Neither Sequence data nor Distance data is present, can not save a file without data.";
 inline constexpr const char *CloseQuestionText = "Are you sure you want to close VEXA?                ";
+// The close question while a task runs; %1 is "An analysis is" or "2 analyses are".
+QString RunningTaskCloseQuestion(int ACount);
 
 // Deletes VEXA-result0.xls, VEXA-result1.xls, ... of AFolder while they
 // exist, then the same for ".xlsx"; returns the number deleted.

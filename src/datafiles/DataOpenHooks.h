@@ -54,7 +54,11 @@ struct TDistExplorerSetup {
     bool FromSession = false;
 };
 
+// What came of a request to save the open data as a data session.
+enum class TSessionSaveResult { Saved, NotSaved, NoExplorer };
+
 // The data explorers with their taxa/groups and genes/domains dialogs.
+
 class IDataExplorerWindows
 {
 public:
@@ -70,9 +74,10 @@ public:
     // The open data's explorer brought up (restored when minimised); false without one.
     virtual bool ShowDataExplorer() = 0;
     // The open explorer's own export and save-session commands (each asks for
-    // its file); false without an explorer.
+    // its file); false (NoExplorer) without an explorer. A session that was
+    // not written (dialog cancelled, write failed) is NotSaved.
     virtual bool ExportExplorerData() = 0;
-    virtual bool SaveExplorerSession() = 0;
+    virtual TSessionSaveResult SaveExplorerSession() = 0;
     // The open sequence data explorer, for commands that change how it shows
     // the data (the genetic code); null without one.
     virtual ISeqDataExplorer *ActiveSeqDataExplorer() { return nullptr; }

@@ -16,6 +16,7 @@
 #include "datamodel/MOtuInfo.h"
 #include "datamodel/MVS_DistDataExplorer.h"
 #include "datamodel/MVS_SeqDataExplorer.h"
+#include "foundation/ErrorMessages.h"
 #include "foundation/MRuntimeProgress.h"
 #include "foundation/MUserQuestions.h"
 #include "foundation/VexaStrings.h"
@@ -132,6 +133,15 @@ bool HasCodingDomain(const TD_InputSeqData &AData)
     return AData.DomainMarks && AData.DomainMarks->HasCodingDomain();
 }
 
+// Why protein-coding data opened as non-coding, and how to make them coding.
+QString NotCodingMessage(const QString &AReason)
+{
+    return AReason + QStringLiteral(", so the sequences were opened as non-coding nucleotide data: Translate, the "
+                                    "genetic code table and Codon Usage are not available. To use them, mark a gene "
+                                    "or domain as protein-coding with \"Select & Edit Genes/Domains\" in the "
+                                    "Sequence Data Explorer.");
+}
+
 // The genetic code of coding data: the one named (unknown names raise), or the
 // dialog's choice. False when the dialog was not answered with OK.
 bool ChooseGeneticCode(TGeneticCodeChoice &AChoice, const QString &ANamed)
@@ -145,17 +155,25 @@ bool ChooseGeneticCode(TGeneticCodeChoice &AChoice, const QString &ANamed)
 }
 
 // Coding flag and genetic code. ARevertOnCancel: a cancelled dialog makes the
-// data non-coding.
+// data non-coding, and the user is told why the codon actions stay off.
 void SetUpGeneticCode(TD_InputSeqData &AData, const QString &ANamed, bool ARevertOnCancel)
 {
     AData.IsCoding = false;
-    if (!AData.IsNuc || !HasCodingDomain(AData))
+    if (!AData.IsNuc)
         return;
+    if (!HasCodingDomain(AData)) {
+        if (!ANamed.isEmpty())
+            ShowWarningMessage(NotCodingMessage(QStringLiteral("The file names the genetic code \"%1\", but none of "
+                                                               "its genes or domains is marked protein-coding")
+                                                    .arg(ANamed)));
+        return;
+    }
     AData.IsCoding = true;
     TGeneticCodeChoice choice;
     if (!ChooseGeneticCode(choice, ANamed) && ARevertOnCancel) {
         SetFirstDomainCoding(AData, false);
         AData.IsCoding = false;
+        ShowWarningMessage(NotCodingMessage(QStringLiteral("No genetic code was chosen")));
     }
     if (HasCodingDomain(AData) && AData.IsCoding) {
         AData.CodeTableName = choice.GetCodeTableName();

@@ -491,5 +491,8 @@ TCodingActionStates CodingActionStates(bool AIsNuc, bool AIsCoding, bool AIsTran
     s.DegenerateSites = AIsNuc && AIsCoding && !AIsTranslated;
     s.NucComposition = AIsNuc && !AIsTranslated;
     s.AminoAcidComposition = AIsTranslated || !AIsNuc;
+    if (AIsNuc && !AIsCoding)
+        s.NotCodingHint = QStringLiteral("Not available: the sequences are not protein-coding. Mark a gene or domain "
+                                         "as protein-coding with \"Select & Edit Genes/Domains\" to use it.");
     return s;
 }

@@ -142,5 +142,6 @@ struct TCodingActionStates {
     bool DegenerateSites = false;  // the 0-, 2- and 4-fold highlights and codon usage
     bool NucComposition = false;   // and the pair-frequency submenu
     bool AminoAcidComposition = false;
+    QString NotCodingHint;         // why the codon actions are off for non-coding nucleotide data
 };
 TCodingActionStates CodingActionStates(bool AIsNuc, bool AIsCoding, bool AIsTranslated);

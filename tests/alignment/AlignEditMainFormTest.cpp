@@ -104,11 +104,12 @@ TEST(AlignEditMainForm, FilesThatAreNoAlignmentLeaveTheGridAsItWas)
     TWindowFixture w;
     QTemporaryDir dir;
     const QString junk = WriteFile(dir, QStringLiteral("notes.xyz"), "Dear colleague,\nplease find attached.\n");
-    EXPECT_EQ(OpenAlignmentFile(junk), w.Form);
+    // The file was not opened: the window does not take its name.
+    EXPECT_EQ(OpenAlignmentFile(junk), nullptr);
     EXPECT_TRUE(w.Form->DnaGrid().IsEmpty());
     EXPECT_TRUE(w.Messages.shown.contains(
         QStringLiteral("Oh no! Failed to load sequence data file. Please check that the file format is correct")));
-    EXPECT_TRUE(w.Form->windowTitle().endsWith(QStringLiteral("(notes.xyz)")));
+    EXPECT_FALSE(w.Form->windowTitle().contains(QStringLiteral("notes.xyz")));
 
     // Inserting bad files into an alignment changes nothing in it.
     const QString fasta = WriteFile(dir, QStringLiteral("a.fas"), ">a\nACGT\n>b\nAC-T\n");
@@ -126,6 +127,38 @@ TEST(AlignEditMainForm, FilesThatAreNoAlignmentLeaveTheGridAsItWas)
     const QString badFastaMessage = QStringLiteral("Oh no! conversion failed: Sequence text was found before the first "
                                                    "name line (a line starting with '>') (file ") + badFasta + ", line 1)";
     EXPECT_TRUE(w.Messages.shown.contains(badFastaMessage)) << w.Messages.shown.join('\n').toStdString();
+}
+
+// Opening another file keeps the alignment shown until the new file has been
+// read: a file that cannot be read leaves its sequences, name and session
+// name; Cancel to the save question opens nothing.
+TEST(AlignEditMainForm, OpeningAFileThatFailsKeepsTheAlignmentShown)
+{
+    TWindowFixture w;
+    QTemporaryDir dir;
+    const QString good = WriteFile(dir, QStringLiteral("good.fas"), ">a\nACGT\n>b\nAC-T\n");
+    ASSERT_TRUE(w.Form->OpenAlignmentFile(good));
+    const QString before = Snapshot(w.Form->DnaGrid());
+    const QString title = w.Form->windowTitle();
+    const QString session = w.Form->CurrentFile;
+    const QString bad = WriteFile(dir, QStringLiteral("twice.fas"), ">a\nACGT\n>a\nACGA\n");
+    w.Messages.shown.clear();
+    EXPECT_FALSE(w.Form->OpenAlignmentFile(bad));
+    EXPECT_EQ(Snapshot(w.Form->DnaGrid()), before);
+    EXPECT_EQ(w.Form->windowTitle(), title);
+    EXPECT_EQ(w.Form->CurrentFile, session);
+    EXPECT_FALSE(w.Messages.shown.isEmpty());
+    // A changed alignment: Cancel keeps it and opens nothing.
+    w.Form->DnaGrid().IsModified = true;
+    w.Questions.Answer = TQuestionAnswer::Cancel;
+    const QString other = WriteFile(dir, QStringLiteral("other.fas"), ">x\nGGGG\n>y\nGGGA\n");
+    EXPECT_FALSE(w.Form->OpenAlignmentFile(other));
+    EXPECT_EQ(Snapshot(w.Form->DnaGrid()), before);
+    // No: the new file replaces it once read.
+    w.Questions.Answer = TQuestionAnswer::No;
+    EXPECT_TRUE(w.Form->OpenAlignmentFile(other));
+    EXPECT_EQ(Texts(w.Form->DnaGrid()), (QStringList{"GGGG", "GGGA"}));
+    EXPECT_TRUE(w.Form->windowTitle().endsWith(QStringLiteral("(other.fas)")));
 }
 
 TEST(AlignEditMainForm, ConvertedFilesAreNucleotideUnlessAminoAcidLettersSayOtherwise)

@@ -178,7 +178,7 @@ public:
     void CloseDataExplorers() override {}
     bool ShowDataExplorer() override { return true; }
     bool ExportExplorerData() override { return false; }
-    bool SaveExplorerSession() override { return false; }
+    TSessionSaveResult SaveExplorerSession() override { return TSessionSaveResult::NoExplorer; }
     ISeqDataExplorer *ActiveSeqDataExplorer() override { return this; }
 
     bool IsActionChecked(TSeqExplorerAction AAction) const override

@@ -76,10 +76,26 @@ public:
         return DialogFile;
     }
     int SaveAsCalls = 0;
-    bool SaveDataSessionAs() override
+    TSessionSaveResult SaveAsResult = TSessionSaveResult::Saved;
+    TSessionSaveResult SaveDataSessionAs() override
     {
         ++SaveAsCalls;
-        return true;
+        return SaveAsResult;
+    }
+    // Quitting: the running tasks, whether the other windows close, and what was done.
+    int RunningTasks = 0;
+    bool OtherWindowsClose = true;
+    QStringList QuitSteps;
+    int RunningTaskCount() override { return RunningTasks; }
+    bool CloseOtherWindows() override
+    {
+        QuitSteps << QStringLiteral("close windows");
+        return OtherWindowsClose;
+    }
+    void StopRunningTasks() override
+    {
+        QuitSteps << QStringLiteral("stop tasks");
+        RunningTasks = 0;
     }
     bool AskAlignOrAnalyze(const QString &Q) override
     {

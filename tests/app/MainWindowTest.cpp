@@ -20,6 +20,12 @@
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaVersion.h"
+#include "foundation/MRuntimeProgress.h"
+#include "foundation/MVexaThread.h"
+#include "foundation/ui/MPlainText.h"
+#include "foundation/ui/MRuntimeProgressDlg.h"
+#include "datamodel/MTreeList.h"
+#include "treewindows/ui/MTreeViewForm.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "LocalHttpServer.h"
@@ -46,6 +52,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -293,6 +300,96 @@ TEST_F(MainWindow, QuittingInThePrototypeModeEndsEveryWindow)
     EXPECT_TRUE(Window->close());
     EXPECT_FALSE(other.isVisible());
     EXPECT_FALSE(Window->State().HasActiveData()) << "the template goes with the window";
+}
+
+// A tree explorer whose "Save Session?" is answered Cancel stops the quit:
+// the main window, the data and the windows that ask nothing stay. Once it
+// lets go, every window goes.
+TEST_F(MainWindow, CancelInATreeWindowCancelsTheWholeQuit)
+{
+    ToAnalysisMode();
+    OpenNexus();
+    QWidget matrix; // a result window that asks nothing
+    matrix.show();
+    auto trees = std::make_unique<TTreeList>();
+    ASSERT_TRUE(trees->ImportFromNewick(QStringLiteral("((A:0.1,B:0.2):0.05,(C:0.3,D:0.1):0.02);"), nullptr, false));
+    TTreeViewForm tree;
+    tree.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(tree.DisplayTreeList(std::move(trees), QStringLiteral("four.nwk")));
+    tree.show();
+    int asked = 0;
+    int choice = 2; // Cancel
+    tree.AskSaveOnClose = [&] {
+        ++asked;
+        return choice;
+    };
+    Questions.Answers = {TQuestionAnswer::Yes, TQuestionAnswer::No}; // close? yes; no session
+    Window->State().SetExplorerChangeFlags(true, false);
+    EXPECT_FALSE(Window->close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_TRUE(Window->State().HasActiveData());
+    EXPECT_TRUE(matrix.isVisible());
+    EXPECT_TRUE(tree.isVisible());
+    choice = 1; // Discard Results
+    Questions.Answers = {TQuestionAnswer::Yes, TQuestionAnswer::No};
+    EXPECT_TRUE(Window->close());
+    EXPECT_FALSE(tree.isVisible());
+    EXPECT_FALSE(matrix.isVisible());
+    EXPECT_FALSE(Window->State().HasActiveData());
+}
+
+class QuitSpinningWorker : public TVexaThread
+{
+public:
+    ~QuitSpinningWorker() override { StopAndWait(); }
+    std::atomic<bool> Started{false};
+
+protected:
+    void Execute() override
+    {
+        Started = true;
+        while (PassPauseGate())
+            QThread::msleep(1);
+    }
+};
+
+// Quitting while an analysis runs says so; No leaves it running, Yes stops
+// it, hides its progress window and ends the program's event loop.
+TEST_F(MainWindow, QuittingWhileAnAnalysisRunsAsksStopsItAndEnds)
+{
+    InstallRuntimeProgressWindow();
+    TRuntimeProgress progress(nullptr);
+    progress.SetCaption(QStringLiteral("Running"));
+    QuitSpinningWorker worker;
+    progress.SetThread(&worker);
+    worker.Start();
+    progress.Show();
+    ASSERT_TRUE(WaitUntil([&] { return worker.Started.load() && progress.GetVisible(); }));
+    Questions.Answers = {TQuestionAnswer::No};
+    EXPECT_FALSE(Window->close());
+    ASSERT_FALSE(Questions.Asked.isEmpty());
+    EXPECT_EQ(Questions.Asked.last(), RunningTaskCloseQuestion(1));
+    EXPECT_TRUE(worker.isRunning());
+    EXPECT_TRUE(progress.GetVisible());
+    // The main window's close ends the event loop, though the progress window was open.
+    QCoreApplication::processEvents(); // what earlier closes left queued runs outside the loop
+    int exitCode = -1;
+    QTimer::singleShot(0, Window.get(), [&] {
+        Questions.Answers = {TQuestionAnswer::Yes};
+        EXPECT_TRUE(Window->close());
+    });
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    fallback.start(15000);
+    exitCode = QCoreApplication::exec();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(worker.wait(5000));
+    EXPECT_TRUE(progress.GetStopped());
+    EXPECT_FALSE(progress.GetVisible());
+    EXPECT_FALSE(Window->isVisible());
+    progress.SetThread(nullptr);
 }
 
 TEST_F(MainWindow, ClosingTheNoticeStoresTheChoiceInTheSettingsFile)
@@ -748,6 +845,30 @@ TEST_F(MainWindow, TrayButtonsBringTheirWindowsBack)
     QTest::qWait(10);
     EXPECT_TRUE(Window->TrayToolbar(false)->findChildren<QToolButton *>().isEmpty());
     EXPECT_TRUE(Sink.shown.isEmpty()) << Sink.shown.join('\n').toStdString();
+}
+
+// Window titles and file paths are shown as they are, even when they look
+// like markup; a "&" in a file name is no shortcut.
+TEST_F(MainWindow, TitlesAndPathsInTooltipsAndMenusArePlainText)
+{
+    const QString title = QStringLiteral("VX: <b>bold</b> & <i>tree</i>.nwk");
+    auto editor = std::make_unique<TEditorForm>();
+    editor->setWindowTitle(title);
+    editor->show();
+    NotifyWindowOpened(editor.get());
+    const QList<QToolButton *> buttons = Window->TrayToolbar(false)->findChildren<QToolButton *>();
+    ASSERT_EQ(buttons.size(), 1);
+    QTextDocument shown;
+    shown.setHtml(buttons[0]->toolTip());
+    EXPECT_EQ(shown.toPlainText(), title);
+    editor.reset();
+    QTest::qWait(10);
+
+    EXPECT_EQ(PlainToolTip(QStringLiteral("plain name.fas")), QStringLiteral("plain name.fas"));
+    shown.setHtml(PlainToolTip(QStringLiteral("/data/<u>x</u>  two.fas")));
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("/data/<u>x</u>  two.fas"));
+    QAction item(PlainMenuText(QStringLiteral("R&D.fas")));
+    EXPECT_EQ(item.iconText(), QStringLiteral("R&D.fas"));
 }
 
 } // namespace

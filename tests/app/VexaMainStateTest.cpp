@@ -150,14 +150,61 @@ TEST_F(MainState, CommandLineFilesForOtherWindowsCloseTheTemplateFirst)
         EXPECT_TRUE(IsPrototyper);
         EXPECT_TRUE(Ports.Questions.isEmpty()) << "the template goes without a question";
     }
-    // With the user's data open the question comes first; No opens nothing.
+    // With the user's data open a data file asks first; No opens nothing.
     State->AnalyzeBtnClick();
     OpenNexus();
     Ports.Opened.clear();
     Ports.YesNoAnswers = {false};
-    State->OpenCommandLineFile(Fixture("opendata/ape_dna.fas"));
+    State->OpenCommandLineFile(Fixture("nexus/ape_dna_interleaved.nex"));
     EXPECT_EQ(Ports.Questions.last(), "A file is already activated for analysis. Would you like to use another?");
     EXPECT_TRUE(Ports.Opened.isEmpty());
+    EXPECT_TRUE(State->DataFileName().endsWith("ape_dna_sequential.nex"));
+}
+
+// A file handed over by a second start: one that opens in a window of its own
+// leaves the user's data alone; a data file asks, says so when it is not
+// opened, and a bad one after Yes leaves the data as it was.
+TEST_F(MainState, ASecondStartsFileLeavesTheDataUnlessItReplacesIt)
+{
+    QTemporaryDir dir;
+    const QString tree = dir.filePath("t.nwk");
+    WriteFileBytes(tree, "(a,b,(c,d));\n");
+    const QString trace = dir.filePath("read.ab1");
+    WriteFileBytes(trace, "ABIF");
+    const QString text = dir.filePath("notes.txt");
+    WriteFileBytes(text, "notes");
+    const QString bad = dir.filePath("broken.nex");
+    WriteFileBytes(bad, "#NEXUS\nbegin data; dimensions ntax=2 nchar=4; matrix a ACGT; end;\n");
+    Ports.WindowsAvailable = true;
+    const std::pair<QString, QString> ownWindows[] = {
+        {tree, "newick t.nwk"},
+        {trace, "trace read.ab1"},
+        {text, "text notes.txt"},
+        {Fixture("opendata/ape_dna.fas"), "alignment ape_dna.fas"},
+    };
+    OpenNexus();
+    const TD_InputSeqData *before = D_InputSeqData;
+    for (const auto &[file, opened] : ownWindows) {
+        Ports.Opened.clear();
+        Ports.Questions.clear();
+        State->HandleOtherInstance({file});
+        EXPECT_EQ(Ports.Opened, QStringList{opened});
+        EXPECT_TRUE(Ports.Questions.isEmpty()) << opened.toStdString();
+        EXPECT_EQ(D_InputSeqData, before) << opened.toStdString();
+    }
+    // No: a word, and nothing opened.
+    Ports.Opened.clear();
+    Ports.Messages.clear();
+    Ports.YesNoAnswers = {false};
+    State->HandleOtherInstance({Fixture("nexus/ape_dna_interleaved.nex")});
+    EXPECT_TRUE(Ports.Opened.isEmpty());
+    ASSERT_EQ(Ports.Messages.size(), 1);
+    EXPECT_TRUE(Ports.Messages[0].contains("ape_dna_interleaved.nex")) << Ports.Messages[0].toStdString();
+    EXPECT_EQ(D_InputSeqData, before);
+    // Yes to a file that cannot be read: the data open before stays.
+    Ports.YesNoAnswers = {true};
+    State->HandleOtherInstance({bad});
+    EXPECT_EQ(D_InputSeqData, before);
     EXPECT_TRUE(State->DataFileName().endsWith("ape_dna_sequential.nex"));
 }
 
@@ -465,6 +512,109 @@ TEST_F(MainState, SavingWithoutDataAndTheUsedTaxa)
     State->GetUsedTaxaNames(&names);
     EXPECT_GT(names.size(), 1);
     EXPECT_THROW(State->GetUsedTaxaNames(nullptr), EVexaError);
+}
+
+
+// Quitting goes through every question before anything closes; a No, a
+// Cancel or a save that did not happen at any step keeps the data, the
+// tasks and the other windows as they were.
+TEST_F(MainState, QuittingStopsAtTheFirstStepThatSaysNo)
+{
+    struct Case {
+        const char *Name;
+        int Running;
+        bool Changed;
+        std::vector<bool> YesNo;
+        std::vector<TQuestionAnswer> Check;
+        std::vector<TQuestionAnswer> Session;
+        TSessionSaveResult SaveResult;
+        bool WindowsClose;
+        bool Closes;
+        QStringList Steps;
+    };
+    const TQuestionAnswer Yes = TQuestionAnswer::Yes, No = TQuestionAnswer::No, Cancel = TQuestionAnswer::Cancel;
+    const TSessionSaveResult Saved = TSessionSaveResult::Saved, NotSaved = TSessionSaveResult::NotSaved;
+    const QStringList none, all{"close windows", "stop tasks"};
+    const Case cases[] = {
+        {"running task, No", 1, false, {false}, {}, {}, Saved, true, false, none},
+        {"confirmation No", 0, false, {}, {No}, {}, Saved, true, false, none},
+        {"session Cancel", 0, true, {}, {Yes}, {Cancel}, Saved, true, false, none},
+        {"session dialog cancelled or write failed", 0, true, {}, {Yes}, {Yes}, NotSaved, true, false, none},
+        {"a tree window's Cancel", 1, true, {true}, {}, {No}, Saved, false, false, {"close windows"}},
+        {"running task, Yes", 1, false, {true}, {}, {}, Saved, true, true, all},
+        {"session saved", 0, true, {}, {Yes}, {Yes}, Saved, true, true, all},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenNexus();
+        State->SetExplorerChangeFlags(c.Changed, false);
+        Ports.RunningTasks = c.Running;
+        Ports.YesNoAnswers.assign(c.YesNo.begin(), c.YesNo.end());
+        Ports.CheckAnswers.assign(c.Check.begin(), c.Check.end());
+        Ports.CancelAnswers.assign(c.Session.begin(), c.Session.end());
+        Ports.SaveAsResult = c.SaveResult;
+        Ports.OtherWindowsClose = c.WindowsClose;
+        Ports.QuitSteps.clear();
+        Ports.Questions.clear();
+        EXPECT_EQ(State->CloseQuery(), c.Closes);
+        EXPECT_EQ(Ports.QuitSteps, c.Steps);
+        EXPECT_EQ(State->HasActiveData(), !c.Closes);
+        if (c.Running > 0)
+            EXPECT_EQ(Ports.Questions.first(), RunningTaskCloseQuestion(1));
+        EXPECT_TRUE(Ports.YesNoAnswers.empty() && Ports.CheckAnswers.empty() && Ports.CancelAnswers.empty());
+        State->FreeActiveData();
+    }
+    EXPECT_EQ(RunningTaskCloseQuestion(1),
+              "An analysis is still running. Closing VEXA stops it and discards its results.\n\nStop and close VEXA?");
+    EXPECT_TRUE(RunningTaskCloseQuestion(2).startsWith("2 analyses are still running. Closing VEXA stops them"));
+}
+
+// The changed subset belongs to the data that was changed: a failed or
+// cancelled save keeps that data, a saved or declined one lets it go, and
+// the next file is closed without the question.
+TEST_F(MainState, TheSessionQuestionKeepsDataNotSavedAndForgetsClosedData)
+{
+    OpenNexus();
+    State->SetExplorerChangeFlags(true, false);
+    Ports.CancelAnswers = {TQuestionAnswer::Yes};
+    Ports.SaveAsResult = TSessionSaveResult::NotSaved;
+    State->CloseDataActionExecute();
+    EXPECT_TRUE(State->HasActiveData());
+    Ports.CancelAnswers = {TQuestionAnswer::No};
+    State->CloseDataActionExecute();
+    EXPECT_FALSE(State->HasActiveData());
+    const int asked = Ports.Questions.size();
+    OpenNexus();
+    State->CloseDataActionExecute();
+    EXPECT_FALSE(State->HasActiveData());
+    EXPECT_EQ(Ports.Questions.size(), asked) << Ports.Questions.last().toStdString();
+    // A saved session holds the changes: closing afterwards asks nothing.
+    OpenNexus();
+    State->SetExplorerChangeFlags(true, false);
+    Ports.CancelAnswers = {TQuestionAnswer::Yes};
+    Ports.SaveAsResult = TSessionSaveResult::Saved;
+    EXPECT_TRUE(State->PromptSaveDataSession());
+    EXPECT_FALSE(State->DataSubsetChanged());
+    // Saving back into an open session file that can no longer be written
+    // keeps the data and says which file and why.
+    State->FreeActiveData();
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    const QString session = dir.filePath("sub/kept.vdsx");
+    OpenNexus();
+    ASSERT_TRUE(D_InputSeqData->SaveSession(session, "t", "d"));
+    State->FreeActiveData();
+    State->OpenFileByExtension(session, ".vdsx", 2);
+    ASSERT_EQ(State->DataFileName(), session);
+    ASSERT_TRUE(QDir(dir.filePath("sub")).removeRecursively());
+    State->SetExplorerChangeFlags(true, false);
+    Ports.YesNoAnswers = {true};
+    Ports.Sink.shown.clear();
+    EXPECT_FALSE(State->PromptSaveDataSession());
+    EXPECT_TRUE(State->HasActiveData());
+    ASSERT_FALSE(Ports.Sink.shown.isEmpty());
+    EXPECT_TRUE(Ports.Sink.shown.last().contains(QDir::toNativeSeparators(session)))
+        << Ports.Sink.shown.last().toStdString();
 }
 
 } // namespace

@@ -94,6 +94,58 @@ TEST_F(OpenDataTest, CodingQuestionAndGeneticCode)
     }
 }
 
+// Nucleotide data meant to be protein-coding that open as non-coding say why,
+// so that the grey Translate, code table and codon usage are explained; a
+// length that is no multiple of three and stop codons do not stop coding data.
+TEST_F(OpenDataTest, ProteinCodingDataThatOpenNonCodingSayWhy)
+{
+    // 2,000 sites: 666 codons and two sites over, with a stop codon in every row.
+    QByteArray row;
+    while (row.size() < 2000)
+        row += "ATGTAACCG";
+    row.truncate(2000);
+    const QByteArray fasta = ">a\n" + row + "\n>b\n" + row + "\n";
+    struct TCase {
+        const char *Name;
+        QByteArray Text;
+        bool AskPage;
+        TQuestionAnswer Answer;
+        QString GeneticCode; // the dialog's answer; empty cancels
+        bool Coding;
+        QString Message; // the start of the one message, empty for none
+    };
+    const TCase cases[] = {
+        {"coding.fas", fasta, true, TQuestionAnswer::Yes, "Standard", true, ""},
+        {"cancelled.fas", fasta, true, TQuestionAnswer::Yes, "", false, "No genetic code was chosen, so the sequences"},
+        {"no.fas", fasta, true, TQuestionAnswer::No, "Standard", false, ""},
+        {"named.vex", "#vexa\n!Format DataType=DNA CodeTable=Standard;\n#a " + row + "\n#b " + row + "\n", false,
+         TQuestionAnswer::No, "", false, "The file names the genetic code \"Standard\", but none of its genes"},
+        {"plain.nex", "#NEXUS\nbegin data;\ndimensions ntax=2 nchar=2000;\nformat datatype=dna;\nmatrix\na " + row +
+                              "\nb " + row + "\n;\nend;\n",
+         false, TQuestionAnswer::No, "", false, ""},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        W.Messages.clear();
+        W.Answers.assign({c.Answer});
+        W.GeneticCodeAnswer = c.GeneticCode;
+        const QString file = WriteFile(c.Name, c.Text);
+        EXPECT_EQ(OpenDataFile(file), !c.AskPage);
+        if (c.AskPage)
+            W.Answer(NucleotideAnswer());
+        ASSERT_TRUE(D_InputSeqData) << W.Messages.join('|').toStdString();
+        EXPECT_EQ(D_InputSeqData->NoOfSites, 2000);
+        EXPECT_EQ(D_InputSeqData->IsCoding, c.Coding);
+        if (c.Message.isEmpty()) {
+            EXPECT_TRUE(W.Messages.isEmpty()) << W.Messages.join('|').toStdString();
+        } else {
+            ASSERT_EQ(W.Messages.size(), 1);
+            EXPECT_TRUE(W.Messages[0].startsWith(c.Message)) << W.Messages[0].toStdString();
+            EXPECT_TRUE(W.Messages[0].contains("Translate, the genetic code table and Codon Usage are not available"));
+        }
+    }
+}
+
 TEST_F(OpenDataTest, ProteinFastaNeverAsksAndIsTitledFastaFile)
 {
     const QString file = WriteFile("p.fasta", ">p1 first\nMKV*\n>p2\nmkl-\n");

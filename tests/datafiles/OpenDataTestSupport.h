@@ -89,7 +89,7 @@ public:
     void CloseDataExplorers() override { ++ExplorersClosed; }
     bool ShowDataExplorer() override { return false; }
     bool ExportExplorerData() override { return false; }
-    bool SaveExplorerSession() override { return false; }
+    TSessionSaveResult SaveExplorerSession() override { return TSessionSaveResult::NoExplorer; }
 
     // The text editor: "file line column" per call.
     QStringList EditorCalls;

@@ -222,6 +222,42 @@ TEST(GeneDomainExplorer, CodingSwitchedInTheOrganizerRetranslatesTheView)
     EXPECT_EQ(dlg.GenesDomainsDrawGrid->item(0, 5)->checkState(), Qt::Unchecked);
 }
 
+// Nucleotide data that are not protein-coding: the grey codon actions say why
+// and how to turn them on, and get their own hints back once a domain codes.
+TEST(GeneDomainExplorer, GreyCodonActionsSayWhyUntilADomainCodes)
+{
+    TExplorerWindowFixture f(TSeqDataBuilder(TSeqDataBuilder::Nucleotide)
+                                 .Taxon(QStringLiteral("a"), "ATGTGACCC")
+                                 .Taxon(QStringLiteral("b"), "ATGTGGCCA")
+                                 .Domain(QStringLiteral("D1"), 0, 8, false),
+                             false);
+    TV_SeqDataExplorer &w = *f.Window;
+    const char *const codonActions[] = {"ActionTranslate", "ActionSelectCodeTable", "ActionHighlight0FoldDegenSites",
+                                        "ActionHighlight2FoldDegenSites", "ActionHighlight4FoldDegenSites",
+                                        "ActionCodonUsage"};
+    ASSERT_FALSE(f.Data->IsCoding);
+    for (const char *name : codonActions) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(w.Action(QLatin1String(name))->isEnabled());
+        EXPECT_TRUE(w.Action(QLatin1String(name))->toolTip().startsWith(
+            "Not available: the sequences are not protein-coding. Mark a gene or domain as protein-coding"));
+    }
+    w.ExecPropertiesEditor = FillEditor(QString(), QString(), QString(), 1);
+    w.ExecGeneDomainDlg = [](TGeneDomainDlg &ADialog) {
+        ADialog.ClickEditButton(0);
+        return true;
+    };
+    w.Action("ActionEditGenesDomains")->trigger();
+    ASSERT_TRUE(f.Data->IsCoding);
+    for (const char *name : codonActions) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(w.Action(QLatin1String(name))->isEnabled());
+        EXPECT_FALSE(w.Action(QLatin1String(name))->toolTip().startsWith("Not available"));
+    }
+    EXPECT_EQ(w.Action("ActionTranslate")->toolTip(), "Translate Sequences");
+    EXPECT_EQ(w.Action("ActionSelectCodeTable")->toolTip(), "Select the genetic code table to use for translation");
+}
+
 TEST(GeneDomainExplorer, AnotherGeneticCodeRetranslatesAtOnce)
 {
     struct TPick : IGeneticCodeDialog {

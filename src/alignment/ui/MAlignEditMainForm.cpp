@@ -25,6 +25,7 @@
 #include "foundation/MYesNoSettings.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/VexaFormat.h"
+#include "foundation/ui/MPlainText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -490,6 +491,7 @@ void TAlignEditMainForm::CreateStatusBar()
     WOGapRBtn = new QRadioButton(QStringLiteral("w/o gaps"));
     WGapRBtn->setChecked(true);
     StatusBarLabel = new QLabel;
+    StatusBarLabel->setTextFormat(Qt::PlainText); // messages may hold file names
     layout->addWidget(SiteIndexLabel);
     layout->addWidget(SiteIndexNSEdit);
     layout->addWidget(WGapRBtn);
@@ -629,8 +631,8 @@ void TAlignEditMainForm::LoadRecentFiles()
         const QString listFile = GetPrivateFile(QString::fromLatin1(AlignmentExplorerRecentFilesName), false);
         RecentFiles = std::make_unique<TRecentlyUsedFilesList>(
             [this](const TRecentlyUsedFile &AFile) -> QObject * {
-                QAction *item = DataRecentlyUsedFilesSessionsItem->addAction(AFile.FileName);
-                item->setToolTip(AFile.FullPath);
+                QAction *item = DataRecentlyUsedFilesSessionsItem->addAction(PlainMenuText(AFile.FileName));
+                item->setToolTip(PlainToolTip(AFile.FullPath));
                 item->setData(AFile.FullPath);
                 connect(item, &QAction::triggered, this, [this, item] { RecentlyUsedFilesItemClick(item); });
                 return item;
@@ -941,6 +943,14 @@ void TAlignEditMainForm::keyPressEvent(QKeyEvent *AEvent)
 
 bool TAlignEditMainForm::ActionCloseExecute()
 {
+    if (!ConfirmCloseAlignment())
+        return false;
+    ClearAlignment();
+    return true;
+}
+
+bool TAlignEditMainForm::ConfirmCloseAlignment()
+{
     if (DnaGrid().IsModified) {
         const TQuestionAnswer answer =
             UserQuestions().AskYesNoCancel(QStringLiteral("Save the current alignment session to file?"));
@@ -949,6 +959,11 @@ bool TAlignEditMainForm::ActionCloseExecute()
         if (answer == TQuestionAnswer::Yes && !(SessionSaver && SessionSaver(*this) && !DnaGrid().IsModified))
             return false;
     }
+    return true;
+}
+
+void TAlignEditMainForm::ClearAlignment()
+{
     FChangingPage = true;
     PageControl1->setCurrentIndex(0);
     FActivePage = 0;
@@ -961,7 +976,6 @@ bool TAlignEditMainForm::ActionCloseExecute()
     SetCaption(QString());
     SetYesNoSetting(GeneticCodeSetting, false, QStringLiteral("0"));
     UpdateActions();
-    return true;
 }
 
 void TAlignEditMainForm::closeEvent(QCloseEvent *AEvent)
@@ -995,11 +1009,19 @@ bool TAlignEditMainForm::OpenAlignmentFile(const QString &AFileName)
         return false;
     }
     OpenedFromOutside = true;
-    ActionCloseExecute();
-    // The user kept the alignment: the file was not opened.
-    if (!DnaGrid().IsEmpty())
-        return false;
     const QString ext = ExtensionOf(AFileName);
+    const bool sequenceFile = !IsAlignmentSessionFile(AFileName) && ext != QLatin1String(".vex") &&
+                              ext != QLatin1String(".vdsx") && ext != QLatin1String(".blast");
+    if (sequenceFile) {
+        // The alignment shown stays until the new file has been read.
+        if (!ConfirmCloseAlignment())
+            return false;
+    } else {
+        ActionCloseExecute();
+        // The user kept the alignment: the file was not opened.
+        if (!DnaGrid().IsEmpty())
+            return false;
+    }
     if (IsAlignmentSessionFile(AFileName))
         LoadSession(AFileName);
     else if (ext == QLatin1String(".vex")) {
@@ -1011,8 +1033,10 @@ bool TAlignEditMainForm::OpenAlignmentFile(const QString &AFileName)
     } else if (ext == QLatin1String(".blast")) {
         if (!ImportBlastResultFile(AFileName))
             return false;
-    } else if (!LoadSequenceFile(AFileName, true))
+    } else if (!LoadSequenceFile(AFileName, true)) {
         TellError(QStringLiteral("Oh no! Failed to load sequence data file. Please check that the file format is correct"));
+        return false;
+    }
     // Imported search results name no session of their own.
     if (ext != QLatin1String(".blast"))
         CurrentFile = WithSessionExtension(AFileName);
@@ -1327,8 +1351,10 @@ bool TAlignEditMainForm::LoadSequenceFile(const QString &AFileName, bool AReplac
         list.IsNuc = nuc;
         list.IsCoding = true;
         DnaGridView->setEnabled(false);
-        if (AReplace)
+        if (AReplace) {
+            ClearAlignment();
             ReplaceSequences(grid, list);
+        }
         else {
             if (!grid.IsEmpty() && grid.IsDNA() != nuc &&
                 !(grid.Dialogs && grid.Dialogs->WarnCancelIgnore(

@@ -309,6 +309,10 @@ public:
     // ---- commands the window needs itself ----
     // False when the user cancelled or a save left the alignment modified.
     bool ActionCloseExecute();
+    // The question of ActionCloseExecute alone (false: keep the alignment),
+    // and the emptying that follows it.
+    bool ConfirmCloseAlignment();
+    void ClearAlignment();
     void ActionGeneticCodeExecute();
     void ActionAddSeqExecute();
     void DNAMenuItemClick();

@@ -16,6 +16,7 @@
 #include "app/ui/MMenuStyle.h"
 #include "app/ui/MPictureImages.h"
 #include "app/ui/MProtoDataTypeDlg.h"
+#include "app/ui/MQuitWindows.h"
 #include "app/ui/MUpdatesDlg.h"
 #include "datafiles/AlignmentConcatenation.h"
 #include "datafiles/AlignmentConcatenator.h"
@@ -35,6 +36,7 @@
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/ui/MMessageDialogs.h"
+#include "foundation/ui/MPlainText.h"
 #include "foundation/ui/MYesNoSettingsMenu.h"
 #include "launch/MAnalysisPrefModel.h"
 #include "launch/ui/manalysisprefdlg.h"
@@ -357,9 +359,26 @@ void TVexaForm::ExportDataActionExecute()
                        QStringLiteral("Exporting distance data is not part of this version of VEXA yet."));
 }
 
-bool TVexaForm::SaveDataSessionAs()
+TSessionSaveResult TVexaForm::SaveDataSessionAs()
 {
-    return Explorers() && Explorers()->SaveExplorerSession();
+    return Explorers() ? Explorers()->SaveExplorerSession() : TSessionSaveResult::NoExplorer;
+}
+
+int TVexaForm::RunningTaskCount()
+{
+    return QuitWindows::RunningTaskCount();
+}
+
+bool TVexaForm::CloseOtherWindows()
+{
+    return QuitWindows::CloseOtherWindows(this);
+}
+
+void TVexaForm::StopRunningTasks()
+{
+    // Long enough for every engine's stop check; a task that misses it still
+    // ends with the program.
+    QuitWindows::StopRunningTasks(10000);
 }
 
 void TVexaForm::ConcatenateFilesActionExecute()
@@ -535,8 +554,8 @@ void TVexaForm::LoadRecentFiles()
     }
     FRecentFiles = std::make_unique<TRecentlyUsedFilesList>(
         [this](const TRecentlyUsedFile &AEntry) -> QObject * {
-            auto *item = new QAction(AEntry.FileName, FRecentMenu);
-            item->setToolTip(AEntry.FullPath);
+            auto *item = new QAction(PlainMenuText(AEntry.FileName), FRecentMenu);
+            item->setToolTip(PlainToolTip(AEntry.FullPath));
             item->setStatusTip(AEntry.FullPath);
             const QString path = AEntry.FullPath;
             connect(item, &QAction::triggered, this, [this, item, path] {
@@ -1144,10 +1163,12 @@ void TVexaForm::closeEvent(QCloseEvent *AEvent)
         if (FNotice)
             FNotice->hide();
         AEvent->accept();
-        // Quitting ends the program: its other windows (explorers, help) go too.
+        // The main window's close ends the program: what is still shown (a
+        // window that only hides, one a stopped task opened) goes without asking.
         for (QWidget *window : QApplication::topLevelWidgets())
             if (window != this && window->isVisible() && !window->parentWidget())
-                window->close();
+                window->hide();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     } else {
         AEvent->ignore();
     }
@@ -1207,7 +1228,7 @@ void TVexaForm::AddTrayButton(QObject *AWindow, int /*AImage*/, bool ADataTray)
     button->setIcon(QIcon(TrayPicture(TWindowTray::TrayCaptionOf(AWindow))));
     button->setIconSize(QSize(61, 40));
     if (auto *widget = qobject_cast<QWidget *>(AWindow))
-        button->setToolTip(widget->windowTitle());
+        button->setToolTip(PlainToolTip(widget->windowTitle()));
     connect(button, &QToolButton::clicked, this, [this, AWindow] { TrayButtonClick(AWindow); });
     auto *row = static_cast<QHBoxLayout *>((ADataTray ? FDataTray : FPinupsTray)->layout());
     row->insertWidget(row->count() - 1, button); // after the buttons already there

@@ -153,7 +153,7 @@ public:
     TQuestionAnswer AskYesNoCancel(const QString &AMessage) override;
     QString PromptForDataFileName(const QString &ADefaultExt, const QString &AFolder,
                                   const QString &AFileName) override;
-    bool SaveDataSessionAs() override;
+    TSessionSaveResult SaveDataSessionAs() override;
     bool AskAlignOrAnalyze(const QString &AQuestion) override;
     bool ChooseProtoDataType(int &AIndex) override;
     bool OpenDataFile(const QString &AFileName, bool ACreateExplorers) override;
@@ -167,6 +167,9 @@ public:
     bool OpenFileInTextEditor(const QString &AFileName) override;
     bool OpenTraceFile(const QString &AFileName) override;
     QString TemplateFile(const QString &AName) override;
+    int RunningTaskCount() override;
+    bool CloseOtherWindows() override;
+    void StopRunningTasks() override;
 
 signals:
     // After every change of the data or the mode (for tests and the log).

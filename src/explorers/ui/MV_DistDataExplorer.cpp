@@ -647,19 +647,28 @@ void TV_DistDataExplorer::ExportDistancesCallback(const QStringList &AReply)
     });
 }
 
-void TV_DistDataExplorer::SaveSessionClick()
+bool TV_DistDataExplorer::SaveSessionClick()
 {
     QString name = AskSessionFileName ? AskSessionFileName() : QString();
     if (name.isEmpty())
-        return;
+        return false;
     name = SeqExplorerFiles::WithSessionExtension(name);
     FSessionFolder = QFileInfo(name).absolutePath();
     TPleaseWait wait(this);
     wait.SetCaption(QStringLiteral("Saving Distance Data Session File"));
     wait.SetAction(QStringLiteral("Please Wait .... "));
     wait.Show();
-    RunCommand([&] { FData.SaveSession(name, GetActiveDataTitle()); });
+    bool saved = false;
+    RunCommand([&] {
+        FData.SaveSession(name, GetActiveDataTitle());
+        saved = true;
+    });
     wait.Hide();
+    // The session holds the changes: closing the data need not offer them again.
+    if (saved)
+        if (auto *main = dynamic_cast<TVexaMainState *>(DataOpenHooks().MainWindow))
+            main->SetExplorerChangeFlags(false, false);
+    return saved;
 }
 
 void TV_DistDataExplorer::RowMoved(int AFrom, int ATo)

@@ -42,7 +42,8 @@ public:
     // export page's format ("VEXA", "Text", ...; empty: the page's own).
     void FileSaveToFileItemClick(const QString &AFormatEntry = QString());
     void ExportDistancesCallback(const QStringList &AReply);
-    void SaveSessionClick();
+    // True once the session file is written.
+    bool SaveSessionClick();
     void AvgAllItemClick();
     // gdWithinGroupMean, gdBetweenGroupMean or gdNetGroupMean; the window of averages.
     TDisplayMatrixDlg *ShowInputDistanceAverages(int AKind);

@@ -800,14 +800,14 @@ void TV_SeqDataExplorer::ApplyGridFont(const QString &AFontDescription)
     UpdateGridMetrics();
 }
 
-void TV_SeqDataExplorer::ActionSaveSessionExecute()
+bool TV_SeqDataExplorer::ActionSaveSessionExecute()
 {
     const QString dataFile = QFileInfo(GetActiveDataFileName()).fileName();
     const QString offered = dataFile.trimmed().isEmpty() ? QString()
                                                          : QFileInfo(dataFile).completeBaseName() + QStringLiteral(".vdsx");
     QString file = AskSessionFileName ? AskSessionFileName(offered) : QString();
     if (file.isEmpty())
-        return;
+        return false;
     file = SeqExplorerFiles::WithSessionExtension(file);
     FSessionFolder = QFileInfo(file).absolutePath();
     FState.CurCol = FGrid->CurrentCol();
@@ -816,7 +816,12 @@ void TV_SeqDataExplorer::ActionSaveSessionExecute()
     wait.SetCaption(QStringLiteral("Saving Sequence Data Session File"));
     wait.SetAction(QStringLiteral("Please Wait .... "));
     wait.Show();
-    FData.SaveSession(file, GetActiveDataTitle(), QString());
+    if (!FData.SaveSession(file, GetActiveDataTitle(), QString()))
+        return false;
+    // The session holds the changes: closing the data need not offer them again.
+    if (auto *main = dynamic_cast<TVexaMainState *>(DataOpenHooks().MainWindow))
+        main->SetExplorerChangeFlags(false, false);
+    return true;
 }
 
 // The whole data shown (used taxa in display order, the sites of the view)
@@ -1052,6 +1057,20 @@ void TV_SeqDataExplorer::UpdateCodingDataActions()
     Action(QStringLiteral("ActionNucComposition"))->setEnabled(s.NucComposition);
     Menu(QStringLiteral("StatNucPairFreqSubmenu"))->menuAction()->setEnabled(s.NucComposition);
     Action(QStringLiteral("ActionAminoAcidComposition"))->setEnabled(s.AminoAcidComposition);
+    // A grey codon action says why; its own hint comes back once the data are coding.
+    for (const char *name : {"ActionTranslate", "ActionSelectCodeTable", "ActionHighlight0FoldDegenSites",
+                             "ActionHighlight2FoldDegenSites", "ActionHighlight4FoldDegenSites", "ActionCodonUsage"}) {
+        QAction *action = Action(QLatin1String(name));
+        const QVariant ownHint = action->property("ownToolTip");
+        if (!s.NotCodingHint.isEmpty()) {
+            if (!ownHint.isValid())
+                action->setProperty("ownToolTip", action->toolTip());
+            action->setToolTip(s.NotCodingHint);
+        } else if (ownHint.isValid()) {
+            action->setToolTip(ownHint.toString());
+            action->setProperty("ownToolTip", QVariant());
+        }
+    }
     Action(QStringLiteral("ActionTranslate"))->setChecked(FData.IsTranslatedView());
     HighlightSitesClick(nullptr);
 }

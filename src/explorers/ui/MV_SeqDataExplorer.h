@@ -50,7 +50,8 @@ public:
     static QString HelpTopic(int AHelpContext);
 
     // The save-session command.
-    void ActionSaveSessionExecute();
+    // True once the session file is written.
+    bool ActionSaveSessionExecute();
     // The export command: the export options first (APresetFormat: the
     // format a toolbar button presets, by the page's name; empty for none).
     void ActionExportDataExecute(const QString &APresetFormat = QString());

@@ -141,15 +141,16 @@ ISeqDataExplorer *TSeqDataExplorerWindows::ActiveSeqDataExplorer()
     return FSeq.get();
 }
 
-bool TSeqDataExplorerWindows::SaveExplorerSession()
+TSessionSaveResult TSeqDataExplorerWindows::SaveExplorerSession()
 {
+    bool saved = false;
     if (FSeq)
-        FSeq->ActionSaveSessionExecute();
+        saved = FSeq->ActionSaveSessionExecute();
     else if (FDist)
-        FDist->SaveSessionClick();
+        saved = FDist->SaveSessionClick();
     else
-        return false;
-    return true;
+        return TSessionSaveResult::NoExplorer;
+    return saved ? TSessionSaveResult::Saved : TSessionSaveResult::NotSaved;
 }
 
 void TSeqDataExplorerWindows::Install()

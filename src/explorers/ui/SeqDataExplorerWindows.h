@@ -23,7 +23,7 @@ public:
     void CloseDataExplorers() override;
     bool ShowDataExplorer() override;
     bool ExportExplorerData() override;
-    bool SaveExplorerSession() override;
+    TSessionSaveResult SaveExplorerSession() override;
     ISeqDataExplorer *ActiveSeqDataExplorer() override;
     bool SelectTaxaGroups() override;
     bool SelectGenesDomains() override;

@@ -51,6 +51,8 @@ public:
     void Release() override;
 
     void SetRunStatusShown(bool AShown);
+    // The progress object shown; null once it has ended.
+    TRuntimeProgress *Progress() const { return FProgress; }
 
     QProgressBar *PercentGauge() const { return FPercentGauge; }
     QPushButton *StopBitBtn() const { return FStopBitBtn; }
