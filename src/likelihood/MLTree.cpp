@@ -267,12 +267,10 @@ void TMLTree::InitTree(const TTreeData &ATree)
     Initialized = false;
 }
 
-void TMLTree::UpdateCladeSizes()
+std::vector<TMLTreeNode *> CladePostOrder(TMLTreeNode &AStart)
 {
-    // Post-order without recursion, so very deep trees need no deep stack.
     std::vector<TMLTreeNode *> order;
-    order.reserve(2 * NoOfOTUs);
-    std::vector<TMLTreeNode *> stack{Root};
+    std::vector<TMLTreeNode *> stack{&AStart};
     while (!stack.empty()) {
         TMLTreeNode *v = stack.back();
         stack.pop_back();
@@ -282,8 +280,14 @@ void TMLTree::UpdateCladeSizes()
             stack.push_back(v->Des2);
         }
     }
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        TMLTreeNode *v = *it;
+    std::reverse(order.begin(), order.end());
+    return order;
+}
+
+void TMLTree::UpdateCladeSizes()
+{
+    std::vector<TMLTreeNode *> order = CladePostOrder(*Root);
+    for (TMLTreeNode *v : order) {
         if (v->IsOTU())
             continue;
         v->CladeSize = v->Des1->CladeSize + v->Des2->CladeSize;
@@ -294,7 +298,7 @@ void TMLTree::UpdateCladeSizes()
     // its root wait only for the smaller one and are more likely still in
     // the cache when the node reads them.
     order.clear();
-    stack.assign(1, Root);
+    std::vector<TMLTreeNode *> stack{Root};
     while (!stack.empty()) {
         TMLTreeNode *v = stack.back();
         stack.pop_back();

@@ -112,6 +112,10 @@ public:
     bool PairFits = false;
 };
 
+// The nodes of AStart's clade, descendants before their ancestors; without
+// recursion, so very deep trees need no deep stack.
+std::vector<TMLTreeNode *> CladePostOrder(TMLTreeNode &AStart);
+
 // The likelihood of one rooted bifurcating topology over the aligned
 // sequences under a substitution model with discrete-gamma categories and
 // invariant sites, and the optimisation of its branch lengths and the

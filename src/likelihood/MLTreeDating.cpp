@@ -369,24 +369,6 @@ int TMLTree::OptimizeHeights(bool AReverse, double AStep, const TMLProgressEvent
 
 namespace {
 
-// The nodes of AStart's clade, descendants before their ancestors.
-std::vector<TMLTreeNode *> CladePostOrder(TMLTreeNode &AStart)
-{
-    std::vector<TMLTreeNode *> order;
-    std::vector<TMLTreeNode *> stack{&AStart};
-    while (!stack.empty()) {
-        TMLTreeNode *v = stack.back();
-        stack.pop_back();
-        order.push_back(v);
-        if (!v->IsOTU()) {
-            stack.push_back(v->Des1);
-            stack.push_back(v->Des2);
-        }
-    }
-    std::reverse(order.begin(), order.end());
-    return order;
-}
-
 // The log likelihood judged at AAnc after AChild's branch changed: AChild's
 // side at AAnc renewed, AAnc's upper block current.
 double LogLikelihoodAtAncestor(TMLTree &ATree, TMLTreeNode &AChild)

@@ -1,5 +1,6 @@
 #include "RecordingMessageSink.h"
 #include "TestDataFiles.h"
+#include "Watchdog.h"
 #include "alignment/MClustalW.h"
 #include "alignment/ui/ClustalWProgressDlg.h"
 #include "foundation/ProgramFlags.h"
@@ -244,45 +245,13 @@ public:
     }
 };
 
-// Ends the program when a test has not finished in time: a deadlock would
-// otherwise hang the whole run.
-class TWatchdog
-{
-public:
-    explicit TWatchdog(int ASeconds)
-        : FThread([this, ASeconds] {
-              std::unique_lock lock(FLock);
-              if (!FChanged.wait_for(lock, std::chrono::seconds(ASeconds), [this] { return FDone; })) {
-                  std::fprintf(stderr, "the component and its worker wait for each other\n");
-                  std::abort();
-              }
-          })
-    {
-    }
-    ~TWatchdog()
-    {
-        {
-            std::lock_guard lock(FLock);
-            FDone = true;
-        }
-        FChanged.notify_all();
-        FThread.join();
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    bool FDone = false;
-    std::thread FThread;
-};
-
 } // namespace
 
 // The component closes while its worker's question is open (the user closed
 // the window meanwhile): the question ends as cancelled, without a deadlock.
 TEST(ClustalWComponent, ClosingDuringTheWorkersQuestionEndsTheRun)
 {
-    TWatchdog watchdog(120);
+    TWatchdog watchdog(120, "the component and its worker wait for each other");
     RecordingMessageSink sink;
     TAnswerYes yes;
     IUserQuestions *previous = SetUserQuestions(&yes);
