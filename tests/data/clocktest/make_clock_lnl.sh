@@ -35,36 +35,8 @@ cat(sprintf("%.6f\n", fit$logLik), file = file.path(a[4], "phangorn_clock.txt"))
 R
 # baseml reads PHYLIP.
 seqret -auto -sequence "$aln" -outseq aln.phy -osformat2 phylipnon
-bm() { # clock, tree file -> lnL
-    cat > "baseml$1.ctl" <<CTL
-seqfile = aln.phy
-treefile = $2
-outfile = out$1.txt
-noisy = 0
-verbose = 0
-runmode = 0
-model = 1
-Mgene = 0
-fix_kappa = 0
-kappa = 2
-fix_alpha = 1
-alpha = 0
-Malpha = 0
-ncatG = 1
-clock = $1
-fix_rho = 1
-rho = 0
-nparK = 0
-nhomo = 0
-getSE = 0
-RateAncestor = 0
-Small_Diff = 1e-7
-cleandata = 0
-method = 0
-CTL
-    baseml "baseml$1.ctl" >/dev/null 2>&1
-    sed -n 's/^lnL(ntime:.*np:.*):[[:space:]]*\(-[0-9.]*\).*/\1/p' "out$1.txt"
-}
+. "$here/baseml_run.sh"
+bm() { baseml_lnl "$1" "$2" 2 1e-7 "$1"; } # clock, tree file -> lnL
 bm0=$(bm 0 unrooted.nwk)
 bm1=$(bm 1 rooted.nwk)
 # The clock over the ingroup alone: the outgroup's branch in a rate class of

@@ -58,37 +58,11 @@ $here/clock40.fasta $here/clock40.nwk tx01
 $here/clock40.fasta $here/clock40.nwk tx01,tx02,tx03,tx04,tx05,tx06,tx07,tx08,tx09,tx10
 EOF
 
+. "$here/baseml_run.sh"
 bm() { # clock, tree file -> lnL, the best of three starting kappas
     best=""
     for k in 1 2 5; do
-        cat > "baseml.ctl" <<CTL
-seqfile = aln.phy
-treefile = $2
-outfile = out.txt
-noisy = 0
-verbose = 0
-runmode = 0
-model = 1
-Mgene = 0
-fix_kappa = 0
-kappa = $k
-fix_alpha = 1
-alpha = 0
-Malpha = 0
-ncatG = 1
-clock = $1
-fix_rho = 1
-rho = 0
-nparK = 0
-nhomo = 0
-getSE = 0
-RateAncestor = 0
-Small_Diff = 1e-8
-cleandata = 0
-method = 0
-CTL
-        baseml baseml.ctl >/dev/null 2>&1
-        l=$(sed -n 's/^lnL(ntime:.*np:.*):[[:space:]]*\(-[0-9.]*\).*/\1/p' out.txt)
+        l=$(baseml_lnl "$1" "$2" "$k" 1e-8 "")
         best=$(python3 -c "import sys; a=[float(x) for x in sys.argv[1:] if x]; print(max(a))" "$l" $best)
     done
     echo "$best"
