@@ -3,6 +3,7 @@
 
 #include "ErrorMessageOf.h"
 #include "divtime/MNexusWriter.h"
+#include "divtime/ReltimeInternals.h"
 #include "divtime/mreltimecomputer.h"
 #include "foundation/ProgramFlags.h"
 
@@ -220,6 +221,46 @@ TEST(ReltimeTreeTexts, NewickLengthsAreHeightDifferences)
     // A name shown with a blank is written as the data has it.
     quoted[0] = QStringLiteral("tx40 a");
     EXPECT_TRUE(c.GetNewickString(quoted, false).startsWith(QStringLiteral("((('tx40_a':")));
+}
+
+TEST(ReltimeTreeTexts, AnOutgroupCladeKeepsItsShapeAndRootsTheTreeAboveBothSides)
+{
+    // Ingroup ((a,b),c) of height 0.2 in each case; the root branch is 0.3
+    // long (0.1 + 0.2), and the root lies midway between the two clades'
+    // heights, or at the deeper one when the root branch cannot span them.
+    struct TCase {
+        const char *Name, *Newick;
+        QStringList Outgroup;
+        const char *Expected;
+        double Root;
+    };
+    const QStringList o12{QStringLiteral("o1"), QStringLiteral("o2")};
+    const QStringList o123 = o12 + QStringList{QStringLiteral("o3")};
+    const TCase cases[] = {
+        {"two taxa, shallower", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,(o1:0.3,o2:0.3):0.2);", o12,
+         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.2000000,('o1':0.3000000,'o2':0.3000000):0.1000000);",
+         0.4},
+        {"three taxa", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,((o1:0.1,o2:0.1):0.1,o3:0.2):0.2);", o123,
+         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.1500000,(('o1':0.1000000,'o2':0.1000000):0.1000000,"
+         "'o3':0.2000000):0.1500000);",
+         0.35},
+        // The outgroup is deeper than the ingroup plus the root branch: the
+        // ingroup side takes the whole difference, the outgroup side none.
+        {"two taxa, deeper", "(((a:0.05,b:0.05):0.15,c:0.2):0.1,(o1:1.0,o2:1.0):0.2);", o12,
+         "((('a':0.0500000,'b':0.0500000):0.1500000,'c':0.2000000):0.8000000,('o1':1.0000000,'o2':1.0000000):0.00E+000);",
+         1.0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TComputed r = Computed(c.Newick, c.Outgroup);
+        TReltimeComputer &rc = *r.Computer;
+        EXPECT_EQ(rc.GetNewickString(r.Tree.Names, false), QString::fromLatin1(c.Expected));
+        EXPECT_NEAR(rc.Root()->height(), c.Root, 1e-12);
+        EXPECT_NEAR(CladeOf(rc, r.Tree.Names, {"a", "b", "c"})->height(), 0.2, 1e-12);
+        // The outgroup still gets no rates of its own.
+        for (TRelDatreeNode *N : PreOrder(CladeOf(rc, r.Tree.Names, c.Outgroup)))
+            EXPECT_EQ(N->rate(), 1.0) << CladeKey(N, r.Tree.Names).toStdString();
+    }
 }
 
 TEST(ReltimeTreeTexts, NexusNumbersAndBlocks)

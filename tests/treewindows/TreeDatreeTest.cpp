@@ -13,6 +13,8 @@
 
 #include <QMap>
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace twtest;
@@ -302,10 +304,13 @@ namespace {
 
 // A branch-length RelTime result as the run hands it over: the dated tree
 // first, the tree it was computed on second, the computer with them.
-std::unique_ptr<TAnalysisInfo> BLenReltimeRecord(std::unique_ptr<TCalibrations> ACalibrations)
+std::unique_ptr<TAnalysisInfo> BLenReltimeRecord(std::unique_ptr<TCalibrations> ACalibrations,
+                                                 const char *ANewick = DatedTree,
+                                                 const QStringList &AOutgroup = {QStringLiteral("o")})
 {
-    auto list = ListOf(QLatin1String(DatedTree));
-    list->Items(0)->SetIsOutgroupMember(list->IndexOfOtuName(QStringLiteral("o")), true);
+    auto list = ListOf(QLatin1String(ANewick));
+    for (const QString &name : AOutgroup)
+        list->Items(0)->SetIsOutgroupMember(list->IndexOfOtuName(name), true);
     auto info = Record(dtdoRelTimeBLens, {});
     info->NoOfSeqs = list->NoOfOTUs();
     info->MyTaxaNames = std::make_unique<QStringList>(list->OTUNames);
@@ -421,6 +426,43 @@ TEST_F(ExplorerDatree, AReltimeResultShowsTheEnginesTimesOnTheDatreeTab)
         EXPECT_EQ(ori.TreeListView()->ValueName, c.ML ? QStringLiteral("LogL") : QString());
         EXPECT_TRUE(ori.HasOutgroup());
     }
+}
+
+TEST_F(ExplorerDatree, AnOutgroupCladeIsDrawnAtItsOwnTimeAndTheRootAboveIt)
+{
+    // Ingroup height 0.2, outgroup (o1..o3) height 0.2, root branch 0.3: the
+    // root lies at 0.35 and the ingroup root 0.15 to the right of it.
+    TTreeViewModel m;
+    m.SetAnalysisInfo(BLenReltimeRecord(nullptr, "(((a:0.05,b:0.05):0.15,c:0.2):0.1,((o1:0.1,o2:0.1):0.1,o3:0.2):0.2);",
+                                        {QStringLiteral("o1"), QStringLiteral("o2"), QStringLiteral("o3")}),
+                      true);
+    TTreeBox &T = m.TimedTree();
+    ASSERT_EQ(m.Tree(), &T);
+    ASSERT_TRUE(T.Root);
+    const auto clade = [&](std::initializer_list<const char *> ATaxa) -> TNode * {
+        std::vector<int> taxa;
+        for (const char *name : ATaxa)
+            taxa.push_back(T.TreeListView()->IndexOfOtuName(QLatin1String(name)) + 1);
+        const std::function<bool(const TNode *, int)> below = [&](const TNode *p, int t) {
+            return p->IsOTU ? p->Index == t : below(p->Des1, t) || below(p->Des2, t);
+        };
+        for (TNode *p : {T.Root->Des1, T.Root->Des2})
+            if (std::all_of(taxa.begin(), taxa.end(), [&](int t) { return below(p, t); }))
+                return p;
+        return nullptr;
+    };
+    TNode *ingroup = clade({"a", "b", "c"});
+    TNode *outgroup = clade({"o1", "o2", "o3"});
+    ASSERT_TRUE(ingroup && outgroup);
+    EXPECT_NEAR(T.MaxHeight, 0.35, 1e-9) << "the time axis runs from the root";
+    EXPECT_NEAR(T.Root->Height, m.ReltimeComputer().Root()->height(), 1e-9);
+    EXPECT_NEAR(ingroup->Height, 0.2, 1e-9);
+    EXPECT_NEAR(outgroup->Height, 0.2, 1e-9);
+    const int tips = int(std::lround(T.MaxHeight * T.XScale));
+    EXPECT_NEAR(ingroup->X, 0.15 * T.XScale, 1.0);
+    // The outgroup's clade is not collapsed onto the tips.
+    EXPECT_EQ(outgroup->X, ingroup->X);
+    EXPECT_LT(outgroup->X, tips - 10);
 }
 
 TEST_F(ExplorerDatree, AReltimeResultCanBeRecalibrated)
