@@ -190,6 +190,80 @@ TEST(TreeExports, NewickExportsReadByDendropyAndApe)
     }
 }
 
+// An unrooted tree rooted on screen (midpoint, a branch, the outgroup) and
+// exported from the Newick page is read by ape, DendroPy and Biopython with
+// the root the screen shows, the midpoint where phangorn puts it; a tree
+// nobody rooted keeps its three-way base (check_exports.sh, newick_roots.ref).
+TEST(TreeExports, NewickExportsOfRerootedTreesKeepTheRootForThePeers)
+{
+    QTemporaryDir temp;
+    const QString folder = ExportFolder(temp);
+    const struct {
+        const char *File;
+        std::function<void(TTreeViewModel &)> Root;
+    } cases[] = {
+        {"rerooted12_none.nwk", [](TTreeViewModel &) {}},
+        {"rerooted12_midpoint.nwk", [](TTreeViewModel &M) { ASSERT_TRUE(ToggleRootOnMidpoint(M)); }},
+        {"rerooted12_branch.nwk",
+         [](TTreeViewModel &M) {
+             TTreeBox &T = M.OriTree();
+             T.FocusOnBranch(TaxonNamed(T, QStringLiteral("T09")));
+             TTreeToolState tools;
+             RootOnFocusedBranch(M, tools);
+         }},
+        {"rerooted12_outgroup.nwk",
+         [](TTreeViewModel &M) {
+             TTreeBox &T = M.OriTree();
+             T.SetIsOutgroupMember(TaxonNamed(T, QStringLiteral("T05")), true);
+             T.SetIsOutgroupMember(TaxonNamed(T, QStringLiteral("T10")), true);
+             ASSERT_TRUE(RootByOutgroup(M));
+         }},
+    };
+    // The root's two branches as the screen shows them: taxa and length.
+    std::map<QString, std::map<QString, double>> shown;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File);
+        TTreeViewModel M;
+        M.DisplayTreeList(ListOf(Fixture("unrooted12.nwk")));
+        ASSERT_FALSE(M.OriTree().isRooted);
+        c.Root(M);
+        const TTreeBox &T = M.OriTree();
+        for (const TNode *child : {T.Root->Des1, T.Root->Des2})
+            shown[QLatin1String(c.File)][TipsBelow(child).join(QLatin1Char(','))] = child->BranchLength;
+        const QStringList lines{NewickExportOptionsReply(M, NewickAnswer(M))};
+        WriteExport(folder, c.File, lines);
+        if (qEnvironmentVariableIsSet("VEXA_KEEP_EXPORTS"))
+            continue;
+        const QString checked = ReadText(QStringLiteral("treewindows/exports/") + QLatin1String(c.File));
+        EXPECT_EQ(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), checked);
+    }
+    if (qEnvironmentVariableIsSet("VEXA_KEEP_EXPORTS"))
+        return;
+    const std::vector<QStringList> rows = ReadReferenceTable(QStringLiteral("treewindows/exports/newick_roots.ref"), 6);
+    EXPECT_EQ(rows.size(), 13u) << "four exports, three peers, and phangorn's midpoint";
+    for (const QStringList &r : rows) {
+        SCOPED_TRACE(r.join(QLatin1Char(' ')).toStdString());
+        const bool none = r[1] == QLatin1String("rerooted12_none.nwk");
+        // ape takes a two-way base for a root; DendroPy and Biopython leave
+        // the rooting of Newick text without a rooting comment at their default.
+        if (r[0] == QLatin1String("ape"))
+            EXPECT_EQ(r[2], none ? QStringLiteral("unrooted") : QStringLiteral("rooted"));
+        EXPECT_EQ(r[3], none ? QStringLiteral("3") : QStringLiteral("2"));
+        if (none)
+            continue;
+        const QString file = r[0] == QLatin1String("phangorn") ? QStringLiteral("rerooted12_midpoint.nwk") : r[1];
+        const std::map<QString, double> &want = shown[file];
+        const QStringList clades = r[4].split(QLatin1Char(';'));
+        const QStringList lengths = r[5].split(QLatin1Char(';'));
+        ASSERT_EQ(clades.size(), 2);
+        ASSERT_EQ(lengths.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(want.count(clades[i]), 1u) << clades[i].toStdString();
+            EXPECT_NEAR(want.at(clades[i]), lengths[i].toDouble(), 1e-8) << clades[i].toStdString();
+        }
+    }
+}
+
 TEST(TreeExports, NewickPageOffersWhatTheTreeHas)
 {
     TTreeViewModel M;
