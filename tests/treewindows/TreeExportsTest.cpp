@@ -52,6 +52,17 @@ void WriteExport(const QString &AFolder, const char *AName, const QStringList &A
     f.write((ALines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 }
 
+// Writes an export for the peers to read (check_exports.sh) or, in a test
+// run, checks that it is still byte for byte the file they read.
+void WriteOrCheckExport(const QString &AFolder, const QString &AName, const QStringList &ALines)
+{
+    WriteExport(AFolder, AName.toUtf8().constData(), ALines);
+    if (qEnvironmentVariableIsSet("VEXA_KEEP_EXPORTS"))
+        return;
+    const QString checked = ReadText(QStringLiteral("treewindows/exports/") + AName);
+    EXPECT_EQ(ALines.join(QLatin1Char('\n')) + QLatin1Char('\n'), checked);
+}
+
 // The page's answer when the user changes nothing, with some boxes changed.
 QStringList NewickAnswer(TTreeViewModel &M, const std::map<int, QString> &AChanges = {})
 {
@@ -84,40 +95,49 @@ int TaxonNamed(const TTreeBox &T, const QString &AName)
     return 0;
 }
 
+// The ways a user roots a tree on screen, and leaving it as it came: by the
+// midpoint, with the Root tool on the branch of ABranchTaxon, on the
+// outgroup AOutgroup.
+struct TScreenRooting {
+    QString Name;
+    std::function<void(TTreeViewModel &)> Root;
+};
+
+std::vector<TScreenRooting> ScreenRootings(const QString &ABranchTaxon, const QStringList &AOutgroup)
+{
+    return {
+        {QStringLiteral("none"), [](TTreeViewModel &) {}},
+        {QStringLiteral("midpoint"), [](TTreeViewModel &M) { ASSERT_TRUE(ToggleRootOnMidpoint(M)); }},
+        {QStringLiteral("branch"),
+         [ABranchTaxon](TTreeViewModel &M) {
+             TTreeBox &T = M.OriTree();
+             T.FocusOnBranch(TaxonNamed(T, ABranchTaxon));
+             TTreeToolState tools;
+             RootOnFocusedBranch(M, tools);
+         }},
+        {QStringLiteral("outgroup"),
+         [AOutgroup](TTreeViewModel &M) {
+             TTreeBox &T = M.OriTree();
+             for (const QString &taxon : AOutgroup)
+                 T.SetIsOutgroupMember(TaxonNamed(T, taxon), true);
+             ASSERT_TRUE(RootByOutgroup(M));
+         }},
+    };
+}
+
 } // namespace
 
 // A tree rooted on screen, by the midpoint, on a branch or on the outgroup,
 // is written with that root; a tree nobody rooted stays unrooted.
 TEST(TreeExports, RootChosenOnScreenIsTheRootOfTheNewickText)
 {
-    const struct {
-        const char *Name;
-        std::function<void(TTreeViewModel &)> Root;
-    } cases[] = {
-        {"none", [](TTreeViewModel &) {}},
-        {"midpoint", [](TTreeViewModel &M) { ASSERT_TRUE(ToggleRootOnMidpoint(M)); }},
-        {"branch",
-         [](TTreeViewModel &M) {
-             TTreeBox &T = M.OriTree();
-             T.FocusOnBranch(TaxonNamed(T, QStringLiteral("C")));
-             TTreeToolState tools;
-             RootOnFocusedBranch(M, tools);
-         }},
-        {"outgroup",
-         [](TTreeViewModel &M) {
-             TTreeBox &T = M.OriTree();
-             T.SetIsOutgroupMember(TaxonNamed(T, QStringLiteral("D")), true);
-             T.SetIsOutgroupMember(TaxonNamed(T, QStringLiteral("E")), true);
-             ASSERT_TRUE(RootByOutgroup(M));
-         }},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Name);
+    for (const TScreenRooting &c : ScreenRootings(QStringLiteral("C"), {QStringLiteral("D"), QStringLiteral("E")})) {
+        SCOPED_TRACE(c.Name.toStdString());
         TTreeViewModel M;
         M.DisplayTreeList(ListOf(QLatin1String(SixTaxa)));
         c.Root(M);
         const TTreeBox &T = M.OriTree();
-        const bool chosen = QLatin1String(c.Name) != QLatin1String("none");
+        const bool chosen = c.Name != QLatin1String("none");
         TNewickExportOptions options;
         const QStringList texts{M.OriTree().GetNewickTree(options), M.OriTree().GetNewickTree(),
                                 M.OriTree().GetAllNewickTrees(options).value(0)};
@@ -171,12 +191,7 @@ TEST(TreeExports, NewickExportsReadByDendropyAndApe)
         } else {
             lines << NewickExportOptionsReply(M, NewickAnswer(M, c.Changes));
         }
-        WriteExport(folder, c.File, lines);
-        if (qEnvironmentVariableIsSet("VEXA_KEEP_EXPORTS"))
-            continue; // written for the peers to read
-        // What the peers read, byte for byte.
-        const QString checked = ReadText(QStringLiteral("treewindows/exports/") + QLatin1String(c.File));
-        EXPECT_EQ(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), checked);
+        WriteOrCheckExport(folder, QLatin1String(c.File), lines);
     }
     if (qEnvironmentVariableIsSet("VEXA_KEEP_EXPORTS"))
         return;
@@ -198,44 +213,20 @@ TEST(TreeExports, NewickExportsOfRerootedTreesKeepTheRootForThePeers)
 {
     QTemporaryDir temp;
     const QString folder = ExportFolder(temp);
-    const struct {
-        const char *File;
-        std::function<void(TTreeViewModel &)> Root;
-    } cases[] = {
-        {"rerooted12_none.nwk", [](TTreeViewModel &) {}},
-        {"rerooted12_midpoint.nwk", [](TTreeViewModel &M) { ASSERT_TRUE(ToggleRootOnMidpoint(M)); }},
-        {"rerooted12_branch.nwk",
-         [](TTreeViewModel &M) {
-             TTreeBox &T = M.OriTree();
-             T.FocusOnBranch(TaxonNamed(T, QStringLiteral("T09")));
-             TTreeToolState tools;
-             RootOnFocusedBranch(M, tools);
-         }},
-        {"rerooted12_outgroup.nwk",
-         [](TTreeViewModel &M) {
-             TTreeBox &T = M.OriTree();
-             T.SetIsOutgroupMember(TaxonNamed(T, QStringLiteral("T05")), true);
-             T.SetIsOutgroupMember(TaxonNamed(T, QStringLiteral("T10")), true);
-             ASSERT_TRUE(RootByOutgroup(M));
-         }},
-    };
     // The root's two branches as the screen shows them: taxa and length.
     std::map<QString, std::map<QString, double>> shown;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.File);
+    for (const TScreenRooting &c : ScreenRootings(QStringLiteral("T09"), {QStringLiteral("T05"), QStringLiteral("T10")})) {
+        const QString file = QStringLiteral("rerooted12_") + c.Name + QStringLiteral(".nwk");
+        SCOPED_TRACE(file.toStdString());
         TTreeViewModel M;
         M.DisplayTreeList(ListOf(Fixture("unrooted12.nwk")));
         ASSERT_FALSE(M.OriTree().isRooted);
         c.Root(M);
         const TTreeBox &T = M.OriTree();
         for (const TNode *child : {T.Root->Des1, T.Root->Des2})
-            shown[QLatin1String(c.File)][TipsBelow(child).join(QLatin1Char(','))] = child->BranchLength;
+            shown[file][TipsBelow(child).join(QLatin1Char(','))] = child->BranchLength;
         const QStringList lines{NewickExportOptionsReply(M, NewickAnswer(M))};
-        WriteExport(folder, c.File, lines);
-        if (qEnvironmentVariableIsSet("VEXA_KEEP_EXPORTS"))
-            continue;
-        const QString checked = ReadText(QStringLiteral("treewindows/exports/") + QLatin1String(c.File));
-        EXPECT_EQ(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), checked);
+        WriteOrCheckExport(folder, file, lines);
     }
     if (qEnvironmentVariableIsSet("VEXA_KEEP_EXPORTS"))
         return;
