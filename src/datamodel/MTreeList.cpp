@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -458,8 +459,14 @@ QString TTreeList::WriteNewick(const TTreeData &T, bool AShowLengths, bool AShow
     };
 
     const TNodeInfo rootPair = T.NodeArray(root);
-    const int a = rootPair.des1;
-    const int b = rootPair.des2;
+    int a = rootPair.des1;
+    int b = rootPair.des2;
+    // Unrooted, the first root clade joins the base and the second keeps the
+    // branch the two root branches make together. A node that only resolved
+    // a multifurcation when the tree was read has no branch of its own: it
+    // joins the base, whichever side of the root it is on.
+    if (!isRooted && a >= n && b >= n && T.Stats(b) < 0.0 && T.Stats(a) >= 0.0)
+        std::swap(a, b);
     const double rootSum = T.BLen(a) + T.BLen(b);
     QString out;
     out.reserve(n * 24);

@@ -65,6 +65,8 @@ TEST(TreeList, NewickOutput)
         {"statistics not asked for", true, false, false, 0, 0, 80, 95, "((A,B),(C,D));"},
         {"no statistics scale", true, false, true, -1, 0, 80, 95, "((A,B),(C,D));"},
         {"-1 marks a resolving node, cutoff 0 collapses it", true, false, false, -1, 0, -1, 0, "((A,B),C,D);"},
+        {"unrooted, a resolving node second at the root joins the base", false, true, false, -1, 0, -1, 0,
+         "(C:3.00000000,D:4.00000000,(A:1.00000000,B:2.00000000):0.75000000);"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

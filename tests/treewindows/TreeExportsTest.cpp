@@ -52,6 +52,17 @@ void WriteExport(const QString &AFolder, const char *AName, const QStringList &A
     f.write((ALines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 }
 
+// Writes an export for the peers to read (check_exports.sh) or, in a test
+// run, checks that it is still byte for byte the file they read.
+void WriteOrCheckExport(const QString &AFolder, const QString &AName, const QStringList &ALines)
+{
+    WriteExport(AFolder, AName.toUtf8().constData(), ALines);
+    if (qEnvironmentVariableIsSet("VEXA_KEEP_EXPORTS"))
+        return;
+    const QString checked = ReadText(QStringLiteral("treewindows/exports/") + AName);
+    EXPECT_EQ(ALines.join(QLatin1Char('\n')) + QLatin1Char('\n'), checked);
+}
+
 // The page's answer when the user changes nothing, with some boxes changed.
 QStringList NewickAnswer(TTreeViewModel &M, const std::map<int, QString> &AChanges = {})
 {
@@ -84,40 +95,49 @@ int TaxonNamed(const TTreeBox &T, const QString &AName)
     return 0;
 }
 
+// The ways a user roots a tree on screen, and leaving it as it came: by the
+// midpoint, with the Root tool on the branch of ABranchTaxon, on the
+// outgroup AOutgroup.
+struct TScreenRooting {
+    QString Name;
+    std::function<void(TTreeViewModel &)> Root;
+};
+
+std::vector<TScreenRooting> ScreenRootings(const QString &ABranchTaxon, const QStringList &AOutgroup)
+{
+    return {
+        {QStringLiteral("none"), [](TTreeViewModel &) {}},
+        {QStringLiteral("midpoint"), [](TTreeViewModel &M) { ASSERT_TRUE(ToggleRootOnMidpoint(M)); }},
+        {QStringLiteral("branch"),
+         [ABranchTaxon](TTreeViewModel &M) {
+             TTreeBox &T = M.OriTree();
+             T.FocusOnBranch(TaxonNamed(T, ABranchTaxon));
+             TTreeToolState tools;
+             RootOnFocusedBranch(M, tools);
+         }},
+        {QStringLiteral("outgroup"),
+         [AOutgroup](TTreeViewModel &M) {
+             TTreeBox &T = M.OriTree();
+             for (const QString &taxon : AOutgroup)
+                 T.SetIsOutgroupMember(TaxonNamed(T, taxon), true);
+             ASSERT_TRUE(RootByOutgroup(M));
+         }},
+    };
+}
+
 } // namespace
 
 // A tree rooted on screen, by the midpoint, on a branch or on the outgroup,
 // is written with that root; a tree nobody rooted stays unrooted.
 TEST(TreeExports, RootChosenOnScreenIsTheRootOfTheNewickText)
 {
-    const struct {
-        const char *Name;
-        std::function<void(TTreeViewModel &)> Root;
-    } cases[] = {
-        {"none", [](TTreeViewModel &) {}},
-        {"midpoint", [](TTreeViewModel &M) { ASSERT_TRUE(ToggleRootOnMidpoint(M)); }},
-        {"branch",
-         [](TTreeViewModel &M) {
-             TTreeBox &T = M.OriTree();
-             T.FocusOnBranch(TaxonNamed(T, QStringLiteral("C")));
-             TTreeToolState tools;
-             RootOnFocusedBranch(M, tools);
-         }},
-        {"outgroup",
-         [](TTreeViewModel &M) {
-             TTreeBox &T = M.OriTree();
-             T.SetIsOutgroupMember(TaxonNamed(T, QStringLiteral("D")), true);
-             T.SetIsOutgroupMember(TaxonNamed(T, QStringLiteral("E")), true);
-             ASSERT_TRUE(RootByOutgroup(M));
-         }},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Name);
+    for (const TScreenRooting &c : ScreenRootings(QStringLiteral("C"), {QStringLiteral("D"), QStringLiteral("E")})) {
+        SCOPED_TRACE(c.Name.toStdString());
         TTreeViewModel M;
         M.DisplayTreeList(ListOf(QLatin1String(SixTaxa)));
         c.Root(M);
         const TTreeBox &T = M.OriTree();
-        const bool chosen = QLatin1String(c.Name) != QLatin1String("none");
+        const bool chosen = c.Name != QLatin1String("none");
         TNewickExportOptions options;
         const QStringList texts{M.OriTree().GetNewickTree(options), M.OriTree().GetNewickTree(),
                                 M.OriTree().GetAllNewickTrees(options).value(0)};
@@ -171,12 +191,7 @@ TEST(TreeExports, NewickExportsReadByDendropyAndApe)
         } else {
             lines << NewickExportOptionsReply(M, NewickAnswer(M, c.Changes));
         }
-        WriteExport(folder, c.File, lines);
-        if (qEnvironmentVariableIsSet("VEXA_KEEP_EXPORTS"))
-            continue; // written for the peers to read
-        // What the peers read, byte for byte.
-        const QString checked = ReadText(QStringLiteral("treewindows/exports/") + QLatin1String(c.File));
-        EXPECT_EQ(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'), checked);
+        WriteOrCheckExport(folder, QLatin1String(c.File), lines);
     }
     if (qEnvironmentVariableIsSet("VEXA_KEEP_EXPORTS"))
         return;
@@ -187,6 +202,56 @@ TEST(TreeExports, NewickExportsReadByDendropyAndApe)
         EXPECT_EQ(v[3], QStringLiteral("0")) << v.join(QLatin1Char(' ')).toStdString();
         EXPECT_NE(v[4], QStringLiteral("differ")) << v.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(v[4] == QLatin1String("none"), v[1].contains(QLatin1String("topology"))) << v[1].toStdString();
+    }
+}
+
+// An unrooted tree rooted on screen (midpoint, a branch, the outgroup) and
+// exported from the Newick page is read by ape, DendroPy and Biopython with
+// the root the screen shows, the midpoint where phangorn puts it; a tree
+// nobody rooted keeps its three-way base (check_exports.sh, newick_roots.ref).
+TEST(TreeExports, NewickExportsOfRerootedTreesKeepTheRootForThePeers)
+{
+    QTemporaryDir temp;
+    const QString folder = ExportFolder(temp);
+    // The root's two branches as the screen shows them: taxa and length.
+    std::map<QString, std::map<QString, double>> shown;
+    for (const TScreenRooting &c : ScreenRootings(QStringLiteral("T09"), {QStringLiteral("T05"), QStringLiteral("T10")})) {
+        const QString file = QStringLiteral("rerooted12_") + c.Name + QStringLiteral(".nwk");
+        SCOPED_TRACE(file.toStdString());
+        TTreeViewModel M;
+        M.DisplayTreeList(ListOf(Fixture("unrooted12.nwk")));
+        ASSERT_FALSE(M.OriTree().isRooted);
+        c.Root(M);
+        const TTreeBox &T = M.OriTree();
+        for (const TNode *child : {T.Root->Des1, T.Root->Des2})
+            shown[file][TipsBelow(child).join(QLatin1Char(','))] = child->BranchLength;
+        const QStringList lines{NewickExportOptionsReply(M, NewickAnswer(M))};
+        WriteOrCheckExport(folder, file, lines);
+    }
+    if (qEnvironmentVariableIsSet("VEXA_KEEP_EXPORTS"))
+        return;
+    const std::vector<QStringList> rows = ReadReferenceTable(QStringLiteral("treewindows/exports/newick_roots.ref"), 6);
+    EXPECT_EQ(rows.size(), 13u) << "four exports, three peers, and phangorn's midpoint";
+    for (const QStringList &r : rows) {
+        SCOPED_TRACE(r.join(QLatin1Char(' ')).toStdString());
+        const bool none = r[1] == QLatin1String("rerooted12_none.nwk");
+        // ape takes a two-way base for a root; DendroPy and Biopython leave
+        // the rooting of Newick text without a rooting comment at their default.
+        if (r[0] == QLatin1String("ape"))
+            EXPECT_EQ(r[2], none ? QStringLiteral("unrooted") : QStringLiteral("rooted"));
+        EXPECT_EQ(r[3], none ? QStringLiteral("3") : QStringLiteral("2"));
+        if (none)
+            continue;
+        const QString file = r[0] == QLatin1String("phangorn") ? QStringLiteral("rerooted12_midpoint.nwk") : r[1];
+        const std::map<QString, double> &want = shown[file];
+        const QStringList clades = r[4].split(QLatin1Char(';'));
+        const QStringList lengths = r[5].split(QLatin1Char(';'));
+        ASSERT_EQ(clades.size(), 2);
+        ASSERT_EQ(lengths.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(want.count(clades[i]), 1u) << clades[i].toStdString();
+            EXPECT_NEAR(want.at(clades[i]), lengths[i].toDouble(), 1e-8) << clades[i].toStdString();
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/HtmlOptionsPages.h"
 
 #include "treecontrol/ui/MTreeControlView.h"
+#include "treecontrol/ui/MTreeHitTest.h"
 #include "treewindows/ui/MTreeOptionsDialog.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 
 using namespace twtest;
@@ -239,6 +242,51 @@ TEST(TreeViewDisplay, MidpointOnOpeningThenTheRootToolOnABranch)
     EXPECT_TRUE(T.Root->Des1 == T.Node[c] || T.Root->Des2 == T.Node[c]);
     EXPECT_FALSE(form->Model().RootOnMidpointChecked);
     EXPECT_FALSE(form->Action(QStringLiteral("ActionRootOnMidpoint"))->isChecked());
+}
+
+// A click with the Root tool roots on the clicked branch and switches the
+// midpoint option off, in the window that opened the tree and in one that
+// reads it back from a session (whose views are made anew).
+TEST(TreeViewDisplay, TheRootToolRootsOnAClickedBranch)
+{
+    QTemporaryDir dir;
+    const QString session = dir.filePath(QStringLiteral("six.vtsx"));
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened);
+        auto form = std::make_unique<TTreeViewForm>();
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->AskToSaveOnClose = false;
+        ASSERT_TRUE(form->DisplayTreeList(ListOf(QLatin1String(SixTaxa)), QStringLiteral("six.nwk")));
+        if (!form->Model().RootOnMidpointChecked)
+            form->Action(QStringLiteral("ActionRootOnMidpoint"))->trigger();
+        ASSERT_TRUE(form->Model().RootOnMidpointChecked);
+        if (reopened) {
+            ASSERT_TRUE(form->SaveSession(session));
+            form = std::make_unique<TTreeViewForm>();
+            form->setAttribute(Qt::WA_DeleteOnClose, false);
+            form->AskToSaveOnClose = false;
+            ASSERT_TRUE(form->RetrieveSession(session));
+            ASSERT_TRUE(form->Model().RootOnMidpointChecked);
+        }
+        form->resize(900, 700);
+        form->show();
+        QCoreApplication::processEvents();
+        // Chosen with nothing focused, the tool waits for a click.
+        form->Model().Tree()->ClearFocus();
+        form->Action(QStringLiteral("ActionRootOnBranch"))->trigger();
+        ASSERT_EQ(form->ToolState().CurTool, TTreeTool::RootOnBranch);
+
+        TTreeBox &T = *form->Model().Tree();
+        TTreeControlView &view = *form->CurrentView();
+        const int c = T.FindOTUByName(QStringLiteral("C"));
+        ASSERT_FALSE(T.Root->Des1 == T.Node[c] || T.Root->Des2 == T.Node[c]);
+        const QPoint at = DrawnBranchPoint(T, view.DrawState(), c) - QPoint(view.CanvasLeft(), view.CanvasTop());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(T.Root->Des1 == T.Node[c] || T.Root->Des2 == T.Node[c]);
+        EXPECT_FALSE(form->Model().RootOnMidpointChecked);
+        EXPECT_FALSE(form->Action(QStringLiteral("ActionRootOnMidpoint"))->isChecked());
+    }
 }
 
 TEST(TreeViewDisplay, CaptionPanelActions)

@@ -467,6 +467,9 @@ void TTreeViewForm::ConnectView(TTreeControlView &AView)
     };
     tree.OnMessage = [this](const QString &AText) { ShowError(AText); };
     tree.OnSearch = [this, &AView] { TreeSearched(AView); };
+    // Every view the window makes, also those of a session read later, runs
+    // the current tool on a click.
+    ConnectViewTools(AView);
 }
 
 // The marks of a search are part of the drawn picture; a found taxon is

@@ -281,8 +281,6 @@ void TTreeViewForm::CreateDisplayMenus()
         if (TTreeControlView *v = CurrentView())
             v->viewport()->update();
     });
-    for (TTreeControlView *v : FViews)
-        ConnectViewTools(*v);
 }
 
 void TTreeViewForm::ConnectViewTools(TTreeControlView &AView)

@@ -4,7 +4,10 @@
 # DendroPy and ape read them: each must have Robinson-Foulds distance 0 to
 # the tree it came from and the same branch lengths (to the 8 decimals the
 # export writes). Their verdicts go to
-# newick.ref. Needs python3-dendropy and r-cran-ape; run after building the tests.
+# newick.ref. The exports of unrooted12.nwk rerooted on screen are read by
+# ape, DendroPy and Biopython for their root, beside phangorn's midpoint root
+# of the same tree, into newick_roots.ref. Needs python3-dendropy,
+# python3-biopython, r-cran-ape and r-cran-phangorn; run after building the tests.
 set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
 top="$(cd "$here/../../../.." && pwd)"
@@ -22,3 +25,13 @@ QT_QPA_PLATFORM=offscreen VEXA_KEEP_EXPORTS="$here" "$bin" --gtest_filter='TreeE
 rm -f "$here/newick.ref.body"
 mv "$here/newick.ref.new" "$here/newick.ref"
 cat "$here/newick.ref"
+{
+  echo "# peer, export file, rooted as read, root branches, their taxa (;-separated clades), their"
+  echo "# lengths; phangorn: its midpoint root of unrooted12.nwk; made by check_exports.sh"
+  {
+    Rscript "$here/check_newick_roots.R" "$here" "$here"
+    /usr/bin/python3 "$here/check_newick_roots.py" "$here"
+  } | sed 's/ *$//' | tr ' ' '\t'
+} > "$here/newick_roots.ref.new"
+mv "$here/newick_roots.ref.new" "$here/newick_roots.ref"
+cat "$here/newick_roots.ref"

@@ -2,6 +2,7 @@
 # of them: every edge as the sorted taxa below it and its length.
 #   Rscript tests/data/treewindows/exports/make_reference.R   (r-cran-ape)
 # rooted12.nwk, rooted30.nwk   random rooted trees with branch lengths
+# unrooted12.nwk               rooted12.nwk unrooted (a three-way base), for rerooting
 # edges.ref                    tree, taxa below the edge (comma-joined), length
 suppressMessages(library(ape))
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
@@ -23,3 +24,4 @@ for (name in names(trees)) {
   }
 }
 writeLines(lines, "edges.ref")
+write.tree(unroot(trees$rooted12), "unrooted12.nwk", digits = 10)
