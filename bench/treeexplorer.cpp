@@ -2,14 +2,16 @@
 // offscreen: opening a file up to the first paint (the file read, the tree
 // built and laid out, the window shown and drawn once), and one scroll step
 // of the shown tree (the view moved by one line and painted through the
-// window's backing store). Targets: first paint within 1 s for 10,000 taxa
-// and 5 s for 100,000, a scroll step within 16 ms.
+// window's backing store) in the rectangular, circle and radiation layouts.
+// Targets: first paint within 1 s for 10,000 taxa and 5 s for 100,000, a
+// scroll step within 16 ms.
 #include "treecontrol/ui/MTreeControlView.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
 #include "OffscreenBenchmarkMain.h"
 #include "RandomNewick.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -68,6 +70,9 @@ void BM_OpenNewickToFirstPaint(benchmark::State &state)
 }
 BENCHMARK(BM_OpenNewickToFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The layouts a scroll step is measured in, as the window's actions.
+const char *const LayoutActions[] = {"ActionRectangular", "ActionCircular", "ActionRadial"};
+
 void BM_ScrollStep(benchmark::State &state)
 {
     auto form = OpenExplorer(TreeFile(int(state.range(0))));
@@ -75,6 +80,13 @@ void BM_ScrollStep(benchmark::State &state)
         state.SkipWithError("the tree was not read");
         return;
     }
+    QApplication::processEvents();
+    QAction *layout = form->Action(QString::fromLatin1(LayoutActions[state.range(1)]));
+    if (!layout) {
+        state.SkipWithError("the layout's action is missing");
+        return;
+    }
+    layout->trigger();
     QApplication::processEvents();
     TTreeControlView *view = form->CurrentView();
     QScrollBar *bar = view->verticalScrollBar();
@@ -89,11 +101,15 @@ void BM_ScrollStep(benchmark::State &state)
         if (bar->value() <= bar->minimum() || bar->value() >= bar->maximum())
             direction = -direction;
     }
+    state.counters["canvas_width"] = view->CanvasWidth();
     state.counters["canvas_height"] = view->CanvasHeight();
     form.reset();
     QApplication::processEvents();
 }
-BENCHMARK(BM_ScrollStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollStep)
+    ->ArgNames({"taxa", "layout"})
+    ->ArgsProduct({{10000, 100000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,10 +1,12 @@
 // Painting a 10,000-taxon tree in the tree widget: a full repaint of a
 // 1200 x 900 window and one scroll step (the window moved by one line, 9
-// pixels, and the uncovered band painted), in every tree style. The scroll
-// step must stay under 16 ms on one core.
+// pixels, and the uncovered band painted), in every tree style, through the
+// paint index as the window paints. The scroll step must stay under 16 ms on
+// one core.
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "treecontrol/MTreeBox.h"
+#include "treecontrol/ui/MTreePaintIndex.h"
 #include "treecontrol/ui/MTreePainter.h"
 
 #include "OffscreenBenchmarkMain.h"
@@ -26,6 +28,7 @@ constexpr int LineStep = 9;
 struct TPaintFixture {
     TTreeCustomControl Tree;
     TTreeDrawState State;
+    std::unique_ptr<TTreePaintIndex> Index;
     QImage Window{WindowWidth, WindowHeight, QImage::Format_RGB32};
 };
 
@@ -46,6 +49,7 @@ TPaintFixture &Fixture(TTreeStyle AStyle)
         entry->Tree.BuildTree();
         entry->Tree.SetTreeStyle(AStyle);
         entry->State = UpdateTreeSize(entry->Tree);
+        entry->Index = std::make_unique<TTreePaintIndex>(entry->Tree, entry->State);
     }
     return *entry;
 }
@@ -57,7 +61,9 @@ void PaintWindow(TPaintFixture &F, QPoint AScroll, const QRect &AClip)
     painter.setClipRect(AClip);
     painter.translate(-AScroll);
     F.Tree.SetVisibleRect(AClip, AScroll, F.State.Canvas.width(), F.State.Canvas.height());
-    TTreePainter(F.Tree, F.State, painter).DrawTree(AClip.translated(AScroll));
+    TTreePainter tree(F.Tree, F.State, painter);
+    tree.UseIndex(*F.Index, AClip.translated(AScroll));
+    tree.DrawTree(AClip.translated(AScroll));
 }
 
 QPoint MiddleOfCanvas(const TPaintFixture &F)

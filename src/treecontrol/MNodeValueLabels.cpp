@@ -69,7 +69,8 @@ bool TTreeCustomControl::IsNodeVisible(const TNode *ANode) const
     return ANode->Anc && crosses(ANode, ANode->Anc);
 }
 
-std::vector<TTreeCustomControl::TNodeValueLabel> TTreeCustomControl::NodeValueLabels(TNodeValueKind AKind) const
+std::vector<TTreeCustomControl::TNodeValueLabel>
+TTreeCustomControl::NodeValueLabels(TNodeValueKind AKind, const std::vector<const TNode *> *ANodes) const
 {
     std::vector<TNodeValueLabel> labels;
     if (!Root || FTreeStyle != tsTraditional)
@@ -81,11 +82,17 @@ std::vector<TTreeCustomControl::TNodeValueLabel> TTreeCustomControl::NodeValueLa
     const int total = GetNoOfNodes();
     const int interval = std::max(ProgressInterval, 1);
     int counted = 0;
-    for (int i = FNoOfOTUs + 1; i <= total; ++i) {
-        const TNode *p = Node[i];
+    const size_t listed = ANodes ? ANodes->size() : 0;
+    const int first = ANodes ? 0 : FNoOfOTUs + 1;
+    const int last = ANodes ? int(listed) - 1 : total;
+    for (int k = first; k <= last; ++k) {
+        const TNode *p = ANodes ? (*ANodes)[size_t(k)] : Node[k];
+        const int i = p->Index;
+        if (ANodes && i <= FNoOfOTUs)
+            continue;
         if (++counted % interval == 0)
-            ReportProgress(Round(double(i) / total * 100.0));
-        if (p == Root || p->Hidden || !IsNodeVisible(p))
+            ReportProgress(Round(ANodes ? double(k + 1) / listed * 100.0 : double(i) / total * 100.0));
+        if (p == Root || p->Hidden || (!ANodes && !IsNodeVisible(p)))
             continue;
         TNodeValueLabel label;
         label.NodeIndex = i;

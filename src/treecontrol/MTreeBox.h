@@ -204,6 +204,9 @@ public:
     void UpdateTreeSize();
     // The size pass: margins, centre offset (radial styles) and canvas size.
     void SetTreeSize();
+    // Changes whenever positions or the canvas are worked out anew, so that
+    // what is kept from a layout can tell it is out of date.
+    quint64 LayoutStamp() const { return FLayoutStamp; }
     bool GetIsScale() const { return MaxHeight > 1e-15 && !TopologyOnlyNow; }
     bool GetIsTimeScale() const;
     // Canvas size in pixels (a tree session stores a quarter of it).
@@ -226,8 +229,10 @@ public:
         qint32 Color = 0;
     };
     // The labels one pass writes beside the internal nodes (traditional style
-    // only), in index order, with the nodes the culling test leaves out skipped.
-    std::vector<TNodeValueLabel> NodeValueLabels(TNodeValueKind AKind) const;
+    // only), in index order, with the nodes the culling test leaves out skipped;
+    // with ANodes (in index order) only those nodes are labelled, untested.
+    std::vector<TNodeValueLabel> NodeValueLabels(TNodeValueKind AKind,
+                                                 const std::vector<const TNode *> *ANodes = nullptr) const;
     // The statistic of one node in the radial styles, or false when none.
     struct TRadialStatistic {
         QString Text;
@@ -399,4 +404,5 @@ private:
     bool FShowCharState = false;
     bool FShowTopologyOnly = false;
     double FBLenScale = 0.0;
+    quint64 FLayoutStamp = 0;
 };

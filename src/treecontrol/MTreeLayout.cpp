@@ -109,6 +109,7 @@ void TTreeCustomControl::CalcPosition()
 {
     if (!FTreeReady || !Root)
         return;
+    ++FLayoutStamp;
     {
         std::vector<TNode *> stack{Root};
         while (!stack.empty()) {

@@ -44,6 +44,7 @@ void TTreeCustomControl::SetTreeSize()
 {
     if (!FTreeReady || !Root)
         return;
+    ++FLayoutStamp;
     const int nodes = GetNoOfNodes();
     const int interval = std::max(ProgressInterval, 1);
     // How far a taxon's or compressed cluster's name reaches from its point.

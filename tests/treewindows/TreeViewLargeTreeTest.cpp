@@ -144,6 +144,33 @@ TEST(TreeViewLargeTree, FiveThousandTaxaLayoutsScrollFindExportAndClose)
     EXPECT_TRUE(guard);
 }
 
+// Hide Overlapping Taxa shows at once, on a canvas kept whole as one picture
+// (which went on showing the names as they were) and on one drawn in parts.
+TEST(TreeViewLargeTree, HidingOverlappingTaxaRedrawsAtOnce)
+{
+    for (int taxa : {300, 5000}) {
+        SCOPED_TRACE(taxa);
+        auto form = ShowLargeTree(taxa);
+        ASSERT_TRUE(form);
+        TTreeControlView *view = form->CurrentView();
+        TTreeBox &tree = *form->Model().Tree();
+        tree.SetPixelsPerOTU(4);
+        view->RefreshTree();
+        QApplication::processEvents();
+        QAction *hide = form->Action(QStringLiteral("ActionHideOverlappingTaxa"));
+        ASSERT_TRUE(hide);
+        for (int round = 0; round < 2; ++round) {
+            const bool hidden = tree.HideOverlappingTaxa;
+            const QImage before = view->viewport()->grab().toImage();
+            hide->trigger();
+            QApplication::processEvents();
+            ASSERT_NE(tree.HideOverlappingTaxa, hidden);
+            EXPECT_NE(view->viewport()->grab().toImage(), before) << "names hidden: " << !hidden;
+        }
+        form->close();
+    }
+}
+
 // Fit makes a radial tree fit the window; it was greyed out in the radial
 // styles, whose picture of a large tree passed the window's edges.
 TEST(TreeViewLargeTree, FitMakesRadialTreesFitTheWindow)

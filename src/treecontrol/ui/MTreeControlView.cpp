@@ -4,6 +4,7 @@
 #include "treecontrol/MTreeBox.h"
 #include "treecontrol/ui/MTreeHitTest.h"
 #include "treecontrol/ui/MTreeImageOutput.h"
+#include "treecontrol/ui/MTreePaintIndex.h"
 #include "treecontrol/ui/MTreePainter.h"
 
 #include <QApplication>
@@ -99,6 +100,9 @@ void TTreeControlView::PaintCanvas(QPainter &APainter, const QRect &AClip)
         APainter.drawImage(canvasClip.topLeft(), FImage, canvasClip);
     } else {
         FTree.SetVisibleRect(AClip, scroll, w, h);
+        if (!FIndex || !FIndex->Fits(FTree, FState))
+            FIndex = std::make_unique<TTreePaintIndex>(FTree, FState);
+        painter.UseIndex(*FIndex, canvasClip);
         painter.DrawTree(canvasClip);
     }
     if (FTree.ProgressProc)
@@ -114,6 +118,7 @@ void TTreeControlView::PaintCanvas(QPainter &APainter, const QRect &AClip)
 void TTreeControlView::InvalidateImage()
 {
     FImageValid = false;
+    FIndex.reset();
     viewport()->update();
 }
 

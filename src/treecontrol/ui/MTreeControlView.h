@@ -5,11 +5,13 @@
 
 #include <QImage>
 #include <functional>
+#include <memory>
 
 class QLineEdit;
 class QPrinter;
 class TTreeCustomControl;
 class TTreeImageOutput;
+class TTreePaintIndex;
 
 // The window of a tree control: it shows the tree model it is given (not
 // owned), culls what lies outside the window, turns clicks and keys into
@@ -79,4 +81,7 @@ private:
     // many taxa lie wholly in the window, where culling saves nothing.
     QImage FImage;
     bool FImageValid = false;
+    // Where each clade is drawn on a canvas too large to keep, so that a
+    // paint walks only what it shows; made again when the layout changes.
+    std::unique_ptr<TTreePaintIndex> FIndex;
 };

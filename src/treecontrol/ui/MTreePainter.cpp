@@ -2,6 +2,7 @@
 
 #include "foundation/VexaFormat.h"
 #include "treecontrol/MTreeBox.h"
+#include "treecontrol/ui/MTreePaintIndex.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -88,10 +89,34 @@ void TTreePainter::SetBranchPen(int AAttribIndex)
     P.setBrush(Qt::NoBrush);
 }
 
+void TTreePainter::UseIndex(TTreePaintIndex &AIndex, const QRect &ACanvasRect)
+{
+    FIndex = &AIndex;
+    FIndexRect = ACanvasRect;
+}
+
+bool TTreePainter::Shown(const TNode *p) const
+{
+    return FIndex || T.IsNodeVisible(p);
+}
+
 void TTreePainter::DrawTree(const QRect &AClearRect)
 {
     if (T.SuppressPaint || !T.TreeReady() || !T.Root)
         return;
+    if (FIndex) {
+        if (T.HideOverlappingTaxa && FIndex->NameShown.size() != size_t(T.GetNoOfNodes()) + 1)
+            FindOverlappingNames();
+        FOrder = FIndex->NodesIn(T, FIndexRect);
+        FByIndex = FOrder;
+        std::sort(FByIndex.begin(), FByIndex.end(), [](const TNode *a, const TNode *b) { return a->Index < b->Index; });
+    } else {
+        const std::vector<TNode *> order = PostOrder(T.Root);
+        FOrder.assign(order.begin(), order.end());
+        FByIndex.clear();
+        for (int i = 1; i <= T.GetNoOfNodes(); ++i)
+            FByIndex.push_back(T.Node[i]);
+    }
     FLastNameBottom = -1000000;
     FLastNameRect = QRect();
     P.fillRect(AClearRect, ToQColor(T.OpenBrush.Color));
@@ -125,21 +150,36 @@ void TTreePainter::DrawTree(const QRect &AClearRect)
 
 // ---- Branches ------------------------------------------------------------------
 
+void TTreePainter::FindOverlappingNames()
+{
+    // The names a paint of the whole canvas reaches, in the order it does.
+    FIndex->NameShown.assign(size_t(T.GetNoOfNodes()) + 1, 0);
+    FPlacingNames = true;
+    FLastNameBottom = -1000000;
+    FLastNameRect = QRect();
+    const bool horizontal = T.TreeStyle() == tsTraditional || T.HorzTaxonName;
+    for (const TNode *p : PostOrder(T.Root)) {
+        if (p->Hidden || !IsTip(p) || !horizontal || (p == T.Root && T.TreeStyle() != tsCircle))
+            continue;
+        DrawOTUName(p);
+    }
+    FPlacingNames = false;
+}
+
 void TTreePainter::DrawBranches()
 {
-    const std::vector<TNode *> order = PostOrder(T.Root);
     const int interval = std::max(1, T.ProgressInterval);
     int count = 0;
-    for (const TNode *p : order) {
+    for (const TNode *p : FOrder) {
         if (++count % interval == 0 && T.ProgressProc)
-            T.ProgressProc(Round(double(count) / order.size() * 100.0));
+            T.ProgressProc(Round(double(count) / FOrder.size() * 100.0));
         if (p->Anc && (p->Anc->Compressed || p->Anc->Hidden) && p->Hidden)
             continue;
         if (p == T.Root) {
             DrawRoot();
             continue;
         }
-        if (!T.IsNodeVisible(p))
+        if (!Shown(p))
             continue;
         switch (T.TreeStyle()) {
         case tsCircle:
@@ -421,17 +461,24 @@ void TTreePainter::DrawOTUName(const TNode *p)
     }
     x += T.LeftMargin;
     y += T.TopMargin;
-    const int w = TextW(text);
-    if (T.HideOverlappingTaxa) {
+    if (T.HideOverlappingTaxa && FIndex && !FPlacingNames) {
+        if (!FIndex->NameShown[size_t(p->Index)])
+            return;
+    } else if (T.HideOverlappingTaxa) {
         if (T.TreeStyle() == tsTraditional) {
             if (y < FLastNameBottom)
                 return;
         } else {
-            const QRect r(QPoint(x, y + 1), QPoint(x + w, y + th - 1));
+            const QRect r(QPoint(x, y + 1), QPoint(x + TextW(text), y + th - 1));
             if (r.intersects(FLastNameRect))
                 return;
             FLastNameRect = r;
         }
+    }
+    if (FPlacingNames) {
+        FIndex->NameShown[size_t(p->Index)] = 1;
+        FLastNameBottom = y + fh;
+        return;
     }
     qint32 colour = FCurrentFont.Color;
     if (p->Highlighted)
@@ -633,8 +680,8 @@ void TTreePainter::DrawMarker(QPoint c, int h, double e, TNodeMarkerShape AShape
 void TTreePainter::DrawTaxonMarkers()
 {
     const bool radial = T.TreeStyle() != tsTraditional;
-    for (const TNode *p : PostOrder(T.Root)) {
-        if (p->Marker.Shape == msNone || p->Hidden || !T.IsNodeVisible(p))
+    for (const TNode *p : FOrder) {
+        if (p->Marker.Shape == msNone || p->Hidden || !Shown(p))
             continue;
         if (p->Anc && p->Anc->Compressed)
             continue;
@@ -676,8 +723,8 @@ void TTreePainter::DrawTaxonMarkers()
 
 void TTreePainter::DrawGeneDupMarkers()
 {
-    for (const TNode *p : PostOrder(T.Root)) {
-        if (p->IsOTU || p->Hidden || !T.IsNodeVisible(p))
+    for (const TNode *p : FOrder) {
+        if (p->IsOTU || p->Hidden || !Shown(p))
             continue;
         const bool dup = p->IsGeneDup && T.ShowGeneDupMarkers;
         const bool spec = p->IsSpeciation && T.ShowSpeciationMarkers;
@@ -737,7 +784,7 @@ void TTreePainter::DrawNodeValueLabels(const std::function<void(int)> &AStage)
     auto pass = [&](TTreeCustomControl::TNodeValueKind AKind) {
         const bool times = AKind == TTreeCustomControl::nvDivergenceTimes;
         SetFont(times || AKind == TTreeCustomControl::nvDataCoverage ? T.TimesFont : T.StatsFont);
-        for (const auto &label : T.NodeValueLabels(AKind)) {
+        for (const auto &label : T.NodeValueLabels(AKind, FIndex ? &FByIndex : nullptr)) {
             const TNode *p = T.Node[label.NodeIndex];
             const QPoint at = times ? GetTimeLabelPosition(p, label.Text) : GetNodeLabelPosition(p, label.Text);
             P.setPen(ToQColor(label.Color));
@@ -798,9 +845,8 @@ void TTreePainter::DrawBranchLengths()
 {
     SetFont(T.BLensFont);
     const bool linear = T.isLinearized || T.ForceLinearized;
-    for (int i = 1; i <= T.GetNoOfNodes(); ++i) {
-        const TNode *p = T.Node[i];
-        if (p == T.Root || p->Hidden || !T.IsNodeVisible(p))
+    for (const TNode *p : FByIndex) {
+        if (p == T.Root || p->Hidden || !Shown(p))
             continue;
         double value = p->BranchLength;
         if (!T.TopologyOnlyNow) {
@@ -825,9 +871,8 @@ void TTreePainter::DrawCharStates()
 {
     SetFont(T.CharStateFont);
     P.setPen(ToQColor(T.CharStateFont.Color));
-    for (int i = 1; i <= T.GetNoOfNodes(); ++i) {
-        const TNode *p = T.Node[i];
-        if ((p == T.Root && !T.isRooted) || p->Hidden || !T.IsNodeVisible(p) || p->CharState.isEmpty())
+    for (const TNode *p : FByIndex) {
+        if ((p == T.Root && !T.isRooted) || p->Hidden || !Shown(p) || p->CharState.isEmpty())
             continue;
         const int gap = IsTip(p) ? T.GetLineWidth(p) : T.GetNodeLineWidth(p);
         TextAt(p->X + gap + 4 + T.LeftMargin, p->Y - Round(FMetrics->height() / 2.0) + T.TopMargin, p->CharState);

@@ -8,14 +8,16 @@
 #include <QRect>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class TTreeCustomControl;
+class TTreePaintIndex;
 
 // Draws the tree of a tree control onto a painter in canvas coordinates (the
 // caller translates the painter by the scroll position). The same pass paints
 // the window and every export; outside ExportMode large trees are culled
-// against the control's VisibleRect.
+// against the control's VisibleRect, or with an index to the part painted.
 class TTreePainter
 {
 public:
@@ -26,6 +28,11 @@ public:
     // node value labels, branch lengths, character states and the scale.
     // AClearRect is the canvas part to fill with the background first.
     void DrawTree(const QRect &AClearRect);
+    // The next DrawTree walks only the nodes AIndex finds in ACanvasRect, the
+    // canvas part painted, and draws there what a paint of the whole canvas
+    // draws. AIndex must fit the tree's layout; it keeps which names are
+    // hidden as overlapping once they are known.
+    void UseIndex(TTreePaintIndex &AIndex, const QRect &ACanvasRect);
     // Told the redraw stage (4 branches ... 12 scale, 0 idle) as the pass goes.
     std::function<void(int)> StageProc;
     // The mark of the focused node or branch.
@@ -44,6 +51,11 @@ private:
     void SetBranchPen(int AAttribIndex);
     const TNodeAttrib *AttribOf(int AIndex) const;
 
+    // Whether a node is drawn in this paint: the index chose the nodes, or the
+    // control's culling test decides.
+    bool Shown(const TNode *p) const;
+    // Which names a paint of the whole canvas hides as overlapping.
+    void FindOverlappingNames();
     void DrawBranches();
     // Subtree decorations, name and triangle; false for a hidden node.
     bool DrawTraditionalNode(const TNode *p);
@@ -95,4 +107,10 @@ private:
     std::unique_ptr<QFontMetrics> FMetrics;
     int FLastNameBottom = -1000000;
     QRect FLastNameRect;
+    TTreePaintIndex *FIndex = nullptr;
+    QRect FIndexRect;
+    // The nodes walked by this paint in post-order and in index order.
+    std::vector<const TNode *> FOrder, FByIndex;
+    // While FindOverlappingNames runs names are placed, not drawn.
+    bool FPlacingNames = false;
 };

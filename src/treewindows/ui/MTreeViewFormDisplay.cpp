@@ -130,8 +130,9 @@ void TTreeViewForm::CreateDisplayActions()
     }, true);
     on("ActionHideOverlappingTaxa", QStringLiteral("Hide Overlapping Taxa"), [this](bool AOn) {
         SetHideOverlappingTaxa(*FModel, AOn);
+        // The names are part of the picture a small canvas keeps.
         if (TTreeControlView *v = CurrentView())
-            v->viewport()->update();
+            v->InvalidateImage();
     }, true);
 
     const struct {
