@@ -362,3 +362,39 @@ TEST(ClustalPeer, AlignmentsOfSetsWithDeletionsHaveClustalwsColumns)
     }
 }
 
+
+// The Gonnet tables beside clustalw 2.1's own: two sequences W^h x^h and
+// W^h y^h aligned on a two-leaf guide tree (the similarity picks the table
+// of the series) score what clustalw printed for them, for every residue
+// pair of every table (tests/data/clustalw/make_score_matrices.py).
+TEST(ClustalPeer, GonnetProbeScoresEqualClustalws)
+{
+    TClustalProfileOptions options;
+    options.Series = TClustalSeries::Gonnet;
+    options.ResidueSpecificPenalty = false;
+    options.HydrophilicPenalty = false;
+    const std::atomic<bool> stop{false};
+    TClustalProfileAligner aligner(options, stop, nullptr);
+    auto coded = [](char AFirst, char ASecond, int h) {
+        TClustalRow row;
+        row.Length = 2 * h;
+        row.Codes.assign(size_t(row.Length) + 2, 0);
+        for (int k = 0; k < row.Length; ++k)
+            row.Codes[size_t(k) + 1] = std::uint8_t(ClustalCodeOf(k < h ? AFirst : ASecond));
+        row.Codes[size_t(row.Length) + 1] = ClustalRowEnd;
+        return row;
+    };
+    std::map<int, int> probesPerTable;
+    for (const QStringList &probe : ReadReferenceTable(QStringLiteral("clustalw/gonnet_probes.tsv"), 6)) {
+        const int pam = probe[0].toInt(), h = probe[2].toInt();
+        const double similarity = 100.0 - 200.0 * probe[1].toDouble();
+        const char x = probe[3].at(0).toLatin1(), y = probe[4].at(0).toLatin1();
+        std::vector<TClustalRow> rows{coded('W', x, h), coded('W', y, h)};
+        const int score = aligner.ProfileAlign({1, 2}, {true, true}, rows, {50, 50}, {0, similarity, similarity, 0});
+        EXPECT_EQ(score, probe[5].toInt()) << "Gonnet " << pam << " " << x << "-" << y;
+        ++probesPerTable[pam];
+    }
+    for (int pam : {80, 120, 160, 250, 350})
+        EXPECT_EQ(probesPerTable[pam], 276) << "Gonnet " << pam;
+}
+
