@@ -46,24 +46,23 @@ TEST(ClustalMatrices, StoredMatricesHoldThePublishedCheckValues)
         const char *name;
         const std::int32_t *values;
         int aa, cc, ww, xx;
-        int tolerance; // derived matrices, see the generator script
     };
     const Case cases[] = {
-        {"BLOSUM30", Blosum30, 4, 17, 20, -1, 0},      {"BLOSUM40", Blosum40, 5, 16, 19, -1, 0},
-        {"BLOSUM45", Blosum45, 5, 12, 15, -1, 0},      {"BLOSUM62x2", Blosum62Doubled, 8, 18, 22, -2, 0},
-        {"BLOSUM80", Blosum80, 7, 13, 16, -2, 0},      {"PAM20", Pam20, 6, 10, 13, -6, 0},
-        {"PAM60", Pam60, 5, 9, 13, -3, 0},             {"PAM120", Pam120, 3, 9, 12, -2, 0},
-        {"PAM350", Pam350, 2, 18, 27, -1, 0},          {"identity", Identity, 10, 10, 10, 10, 0},
-        {"Gonnet80", Gonnet80, 75, 154, 173, 0, 1},    {"Gonnet120", Gonnet120, 59, 144, 166, 0, 1},
-        {"Gonnet160", Gonnet160, 46, 135, 158, 0, 1},  {"Gonnet250", Gonnet250, 24, 115, 142, 0, 0},
-        {"Gonnet350", Gonnet350, 10, 93, 124, 0, 1},
+        {"BLOSUM30", Blosum30, 4, 17, 20, -1},      {"BLOSUM40", Blosum40, 5, 16, 19, -1},
+        {"BLOSUM45", Blosum45, 5, 12, 15, -1},      {"BLOSUM62x2", Blosum62Doubled, 8, 18, 22, -2},
+        {"BLOSUM80", Blosum80, 7, 13, 16, -2},      {"PAM20", Pam20, 6, 10, 13, -6},
+        {"PAM60", Pam60, 5, 9, 13, -3},             {"PAM120", Pam120, 3, 9, 12, -2},
+        {"PAM350", Pam350, 2, 18, 27, -1},          {"identity", Identity, 10, 10, 10, 10},
+        {"Gonnet80", Gonnet80, 75, 154, 173, 0},    {"Gonnet120", Gonnet120, 59, 144, 166, 0},
+        {"Gonnet160", Gonnet160, 46, 135, 158, 0},  {"Gonnet250", Gonnet250, 24, 115, 142, 0},
+        {"Gonnet350", Gonnet350, 10, 93, 124, 0},
     };
     const char *o = ClustalProteinMatrixOrder;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NEAR(c.values[Tri(o, 'A', 'A')], c.aa, c.tolerance);
-        EXPECT_NEAR(c.values[Tri(o, 'C', 'C')], c.cc, c.tolerance);
-        EXPECT_NEAR(c.values[Tri(o, 'W', 'W')], c.ww, c.tolerance);
+        EXPECT_EQ(c.values[Tri(o, 'A', 'A')], c.aa);
+        EXPECT_EQ(c.values[Tri(o, 'C', 'C')], c.cc);
+        EXPECT_EQ(c.values[Tri(o, 'W', 'W')], c.ww);
         EXPECT_EQ(c.values[Tri(o, 'X', 'X')], c.xx);
         // Symmetric source tables: a sample off the diagonal is read the same both ways.
         EXPECT_EQ(c.values[Tri(o, 'W', 'C')], c.values[Tri(o, 'C', 'W')]);

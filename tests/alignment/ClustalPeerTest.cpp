@@ -362,3 +362,91 @@ TEST(ClustalPeer, AlignmentsOfSetsWithDeletionsHaveClustalwsColumns)
     }
 }
 
+
+// The Gonnet tables beside clustalw 2.1's own: two sequences W^h x^h and
+// W^h y^h aligned on a two-leaf guide tree (the similarity picks the table
+// of the series) score what clustalw printed for them, for every residue
+// pair of every table (tests/data/clustalw/make_score_matrices.py).
+TEST(ClustalPeer, GonnetProbeScoresEqualClustalws)
+{
+    TClustalProfileOptions options;
+    options.Series = TClustalSeries::Gonnet;
+    options.ResidueSpecificPenalty = false;
+    options.HydrophilicPenalty = false;
+    const std::atomic<bool> stop{false};
+    TClustalProfileAligner aligner(options, stop, nullptr);
+    auto coded = [](char AFirst, char ASecond, int h) {
+        TClustalRow row;
+        row.Length = 2 * h;
+        row.Codes.assign(size_t(row.Length) + 2, 0);
+        for (int k = 0; k < row.Length; ++k)
+            row.Codes[size_t(k) + 1] = std::uint8_t(ClustalCodeOf(k < h ? AFirst : ASecond));
+        row.Codes[size_t(row.Length) + 1] = ClustalRowEnd;
+        return row;
+    };
+    std::map<int, int> probesPerTable;
+    for (const QStringList &probe : ReadReferenceTable(QStringLiteral("clustalw/gonnet_probes.tsv"), 6)) {
+        const int pam = probe[0].toInt(), h = probe[2].toInt();
+        const double similarity = 100.0 - 200.0 * probe[1].toDouble();
+        const char x = probe[3].at(0).toLatin1(), y = probe[4].at(0).toLatin1();
+        std::vector<TClustalRow> rows{coded('W', x, h), coded('W', y, h)};
+        const int score = aligner.ProfileAlign({1, 2}, {true, true}, rows, {50, 50}, {0, similarity, similarity, 0});
+        EXPECT_EQ(score, probe[5].toInt()) << "Gonnet " << pam << " " << x << "-" << y;
+        ++probesPerTable[pam];
+    }
+    for (int pam : {80, 120, 160, 250, 350})
+        EXPECT_EQ(probesPerTable[pam], 276) << "Gonnet " << pam;
+}
+
+// All three sets with indels beside clustalw 2.1, with its defaults and with
+// options under which the two programs' rules agree (the identity matrix for
+// protein; the (1,6) matrix with transitions scored as mismatches for DNA;
+// tests/data/clustalw/make_indel_references.py). Not every step agrees yet:
+// where the guide tree's root and the order of the two groups in a step
+// differ, ties go the other way. The figures are floors, the reached ones.
+TEST(ClustalPeer, SetsWithIndelsKeepTheRowsAndColumnsOfClustalwReached)
+{
+    const struct {
+        const char *Name;
+        bool Dna;
+        bool Coinciding;
+        int MinRows;
+        int MinColumns; // of clustalw's columns, reproduced
+    } cases[] = {
+        {"protein_deletions", false, false, 30, 600}, {"protein_indels", false, false, 0, 608},
+        {"dna_indels", true, false, 0, 759},          {"protein_deletions", false, true, 30, 600},
+        {"protein_indels", false, true, 0, 691},      {"dna_indels", true, true, 3, 767},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + (c.Coinciding ? " coinciding" : " default"));
+        QStringList input, peer;
+        ASSERT_TRUE(ReadCommittedSet(c.Name, input, peer));
+        if (c.Coinciding)
+            peer = ReadFastaRows(QStringLiteral("clustalw/") + QLatin1String(c.Name) +
+                                 QStringLiteral(".coinciding.peer.fa"));
+        ASSERT_EQ(peer.size(), input.size());
+        TClustalWThread w;
+        w.IsDNA = c.Dna;
+        w.AskIgnore = [](const QString &) { return true; };
+        if (c.Coinciding) {
+            w.SetProteinMatrix(identity);
+            w.SetDNAMatrix(clustalw);
+            w.TransitionWeight = 0;
+        }
+        w.SetSequences(input);
+        ASSERT_EQ(w.RunAlignment(), TClustalRunResult::Done) << w.FailureMessage().toStdString();
+        const QStringList &ours = w.AlignedRows();
+        const auto ourCols = Columns(ours), peerCols = Columns(peer);
+        const std::set<std::vector<int>> ourColumnSet(ourCols.begin(), ourCols.end());
+        int sameColumns = 0, sameRows = 0;
+        for (const auto &col : peerCols)
+            sameColumns += ourColumnSet.count(col) > 0;
+        for (int i = 0; i < ours.size(); ++i)
+            sameRows += ours[i] == peer[i];
+        std::cout << c.Name << (c.Coinciding ? " (coinciding options)" : " (defaults)") << ": rows equal to clustalw's "
+                  << sameRows << "/" << ours.size() << ", clustalw's columns reproduced " << sameColumns << "/"
+                  << peerCols.size() << " (ours " << ourCols.size() << ")\n";
+        EXPECT_GE(sameRows, c.MinRows);
+        EXPECT_GE(sameColumns, c.MinColumns);
+    }
+}

@@ -12,6 +12,15 @@ place gaps in every row. Writes, beside this script, for every set <name>:
   <name>.distances.tsv  i, j and the pair's distance below the integer
                    scores: the sum of the two branch lengths of the guide
                    tree clustalw writes for the two sequences alone
+  <name>.coinciding.peer.fa  clustalw's alignment under COINCIDING options,
+                   where the built-in aligner's rules and clustalw's agree:
+                   protein with the identity matrix in both stages (so no
+                   matrix of a series is chosen by the groups' identity); DNA
+                   with the (1,6) matrix in both stages and transitions
+                   scored as mismatches (so the transition weight, which
+                   clustalw leaves out of its pairwise stage, changes no
+                   score, and the gap penalties truncate to the same integers in single
+                   and double precision)
 
 Run: /usr/bin/python3 tests/data/clustalw/make_indel_references.py
 """
@@ -32,6 +41,20 @@ SETS = [
     ("protein_deletions", "protein", 30, 600, 0.10, 3, 0, 42),
     ("dna_indels", "dna", 20, 700, 0.06, 3, 1, 43),
 ]
+
+
+# Options of both programs under which their rules agree (see above).
+COINCIDING = {
+    "protein": ["-MATRIX=ID", "-PWMATRIX=ID"],
+    "dna": ["-DNAMATRIX=CLUSTALW", "-PWDNAMATRIX=CLUSTALW", "-TRANSWEIGHT=0"],
+}
+
+
+def align(kind, fa, out, tmp, options):
+    subprocess.run(["clustalw", "-INFILE=" + fa, "-TYPE=" + ("DNA" if kind == "dna" else "PROTEIN"),
+                    "-ALIGN", "-OUTPUT=FASTA", "-OUTFILE=" + out, "-NEWTREE=" + os.path.join(tmp, "out.dnd"),
+                    "-OUTORDER=INPUT"] + options, check=True, capture_output=True, text=True)
+    return read_fasta(out)[1]
 
 
 def substitutions(rng, seq, length, kind):
@@ -84,15 +107,14 @@ def main():
         write_fasta(fa, names, seqs)
         with tempfile.TemporaryDirectory() as tmp:
             out = os.path.join(tmp, "out.fa")
-            subprocess.run(["clustalw", "-INFILE=" + fa, "-TYPE=" + ("DNA" if kind == "dna" else "PROTEIN"),
-                            "-ALIGN", "-OUTPUT=FASTA", "-OUTFILE=" + out, "-NEWTREE=" + os.path.join(tmp, "out.dnd"),
-                            "-OUTORDER=INPUT"], check=True, capture_output=True, text=True)
-            _, aligned = read_fasta(out)
+            aligned = align(kind, fa, out, tmp, [])
+            coinciding = align(kind, fa, out, tmp, COINCIDING[kind])
             distances = pair_distances(kind, seqs, tmp)
         with open(os.path.join(HERE, name + ".distances.tsv"), "w") as f:
             f.write("# i\tj\tdistance (clustalw 2.1, two-sequence guide tree)\n")
             f.write("\n".join(distances) + "\n")
         write_fasta(os.path.join(HERE, name + ".peer.fa"), names, aligned)
+        write_fasta(os.path.join(HERE, name + ".coinciding.peer.fa"), names, coinciding)
         print(name, "sequences", n, "clustalw columns", len(aligned[0]))
 
 

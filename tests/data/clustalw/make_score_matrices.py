@@ -1,27 +1,40 @@
 #!/usr/bin/python3
-"""Writes src/alignment/ClustalMatrixData.cpp: the stored score matrices of the
-built-in aligner as lower triangles in the matrix residue order.
+"""Writes src/alignment/ClustalMatrixData.cpp, the stored score matrices of the
+built-in aligner as lower triangles in the matrix residue order, and
+tests/data/clustalw/gonnet_probes.tsv, the measurements the Gonnet tables come
+from (read back by tests/alignment/ClustalPeerTest.cpp).
 
 Sources: the published BLOSUM and PAM tables as shipped in Debian's emboss-data
-(/usr/share/EMBOSS/data), and the published Gonnet 250 matrix as shipped in
-Biopython (GONNET1992). The Gonnet matrices for 80, 120, 160 and 350 PAM are
-not shipped anywhere here; they are derived from Gonnet 250 by taking the
-mutation matrix implied by its log-odds to the power k/250 (eigen
-decomposition), which reproduces the published values to within one tenth.
+(/usr/share/EMBOSS/data). The Gonnet matrices for 80, 120, 160, 250 and 350
+PAM are shipped nowhere here, so they are measured from Debian's clustalw 2.1,
+run as a black box: two sequences W^h x^h and W^h y^h are aligned on a given
+two-leaf guide tree whose branch lengths fix the similarity (and so the matrix
+of the series), and the printed profile score is 10 h (s'(W,W) + s'(x,y)) / 100
+with s' the table value in tenths after the shift that makes it non-negative.
+B, Z and X score 0 in these tables, so the shift is s'(B,B). The measured
+Gonnet 250 equals the published GONNET1992 table.
 
 Run: /usr/bin/python3 tests/data/clustalw/make_score_matrices.py
 """
 import os
+import re
+import subprocess
 import sys
-
-import numpy as np
-from Bio.Align import substitution_matrices
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 EMBOSS = "/usr/share/EMBOSS/data"
 ORDER = "ABCDEFGHIKLMNPQRSTVWXYZ"
 NUC_ORDER = "ABCDGHKMNRSTUVWXY"
-TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 OUT = os.path.join(TOP, "src", "alignment", "ClustalMatrixData.cpp")
+PROBES = os.path.join(HERE, "gonnet_probes.tsv")
+
+# PAM distance: half of the guide tree's distance (similarity 100 - 200 x it)
+# and the half length h of each probe sequence; the series takes Gonnet 250
+# and 350 only for sequences shorter than 100.
+GONNET_PROBES = {80: (0.10, 50), 120: (0.33, 50), 160: (0.40, 50), 250: (0.33, 30), 350: (0.40, 30)}
 
 
 def read_emboss(name):
@@ -31,29 +44,43 @@ def read_emboss(name):
     return lambda a, b: table[a][b]
 
 
-def gonnet_tables():
-    g = substitution_matrices.load("GONNET1992")
-    aa = [c for c in g.alphabet if c in "ACDEFGHIKLMNPQRSTVWY"]
-    s = np.array([[g[x][y] for y in aa] for x in aa], dtype=float)
-    odds = 10 ** (s / 10)
-    freq = np.linalg.solve(odds, np.ones(len(aa)))   # rows of the mutation matrix sum to 1
-    mutation = odds * freq[None, :]
-    w, v = np.linalg.eig(mutation)
-    vinv = np.linalg.inv(v)
-    result = {}
-    for pam in (80, 120, 160, 250, 350):
-        if pam == 250:
-            tenths = np.rint(s * 10)
-        else:
-            mk = (v @ np.diag(w ** (pam / 250)) @ vinv).real
-            tenths = np.rint(100 * np.log10(mk / freq[None, :]))
-        index = {c: i for i, c in enumerate(aa)}
+def probe_score(x, y, half, h):
+    with tempfile.TemporaryDirectory() as tmp:
+        fa, dnd = os.path.join(tmp, "p.fa"), os.path.join(tmp, "p.dnd")
+        with open(fa, "w") as f:
+            f.write(">s0\n%s\n>s1\n%s\n" % ("W" * h + x * h, "W" * h + y * h))
+        with open(dnd, "w") as f:
+            f.write("(s0:%.5f,s1:%.5f);\n" % (half, half))
+        log = subprocess.run(["clustalw", "-INFILE=" + fa, "-USETREE=" + dnd, "-TYPE=PROTEIN", "-MATRIX=GONNET",
+                              "-NOHGAP", "-NOPGAP", "-MAXDIV=0", "-OUTFILE=" + os.path.join(tmp, "p.aln")],
+                             check=True, capture_output=True, text=True).stdout
+        return int(re.search(r"Group 1: Sequences:\s+2\s+Score:(-?\d+)", log).group(1))
 
-        def value(a, b, t=tenths, index=index):
-            if a in "BZX" or b in "BZX":
-                return 0
-            return int(t[index[a]][index[b]])
-        result[pam] = value
+
+def measure_gonnet():
+    """Runs the probes; returns {pam: value(a, b)} and writes PROBES."""
+    pairs = [(a, b) for i, a in enumerate(ORDER) for b in ORDER[: i + 1]]
+    lines = ["# clustalw 2.1 profile scores of W^h x^h against W^h y^h on a two-leaf guide tree",
+             "# pam\thalf branch length\th\tx\ty\tscore"]
+    result = {}
+    with ThreadPoolExecutor(3) as pool:
+        for pam, (half, h) in GONNET_PROBES.items():
+            scores = dict(zip(pairs, pool.map(lambda p: probe_score(p[0], p[1], half, h), pairs)))
+            lines += ["%d\t%.2f\t%d\t%s\t%s\t%d" % (pam, half, h, a, b, scores[(a, b)]) for a, b in pairs]
+            # score = 10 h (s'(W,W) + s'(x,y)) / 100 exactly, as every s' is a whole number of tenths.
+            unit = h // 10
+            ww = scores[("W", "W")] // (2 * unit)
+            shifted = {}
+            for (a, b), s in scores.items():
+                assert s % unit == 0, (pam, a, b, s)
+                shifted[(a, b)] = shifted[(b, a)] = s // unit - ww
+            shift = shifted[("B", "B")]
+            for c in ORDER:
+                for z in "BZX":
+                    assert shifted[(c, z)] == shift, (pam, c, z)
+            result[pam] = lambda a, b, t=shifted, k=shift: t[(a, b)] - k
+    with open(PROBES, "w") as f:
+        f.write("\n".join(lines) + "\n")
     return result
 
 
@@ -87,7 +114,7 @@ def main():
         v = read_emboss(file)
         matrices.append((name, triangle(ORDER, lambda a, b, v=v, f=factor: f * v(a, b))))
     matrices.append(("Identity", triangle(ORDER, lambda a, b: 10 if a == b else 0)))
-    for pam, v in gonnet_tables().items():
+    for pam, v in measure_gonnet().items():
         matrices.append(("Gonnet%d" % pam, triangle(ORDER, v)))
     matrices.append(("Iub", triangle(NUC_ORDER, iub)))
     matrices.append(("Clustal16", triangle(NUC_ORDER, clustal16)))
