@@ -12,8 +12,8 @@
 # a drift in the machine's speed falls on all of them; peak memory is the
 # largest of the runs. For each case the script prints the times, the log
 # likelihoods, whether ours is the same to the last bit on both thread
-# counts, the ratios (targets on an idle machine in brackets) and the load
-# before and after.
+# counts, the most likelihood blocks ours held at once, the ratios (targets
+# on an idle machine in brackets) and the load before and after.
 #   cmake --build build --target bench_mltree
 #   REPS=3 bench/mltree_vs_iqtree.sh [THREADS] [path/to/bench_mltree]
 # DETAILS=1 adds, per case on one thread, the time at which ours first
@@ -75,8 +75,9 @@ run_case() { # taxa sites alpha
   for t in 1 "$threads"; do
     printf 'iqtree2 %2s thread(s) %8.2f s  peak %5d MB  lnL %s\n' "$t" "$(cat "$work/iq$t.s")" \
       $(($(cat "$work/iq$t.kb") / 1024)) "$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/iq$t.iqtree")"
-    printf 'VEXA    %2s thread(s) %8.2f s  peak %5d MB  lnL %s  length sum %s\n' "$t" "$(cat "$work/vx$t.s")" \
-      $(($(cat "$work/vx$t.kb") / 1024)) "$(json "$work/vx$t.best" LogL)" "$(json "$work/vx$t.best" LengthSum)"
+    printf 'VEXA    %2s thread(s) %8.2f s  peak %5d MB  lnL %s  length sum %s  blocks %.1f MB\n' "$t" \
+      "$(cat "$work/vx$t.s")" $(($(cat "$work/vx$t.kb") / 1024)) "$(json "$work/vx$t.best" LogL)" \
+      "$(json "$work/vx$t.best" LengthSum)" "$(json "$work/vx$t.best" BlockPeakMB)"
   done
   local same=no
   [ "$(json "$work/vx1.best" LogL) $(json "$work/vx1.best" LengthSum)" = \

@@ -407,9 +407,11 @@ void TMLTree::AllocateBlocks()
         Node[i]->TipSide.assign(std::size_t(Patterns.TipTableRows()) * R * S, 0.0);
     }
     FitBlock(FBelow, size);
-    FitBlock(FAbove, size);
     FitBlock(FBelowScale, FNoOfPatterns);
-    FitBlock(FAboveScale, FNoOfPatterns);
+    // Only the steps without a spectral form read a block above the branch:
+    // made by the first of them.
+    TMLBlock().swap(FAbove);
+    TMLScaleBlock().swap(FAboveScale);
     FSum.assign(FNoOfPatterns, 0.0);
     FSumScale.assign(FNoOfPatterns, 0);
     FFreq.assign(S, 0.0);
@@ -968,7 +970,9 @@ void TMLTree::InCacheRange(int AWorker, int AFirst, int ACount)
     TMLInCachePlan &plan = *FInCache;
     TMLInCachePlan::TScratch &scratch = plan.Scratch[std::size_t(AWorker)];
     const int block = Model->NoOfRates * Model->NoOfStates;
-    const int n = plan.Patterns;
+    // A worker's share of a small alignment is shorter than a run: its
+    // slots hold that share only.
+    const int n = std::max(1, std::min(plan.Patterns, ACount));
     const std::size_t stride = std::size_t(n) * block;
     if (scratch.Values.size() < plan.Slots * stride) {
         scratch.Values.resize(plan.Slots * stride);

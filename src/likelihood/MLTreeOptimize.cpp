@@ -100,6 +100,15 @@ void FlattenMatrices(const std::vector<TDoubleMatrix> &AMatrices, int S, std::ve
 void TMLTree::PrepareBranch(const TMLTreeNode &ANode, TBranchBuffers &B) const
 {
     const TMLKernelShape shape = Shape();
+    // The block above the branch is read by these steps alone: it is made
+    // for the first of them (the steps from the spectral form need none).
+    const std::size_t size = std::size_t(FNoOfPatterns) * shape.Rates * shape.States;
+    if (B.Above.size() != size) {
+        TMLBlock().swap(B.Above);
+        B.Above.resize(size);
+        TMLScaleBlock().swap(B.AboveScale);
+        B.AboveScale.resize(std::size_t(FNoOfPatterns));
+    }
     if (ANode.IsOTU())
         MLExpandTip(shape, Patterns.Codes(ANode.Index), Patterns.TipTable(), B.Below.data(), B.BelowScale.data());
     else
@@ -554,16 +563,20 @@ void TMLTree::IterateBlens()
     }
     const bool onePath = threads == 1 || walks.empty();
     // Every worker, the calling thread too, steps with its own copy of the
-    // model, so a step's result does not depend on who computes it.
+    // model, so a step's result does not depend on who computes it. The
+    // calling thread's steps use the tree's own blocks below and above the
+    // branch, which nothing else reads meanwhile; every other worker has
+    // its own (the one above made when first needed, see PrepareBranch).
     const std::size_t block = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
     std::vector<TWorkerBuffers> workers(onePath ? 1 : threads);
-    for (TWorkerBuffers &w : workers) {
+    for (std::size_t k = 0; k < workers.size(); ++k) {
+        TWorkerBuffers &w = workers[k];
         w.Model = Model->Clone();
-        w.Below.resize(block);
-        w.Above.resize(block);
+        if (k > 0) {
+            w.Below.resize(block);
+            w.BelowScale.resize(FNoOfPatterns);
+        }
         w.Sum.assign(FNoOfPatterns, 0.0);
-        w.BelowScale.resize(FNoOfPatterns);
-        w.AboveScale.resize(FNoOfPatterns);
         w.SumScale.assign(FNoOfPatterns, 0);
     }
     std::vector<double> newBLen(m), newVar(m), oldBLen(m), oldVar(m);
@@ -594,8 +607,20 @@ void TMLTree::IterateBlens()
             return;
         }
         TWorkerBuffers &w = workers[AWorker];
-        TBranchBuffers buffers{*w.Model,     w.Below,    w.Above, w.Sum,      w.Freq,     w.BelowScale,
-                               w.AboveScale, w.SumScale, w.Prob,  w.ProbFlat, w.Spectral, w.Chunks, pathTeam};
+        const bool own = AWorker == 0;
+        TBranchBuffers buffers{*w.Model,
+                               own ? FBelow : w.Below,
+                               own ? FAbove : w.Above,
+                               w.Sum,
+                               w.Freq,
+                               own ? FBelowScale : w.BelowScale,
+                               own ? FAboveScale : w.AboveScale,
+                               w.SumScale,
+                               w.Prob,
+                               w.ProbFlat,
+                               w.Spectral,
+                               w.Chunks,
+                               pathTeam};
         StepBranch(v, AL, 0.001, buffers, newBLen[j], newVar[j], false);
     };
     std::vector<std::vector<TVisit>> stacks(threads);

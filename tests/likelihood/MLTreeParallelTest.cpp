@@ -451,6 +451,43 @@ TEST(MLParallelBLensTest, RepeatedParallelRoundsHoldNoMoreBlocks)
     EXPECT_EQ(MLBlockBytesInUse(), held);
 }
 
+TEST(MLParallelBLensTest, BranchRoundsHoldOneBufferBesideTheTreesBlocks)
+{
+    // The steps of a round read the blocks on both sides of a branch from
+    // buffers: one thread used to take two of its own besides the tree's
+    // two, of which the steps from the spectral form read only the one
+    // below the branch.
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
+    TGTRModel gtr(0.0, false, 4);
+    gtr.SetParamsFromSeqs(dna.Seqs);
+    const std::size_t before = MLBlockBytesInUse();
+    TMLTree tree(dna.Seqs, *data, gtr);
+    tree.NoOfThreads = 1;
+    tree.MaxIter = 1;
+    tree.Initialize(false);
+    const std::size_t patterns = std::size_t(tree.Patterns.NoOfPatterns());
+    const std::size_t buffer = patterns * gtr.NoOfRates * gtr.NoOfStates * sizeof(double) + patterns * sizeof(int);
+    std::size_t nodes = 0;
+    for (int i = tree.NoOfOTUs; i < 2 * tree.NoOfOTUs - 1; ++i) {
+        const TMLTreeNode &v = *tree.Node[std::size_t(i)];
+        nodes += (v.L0.size() + v.L1.size() + v.L2.size()) * sizeof(double) +
+                 (v.Scale0.size() + v.Scale1.size() + v.Scale2.size()) * sizeof(int);
+    }
+    EXPECT_EQ(MLBlockBytesInUse() - before, nodes + buffer) << "the block below a branch alone";
+    // The walk of a round holds an upper block for each internal node on
+    // its path down, and nothing more.
+    const std::function<int(const TMLTreeNode &)> path = [&](const TMLTreeNode &AV) {
+        return AV.IsOTU() ? 0 : 1 + std::max(path(*AV.Des1), path(*AV.Des2));
+    };
+    const std::size_t upper = patterns * gtr.NoOfRates * gtr.NoOfStates * sizeof(double) + patterns * sizeof(int);
+    const std::size_t held = MLBlockBytesInUse();
+    MLResetBlockPeak();
+    tree.IterateBlens();
+    EXPECT_LE(MLBlockPeakBytes() - held,
+              std::size_t(std::max(path(*tree.Root->Des1), path(*tree.Root->Des2))) * upper);
+}
+
 TEST(MLParallelPatternsTest, OptimisationIsBitIdenticalAtAnyThreadCount)
 {
     // The 854 patterns of the nucleotide fixture are shared among the
