@@ -875,11 +875,15 @@ struct TMLInCachePlan {
     // The length of a run, the patterns of one scratch side.
     int Patterns = 0;
     std::vector<int> SlotOf, Free;
+    // A worker's slots lie in blocks of the tree's block size, as many
+    // slots a block as fit: the memory the pool of upper blocks gave back
+    // when the stretch began serves them (see InCacheLogLikelihood).
     struct TScratch {
-        std::vector<double> Values;
+        std::vector<TMLBlock> Values;
         std::vector<int> Scale;
     };
-    // One a worker, grown for a deeper tree.
+    // One a worker, grown for a deeper tree; freed when the outermost
+    // stretch closes.
     std::vector<TScratch> Scratch;
 };
 
@@ -890,7 +894,12 @@ TMLEvaluationStretch::TMLEvaluationStretch(TMLTree &ATree) : FTree(ATree), FUnca
 
 TMLEvaluationStretch::~TMLEvaluationStretch() noexcept(false)
 {
-    if (--FTree.FStretchDepth > 0 || !FTree.FBlocksBehind)
+    if (--FTree.FStretchDepth > 0)
+        return;
+    // The branch passes after it take the same memory for their blocks.
+    if (FTree.FInCache)
+        FTree.FInCache->Scratch.clear();
+    if (!FTree.FBlocksBehind)
         return;
     if (std::uncaught_exceptions() > FUncaught) {
         try {
@@ -974,23 +983,33 @@ void TMLTree::InCacheRange(int AWorker, int AFirst, int ACount)
     // slots hold that share only.
     const int n = std::max(1, std::min(plan.Patterns, ACount));
     const std::size_t stride = std::size_t(n) * block;
-    if (scratch.Values.size() < plan.Slots * stride) {
-        scratch.Values.resize(plan.Slots * stride);
+    const std::size_t blockSize = std::size_t(FNoOfPatterns) * block;
+    const int perBlock = static_cast<int>(blockSize / stride);
+    const std::size_t blocks = std::size_t((plan.Slots + perBlock - 1) / perBlock);
+    for (TMLBlock &b : scratch.Values)
+        if (b.size() != blockSize)
+            TMLBlock().swap(b);
+    while (scratch.Values.size() < blocks)
+        scratch.Values.emplace_back();
+    for (TMLBlock &b : scratch.Values)
+        if (b.empty())
+            b.resize(blockSize);
+    if (scratch.Scale.size() < std::size_t(plan.Slots) * n)
         scratch.Scale.resize(std::size_t(plan.Slots) * n);
-    }
-    double *values = scratch.Values.data();
     int *scale = scratch.Scale.data();
+    const auto slot = [&](int ASlot) {
+        return scratch.Values[std::size_t(ASlot / perBlock)].data() + std::size_t(ASlot % perBlock) * stride;
+    };
     // A slot holds the run from its first pattern on; a pattern's values
     // do not depend on the run it falls in.
     const auto side = [&](int ASlot, const TMLSideView &ATable, int AFrom) {
-        return ASlot < 0 ? ATable.From(AFrom, block)
-                         : MLBlockSide(values + ASlot * stride, scale + std::size_t(ASlot) * n);
+        return ASlot < 0 ? ATable.From(AFrom, block) : MLBlockSide(slot(ASlot), scale + std::size_t(ASlot) * n);
     };
     for (int from = AFirst, end = AFirst + ACount; from < end; from += n) {
         const TMLKernelShape shape{std::min(n, end - from), Model->NoOfRates, Model->NoOfStates};
         for (const TMLInCacheStep &s : plan.Steps)
             MLCombineThroughBranch(shape, s.Node->ProbFlat.data(), IsZeroBranch(s.Node->BLen),
-                                   side(s.In1, s.Table1, from), side(s.In2, s.Table2, from), values + s.Out * stride,
+                                   side(s.In1, s.Table1, from), side(s.In2, s.Table2, from), slot(s.Out),
                                    scale + std::size_t(s.Out) * n, Scaling);
         MLTripleSums(shape, FFreq.data(), side(plan.Root.In1, plan.Root.Table1, from),
                      side(plan.Root.In2, plan.Root.Table2, from), TMLSideView{}, FSum.data() + from,
@@ -1002,6 +1021,9 @@ double TMLTree::InCacheLogLikelihood()
 {
     PrepareTables();
     PlanInCachePass();
+    // No upper block is read in the stretch: the pool's memory serves the
+    // scratch, and the passes after it make their blocks again.
+    FUpper = {};
     FBlocksBehind = true;
     TWorkerTeam *team = PatternTeam();
     const std::size_t workers = team ? std::size_t(team->NoOfWorkers()) : 1;

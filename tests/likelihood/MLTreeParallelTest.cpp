@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -701,6 +703,38 @@ TEST(MLInCachePassTest, EvaluationsWithoutBlocksGiveTheBitsOfThePassThatKeepsThe
                     << "the pattern sums";
             }
         }
+    }
+}
+
+TEST(MLParallelPatternsTest, AStretchsScratchGoesWithIt)
+{
+    // The passes that keep no blocks run in scratch, which used to stay on
+    // the heap after the stretch, beside the blocks of the branch passes
+    // that follow it. Its slots now lie in blocks, freed when the stretch
+    // closes, and taken where the upper blocks' pool gave memory back.
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        TGTRModel gtr(0.0, false, 4);
+        gtr.SetParamsFromSeqs(dna.Seqs);
+        TMLTree tree(dna.Seqs, *data, gtr);
+        tree.NoOfThreads = threads;
+        tree.Initialize(true);
+        const double logL = tree.ComputeLogLikelihood();
+        const std::size_t heap = heapInUse();
+        const std::size_t blocks = MLBlockBytesInUse();
+        {
+            const TMLEvaluationStretch stretch(tree);
+            EXPECT_EQ(tree.ComputeLogLikelihood(), logL);
+        }
+        EXPECT_EQ(MLBlockBytesInUse(), blocks);
+        // The stretch's plan stays: a few hundred bytes a node.
+        EXPECT_LT(heapInUse(), heap + 32 * 1024);
     }
 }
 
