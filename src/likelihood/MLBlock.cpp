@@ -296,7 +296,8 @@ void *MLAllocateBlock(std::size_t ABytes)
     void *p = AllocateBlock(ABytes);
     const std::size_t inUse = BytesInUse.fetch_add(ABytes, std::memory_order_relaxed) + ABytes;
     std::size_t peak = PeakBytesInUse.load(std::memory_order_relaxed);
-    while (inUse > peak && !PeakBytesInUse.compare_exchange_weak(peak, inUse, std::memory_order_relaxed)) {
+    while (inUse > peak &&
+           !PeakBytesInUse.compare_exchange_weak(peak, inUse, std::memory_order_relaxed)) {
     }
     return p;
 }

@@ -998,19 +998,21 @@ void TMLTree::InCacheRange(int AWorker, int AFirst, int ACount)
         scratch.Scale.resize(std::size_t(plan.Slots) * n);
     int *scale = scratch.Scale.data();
     const auto slot = [&](int ASlot) {
-        return scratch.Values[std::size_t(ASlot / perBlock)].data() + std::size_t(ASlot % perBlock) * stride;
+        return scratch.Values[std::size_t(ASlot / perBlock)].data() +
+               std::size_t(ASlot % perBlock) * stride;
     };
     // A slot holds the run from its first pattern on; a pattern's values
     // do not depend on the run it falls in.
     const auto side = [&](int ASlot, const TMLSideView &ATable, int AFrom) {
-        return ASlot < 0 ? ATable.From(AFrom, block) : MLBlockSide(slot(ASlot), scale + std::size_t(ASlot) * n);
+        return ASlot < 0 ? ATable.From(AFrom, block)
+                         : MLBlockSide(slot(ASlot), scale + std::size_t(ASlot) * n);
     };
     for (int from = AFirst, end = AFirst + ACount; from < end; from += n) {
         const TMLKernelShape shape{std::min(n, end - from), Model->NoOfRates, Model->NoOfStates};
         for (const TMLInCacheStep &s : plan.Steps)
             MLCombineThroughBranch(shape, s.Node->ProbFlat.data(), IsZeroBranch(s.Node->BLen),
-                                   side(s.In1, s.Table1, from), side(s.In2, s.Table2, from), slot(s.Out),
-                                   scale + std::size_t(s.Out) * n, Scaling);
+                                   side(s.In1, s.Table1, from), side(s.In2, s.Table2, from),
+                                   slot(s.Out), scale + std::size_t(s.Out) * n, Scaling);
         MLTripleSums(shape, FFreq.data(), side(plan.Root.In1, plan.Root.Table1, from),
                      side(plan.Root.In2, plan.Root.Table2, from), TMLSideView{}, FSum.data() + from,
                      FSumScale.data() + from);

@@ -409,8 +409,7 @@ TEST(MLParallelBLensTest, WorkersWalkingSubtreesOfALargeTreeStepAsOneThread)
     // A thousand taxa: on two threads each worker walks subtrees of many
     // internal nodes, making their upper blocks itself, below a top made by
     // the team; the blocks it frees serve its next walks and the passes
-    // after them. Eight workers' walks would hold too many upper blocks, so
-    // there the team steps along one path, sharing each step's patterns.
+    // after them. Eight workers walk smaller subtrees below a larger top.
     const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_big_alignment.fasta"));
     const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_big_short.nwk"), dna.Names);
     THKYModel hky(0.0, false, 4);
@@ -469,7 +468,8 @@ TEST(MLParallelBLensTest, BranchRoundsHoldOneBufferBesideTheTreesBlocks)
     tree.MaxIter = 1;
     tree.Initialize(false);
     const std::size_t patterns = std::size_t(tree.Patterns.NoOfPatterns());
-    const std::size_t buffer = patterns * gtr.NoOfRates * gtr.NoOfStates * sizeof(double) + patterns * sizeof(int);
+    const std::size_t buffer =
+        patterns * gtr.NoOfRates * gtr.NoOfStates * sizeof(double) + patterns * sizeof(int);
     std::size_t nodes = 0;
     for (int i = tree.NoOfOTUs; i < 2 * tree.NoOfOTUs - 1; ++i) {
         const TMLTreeNode &v = *tree.Node[std::size_t(i)];
@@ -482,12 +482,49 @@ TEST(MLParallelBLensTest, BranchRoundsHoldOneBufferBesideTheTreesBlocks)
     const std::function<int(const TMLTreeNode &)> path = [&](const TMLTreeNode &AV) {
         return AV.IsOTU() ? 0 : 1 + std::max(path(*AV.Des1), path(*AV.Des2));
     };
-    const std::size_t upper = patterns * gtr.NoOfRates * gtr.NoOfStates * sizeof(double) + patterns * sizeof(int);
+    const std::size_t upper =
+        patterns * gtr.NoOfRates * gtr.NoOfStates * sizeof(double) + patterns * sizeof(int);
     const std::size_t held = MLBlockBytesInUse();
     MLResetBlockPeak();
     tree.IterateBlens();
     EXPECT_LE(MLBlockPeakBytes() - held,
               std::size_t(std::max(path(*tree.Root->Des1), path(*tree.Root->Des2))) * upper);
+}
+
+TEST(MLParallelBLensTest, ARoundsWalkHoldsTheBlocksOfItsLighterSides)
+{
+    // A walk held the upper block of every node on its path down; a node's
+    // block is now given back once its last child's is made, that child
+    // being the side whose walk holds more. Down a ladder the walk holds
+    // two blocks at a time, not one a rung; the lengths are the same, for
+    // every step of a round reads the same tree.
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const int n = 12;
+    const QStringList names = dna.Names.mid(0, n), seqs = dna.Seqs.mid(0, n);
+    QString ladder = names[n - 1] + QStringLiteral(":0.05");
+    for (int i = n - 2; i >= 0; --i)
+        ladder = QStringLiteral("(%1:0.04,%2)").arg(names[i], ladder) +
+                 (i > 0 ? QStringLiteral(":0.03") : QString());
+    const auto data = ReadTestNewick(ladder + QLatin1Char(';'), names);
+    std::vector<TBranchResult> results;
+    for (const int threads : {1, 3}) {
+        TGTRModel gtr(0.0, false, 4);
+        gtr.SetParamsFromSeqs(seqs);
+        TMLTree tree(seqs, *data, gtr);
+        tree.NoOfThreads = threads;
+        tree.MaxIter = 1;
+        tree.Initialize(false);
+        const std::size_t patterns = std::size_t(tree.Patterns.NoOfPatterns());
+        const std::size_t upper =
+            patterns * gtr.NoOfRates * gtr.NoOfStates * sizeof(double) + patterns * sizeof(int);
+        const std::size_t held = MLBlockBytesInUse();
+        MLResetBlockPeak();
+        tree.IterateBlens();
+        if (threads == 1)
+            EXPECT_LE(MLBlockPeakBytes() - held, 2 * upper);
+        results.push_back(BranchResultOf(tree));
+    }
+    ExpectSameBranches(results[1], results[0]);
 }
 
 TEST(MLParallelPatternsTest, OptimisationIsBitIdenticalAtAnyThreadCount)
