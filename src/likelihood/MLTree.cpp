@@ -1023,12 +1023,21 @@ double TMLTree::InCacheLogLikelihood()
 {
     PrepareTables();
     PlanInCachePass();
-    // No upper block is read in the stretch: the pool's memory serves the
-    // scratch, and the passes after it make their blocks again.
-    FUpper = {};
     FBlocksBehind = true;
     TWorkerTeam *team = PatternTeam();
     const std::size_t workers = team ? std::size_t(team->NoOfWorkers()) : 1;
+    // No upper block is read in the stretch: before its scratch is first
+    // made, as many of the pool's blocks as the workers' scratch takes at
+    // most go back, so that the scratch takes their memory; the passes
+    // after the stretch make them again.
+    if (FInCache->Scratch.empty() || FInCache->Scratch.front().Values.empty()) {
+        const int slotsPerBlock = FNoOfPatterns / std::max(1, std::min(FInCache->Patterns, FNoOfPatterns));
+        std::size_t give = workers * std::size_t((FInCache->Slots + slotsPerBlock - 1) / slotsPerBlock);
+        for (; give > 0 && !FUpper.Blocks.empty(); --give) {
+            FUpper.Blocks.pop_back();
+            FUpper.Scales.pop_back();
+        }
+    }
     FInCache->Scratch.resize(std::max(FInCache->Scratch.size(), workers));
     if (!team) {
         InCacheRange(0, 0, FNoOfPatterns);
