@@ -8,6 +8,7 @@
 #include "BenchFastaText.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
+#include "likelihood/MLBlock.h"
 #include "likelihood/MLEvaluationStretch.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTree.h"
@@ -125,6 +126,7 @@ void MLOptimize(benchmark::State &AState)
     double logL = 0;
     double lengths = 0;
     double toTarget = -1.0;
+    MLResetBlockPeak();
     for (auto _ : AState) {
         const auto start = std::chrono::steady_clock::now();
         auto model = NewModel(d.Seqs);
@@ -148,6 +150,9 @@ void MLOptimize(benchmark::State &AState)
     AState.counters["LengthSum"] = lengths;
     if (hasTarget)
         AState.counters["SecondsToTarget"] = toTarget;
+    // The most likelihood blocks held at once (megabytes), which any load
+    // leaves as they are.
+    AState.counters["BlockPeakMB"] = double(MLBlockPeakBytes()) / (1024.0 * 1024.0);
 }
 BENCHMARK(MLOptimize)->Unit(benchmark::kMillisecond)->Iterations(1);
 

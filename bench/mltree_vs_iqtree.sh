@@ -12,10 +12,10 @@
 # a drift in the machine's speed falls on all of them; peak memory is the
 # largest of the runs. For each case the script prints the times, the log
 # likelihoods, whether ours is the same to the last bit on both thread
-# counts, the ratios (targets on an idle machine in brackets) and the load
-# before and after.
+# counts, the most likelihood blocks ours held at once, the ratios (targets
+# on an idle machine in brackets) and the load before and after.
 #   cmake --build build --target bench_mltree
-#   REPS=3 bench/mltree_vs_iqtree.sh [THREADS] [path/to/bench_mltree]
+#   REPS=3 [CASES="500x3000 40x2000"] bench/mltree_vs_iqtree.sh [THREADS] [path/to/bench_mltree]
 # DETAILS=1 adds, per case on one thread, the time at which ours first
 # reports a log likelihood within 0.01 of iqtree2's, the user-tree analysis
 # through the analyzer, and one likelihood evaluation (ours from the
@@ -75,8 +75,9 @@ run_case() { # taxa sites alpha
   for t in 1 "$threads"; do
     printf 'iqtree2 %2s thread(s) %8.2f s  peak %5d MB  lnL %s\n' "$t" "$(cat "$work/iq$t.s")" \
       $(($(cat "$work/iq$t.kb") / 1024)) "$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/iq$t.iqtree")"
-    printf 'VEXA    %2s thread(s) %8.2f s  peak %5d MB  lnL %s  length sum %s\n' "$t" "$(cat "$work/vx$t.s")" \
-      $(($(cat "$work/vx$t.kb") / 1024)) "$(json "$work/vx$t.best" LogL)" "$(json "$work/vx$t.best" LengthSum)"
+    printf 'VEXA    %2s thread(s) %8.2f s  peak %5d MB  lnL %s  length sum %s  blocks %.1f MB\n' "$t" \
+      "$(cat "$work/vx$t.s")" $(($(cat "$work/vx$t.kb") / 1024)) "$(json "$work/vx$t.best" LogL)" \
+      "$(json "$work/vx$t.best" LengthSum)" "$(json "$work/vx$t.best" BlockPeakMB)"
   done
   local same=no
   [ "$(json "$work/vx1.best" LogL) $(json "$work/vx1.best" LengthSum)" = \
@@ -122,10 +123,17 @@ details() { # work iqtree2-lnL
     "$(json "$work/eval.json" real_time)"
   printf 'evaluation    iqtree2 %8.2f s  (whole -blfix run with fixed parameters)\n' "$iqe_s"
 }
-run_case 500 3000 0.6
-echo
-run_case 200 10000 0.6
-echo
-run_case 1000 1000 none
-echo
-run_case 40 2000 0.6
+# CASES (all unless set) picks some of them by name, e.g. CASES="500x3000 40x2000".
+cases="${CASES:-500x3000 200x10000 1000x1000 40x2000}"
+first=1
+for c in $cases; do
+  [ "$first" = 1 ] || echo
+  first=0
+  case "$c" in
+    500x3000) run_case 500 3000 0.6 ;;
+    200x10000) run_case 200 10000 0.6 ;;
+    1000x1000) run_case 1000 1000 none ;;
+    40x2000) run_case 40 2000 0.6 ;;
+    *) echo "unknown case $c (500x3000, 200x10000, 1000x1000, 40x2000)" >&2; exit 1 ;;
+  esac
+done

@@ -25,12 +25,18 @@ namespace {
 // system.
 constexpr std::size_t SlabBlockBytes = 64 * 1024;
 constexpr std::size_t HugePageBytes = 2 * 1024 * 1024;
+// The first slabs of a size, up to this many bytes of them, stay on small
+// pages: a huge page is resident whole once one block in it is written, so
+// a small tree would hold up to a huge page more than its blocks a slab,
+// while its few megabytes gain little from fewer translations.
+constexpr std::size_t SmallPageSlabBytes = 8 * 1024 * 1024;
 // The first slab of a size is small, each next one twice the size of all
 // before it, up to this: a few blocks cost a few pages, a large tree a few
 // dozen mappings.
 constexpr std::size_t MaxSlabBytes = 64 * 1024 * 1024;
 std::atomic<std::size_t> ResidentFreeBytes{512 * 1024 * 1024};
 std::atomic<std::size_t> BytesInUse{0};
+std::atomic<std::size_t> PeakBytesInUse{0};
 constexpr std::size_t PageBytes = 4096;
 
 bool HugePagesOffered()
@@ -158,7 +164,7 @@ private:
         }
         const std::size_t bytes =
             RoundUp(std::max(ABytes, std::min(std::max(held, HugePageBytes), MaxSlabBytes)), HugePageBytes);
-        char *base = MapAligned(bytes);
+        char *base = MapAligned(bytes, held + bytes > SmallPageSlabBytes);
         std::lock_guard<std::mutex> lock(FMutex);
         TSize &size = FSizes[ABytes];
         try {
@@ -181,8 +187,8 @@ private:
 
     // ABytes (a multiple of the huge page) starting on a huge page: only
     // whole aligned huge pages are backed by one. Pages are made as they
-    // are first written, a huge page at a time.
-    static char *MapAligned(std::size_t ABytes)
+    // are first written, with AHuge a huge page at a time.
+    static char *MapAligned(std::size_t ABytes, bool AHuge)
     {
         const std::size_t mapped = ABytes + HugePageBytes;
         void *p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -194,7 +200,7 @@ private:
             munmap(base, std::size_t(aligned - base));
         if (base + mapped > aligned + ABytes)
             munmap(aligned + ABytes, std::size_t(base + mapped - (aligned + ABytes)));
-        madvise(aligned, ABytes, MADV_HUGEPAGE);
+        madvise(aligned, ABytes, AHuge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
         return aligned;
     }
 
@@ -275,10 +281,24 @@ std::size_t MLBlockBytesInUse()
     return BytesInUse.load(std::memory_order_relaxed);
 }
 
+std::size_t MLBlockPeakBytes()
+{
+    return PeakBytesInUse.load(std::memory_order_relaxed);
+}
+
+void MLResetBlockPeak()
+{
+    PeakBytesInUse.store(BytesInUse.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
 void *MLAllocateBlock(std::size_t ABytes)
 {
     void *p = AllocateBlock(ABytes);
-    BytesInUse.fetch_add(ABytes, std::memory_order_relaxed);
+    const std::size_t inUse = BytesInUse.fetch_add(ABytes, std::memory_order_relaxed) + ABytes;
+    std::size_t peak = PeakBytesInUse.load(std::memory_order_relaxed);
+    while (inUse > peak &&
+           !PeakBytesInUse.compare_exchange_weak(peak, inUse, std::memory_order_relaxed)) {
+    }
     return p;
 }
 

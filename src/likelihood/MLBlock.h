@@ -20,6 +20,10 @@ void MLFreeBlock(void *APointer, std::size_t ABytes) noexcept;
 std::size_t MLSetResidentFreeBlockBytes(std::size_t ABytes);
 // The bytes of the blocks allocated and not yet freed, in this process.
 std::size_t MLBlockBytesInUse();
+// The most of them in use at once since the process began or the last reset,
+// which starts from those in use now.
+std::size_t MLBlockPeakBytes();
+void MLResetBlockPeak();
 
 template <class T>
 struct TMLBlockAllocator {

@@ -407,9 +407,11 @@ void TMLTree::AllocateBlocks()
         Node[i]->TipSide.assign(std::size_t(Patterns.TipTableRows()) * R * S, 0.0);
     }
     FitBlock(FBelow, size);
-    FitBlock(FAbove, size);
     FitBlock(FBelowScale, FNoOfPatterns);
-    FitBlock(FAboveScale, FNoOfPatterns);
+    // Only the steps without a spectral form read a block above the branch:
+    // made by the first of them.
+    TMLBlock().swap(FAbove);
+    TMLScaleBlock().swap(FAboveScale);
     FSum.assign(FNoOfPatterns, 0.0);
     FSumScale.assign(FNoOfPatterns, 0);
     FFreq.assign(S, 0.0);
@@ -873,11 +875,15 @@ struct TMLInCachePlan {
     // The length of a run, the patterns of one scratch side.
     int Patterns = 0;
     std::vector<int> SlotOf, Free;
+    // A worker's slots lie in blocks of the tree's block size, as many
+    // slots a block as fit: the memory the pool of upper blocks gave back
+    // when the stretch began serves them (see InCacheLogLikelihood).
     struct TScratch {
-        std::vector<double> Values;
+        std::vector<TMLBlock> Values;
         std::vector<int> Scale;
     };
-    // One a worker, grown for a deeper tree.
+    // One a worker, grown for a deeper tree; freed when the outermost
+    // stretch closes.
     std::vector<TScratch> Scratch;
 };
 
@@ -888,7 +894,12 @@ TMLEvaluationStretch::TMLEvaluationStretch(TMLTree &ATree) : FTree(ATree), FUnca
 
 TMLEvaluationStretch::~TMLEvaluationStretch() noexcept(false)
 {
-    if (--FTree.FStretchDepth > 0 || !FTree.FBlocksBehind)
+    if (--FTree.FStretchDepth > 0)
+        return;
+    // The branch passes after it take the same memory for their blocks.
+    if (FTree.FInCache)
+        FTree.FInCache->Scratch.clear();
+    if (!FTree.FBlocksBehind)
         return;
     if (std::uncaught_exceptions() > FUncaught) {
         try {
@@ -968,26 +979,40 @@ void TMLTree::InCacheRange(int AWorker, int AFirst, int ACount)
     TMLInCachePlan &plan = *FInCache;
     TMLInCachePlan::TScratch &scratch = plan.Scratch[std::size_t(AWorker)];
     const int block = Model->NoOfRates * Model->NoOfStates;
-    const int n = plan.Patterns;
+    // A worker's share of a small alignment is shorter than a run: its
+    // slots hold that share only.
+    const int n = std::max(1, std::min(plan.Patterns, ACount));
     const std::size_t stride = std::size_t(n) * block;
-    if (scratch.Values.size() < plan.Slots * stride) {
-        scratch.Values.resize(plan.Slots * stride);
+    const std::size_t blockSize = std::size_t(FNoOfPatterns) * block;
+    const int perBlock = static_cast<int>(blockSize / stride);
+    const std::size_t blocks = std::size_t((plan.Slots + perBlock - 1) / perBlock);
+    for (TMLBlock &b : scratch.Values)
+        if (b.size() != blockSize)
+            TMLBlock().swap(b);
+    while (scratch.Values.size() < blocks)
+        scratch.Values.emplace_back();
+    for (TMLBlock &b : scratch.Values)
+        if (b.empty())
+            b.resize(blockSize);
+    if (scratch.Scale.size() < std::size_t(plan.Slots) * n)
         scratch.Scale.resize(std::size_t(plan.Slots) * n);
-    }
-    double *values = scratch.Values.data();
     int *scale = scratch.Scale.data();
+    const auto slot = [&](int ASlot) {
+        return scratch.Values[std::size_t(ASlot / perBlock)].data() +
+               std::size_t(ASlot % perBlock) * stride;
+    };
     // A slot holds the run from its first pattern on; a pattern's values
     // do not depend on the run it falls in.
     const auto side = [&](int ASlot, const TMLSideView &ATable, int AFrom) {
         return ASlot < 0 ? ATable.From(AFrom, block)
-                         : MLBlockSide(values + ASlot * stride, scale + std::size_t(ASlot) * n);
+                         : MLBlockSide(slot(ASlot), scale + std::size_t(ASlot) * n);
     };
     for (int from = AFirst, end = AFirst + ACount; from < end; from += n) {
         const TMLKernelShape shape{std::min(n, end - from), Model->NoOfRates, Model->NoOfStates};
         for (const TMLInCacheStep &s : plan.Steps)
             MLCombineThroughBranch(shape, s.Node->ProbFlat.data(), IsZeroBranch(s.Node->BLen),
-                                   side(s.In1, s.Table1, from), side(s.In2, s.Table2, from), values + s.Out * stride,
-                                   scale + std::size_t(s.Out) * n, Scaling);
+                                   side(s.In1, s.Table1, from), side(s.In2, s.Table2, from),
+                                   slot(s.Out), scale + std::size_t(s.Out) * n, Scaling);
         MLTripleSums(shape, FFreq.data(), side(plan.Root.In1, plan.Root.Table1, from),
                      side(plan.Root.In2, plan.Root.Table2, from), TMLSideView{}, FSum.data() + from,
                      FSumScale.data() + from);
@@ -1001,6 +1026,18 @@ double TMLTree::InCacheLogLikelihood()
     FBlocksBehind = true;
     TWorkerTeam *team = PatternTeam();
     const std::size_t workers = team ? std::size_t(team->NoOfWorkers()) : 1;
+    // No upper block is read in the stretch: before its scratch is first
+    // made, as many of the pool's blocks as the workers' scratch takes at
+    // most go back, so that the scratch takes their memory; the passes
+    // after the stretch make them again.
+    if (FInCache->Scratch.empty() || FInCache->Scratch.front().Values.empty()) {
+        const int slotsPerBlock = FNoOfPatterns / std::max(1, std::min(FInCache->Patterns, FNoOfPatterns));
+        std::size_t give = workers * std::size_t((FInCache->Slots + slotsPerBlock - 1) / slotsPerBlock);
+        for (; give > 0 && !FUpper.Blocks.empty(); --give) {
+            FUpper.Blocks.pop_back();
+            FUpper.Scales.pop_back();
+        }
+    }
     FInCache->Scratch.resize(std::max(FInCache->Scratch.size(), workers));
     if (!team) {
         InCacheRange(0, 0, FNoOfPatterns);

@@ -459,6 +459,10 @@ private:
         // The node's upper block was made for this visit and goes back to
         // the pool when the visit leaves it.
         bool OwnsUpper = false;
+        // The node is the last of its ancestor's children that a walk
+        // visits, and the ancestor's upper block was made for the walk: it
+        // goes back once the node's own is made.
+        bool ReleasesAncestor = false;
     };
     // Upper blocks are made when first computed. Passes that visit the tree
     // depth first need them only along the current path, so they hand the
@@ -477,11 +481,19 @@ private:
     // Calls AStep on AStart and every node below it, depth first, each time
     // with the upper block of its ancestor current, which must be so for
     // AStart; the tree's blocks other than the upper ones are only read,
-    // and upper blocks made for the walk go back to APool behind it. Walks
-    // of separate subtrees may run at once, each with its own stack and pool;
-    // ATeam (none: the calling thread) shares the patterns of each block.
+    // and upper blocks made for the walk go back to APool behind it. A
+    // node's block is held while its first child's subtree is walked, and
+    // given back once its other child's is made: of a node's children the
+    // one whose walk holds fewer blocks (AHeld, by node index, from
+    // WalkHeldBlocks) goes first. Walks of separate subtrees may run at
+    // once, each with its own stack and pool; ATeam (none: the calling
+    // thread) shares the patterns of each block.
     void WalkDepthFirst(TMLTreeNode &AStart, std::vector<TVisit> &AStack, TUpperPool &APool,
-                        const std::function<void(const TMLTreeNode &)> &AStep, TWorkerTeam *ATeam = nullptr);
+                        const std::function<void(const TMLTreeNode &)> &AStep,
+                        const std::vector<int> &AHeld, TWorkerTeam *ATeam = nullptr);
+    // The most upper blocks a walk from each node holds at once, by node
+    // index (a taxon's none).
+    std::vector<int> WalkHeldBlocks() const;
     // UpperRange split over the team's workers as TeamPass splits PassRange.
     double TeamUpperPass(const std::vector<TMLTreeNode *> &ANodes);
     // The root's pattern sums of PassRange.

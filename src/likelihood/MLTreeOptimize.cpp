@@ -21,6 +21,14 @@ int Nearest(double AValue)
     return static_cast<int>(std::nearbyint(AValue));
 }
 
+// The child of AV that a walk visits first: the one whose walk holds fewer
+// upper blocks (AHeld by node index), the first on a tie.
+template <class TNode> TNode &FirstWalked(TNode &AV, const std::vector<int> &AHeld)
+{
+    return AHeld[std::size_t(AV.Des2->Index)] < AHeld[std::size_t(AV.Des1->Index)] ? *AV.Des2
+                                                                                   : *AV.Des1;
+}
+
 } // namespace
 
 // Where one branch step works: the blocks on both sides of the branch, the
@@ -100,6 +108,15 @@ void FlattenMatrices(const std::vector<TDoubleMatrix> &AMatrices, int S, std::ve
 void TMLTree::PrepareBranch(const TMLTreeNode &ANode, TBranchBuffers &B) const
 {
     const TMLKernelShape shape = Shape();
+    // The block above the branch is read by these steps alone: it is made
+    // for the first of them (the steps from the spectral form need none).
+    const std::size_t size = std::size_t(FNoOfPatterns) * shape.Rates * shape.States;
+    if (B.Above.size() != size) {
+        TMLBlock().swap(B.Above);
+        B.Above.resize(size);
+        TMLScaleBlock().swap(B.AboveScale);
+        B.AboveScale.resize(std::size_t(FNoOfPatterns));
+    }
     if (ANode.IsOTU())
         MLExpandTip(shape, Patterns.Codes(ANode.Index), Patterns.TipTable(), B.Below.data(), B.BelowScale.data());
     else
@@ -381,8 +398,26 @@ void TMLTree::FinalizeVisit(TMLTreeNode &ASubtree, int ARound, double ADelta)
     }
 }
 
+std::vector<int> TMLTree::WalkHeldBlocks() const
+{
+    // A node's own block while its first child's walk holds its blocks; then
+    // its block and the other child's at once, and that child's walk.
+    std::vector<int> held(Node.size(), 0);
+    for (const TMLTreeNode *v : FPostOrder) {
+        if (v->IsOTU())
+            continue;
+        const TMLTreeNode &first = FirstWalked(*v, held);
+        const TMLTreeNode &last = &first == v->Des1 ? *v->Des2 : *v->Des1;
+        held[std::size_t(v->Index)] =
+            std::max({1 + held[std::size_t(first.Index)], last.IsOTU() ? 1 : 2,
+                      held[std::size_t(last.Index)]});
+    }
+    return held;
+}
+
 void TMLTree::WalkDepthFirst(TMLTreeNode &AStart, std::vector<TVisit> &AStack, TUpperPool &APool,
-                             const std::function<void(const TMLTreeNode &)> &AStep, TWorkerTeam *ATeam)
+                             const std::function<void(const TMLTreeNode &)> &AStep,
+                             const std::vector<int> &AHeld, TWorkerTeam *ATeam)
 {
     AStack.clear();
     AStack.push_back({&AStart, false});
@@ -390,20 +425,22 @@ void TMLTree::WalkDepthFirst(TMLTreeNode &AStart, std::vector<TVisit> &AStack, T
         const TVisit visit = AStack.back();
         AStack.pop_back();
         TMLTreeNode &v = *visit.Node;
-        if (visit.Up) {
-            if (visit.OwnsUpper)
-                ReleaseUpper(v, APool);
-            continue;
-        }
         AStep(v);
+        bool ownsUpper = false;
+        if (!v.IsOTU()) {
+            ownsUpper = AcquireUpper(v, APool);
+            OnPatterns(
+                ATeam, [&](int AFirst, int ACount) { ComputeL0Range(v, AFirst, ACount); }, 1);
+        }
+        // Nothing below reads the ancestor's block any more.
+        if (visit.ReleasesAncestor)
+            ReleaseUpper(*v.Anc, APool);
         if (v.IsOTU())
             continue;
-        const bool ownsUpper = AcquireUpper(v, APool);
-        OnPatterns(
-            ATeam, [&](int AFirst, int ACount) { ComputeL0Range(v, AFirst, ACount); }, 1);
-        AStack.push_back({&v, true, ownsUpper});
-        AStack.push_back({v.Des2, false});
-        AStack.push_back({v.Des1, false});
+        TMLTreeNode &first = FirstWalked(v, AHeld);
+        // Pushed in reverse: the first to visit goes on top.
+        AStack.push_back({&first == v.Des1 ? v.Des2 : v.Des1, false, false, ownsUpper});
+        AStack.push_back({&first, false});
     }
 }
 
@@ -472,28 +509,27 @@ void TMLTree::IterateBlens()
     const std::size_t m = branches.size();
     // Every step reads the same tree, so their order does not matter. Depth
     // first, a node's upper block is made just before the steps below it
-    // read it, while it is in cache, and only the blocks of one path are
-    // held at a time: on one thread over the whole tree; on a team each
+    // read it, while it is in cache, and only blocks along one path are
+    // held at a time, the fewer as each node's lighter side goes first
+    // (WalkHeldBlocks): on one thread over the whole tree; on a team each
     // worker so walks whole subtrees of a few dozen branches, below a top
     // whose upper blocks the team makes first.
     std::vector<TMLTreeNode *> top;
     std::vector<TMLTreeNode *> walks;
     std::vector<TUpperPool> pools(threads);
+    const std::vector<int> held = WalkHeldBlocks();
     // On a team whose walks would hold too many upper blocks, the branches
     // are stepped along one path as on one thread, the patterns of each
     // step and each upper block shared by the team (pathTeam).
     TWorkerTeam *pathTeam = nullptr;
     if (threads > 1) {
-        // The branches below each node, and the internal nodes on its
-        // longest path down: the upper blocks a walk from it holds at once.
-        std::vector<int> below(Node.size(), 1), height(Node.size(), 0);
+        // The branches below each node.
+        std::vector<int> below(Node.size(), 1);
         int sideBlocks = 0;
         for (const TMLTreeNode *v : FPostOrder)
             if (!v->IsOTU()) {
-                const std::size_t i = std::size_t(v->Index), d1 = std::size_t(v->Des1->Index),
-                                  d2 = std::size_t(v->Des2->Index);
-                below[i] += below[d1] + below[d2];
-                height[i] = 1 + std::max(height[d1], height[d2]);
+                below[std::size_t(v->Index)] +=
+                    below[std::size_t(v->Des1->Index)] + below[std::size_t(v->Des2->Index)];
                 sideBlocks += int(!v->L1.empty()) + int(!v->L2.empty());
             }
         // Walks of at most `most` branches: the top's blocks and, per
@@ -509,7 +545,7 @@ void TMLTree::IterateBlens()
                 unsplit.pop_back();
                 if (v->IsOTU() || below[std::size_t(v->Index)] <= AMost) {
                     walks.push_back(v);
-                    deepest = std::max(deepest, height[std::size_t(v->Index)]);
+                    deepest = std::max(deepest, held[std::size_t(v->Index)]);
                     continue;
                 }
                 top.push_back(v);
@@ -520,7 +556,9 @@ void TMLTree::IterateBlens()
         };
         // One thread holds one path of upper blocks; a team may hold a
         // fifth of the side blocks more, so that its memory stays close.
-        const int allowed = sideBlocks / MaxWalkBlockShare + height[std::size_t(Root->Index)];
+        const int allowed =
+            sideBlocks / MaxWalkBlockShare +
+            std::max(held[std::size_t(Root->Des1->Index)], held[std::size_t(Root->Des2->Index)]);
         bool fits = false;
         for (int perWorker = BranchWalksPerWorker; perWorker >= MinBranchWalksPerWorker && !fits; perWorker /= 2)
             fits = split(std::max(1, static_cast<int>(m) / (threads * perWorker))) <= allowed;
@@ -554,16 +592,20 @@ void TMLTree::IterateBlens()
     }
     const bool onePath = threads == 1 || walks.empty();
     // Every worker, the calling thread too, steps with its own copy of the
-    // model, so a step's result does not depend on who computes it.
+    // model, so a step's result does not depend on who computes it. The
+    // calling thread's steps use the tree's own blocks below and above the
+    // branch, which nothing else reads meanwhile; every other worker has
+    // its own (the one above made when first needed, see PrepareBranch).
     const std::size_t block = std::size_t(FNoOfPatterns) * Model->NoOfRates * Model->NoOfStates;
     std::vector<TWorkerBuffers> workers(onePath ? 1 : threads);
-    for (TWorkerBuffers &w : workers) {
+    for (std::size_t k = 0; k < workers.size(); ++k) {
+        TWorkerBuffers &w = workers[k];
         w.Model = Model->Clone();
-        w.Below.resize(block);
-        w.Above.resize(block);
+        if (k > 0) {
+            w.Below.resize(block);
+            w.BelowScale.resize(FNoOfPatterns);
+        }
         w.Sum.assign(FNoOfPatterns, 0.0);
-        w.BelowScale.resize(FNoOfPatterns);
-        w.AboveScale.resize(FNoOfPatterns);
         w.SumScale.assign(FNoOfPatterns, 0);
     }
     std::vector<double> newBLen(m), newVar(m), oldBLen(m), oldVar(m);
@@ -594,8 +636,20 @@ void TMLTree::IterateBlens()
             return;
         }
         TWorkerBuffers &w = workers[AWorker];
-        TBranchBuffers buffers{*w.Model,     w.Below,    w.Above, w.Sum,      w.Freq,     w.BelowScale,
-                               w.AboveScale, w.SumScale, w.Prob,  w.ProbFlat, w.Spectral, w.Chunks, pathTeam};
+        const bool own = AWorker == 0;
+        TBranchBuffers buffers{*w.Model,
+                               own ? FBelow : w.Below,
+                               own ? FAbove : w.Above,
+                               w.Sum,
+                               w.Freq,
+                               own ? FBelowScale : w.BelowScale,
+                               own ? FAboveScale : w.AboveScale,
+                               w.SumScale,
+                               w.Prob,
+                               w.ProbFlat,
+                               w.Spectral,
+                               w.Chunks,
+                               pathTeam};
         StepBranch(v, AL, 0.001, buffers, newBLen[j], newVar[j], false);
     };
     std::vector<std::vector<TVisit>> stacks(threads);
@@ -605,15 +659,21 @@ void TMLTree::IterateBlens()
         double L = 0.0;
         if (onePath) {
             LogL = L = ComputeLogLikelihoodAtRoot();
-            WalkDepthFirst(*Root->Des1, FVisitStack, FUpper, [&](const TMLTreeNode &v) { step(0, v, L); }, pathTeam);
-            WalkDepthFirst(*Root->Des2, FVisitStack, FUpper, [&](const TMLTreeNode &v) { step(0, v, L); }, pathTeam);
+            WalkDepthFirst(
+                *Root->Des1, FVisitStack, FUpper, [&](const TMLTreeNode &v) { step(0, v, L); },
+                held, pathTeam);
+            WalkDepthFirst(
+                *Root->Des2, FVisitStack, FUpper, [&](const TMLTreeNode &v) { step(0, v, L); },
+                held, pathTeam);
         } else {
             LogL = L = TeamUpperPass(top);
             const int tops = static_cast<int>(top.size());
             FTeam->ShareItems(tops + static_cast<int>(walks.size()), [&](int AWorker, int AItem) {
                 if (AItem < static_cast<int>(walks.size()))
-                    WalkDepthFirst(*walks[std::size_t(AItem)], stacks[std::size_t(AWorker)],
-                                   pools[std::size_t(AWorker)], [&](const TMLTreeNode &v) { step(AWorker, v, L); });
+                    WalkDepthFirst(
+                        *walks[std::size_t(AItem)], stacks[std::size_t(AWorker)],
+                        pools[std::size_t(AWorker)],
+                        [&](const TMLTreeNode &v) { step(AWorker, v, L); }, held);
                 else
                     step(AWorker, *top[std::size_t(AItem) - walks.size()], L);
             });

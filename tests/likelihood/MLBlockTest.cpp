@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -125,4 +129,42 @@ TEST(MLBlockStorage, ACopyIsWholeAndApart)
     EXPECT_TRUE(Holds(copy, 3.5));
     EXPECT_EQ(assigned.size(), 200'000u);
     EXPECT_TRUE(Holds(assigned, 3.5));
+}
+
+namespace {
+
+// The kilobytes of huge pages in the mapping that holds AAt, from the
+// process's memory map; -1 when it is not found.
+long HugePageKilobytesAt(const void *AAt)
+{
+    std::ifstream maps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(AAt);
+    bool inside = false;
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> from >> dash >> to && dash == '-') {
+            inside = at >= from && at < to;
+            continue;
+        }
+        if (inside && line.rfind("AnonHugePages:", 0) == 0)
+            return std::stol(line.substr(14));
+    }
+    return -1;
+}
+
+} // namespace
+
+// A huge page is resident whole once any of it is written: the few blocks
+// of a small tree stay on small pages, so that they hold what they use.
+TEST(MLBlockStorage, TheFirstBlocksOfASizeStayOnSmallPages)
+{
+    // A size no other test takes: its first slab is new.
+    TMLBlock block(91'111);
+    std::fill(block.begin(), block.end(), 2.0);
+    const long huge = HugePageKilobytesAt(block.data());
+    ASSERT_GE(huge, 0) << "the block's mapping is in the memory map";
+    EXPECT_EQ(huge, 0);
 }

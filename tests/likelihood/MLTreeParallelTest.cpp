@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -407,8 +409,7 @@ TEST(MLParallelBLensTest, WorkersWalkingSubtreesOfALargeTreeStepAsOneThread)
     // A thousand taxa: on two threads each worker walks subtrees of many
     // internal nodes, making their upper blocks itself, below a top made by
     // the team; the blocks it frees serve its next walks and the passes
-    // after them. Eight workers' walks would hold too many upper blocks, so
-    // there the team steps along one path, sharing each step's patterns.
+    // after them. Eight workers walk smaller subtrees below a larger top.
     const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_big_alignment.fasta"));
     const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_big_short.nwk"), dna.Names);
     THKYModel hky(0.0, false, 4);
@@ -449,6 +450,81 @@ TEST(MLParallelBLensTest, RepeatedParallelRoundsHoldNoMoreBlocks)
     tree.IterateBlens();
     tree.IterateBlens();
     EXPECT_EQ(MLBlockBytesInUse(), held);
+}
+
+TEST(MLParallelBLensTest, BranchRoundsHoldOneBufferBesideTheTreesBlocks)
+{
+    // The steps of a round read the blocks on both sides of a branch from
+    // buffers: one thread used to take two of its own besides the tree's
+    // two, of which the steps from the spectral form read only the one
+    // below the branch.
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
+    TGTRModel gtr(0.0, false, 4);
+    gtr.SetParamsFromSeqs(dna.Seqs);
+    const std::size_t before = MLBlockBytesInUse();
+    TMLTree tree(dna.Seqs, *data, gtr);
+    tree.NoOfThreads = 1;
+    tree.MaxIter = 1;
+    tree.Initialize(false);
+    const std::size_t patterns = std::size_t(tree.Patterns.NoOfPatterns());
+    const std::size_t buffer =
+        patterns * gtr.NoOfRates * gtr.NoOfStates * sizeof(double) + patterns * sizeof(int);
+    std::size_t nodes = 0;
+    for (int i = tree.NoOfOTUs; i < 2 * tree.NoOfOTUs - 1; ++i) {
+        const TMLTreeNode &v = *tree.Node[std::size_t(i)];
+        nodes += (v.L0.size() + v.L1.size() + v.L2.size()) * sizeof(double) +
+                 (v.Scale0.size() + v.Scale1.size() + v.Scale2.size()) * sizeof(int);
+    }
+    EXPECT_EQ(MLBlockBytesInUse() - before, nodes + buffer) << "the block below a branch alone";
+    // The walk of a round holds an upper block for each internal node on
+    // its path down, and nothing more.
+    const std::function<int(const TMLTreeNode &)> path = [&](const TMLTreeNode &AV) {
+        return AV.IsOTU() ? 0 : 1 + std::max(path(*AV.Des1), path(*AV.Des2));
+    };
+    const std::size_t upper =
+        patterns * gtr.NoOfRates * gtr.NoOfStates * sizeof(double) + patterns * sizeof(int);
+    const std::size_t held = MLBlockBytesInUse();
+    MLResetBlockPeak();
+    tree.IterateBlens();
+    EXPECT_LE(MLBlockPeakBytes() - held,
+              std::size_t(std::max(path(*tree.Root->Des1), path(*tree.Root->Des2))) * upper);
+}
+
+TEST(MLParallelBLensTest, ARoundsWalkHoldsTheBlocksOfItsLighterSides)
+{
+    // A walk held the upper block of every node on its path down; a node's
+    // block is now given back once its last child's is made, that child
+    // being the side whose walk holds more. Down a ladder the walk holds
+    // two blocks at a time, not one a rung; the lengths are the same, for
+    // every step of a round reads the same tree.
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const int n = 12;
+    const QStringList names = dna.Names.mid(0, n), seqs = dna.Seqs.mid(0, n);
+    QString ladder = names[n - 1] + QStringLiteral(":0.05");
+    for (int i = n - 2; i >= 0; --i)
+        ladder = QStringLiteral("(%1:0.04,%2)").arg(names[i], ladder) +
+                 (i > 0 ? QStringLiteral(":0.03") : QString());
+    const auto data = ReadTestNewick(ladder + QLatin1Char(';'), names);
+    std::vector<TBranchResult> results;
+    for (const int threads : {1, 3}) {
+        TGTRModel gtr(0.0, false, 4);
+        gtr.SetParamsFromSeqs(seqs);
+        TMLTree tree(seqs, *data, gtr);
+        tree.NoOfThreads = threads;
+        tree.MaxIter = 1;
+        tree.Initialize(false);
+        const std::size_t patterns = std::size_t(tree.Patterns.NoOfPatterns());
+        const std::size_t upper =
+            patterns * gtr.NoOfRates * gtr.NoOfStates * sizeof(double) + patterns * sizeof(int);
+        const std::size_t held = MLBlockBytesInUse();
+        MLResetBlockPeak();
+        tree.IterateBlens();
+        if (threads == 1)
+            EXPECT_LE(MLBlockPeakBytes() - held, 2 * upper);
+        results.push_back(BranchResultOf(tree));
+    }
+    ExpectSameBranches(results[1], results[0]);
 }
 
 TEST(MLParallelPatternsTest, OptimisationIsBitIdenticalAtAnyThreadCount)
@@ -664,6 +740,38 @@ TEST(MLInCachePassTest, EvaluationsWithoutBlocksGiveTheBitsOfThePassThatKeepsThe
                     << "the pattern sums";
             }
         }
+    }
+}
+
+TEST(MLParallelPatternsTest, AStretchsScratchGoesWithIt)
+{
+    // The passes that keep no blocks run in scratch, which used to stay on
+    // the heap after the stretch, beside the blocks of the branch passes
+    // that follow it. Its slots now lie in blocks, freed when the stretch
+    // closes, and taken where the upper blocks' pool gave memory back.
+    const TTestAlignment dna = ReadTestFasta(QStringLiteral("likelihood/ml_alignment.fasta"));
+    const auto data = ReadTestNewickFile(QStringLiteral("likelihood/ml_tree.nwk"), dna.Names);
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        TGTRModel gtr(0.0, false, 4);
+        gtr.SetParamsFromSeqs(dna.Seqs);
+        TMLTree tree(dna.Seqs, *data, gtr);
+        tree.NoOfThreads = threads;
+        tree.Initialize(true);
+        const double logL = tree.ComputeLogLikelihood();
+        const std::size_t heap = heapInUse();
+        const std::size_t blocks = MLBlockBytesInUse();
+        {
+            const TMLEvaluationStretch stretch(tree);
+            EXPECT_EQ(tree.ComputeLogLikelihood(), logL);
+        }
+        EXPECT_EQ(MLBlockBytesInUse(), blocks);
+        // The stretch's plan stays: a few hundred bytes a node.
+        EXPECT_LT(heapInUse(), heap + 32 * 1024);
     }
 }
 
