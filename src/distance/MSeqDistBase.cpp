@@ -482,6 +482,13 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPas
                 row[static_cast<std::size_t>(j)] = r.D;
                 if (AVarOut)
                     (*AVarOut)[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = r.V;
+                // The calling thread may be the one whose window, and its
+                // Stop, is looked at only while it reports, and a row of slow
+                // pairs (the disparity test's replicates) takes seconds: it
+                // reports after each pair, and the window's side decides when
+                // to draw.
+                if (AThread == 0 && FShowProgress && FRuntimeProgress && AProgress.Kind != TPassProgress::None)
+                    ReportProgress(FPercent);
             }
             pairsDone.fetch_add(i, std::memory_order_relaxed);
         }

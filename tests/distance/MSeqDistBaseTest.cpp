@@ -748,6 +748,30 @@ TEST(SeqDistBase, AStopInsideALongPairEndsTheComputation)
     }
 }
 
+// The calling thread is the main thread of a window whose Stop is seen only
+// while it reports, and a row of disparity-test pairs takes seconds at
+// user sizes: it reports after each of its pairs, and a stop answered there
+// ends the row at once.
+TEST(SeqDistBase, TheCallingThreadReportsAfterEachOfItsPairs)
+{
+    const auto seqs = BiasedSequences(6, 300, 5);
+    TRecorder watch;
+    TNucRun watched(&seqs, DisparityTest(20, 1));
+    watched.Engine.SetNoOfThreads(1);
+    watched.Engine.SetRuntimeProgress(&watch);
+    watched.Engine.ComputeDistances();
+    EXPECT_GE(watch.Percents.size(), 15u) << "one report a pair at least";
+
+    TRecorder answer;
+    answer.StopAfter = 3; // answered at the report after the pair (2,1)
+    TNucRun asked(&seqs, DisparityTest(20, 1));
+    asked.Engine.SetNoOfThreads(1);
+    asked.Engine.SetRuntimeProgress(&answer);
+    EXPECT_THROW(asked.Engine.ComputeDistances(), EVexaStopped);
+    // At most the next row's start reports once more, when it is due.
+    EXPECT_LE(answer.Percents.size(), 5u) << "pairs went on after the stop";
+}
+
 namespace {
 
 // Throws from a pair or from the progress report it is told to.
