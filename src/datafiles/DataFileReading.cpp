@@ -19,6 +19,9 @@ std::unique_ptr<TRuntimeProgress> NewReadingProgress(const QString &ACaption, co
     progress->AddRunStatusInfo(ARowName, AFileName);
     progress->AddRunStatusInfo(QStringLiteral("Status"), AStatus);
     progress->HideAnalysisOptions();
+    // The file is read in the main thread, which processes the window's
+    // events as it goes: no other window may open or close data meanwhile.
+    progress->SetModal(true);
     if (!IsPrototyper)
         progress->Show();
     progress->ProcessMessages();

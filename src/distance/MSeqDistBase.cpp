@@ -391,9 +391,13 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPas
     };
     std::vector<TFailures> failures(static_cast<std::size_t>(threads));
 
+    const bool reports = FShowProgress && FRuntimeProgress && AProgress.Kind != TPassProgress::None;
+    const std::function<void()> report = [this] { ReportProgress(FPercent); };
     auto worker = [&](int AThread) {
         TFailures &mine = failures[static_cast<std::size_t>(AThread)];
         TPairResult r;
+        if (AThread == 0 && reports)
+            r.Report = &report;
         TRan1Generator random;
         TRan1Generator rowSource;
         for (;;) {
@@ -482,6 +486,13 @@ void TSeqDistBase::RunPairPass(TDoubleMatrix &AOut, TDoubleMatrix *AVarOut, TPas
                 row[static_cast<std::size_t>(j)] = r.D;
                 if (AVarOut)
                     (*AVarOut)[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = r.V;
+                // The calling thread may be the one whose window, and its
+                // Stop, is looked at only while it reports, and a row of slow
+                // pairs (the disparity test's replicates) takes seconds: it
+                // reports after each pair, and the window's side decides when
+                // to draw.
+                if (r.Report)
+                    (*r.Report)();
             }
             pairsDone.fetch_add(i, std::memory_order_relaxed);
         }
@@ -889,7 +900,11 @@ bool TSeqDistBase::CompositionPair(int I, int J, double ANd, double ALength, int
         const TDisparityTestResult t = DisparityIndexTestOf(
             static_cast<int>(ANd), static_cast<int>(ALength), ANoOfStates, C - ANd, Sequence(I), Sequence(J),
             NoOfScannedSites(), AGapCode, o.BootReps, AResult.Random ? *AResult.Random : fallback, scratch,
-            [this] { return StopRequested(); });
+            [this, &AResult] {
+                if (AResult.Report)
+                    (*AResult.Report)();
+                return StopRequested();
+            });
         if (t.Stopped)
             return false;
         if (t.SiteMismatch)

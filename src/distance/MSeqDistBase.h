@@ -137,6 +137,10 @@ protected:
         int ErrorCode = 0;
         QString ErrorMessage;
         TRan1Generator *Random = nullptr; // the pair's own stream, when UsesPairRandom
+        // Given to the calling thread's pairs, whose window (and its Stop)
+        // is looked at only while it reports: a pair that takes long calls
+        // it between its steps.
+        const std::function<void()> *Report = nullptr;
     };
     // The distance of pair (I, J), J < I. Called from several threads at
     // once: reads only the set-up and the prepared data. Returns false with

@@ -120,6 +120,7 @@ TRuntimeProgress::TRuntimeProgress(QObject *AOwner, const TRuntimeProgressViewFa
     : FClock(std::move(AClock))
 {
     FLastRedraw = FClock();
+    FLastMessages = FLastRedraw;
     if (AFactory)
         FView.reset(AFactory(*this, AOwner).release());
     const QLocale locale = QLocale::system();
@@ -347,6 +348,15 @@ void TRuntimeProgress::ProcessMessages()
         FView->ProcessMessages();
 }
 
+void TRuntimeProgress::ProcessMessagesWhenDue()
+{
+    const qint64 now = FClock();
+    if (now - FLastMessages < RedrawIntervalMs)
+        return;
+    FLastMessages = now;
+    ProcessMessages();
+}
+
 TProgressPanel *TRuntimeProgress::AddProgressPanel(const QString &ACaption, int APosition)
 {
     IProgressPanelView *view = FView ? FView->AddProgressPanel(ACaption, APosition) : nullptr;
@@ -358,6 +368,10 @@ TProgressPanel *TRuntimeProgress::AddProgressPanel(const QString &ACaption, int 
 bool TRuntimeProgress::ProgressCheckCancel(int APercent)
 {
     UpdatePercentProgress(APercent);
+    // A task in the main thread: neither a drawn percent (its Refresh finds
+    // the redraw just done) nor an unchanged one processes the events.
+    if (!FThread)
+        ProcessMessagesWhenDue();
     return GetStopped();
 }
 

@@ -174,6 +174,10 @@ public:
     void AddCommandLineOutput(const QString &ALine);
     void Refresh();
     void ProcessMessages();
+    // For work in the main thread, whose Stop is seen only while the
+    // window's events are processed: processes them when RedrawIntervalMs
+    // have passed since this last did, whatever was drawn meanwhile.
+    void ProcessMessagesWhenDue();
 
     bool GetStopped() const { return FState->Stopped.load(); }
     void SetStopped(bool AValue) { FState->Stopped.store(AValue); }
@@ -225,6 +229,7 @@ private:
     int FPercent = 0;
     int FGaugePosition = 0;
     qint64 FLastRedraw;
+    qint64 FLastMessages;
     QPointer<TVexaThread> FThread;
     TAnalysisInfo *FAnalysisInfo = nullptr;
     bool FCommandLineVisible = false;

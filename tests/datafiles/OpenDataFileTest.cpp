@@ -4,6 +4,9 @@
 #include "datafiles/MOpenDataFile.h"
 #include "datamodel/ActiveDataInfo.h"
 #include "datamodel/MDomainInfo.h"
+#include "foundation/MRuntimeProgress.h"
+
+#include "NullProgressView.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -43,6 +46,48 @@ TEST_F(OpenDataTest, NativeSequenceFileOpensIntoTheDataSet)
     // Opening the next file closes the data and the explorers of the first.
     ASSERT_TRUE(OpenDataFile(WriteFile("other.vex", SmallDna)));
     EXPECT_EQ(W.ExplorersClosed, 1);
+}
+
+// A file is read in the main thread, which lets the windows handle their
+// events as it goes (so that Stop is seen): only the reading window may take
+// input meanwhile, or another window could open or close data under it.
+TEST_F(OpenDataTest, OnlyTheReadingWindowTakesInputWhileAFileIsRead)
+{
+    struct TView : TNullProgressView {
+        int *Events, *NotModal;
+        bool Modal = false;
+        TView(int *AEvents, int *ANotModal) : Events(AEvents), NotModal(ANotModal) {}
+        void SetWindowModal(bool AModal) override { Modal = AModal; }
+        void ProcessMessages() override
+        {
+            ++*Events;
+            if (!Modal)
+                ++*NotModal;
+        }
+    };
+    int events = 0, notModal = 0;
+    SetRuntimeProgressViewFactory([&](TRuntimeProgress &, QObject *) {
+        return std::unique_ptr<IRuntimeProgressView>(new TView(&events, &notModal));
+    });
+    struct TFactoryScope {
+        ~TFactoryScope() { SetRuntimeProgressViewFactory({}); }
+    } scope;
+    const struct {
+        const char *Name;
+        QByteArray Text;
+        bool AsksTheKind;
+    } files[] = {{"small.vex", SmallDna, false},
+                 {"small.fas", ">A\nACGTACGTAC\n>B\nACGTACGTAA\n>C\nACGT-CGTAC\n", true}};
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.Name);
+        OpenDataFile(WriteFile(f.Name, f.Text));
+        if (f.AsksTheKind)
+            W.Answer(NucleotideAnswer());
+        ASSERT_TRUE(D_InputSeqData) << W.Messages.join('\n').toStdString();
+        EXPECT_EQ(D_InputSeqData->DataFileName, Dir.filePath(f.Name));
+    }
+    EXPECT_GT(events, 0);
+    EXPECT_EQ(notModal, 0);
 }
 
 TEST_F(OpenDataTest, CodingQuestionAndGeneticCode)

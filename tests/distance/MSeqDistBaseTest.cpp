@@ -748,6 +748,44 @@ TEST(SeqDistBase, AStopInsideALongPairEndsTheComputation)
     }
 }
 
+// The calling thread is the main thread of a window whose Stop is seen only
+// while it reports, and at user sizes a disparity-test pair takes a large
+// part of a second and a row of them seconds: it reports after each of its
+// pairs and between a pair's replicates, and a stop answered there ends the
+// computation at once.
+TEST(SeqDistBase, TheCallingThreadReportsAfterAndWithinItsPairs)
+{
+    struct TCase {
+        const char *Name;
+        int Seqs, Reps;
+        size_t Reports; // at least
+        int StopAfter;
+    };
+    const TCase cases[] = {
+        {"after each of 15 pairs", 6, 1, 15, 3},
+        {"between the replicates of one pair", 2, 60, 60, 10},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto seqs = BiasedSequences(c.Seqs, 300, 5);
+        TRecorder watch;
+        TNucRun watched(&seqs, DisparityTest(c.Reps, 1));
+        watched.Engine.SetNoOfThreads(1);
+        watched.Engine.SetRuntimeProgress(&watch);
+        watched.Engine.ComputeDistances();
+        EXPECT_GE(watch.Percents.size(), c.Reports);
+
+        TRecorder answer;
+        answer.StopAfter = c.StopAfter;
+        TNucRun asked(&seqs, DisparityTest(c.Reps, 1));
+        asked.Engine.SetNoOfThreads(1);
+        asked.Engine.SetRuntimeProgress(&answer);
+        EXPECT_THROW(asked.Engine.ComputeDistances(), EVexaStopped);
+        // At most the next row's start reports once more, when it is due.
+        EXPECT_LE(answer.Percents.size(), size_t(c.StopAfter) + 2) << "the work went on after the stop";
+    }
+}
+
 namespace {
 
 // Throws from a pair or from the progress report it is told to.

@@ -703,3 +703,46 @@ TEST(RuntimeProgressStop, WithAWorkerTheQuestionIsAskedWhileItWaitsAtTheGate)
         QCoreApplication::processEvents();
     }
 }
+
+// A task in the main thread sees Stop only while the window's events are
+// processed: its percent callback processes them once 150 ms have passed
+// since it last did, whether the percent was drawn, held back or the same.
+// With a worker attached the window's own event loop runs meanwhile, and
+// the callback leaves it alone.
+TEST(RuntimeProgressStop, AMainThreadTasksPercentLetsTheWindowSeeStop)
+{
+    struct Step {
+        qint64 time;
+        int percent;
+        bool processed;
+    };
+    const std::vector<Step> steps = {
+        {100, 1, false},   // drawn; within 150 ms of the start
+        {150, 2, true},    // held back, and the events are due
+        {200, 3, false},   // held back
+        {300, 3, true},    // drawn, which alone processes nothing
+        {400, 4, false},   // events were processed 100 ms ago
+        {450, 5, true},    // drawn
+        {600, 5, true},    // the same percent
+        {700, 100, false}, // 100 is drawn at once; the events wait their turn
+    };
+    Harness h;
+    h.progress->Show();
+    auto percent = h.progress->PercentCallback();
+    for (const Step &s : steps) {
+        h.time.now = s.time;
+        const int before = h.view->processed;
+        EXPECT_FALSE(percent(s.percent));
+        EXPECT_EQ(h.view->processed > before, s.processed) << "t=" << s.time;
+    }
+
+    CountingThread worker;
+    h.progress->SetThread(&worker);
+    const int before = h.view->processed;
+    for (int k = 1; k <= 5; ++k) {
+        h.time.now += TRuntimeProgress::RedrawIntervalMs;
+        percent(k);
+    }
+    EXPECT_EQ(h.view->processed, before);
+    h.progress->SetThread(nullptr);
+}

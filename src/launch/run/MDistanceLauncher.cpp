@@ -183,22 +183,10 @@ struct TDistRunProgress::TImpl : IDistProgress {
         Window.UpdateRunStatusInfo(AName, AValue);
         Window.Refresh();
     }
-    bool Progress(int APercent) override
-    {
-        const bool stopped = Window.ProgressCheckCancel(APercent);
-        // The engine runs in the main thread, where the Stop button is seen
-        // only while events are processed; a drawn percent does not
-        // process them (it sets the time of the last redraw), nor does a
-        // percent that did not change.
-        const qint64 now = Window.Now();
-        if (now - LastEvents >= TRuntimeProgress::RedrawIntervalMs) {
-            LastEvents = now;
-            Window.ProcessMessages();
-        }
-        return stopped || Window.GetStopped();
-    }
+    // The engine runs in the main thread: the progress object processes the
+    // window's events as it is told the percent, so that Stop is seen.
+    bool Progress(int APercent) override { return Window.ProgressCheckCancel(APercent); }
     TRuntimeProgress &Window;
-    qint64 LastEvents = Window.Now();
 };
 
 TDistRunProgress::TDistRunProgress(TRuntimeProgress &AProgress) : FImpl(std::make_unique<TImpl>(AProgress)) {}
@@ -488,6 +476,10 @@ void ProcessDistanceCommands(TDistTreeDlgOption AOperation, const TProcessPack &
     try {
         if (!info.GetAnalysisOptions(AOperation))
             return;
+        // The data are prepared and the engine runs in the main thread, which
+        // processes the window's events: only the window, and its Stop, take
+        // input meanwhile.
+        progress.SetModal(true);
         progress.Show();
         bool isTest = false;
         const TDistTreeDlgOption kind = DistanceCallKind(AOperation, *info.MyDistPack, isTest);
@@ -510,9 +502,6 @@ void ProcessDistanceCommands(TDistTreeDlgOption AOperation, const TProcessPack &
         input.GroupIndices.assign(info.MyGroupIndices.begin(), info.MyGroupIndices.end());
         input.CodeTable = D_InputSeqData->GetCodeTable();
         const TDistRunProgress reporter(progress);
-        // While the engine processes events only the progress window, and
-        // its Stop, take input.
-        progress.SetModal(true);
         TDistanceCallResult result = ComputeDistanceCall(kind, isTest, *info.MyDistPack, input, reporter.Reporter(),
                                                          reporter.StopFlag());
         progress.SetModal(false);

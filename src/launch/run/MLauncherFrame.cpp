@@ -39,6 +39,10 @@ void ShowPreparingData(TAnalysisInfo &AInfo)
 {
     TRuntimeProgress &progress = *AInfo.MyProgress;
     progress.AddRunStatusInfo(QStringLiteral("Status"), QStringLiteral("Preparing data"));
+    // The main thread prepares the data (and may compute distances) while
+    // the window's events are processed, so that Stop is seen: no other
+    // window may change or close the data meanwhile.
+    progress.SetModal(true);
     progress.Show();
     progress.Refresh();
 }
@@ -153,6 +157,9 @@ void StartAnalysisThread(TTreeSearchThread *AThread, TAnalysisInfo &AInfo, bool 
                          bool AStopTarget)
 {
     TRuntimeProgress *progress = AInfo.MyProgress;
+    // The worker reads only the record: the other windows are free again.
+    if (progress)
+        progress->SetModal(false);
     if (AShowWindow && progress && !progress->GetVisible())
         progress->Show();
     AThread->SetProgressDlg(progress);

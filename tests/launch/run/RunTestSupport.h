@@ -313,6 +313,12 @@ public:
     std::set<TRuntimeProgress *> Alive;
     std::set<TRuntimeProgress *> Visible;
     TRuntimeProgress *Last = nullptr;
+    // Times the main thread let the windows handle their events while its
+    // progress window was not modal (the other windows could then change or
+    // close the data under the work), and whether each released window was
+    // still modal.
+    int EventsWhileNotModal = 0;
+    std::vector<bool> ModalAtRelease;
 
 private:
     class TView : public TNullProgressView
@@ -325,6 +331,7 @@ private:
         }
         void Release() override
         {
+            FOwner.ModalAtRelease.push_back(FModal);
             FOwner.Alive.erase(FProgress);
             FOwner.Visible.erase(FProgress);
             if (FOwner.Last == FProgress)
@@ -334,10 +341,17 @@ private:
         void ShowWindow() override { FOwner.Visible.insert(FProgress); }
         void HideWindow() override { FOwner.Visible.erase(FProgress); }
         bool IsWindowVisible() const override { return FOwner.Visible.count(FProgress) > 0; }
+        void SetWindowModal(bool AModal) override { FModal = AModal; }
+        void ProcessMessages() override
+        {
+            if (!FModal)
+                ++FOwner.EventsWhileNotModal;
+        }
 
     private:
         TProgressWindows &FOwner;
         TRuntimeProgress *FProgress;
+        bool FModal = false;
     };
 };
 

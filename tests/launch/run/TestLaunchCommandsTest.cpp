@@ -8,6 +8,7 @@
 #include "launch/run/MDistanceLauncher.h"
 #include "results/MD_DisplayMatrix.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,6 +140,61 @@ TEST_F(TestLaunch, MCLPageAndDisparityMatrixAreShown)
             EXPECT_LE(m.FDistMatrix[i][j], 1.0);
         }
     EXPECT_TRUE(Windows.Alive.empty());
+}
+
+// The main thread prepares the data and computes while it lets the window's
+// events be handled, so that Stop is seen: meanwhile only the progress
+// window takes input, and once a worker takes over the other windows are
+// free again.
+TEST_F(TestLaunch, OnlyTheProgressWindowTakesInputWhileTheMainThreadWorks)
+{
+    TRecordingPresenters presenters;
+    Open("launch/nj_k80.fasta");
+    const struct {
+        const char *Name;
+        std::function<void()> Launch;
+        bool Worker;
+    } launches[] = {
+        {"pairwise distances",
+         [&] {
+             Dist({gdOneNuc, gdKimura2para, gdPairwise});
+             ProcessDistanceCommands(dtdoPairwiseDist, TProcessPack());
+         },
+         false},
+        {"neutrality test",
+         [&] {
+             Dist({gdOneNuc, gdNoOfDiff});
+             ProcessTajimaNeutralityCommands(TProcessPack());
+         },
+         false},
+        {"disparity index test",
+         [&] {
+             Dist({gdOneNuc, gdNoOfDiff, gdDisparityIndexTest, gdPairwise, gdMonteCarloTest});
+             Prefs.Dist.SetBootReps(20);
+             ProcessPatternHomogeneityCommands(dtdoDisparityIndexTest, TProcessPack());
+         },
+         false},
+        {"neighbor-joining tree",
+         [&] {
+             Dist({gdOneNuc, gdKimura2para, gdPairwise});
+             Prefs.Tree.AddType(ttNJ);
+             ProcessSeqDistTreeCommands(dtdoNJTree, TProcessPack());
+         },
+         true},
+    };
+    for (const auto &launch : launches) {
+        SCOPED_TRACE(launch.Name);
+        Windows.EventsWhileNotModal = 0;
+        Windows.ModalAtRelease.clear();
+        launch.Launch();
+        ASSERT_TRUE(WaitForRuns());
+        EXPECT_TRUE(Messages.Shown.isEmpty()) << Shown().toStdString();
+        EXPECT_EQ(Windows.EventsWhileNotModal, 0);
+        ASSERT_EQ(Windows.ModalAtRelease.size(), 1u);
+        if (launch.Worker)
+            EXPECT_FALSE(Windows.ModalAtRelease[0]) << "the worker's run keeps the other windows locked";
+    }
+    EXPECT_EQ(presenters.Calls.size(), 1u);
 }
 
 TEST_F(TestLaunch, BadInputIsToldAndShowsNothing)
