@@ -653,9 +653,11 @@ TEST(TreeWidgetScales, RadialScaleKeepsClearOfTheTree)
         const char *Name;
         TTreeStyle Style;
         bool HorzNames;
+        bool Linearized = false; // an axis in place of the bar
     };
     const TCase cases[] = {{"radiation", tsRadiation, false},
                            {"radiation-horizontal", tsRadiation, true},
+                           {"radiation-axis", tsRadiation, false, true},
                            {"circle", tsCircle, false},
                            {"circle-horizontal", tsCircle, true}};
     auto isInk = [](QRgb c) { return qGray(c) < 160; };
@@ -673,6 +675,7 @@ TEST(TreeWidgetScales, RadialScaleKeepsClearOfTheTree)
         tree.SetTreeStyle(c.Style);
         tree.HorzTaxonName = c.HorzNames;
         tree.StartAngle = angle;
+        tree.SetIsLinearized(c.Linearized);
         const QImage with = Render(tree);
         ASSERT_GT(tree.ScaleValue, 0.0);
         tree.ShowScale = false;
