@@ -23,6 +23,25 @@ int DecimalsOf(const QString &AText)
     return dot < 0 ? -1 : int(AText.size()) - dot - 1;
 }
 
+// A radiation tree's scale hangs from the bottom edge of the canvas, where
+// the lowest names also reach: the bar 4 font heights up, an axis 40 pixels
+// higher with its time labels above it. The room it takes, and a small gap,
+// go below the tree so that the scale never lies over names or branches.
+int RadiationScaleRoom(const TTreeCustomControl &T)
+{
+    if (T.TreeStyle() != tsRadiation || T.TopologyOnlyNow)
+        return 0;
+    // A font without a height is drawn at 13 pixels.
+    const int s = T.ScaleFont.Height == 0 ? 13 : T.ScaleFont.AbsHeight();
+    const bool distance = T.GetIsScale() && T.ShowScale;
+    if (!(T.isLinearized || T.ForceLinearized || T.ShowSamplingTimeScale))
+        return distance ? 4 * s + 8 : 0;
+    const bool time = T.GetIsTimeScale() && (T.ShowTimeScale || T.ShowSamplingTimeScale);
+    if (!distance && !time)
+        return 0;
+    return 4 * s + 50 + (distance && time ? s + 5 : 0);
+}
+
 } // namespace
 
 bool TTreeCustomControl::GetIsTimeScale() const
@@ -101,7 +120,7 @@ void TTreeCustomControl::SetTreeSize()
         }
         CenterOffset = QPoint(-minX, -minY);
         maxX += 2 * LeftMargin - minX;
-        maxY += 2 * TopMargin - minY;
+        maxY += 2 * TopMargin - minY + RadiationScaleRoom(*this);
     } else {
         ReportProgress(10);
         for (;;) {

@@ -643,6 +643,64 @@ TEST(TreeWidgetScales, LinearizedTreeDrawsBothAxes)
     EXPECT_GT(qGray(image.pixel(x1 + 30, y)), 128);
 }
 
+TEST(TreeWidgetScales, RadialScaleKeepsClearOfTheTree)
+{
+    // Eight taxa whose lowest name ("t3") sat under the bar and its label.
+    const QString tree8 = QStringLiteral(
+        "(t8:0.301054708,(t3:0.5006299387,t7:0.4020344734):0.4927435059,((t4:0.4916605444,t5:0.8992995571):"
+        "0.3583260109,(t6:0.3195715835,(t2:0.5283226485,t1:0.9129126384):0.112929404):0.02083123452):1.860449636);");
+    struct TCase {
+        const char *Name;
+        TTreeStyle Style;
+        bool HorzNames;
+        bool Linearized = false; // an axis in place of the bar
+    };
+    const TCase cases[] = {{"radiation", tsRadiation, false},
+                           {"radiation-horizontal", tsRadiation, true},
+                           {"radiation-axis", tsRadiation, false, true},
+                           {"circle", tsCircle, false},
+                           {"circle-horizontal", tsCircle, true}};
+    auto isInk = [](QRgb c) { return qGray(c) < 160; };
+    // Every start angle (twelfths of a turn) brings other names near the scale.
+    for (int angle = 0; angle < 12; ++angle)
+    for (const TCase &c : cases) {
+        // The circle's bar runs beside the first taxon's branch; the box
+        // around a slanted bar takes in that branch, so only upright and
+        // level bars are measured there.
+        if (c.Style == tsCircle && angle % 3 != 0)
+            continue;
+        SCOPED_TRACE(testing::Message() << c.Name << ", start angle " << angle);
+        TTreeCustomControl tree;
+        LoadNewick(tree, tree8, false);
+        tree.SetTreeStyle(c.Style);
+        tree.HorzTaxonName = c.HorzNames;
+        tree.StartAngle = angle;
+        tree.SetIsLinearized(c.Linearized);
+        const QImage with = Render(tree);
+        ASSERT_GT(tree.ScaleValue, 0.0);
+        tree.ShowScale = false;
+        const QImage without = Render(tree);
+        // The scale is what the first picture adds to the second; the tree
+        // (names and branches) is the second picture's ink.
+        auto treeInk = [&](int x, int y) {
+            return x < without.width() && y < without.height() && isInk(without.pixel(x, y));
+        };
+        QRect scale;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (isInk(with.pixel(x, y)) && !treeInk(x, y))
+                    scale |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(scale.isEmpty());
+        const QRect around = scale.adjusted(-2, -2, 2, 2);
+        int covered = 0;
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x)
+                covered += treeInk(x, y);
+        EXPECT_EQ(covered, 0) << "scale at " << scale.x() << "," << scale.y() << " " << scale.width() << "x"
+                              << scale.height();
+    }
+}
+
 TEST(TreeWidgetLabels, BranchLengthAndNodeLabelPlaces)
 {
     TTreeCustomControl tree;
