@@ -19,11 +19,6 @@ int Round(double AValue)
     return int(RoundHalfToEven(AValue));
 }
 
-bool IsLeaf(const TNode *p)
-{
-    return p->IsOTU || p->Compressed;
-}
-
 // Post-order over the nodes drawn on their own: a compressed cluster is one
 // leaf, so nothing inside it takes a row or an angle of its own.
 std::vector<TNode *> ShownPostOrder(TNode *ARoot)
@@ -33,7 +28,7 @@ std::vector<TNode *> ShownPostOrder(TNode *ARoot)
         TNode *p = stack.back();
         stack.pop_back();
         order.push_back(p);
-        if (!IsLeaf(p)) {
+        if (!IsTip(p)) {
             stack.push_back(p->Des1);
             stack.push_back(p->Des2);
         }
@@ -55,7 +50,7 @@ TLeafEnds LeafEnds(const std::vector<TNode *> &APostOrder, int ANoOfNodes)
                    std::vector<TNode *>(size_t(ANoOfNodes + 1), nullptr)};
     for (TNode *p : APostOrder) {
         const size_t i = size_t(p->Index);
-        if (IsLeaf(p) || (p->Anc && p->Anc->Compressed)) {
+        if (IsTip(p) || (p->Anc && p->Anc->Compressed)) {
             ends.First[i] = ends.Last[i] = p;
         } else {
             ends.First[i] = ends.First[size_t(p->Des1->Index)];
@@ -95,7 +90,7 @@ int TTreeCustomControl::GetTreeHeightLevels() const
     while (!stack.empty()) {
         const TNode *p = stack.back();
         stack.pop_back();
-        if (IsLeaf(p)) {
+        if (IsTip(p)) {
             ++levels;
             continue;
         }
@@ -116,7 +111,7 @@ void TTreeCustomControl::CalcPosition()
             TNode *p = stack.back();
             stack.pop_back();
             p->Hidden = false;
-            if (!IsLeaf(p)) {
+            if (!IsTip(p)) {
                 stack.push_back(p->Des2);
                 stack.push_back(p->Des1);
             }
@@ -191,7 +186,7 @@ void TTreeCustomControl::TraditionalXPass()
         } else {
             if (!TopologyOnlyNow)
                 p->X = linear ? Round((MaxHeight - p->Height) * XScale) : Round(p->BranchLength * XScale) + p->Anc->X;
-            else if (IsLeaf(p))
+            else if (IsTip(p))
                 p->X = Round(MaxDepth * XScale);
             else
                 p->X = Round((MaxDepth - p->Depth) * XScale);
@@ -218,7 +213,7 @@ void TTreeCustomControl::SlantedTopologyXPass()
     const std::vector<TNode *> order = PreOrder(Root);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         TNode *p = *it;
-        p->Width = IsLeaf(p) ? 1.0 : p->Des1->Width + p->Des2->Width;
+        p->Width = IsTip(p) ? 1.0 : p->Des1->Width + p->Des2->Width;
     }
     const int n = Round(Root->Width);
     const int farEdge = Round(MaxDepth * XScale);
@@ -231,7 +226,7 @@ void TTreeCustomControl::SlantedTopologyXPass()
         runTop[size_t(p->Index)] = top;
         if (p == Root) {
             p->X = 0;
-        } else if (IsLeaf(p)) {
+        } else if (IsTip(p)) {
             p->X = farEdge;
         } else {
             const double share = n > 1 ? (top->Width - 1.0) / (n - 1) : 1.0;
@@ -271,7 +266,7 @@ void TTreeCustomControl::RectangularYPass()
             }
         } else {
             auto chainEnd = [&](TNode *d, std::vector<TNode *> &ends) {
-                if (!IsLeaf(d) && d->X <= p->X)
+                if (!IsTip(d) && d->X <= p->X)
                     return ends[size_t(d->Index)];
                 return d;
             };
@@ -298,7 +293,7 @@ void TTreeCustomControl::CentredYPass()
         if (p->Hidden && p->Anc && p->Anc->Compressed)
             continue;
         const size_t i = size_t(p->Index);
-        if (IsLeaf(p)) {
+        if (IsTip(p)) {
             if (p->IsOTU) {
                 p->Y = t + FPixelsPerOTU / 2;
                 t += FPixelsPerOTU;
@@ -316,7 +311,7 @@ void TTreeCustomControl::CentredYPass()
             continue;
         }
         auto chainEnd = [&](TNode *d, std::vector<TNode *> &ends) {
-            if (!IsLeaf(d) && d->X == p->X)
+            if (!IsTip(d) && d->X == p->X)
                 return ends[size_t(d->Index)];
             return d;
         };
@@ -394,7 +389,7 @@ void TTreeCustomControl::CurvedCladogramXPass()
         climbDown[i] = down ? (a == Root ? p->Anc : climbDown[size_t(a->Index)]) : p;
     }
     for (TNode *p : order) {
-        if (p == Root || IsLeaf(p) || (p->Anc && p->Anc->Compressed) || p->Hidden)
+        if (p == Root || IsTip(p) || (p->Anc && p->Anc->Compressed) || p->Hidden)
             continue;
         const TNode *a = p->Anc;
         const TNode *start = a;
@@ -480,7 +475,7 @@ void TTreeCustomControl::CircleLayout()
         if (p == Root) {
             p->Radius = FCenterMargin * R4 / 100.0;
         } else if (TopologyOnlyNow) {
-            if (IsLeaf(p)) {
+            if (IsTip(p)) {
                 p->Radius = R4;
             } else {
                 p->Radius = R4 - p->Depth * XScale;
@@ -519,7 +514,7 @@ void TTreeCustomControl::CircleLayout()
     for (TNode *p : ShownPostOrder(Root)) {
         if (p->Anc && p->Anc->Compressed)
             continue;
-        if (IsLeaf(p)) {
+        if (IsTip(p)) {
             if (first) {
                 p->Angle = a0;
                 c -= step * p->Width * 0.5;
@@ -531,7 +526,7 @@ void TTreeCustomControl::CircleLayout()
             continue;
         }
         auto firstBeyond = [&](TNode *d, std::vector<TNode *> &ends) {
-            if (IsLeaf(d) || d->Radius > p->Radius)
+            if (IsTip(d) || d->Radius > p->Radius)
                 return d;
             return ends[size_t(d->Index)];
         };
@@ -611,7 +606,7 @@ void TTreeCustomControl::RadiationLayout()
         d->Y = -Round(std::sin(d->Angle) * dist);
     }
     for (TNode *top : {d1, d2}) {
-        if (IsLeaf(top))
+        if (IsTip(top))
             continue;
         std::vector<TNode *> stack{top};
         while (!stack.empty()) {
@@ -636,7 +631,7 @@ void TTreeCustomControl::RadiationLayout()
                 const double dist = q->BranchLength > 0.0 ? q->BranchLength * XScale : 0.0;
                 q->X = p->X + Round(std::cos(q->Angle) * dist);
                 q->Y = p->Y - Round(std::sin(q->Angle) * dist);
-                if (!IsLeaf(q))
+                if (!IsTip(q))
                     stack.push_back(q);
             }
         }

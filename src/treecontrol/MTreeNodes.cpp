@@ -66,6 +66,11 @@ std::vector<TNode *> DepthFirst(TNode *ARoot, bool ADes1First)
 
 } // namespace
 
+bool IsTip(const TNode *ANode)
+{
+    return ANode->IsOTU || ANode->Compressed;
+}
+
 std::vector<TNode *> PreOrder(TNode *ARoot)
 {
     return DepthFirst(ARoot, true);

@@ -103,6 +103,10 @@ private:
     int FNoOfOTUs = 0;
 };
 
+// Whether a node is drawn as the end of a branch: a taxon or a compressed
+// clade.
+bool IsTip(const TNode *ANode);
+
 // Walk orders over the linked nodes, made without recursion so that a
 // caterpillar tree of any size is walked in linear time and constant stack.
 // Pre-order visits a node before its descendants, Des1 before Des2.

@@ -15,11 +15,6 @@ constexpr int Unbounded = INT_MAX / 4;
 // How far up a cladogram's curve is followed before its box is left unbounded.
 constexpr int CurveWalkLimit = 64;
 
-bool IsTip(const TNode *p)
-{
-    return p->IsOTU || p->Compressed;
-}
-
 // A box grown from points, then widened by a margin.
 struct TGrowingBox {
     int Left = Unbounded, Top = Unbounded, Right = -Unbounded, Bottom = -Unbounded;

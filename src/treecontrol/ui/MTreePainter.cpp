@@ -25,11 +25,6 @@ int Round(double AValue)
     return int(RoundHalfToEven(AValue));
 }
 
-bool IsTip(const TNode *p)
-{
-    return p->IsOTU || p->Compressed;
-}
-
 // Decimals of a scale text: the characters after its ".", or -1 without one.
 int DecimalsOf(const QString &AText)
 {
