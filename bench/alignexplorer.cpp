@@ -8,7 +8,7 @@
 #include "alignment/ui/MAlignGridView.h"
 #include "datamodel/MColList.h"
 #include "datamodel/MD_Sequences.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 
 #include "OffscreenBenchmarkMain.h"
 

@@ -7,7 +7,7 @@
 #include "datamodel/MPartitionList.h"
 #include "datamodel/MTreeData.h"
 #include "distance/MNucDist.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/VexaRandom.h"
 #include "treesearch/MBootstrapTreeThread.h"
 

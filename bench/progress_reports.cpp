@@ -2,8 +2,8 @@
 // of a progress object without a window, and the pause gate a worker passes at
 // each report. Analyses report every step, so both must stay far below the work
 // of a step.
-#include "foundation/MRuntimeProgress.h"
-#include "foundation/MVexaThread.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/VexaThread.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 
 #include "alignment/ClustalMatrices.h"
 #include "alignment/ClustalProfile.h"
-#include "foundation/MVexaThread.h"
+#include "foundation/VexaThread.h"
 
 #include <QString>
 #include <QStringList>

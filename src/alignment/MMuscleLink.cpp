@@ -2,8 +2,8 @@
 
 #include "datamodel/MD_Sequences.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
-#include "foundation/MThreadProgressRelay.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/ThreadProgressRelay.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/VexaConsts.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "alignment/AppLinker.h"
-#include "foundation/MVexaThread.h"
+#include "foundation/VexaThread.h"
 
 #include <QByteArray>
 #include <QString>

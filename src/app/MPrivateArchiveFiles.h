@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MZipUnpacker.h"
-#include "foundation/MVexaThread.h"
+#include "foundation/VexaThread.h"
 
 #include <QString>
 

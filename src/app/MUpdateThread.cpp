@@ -1,11 +1,11 @@
 #include "app/MUpdateThread.h"
 
 #include "foundation/ErrorMessages.h"
-#include "foundation/MYesNoSettings.h"
+#include "foundation/YesNoSettings.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/WebText.h"
-#include "foundation/mcustominifile.h"
+#include "foundation/VexaCustomIniFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -8,7 +8,7 @@
 #include "datamodel/MOtuInfo.h"
 #include "foundation/CodeTables.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MYesNoSettings.h"
+#include "foundation/YesNoSettings.h"
 #include "foundation/ProgramFlags.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "app/MMainFileRoutes.h"
 #include "datafiles/DataOpenHooks.h"
 #include "foundation/KeywordConsts.h"
-#include "foundation/MUserQuestions.h"
-#include "foundation/MVexaWindowInfo.h"
+#include "foundation/UserQuestions.h"
+#include "foundation/VexaWindowInfo.h"
 
 #include <QString>
 #include <QStringList>

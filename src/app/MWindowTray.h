@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/MVexaWindowInfo.h"
+#include "foundation/VexaWindowInfo.h"
 
 #include <QObject>
 #include <QString>

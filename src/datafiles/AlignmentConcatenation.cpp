@@ -5,8 +5,8 @@
 #include "datafiles/MOpenDataFile.h"
 #include "datafiles/ProcessInputData.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
-#include "foundation/MThreadProgressRelay.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/ThreadProgressRelay.h"
 
 #include <QDir>
 

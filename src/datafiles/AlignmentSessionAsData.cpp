@@ -5,8 +5,8 @@
 #include "datafiles/DataSetBuilders.h"
 #include "datamodel/MD_Sequences.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/SessionChecks.h"
 #include "foundation/SessionStream.h"
 

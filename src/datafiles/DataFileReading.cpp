@@ -2,7 +2,7 @@
 
 #include "datafiles/DataOpenHooks.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/SystemServices.h"
 #include "foundation/VexaFormat.h"

@@ -11,7 +11,7 @@
 #include "datamodel/MVS_DistDataExplorer.h"
 #include "datamodel/MVS_SeqDataExplorer.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/SessionChecks.h"
 #include "foundation/SessionStream.h"

@@ -17,8 +17,8 @@
 #include "datamodel/MVS_DistDataExplorer.h"
 #include "datamodel/MVS_SeqDataExplorer.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaStrings.h"
 
 #include <functional>

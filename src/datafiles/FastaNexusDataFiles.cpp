@@ -6,7 +6,7 @@
 #include "datafiles/MFastaParser.h"
 #include "datafiles/ProcessInputData.h"
 #include "datafiles/nexusfile.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/VexaStrings.h"
 
 #include <QHash>

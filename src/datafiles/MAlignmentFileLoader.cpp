@@ -3,7 +3,7 @@
 #include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MD_Sequences.h"
 #include "datamodel/MOtuInfo.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 
 TAlignmentFileLoader::TAlignmentFileLoader(const QString &AFileName, bool AShowProgress)
     : FShowProgress(AShowProgress), FFileName(AFileName), FSequenceList(std::make_unique<TSequenceList>())

@@ -8,8 +8,8 @@
 #include "datafiles/MLexDist.h"
 #include "datafiles/MLexSeq.h"
 #include "datafiles/ProcessInputData.h"
-#include "foundation/MRuntimeProgress.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/UserQuestions.h"
 
 #include <QFile>
 #include <QFileInfo>

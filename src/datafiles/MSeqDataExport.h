@@ -1,7 +1,7 @@
 #pragma once
 
 #include "datamodel/SeqExportOptions.h"
-#include "foundation/MVexaThread.h"
+#include "foundation/VexaThread.h"
 
 #include <QString>
 #include <QStringList>

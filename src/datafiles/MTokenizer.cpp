@@ -1,6 +1,6 @@
 #include "datafiles/MTokenizer.h"
 
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/VexaStrings.h"
 

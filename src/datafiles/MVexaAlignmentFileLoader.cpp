@@ -10,7 +10,7 @@
 #include "datamodel/MD_InputSeqData.h"
 #include "datamodel/MD_Sequences.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/VexaVersion.h"
 
 // The file info handed to the input-data page: its answer comes back to the

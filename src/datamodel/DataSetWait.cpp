@@ -1,6 +1,6 @@
 #include "datamodel/DataSetWait.h"
 
-#include "foundation/MPleaseWait.h"
+#include "foundation/PleaseWait.h"
 #include "foundation/VexaVersion.h"
 
 #include <algorithm>

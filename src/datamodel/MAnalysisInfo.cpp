@@ -13,7 +13,7 @@
 #include "datamodel/mdistpack.h"
 #include "datamodel/mtreepack.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"

@@ -9,7 +9,7 @@
 #include "datamodel/MVS_SeqDataExplorer.h"
 #include "datamodel/SiteAttributeKernels.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/ResidueCodes.h"
 #include "foundation/VexaConsts.h"
 

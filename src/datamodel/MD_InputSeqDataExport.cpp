@@ -10,7 +10,7 @@
 #include "datamodel/SequencesAsNexus.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
-#include "foundation/MTextFileIO.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
 

@@ -7,7 +7,7 @@
 #include "datamodel/MOtuInfo.h"
 #include "datamodel/SiteAttributes.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/ResidueCodes.h"
 
 #include <cmath>

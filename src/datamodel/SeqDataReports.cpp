@@ -7,8 +7,8 @@
 #include "datamodel/MVS_SeqDataExplorer.h"
 #include "datamodel/MotifSearch.h"
 #include "datamodel/SeqDataStatistics.h"
-#include "foundation/MPleaseWait.h"
-#include "foundation/MVexaWindowInfo.h"
+#include "foundation/PleaseWait.h"
+#include "foundation/VexaWindowInfo.h"
 #include "foundation/VexaConsts.h"
 #include "foundation/VexaFormat.h"
 

@@ -3,7 +3,7 @@
 #include "datamodel/MCodons.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
-#include "foundation/MTextFileIO.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/VexaFormat.h"
 
 #include <QFileInfo>

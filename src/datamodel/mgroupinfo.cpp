@@ -5,7 +5,7 @@
 #include "datamodel/MTreeList.h"
 #include "datamodel/NameLookup.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MTextFileIO.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/VexaStrings.h"
 
 namespace {

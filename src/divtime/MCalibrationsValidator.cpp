@@ -5,7 +5,7 @@
 #include "datamodel/NameLookup.h"
 #include "divtime/MTreeDataAdapter.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/VexaStrings.h"
 
 #include <QDate>

@@ -6,7 +6,7 @@
 #include "datamodel/mtreepack.h"
 #include "divtime/MTreeDataAdapter.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 
 #include <QElapsedTimer>
 #include <bit>

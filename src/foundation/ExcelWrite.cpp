@@ -1,8 +1,8 @@
 #include "foundation/ExcelWrite.h"
 
 #include "foundation/ErrorMessages.h"
-#include "foundation/MPleaseWait.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/PleaseWait.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/OdsWorkbookWriter.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ReplacingFileWrite.h"

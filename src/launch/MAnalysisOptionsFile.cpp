@@ -8,7 +8,7 @@
 #include "datamodel/MProcessPack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/FileKinds.h"
-#include "foundation/MTextFileIO.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/VexaStrings.h"
 #include "foundation/VexaVersion.h"
 

@@ -5,7 +5,7 @@
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MThreadProgressRelay.h"
+#include "foundation/ThreadProgressRelay.h"
 #include "likelihood/EvoProbabilities.h"
 #include "likelihood/ModelFactory.h"
 #include "likelihood/ModelInfo.h"

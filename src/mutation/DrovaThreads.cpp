@@ -3,7 +3,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/VexaStrings.h"
-#include "foundation/mcustominifile.h"
+#include "foundation/VexaCustomIniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/HttpDownload.h"
-#include "foundation/MVexaThread.h"
+#include "foundation/VexaThread.h"
 #include "mutation/Ruxo.h"
 
 #include <QList>

@@ -9,7 +9,7 @@
 #include "datamodel/MD_InputDistData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
-#include "foundation/MPleaseWait.h"
+#include "foundation/PleaseWait.h"
 #include "foundation/ReplacingFileWrite.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
-#include "foundation/MTextFileIO.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/ResidueCodes.h"
 #include "foundation/VexaFormat.h"
 #include "results/MAncestralStatesExportHeader.h"

@@ -5,7 +5,7 @@
 #include "datamodel/MTreeList.h"
 #include "distance/MSeqDistBase.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MThreadProgressRelay.h"
+#include "foundation/ThreadProgressRelay.h"
 #include "foundation/SystemServices.h"
 #include "foundation/VexaStatTests.h"
 #include "treesearch/MTreeComputer.h"

@@ -2,8 +2,8 @@
 
 #include "datamodel/MTreeData.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MPleaseWait.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/PleaseWait.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaFormat.h"
 #include "treesearch/MParsimonyEvoPaths.h"
 

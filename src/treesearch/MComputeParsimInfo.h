@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MThreadProgressRelay.h"
+#include "foundation/ThreadProgressRelay.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "datamodel/MPartitionList.h"
 #include "datamodel/MTreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MThreadProgressRelay.h"
+#include "foundation/ThreadProgressRelay.h"
 #include "foundation/VexaRandom.h"
 #include "treesearch/MPTree.h"
 #include "treesearch/ParsimSearchThreads.h"

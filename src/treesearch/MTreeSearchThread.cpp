@@ -2,7 +2,7 @@
 
 #include "datamodel/MTreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MThreadProgressRelay.h"
+#include "foundation/ThreadProgressRelay.h"
 #include "treesearch/MTreeComputer.h"
 
 #include <chrono>

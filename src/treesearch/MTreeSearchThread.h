@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/MVexaThread.h"
+#include "foundation/VexaThread.h"
 #include "foundation/VexaMatrix.h"
 
 #include <QString>

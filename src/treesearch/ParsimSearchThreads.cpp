@@ -4,7 +4,7 @@
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MThreadProgressRelay.h"
+#include "foundation/ThreadProgressRelay.h"
 #include "foundation/SystemServices.h"
 #include "foundation/VexaRandom.h"
 #include "treesearch/MPSitePatterns.h"

@@ -4,7 +4,7 @@
 #include "datamodel/MTreeData.h"
 #include "divtime/MBLenDatree.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MPleaseWait.h"
+#include "foundation/PleaseWait.h"
 #include "likelihood/MLTreeAnalyzer.h"
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "alignment/ui/MAlignGridView.h"
 #include "datafiles/MGeneticCodeChoice.h"
 #include "datamodel/MD_Sequences.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,8 +10,8 @@
 #include "TestFiles.h"
 
 #include "datamodel/MD_Sequences.h"
-#include "foundation/MRuntimeProgress.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaConsts.h"
 
 #include <QAction>

@@ -6,8 +6,8 @@
 #include "alignment/ui/MAlignmentWindows.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/AlignmentSessionFile.h"
-#include "foundation/MRuntimeProgress.h"
-#include "foundation/ui/MRuntimeProgressDlg.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/ui/RuntimeProgressDlg.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "../common/RecordingMessageSink.h"
 #include "../foundation/ScopedConfigFolder.h"
 #include "alignment/ui/MAlignEditMainForm.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QThread>
 #include "datamodel/MTreeData.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 
 #include <gtest/gtest.h>
 #include <functional>

@@ -9,7 +9,7 @@
 #include "datafiles/ActiveDataSets.h"
 #include "datafiles/MOpenDataFile.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MYesNoSettings.h"
+#include "foundation/YesNoSettings.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
 

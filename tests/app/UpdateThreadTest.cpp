@@ -7,7 +7,7 @@
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "foundation/WebText.h"
-#include "foundation/mcustominifile.h"
+#include "foundation/VexaCustomIniFile.h"
 #include "LocalHttpServer.h"
 
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "browser/ui/MHtmlOptionsDialog.h"
 #include "browser/ui/MWebBrowser.h"
 #include "datamodel/MD_Sequences.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "LocalHttpServer.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 
 // A progress window that shows nothing and is always visible; tests
 // override what they watch.

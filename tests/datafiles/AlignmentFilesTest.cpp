@@ -10,7 +10,7 @@
 #include "datafiles/MInputDataOptions.h"
 #include "datafiles/MVexaAlignmentFileLoader.h"
 #include "datamodel/MD_Sequences.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 
 #include <QDir>
 #include <QEventLoop>

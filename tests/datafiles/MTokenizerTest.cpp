@@ -4,7 +4,7 @@
 #include "NativeTestSupport.h"
 
 #include "../foundation/ScopedConfigFolder.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 
 #include <QFile>
 #include <QTemporaryDir>

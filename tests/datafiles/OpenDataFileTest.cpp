@@ -4,7 +4,7 @@
 #include "datafiles/MOpenDataFile.h"
 #include "datamodel/ActiveDataInfo.h"
 #include "datamodel/MDomainInfo.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 
 #include "NullProgressView.h"
 

@@ -15,7 +15,7 @@
 #include "datamodel/MVS_DistDataExplorer.h"
 #include "datamodel/MVS_SeqDataExplorer.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/ProgramFlags.h"
 
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "datamodel/MLongintList.h"
 #include "datamodel/MOtuInfo.h"
 #include "datamodel/MVS_SeqDataExplorer.h"
-#include "foundation/MPleaseWait.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/PleaseWait.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/ResidueCodes.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "ReferenceTable.h"
 #include "TestDataFiles.h"
 #include "foundation/ExcelWrite.h"
-#include "foundation/MTextFileIO.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/WorkbookModel.h"
 
 #include <gtest/gtest.h>

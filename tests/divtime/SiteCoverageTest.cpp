@@ -8,7 +8,7 @@
 #include "datamodel/mdistpack.h"
 #include "divtime/MSiteCoverageComputer.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>

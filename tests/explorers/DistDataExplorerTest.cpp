@@ -10,7 +10,7 @@
 #include "explorers/DistDataExplorerModel.h"
 #include "explorers/ui/MV_DistDataExplorer.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
-#include "foundation/MVexaWindowInfo.h"
+#include "foundation/VexaWindowInfo.h"
 #include "results/MD_DisplayMatrix.h"
 #include "results/ui/MDisplayMatrixDlg.h"
 

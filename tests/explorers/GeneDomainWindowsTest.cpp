@@ -13,7 +13,7 @@
 #include "explorers/ui/MGeneDomainDlg.h"
 #include "explorers/ui/MGeneDomainPropertiesDlg.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 #include "launch/run/MMLLauncher.h"
 
 #include <QCheckBox>

@@ -10,7 +10,7 @@
 #include "explorers/ui/MV_DistDataExplorer.h"
 #include "explorers/ui/MV_SeqDataExplorer.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
 

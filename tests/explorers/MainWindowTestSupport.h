@@ -5,7 +5,7 @@
 // (or as CheckBoxAnswer says).
 #include "app/ui/vexa_main.h"
 #include "datafiles/ui/MInputDataOptionsDlg.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/ProgramFlags.h"
 
 #include "app/ui/MProtoDataTypeDlg.h"

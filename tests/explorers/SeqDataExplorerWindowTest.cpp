@@ -4,7 +4,7 @@
 #include "datamodel/SiteAttributes.h"
 #include "explorers/SiteHighlight.h"
 #include "explorers/ui/MBirdsEyeStrip.h"
-#include "foundation/MVexaWindowInfo.h"
+#include "foundation/VexaWindowInfo.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "ErrorMessageOf.h"
 #include "explorers/SeqExplorerFiles.h"
 #include "explorers/ui/MSeqExportOptionsDlg.h"
-#include "foundation/MVexaWindowInfo.h"
-#include "foundation/ui/MRuntimeProgressDlg.h"
+#include "foundation/VexaWindowInfo.h"
+#include "foundation/ui/RuntimeProgressDlg.h"
 
 #include <QApplication>
 #include <QCheckBox>

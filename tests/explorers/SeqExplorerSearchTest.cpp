@@ -2,7 +2,7 @@
 #include "ExplorerTestSupport.h"
 
 #include "explorers/SeqExplorerSearch.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 
 #include <QCoreApplication>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "ExplorerTestSupport.h"
 
 #include "explorers/SeqExplorerFiles.h"
-#include "foundation/MVexaWindowInfo.h"
+#include "foundation/VexaWindowInfo.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "ExplorerTestSupport.h"
 
 #include "explorers/SeqExplorerFiles.h"
-#include "foundation/MVexaWindowInfo.h"
+#include "foundation/VexaWindowInfo.h"
 
 #include <QDir>
 #include <QFile>

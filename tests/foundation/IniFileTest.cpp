@@ -1,7 +1,7 @@
-#include "foundation/mcustominifile.h"
+#include "foundation/VexaCustomIniFile.h"
 
 #include "foundation/ErrorMessages.h"
-#include "foundation/MTextFileIO.h"
+#include "foundation/TextFileIO.h"
 #include "FoundationTestHelpers.h"
 
 #include <QBuffer>

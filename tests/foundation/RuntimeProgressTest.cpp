@@ -1,9 +1,9 @@
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 
 #include "foundation/ErrorMessages.h"
-#include "foundation/MThreadProgressRelay.h"
-#include "foundation/MUserQuestions.h"
-#include "foundation/MVexaThread.h"
+#include "foundation/ThreadProgressRelay.h"
+#include "foundation/UserQuestions.h"
+#include "foundation/VexaThread.h"
 #include "FoundationTestHelpers.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
-#include "foundation/MYesNoSettings.h"
+#include "foundation/YesNoSettings.h"
 
 #include "foundation/ErrorMessages.h"
-#include "foundation/MTextFileIO.h"
-#include "foundation/MUsageStatistics.h"
+#include "foundation/TextFileIO.h"
+#include "foundation/UsageStatistics.h"
 #include "FoundationTestHelpers.h"
-#include "foundation/ui/MYesNoSettingsMenu.h"
+#include "foundation/ui/YesNoSettingsMenu.h"
 
 #include <QAction>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "datamodel/MTreeList.h"
 #include "datamodel/mdistpack.h"
 #include "datamodel/mtreepack.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "likelihood/MLClockTestThread.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"

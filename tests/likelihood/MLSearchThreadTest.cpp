@@ -3,7 +3,7 @@
 #include "datamodel/MAnalysisInfo.h"
 #include "datamodel/mdistpack.h"
 #include "datamodel/mtreepack.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "likelihood/MLSearchThread.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"

@@ -6,7 +6,7 @@
 #include "../app/MainStateTestSupport.h"
 #include "LocalHttpServer.h"
 #include "MutationTestSupport.h"
-#include "foundation/ui/MMultiStageProgress.h"
+#include "foundation/ui/MultiStageProgressForm.h"
 #include "mutation/DrovaThreads.h"
 
 #include <QAction>

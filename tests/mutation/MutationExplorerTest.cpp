@@ -10,7 +10,7 @@
 #include "RecordingMessageSink.h"
 #include "TestFiles.h"
 #include "foundation/PrivateFolder.h"
-#include "foundation/ui/MMultiStageProgress.h"
+#include "foundation/ui/MultiStageProgressForm.h"
 
 #include <QAction>
 #include <QApplication>

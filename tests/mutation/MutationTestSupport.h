@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/PrivateFolder.h"
-#include "foundation/mcustominifile.h"
+#include "foundation/VexaCustomIniFile.h"
 #include "mutation/DrovaThreads.h"
 
 #include <QCoreApplication>

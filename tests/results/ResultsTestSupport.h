@@ -8,7 +8,7 @@
 #include "../foundation/FoundationTestHelpers.h"
 #include "../foundation/ScopedConfigFolder.h"
 
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 
 #include <QDir>
 #include <QFile>

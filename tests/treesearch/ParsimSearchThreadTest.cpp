@@ -7,7 +7,7 @@
 #include "datamodel/MPartitionList.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/VexaRandom.h"
 #include "treesearch/MPSitePatterns.h"
 #include "treesearch/MPTree.h"

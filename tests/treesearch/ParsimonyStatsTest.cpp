@@ -7,8 +7,8 @@
 #include "ReferenceTable.h"
 #include "datamodel/MTreeData.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/UserQuestions.h"
 #include "treesearch/MComputeParsimInfo.h"
 #include "treesearch/MParsimonyEvoPaths.h"
 

@@ -5,9 +5,9 @@
 #include "RecordingMessageSink.h"
 
 #include "datamodel/MTreeList.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/ProgramFlags.h"
-#include "foundation/ui/MMessageDialogs.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "treecontrol/ui/MTreeEditView.h"
 #include "treecontrol/ui/MTreeHitTest.h"
 #include "treewindows/ui/MTreeInputForm.h"

@@ -1,7 +1,7 @@
 #include "TreeViewTestSupport.h"
 
 #include "divtime/mreltimecomputer.h"
-#include "foundation/MPleaseWait.h"
+#include "foundation/PleaseWait.h"
 #include "treewindows/MTreeDisplayActions.h"
 
 #include <map>

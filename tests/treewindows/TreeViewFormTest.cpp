@@ -1,8 +1,8 @@
 #include "RecordingMessageSink.h"
 #include "TreeViewTestSupport.h"
 
-#include "foundation/MVexaWindowInfo.h"
-#include "foundation/ui/MMessageDialogs.h"
+#include "foundation/VexaWindowInfo.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "treecontrol/ui/MTreeControlView.h"
 #include "treewindows/ui/MTreeInfoForm.h"
 #include "treewindows/ui/MTreeSideDialogs.h"

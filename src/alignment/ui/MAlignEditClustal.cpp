@@ -12,7 +12,7 @@
 #include "datafiles/MGeneticCodeChoice.h"
 #include "datamodel/MD_Sequences.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 
 #include <QCoreApplication>
 #include <QTabWidget>

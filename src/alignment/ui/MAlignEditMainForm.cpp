@@ -20,12 +20,12 @@
 #include "datamodel/MColList.h"
 #include "datamodel/MD_Sequences.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MPleaseWait.h"
-#include "foundation/MUserQuestions.h"
-#include "foundation/MYesNoSettings.h"
+#include "foundation/PleaseWait.h"
+#include "foundation/UserQuestions.h"
+#include "foundation/YesNoSettings.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/VexaFormat.h"
-#include "foundation/ui/MPlainText.h"
+#include "foundation/ui/PlainText.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,8 +8,8 @@
 #include "datafiles/MGeneticCodeChoice.h"
 #include "datamodel/MD_Sequences.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/UserQuestions.h"
 
 #include <QAction>
 #include <QFile>

@@ -8,8 +8,8 @@
 #include "datafiles/AlignmentSessionFile.h"
 #include "datamodel/MColList.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaFormat.h"
 
 #include <QFile>

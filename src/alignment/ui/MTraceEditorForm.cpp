@@ -5,7 +5,7 @@
 #include "app/mhelpfiles.h"
 #include "datamodel/MD_Sequences.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
 
 #include <QAction>

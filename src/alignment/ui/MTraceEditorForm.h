@@ -1,7 +1,7 @@
 #pragma once
 
 #include "alignment/ui/MTraceEditorControl.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 
 #include <QHash>
 #include <QMainWindow>

@@ -1,8 +1,8 @@
 #include "app/ui/MQuitWindows.h"
 
-#include "foundation/MRuntimeProgress.h"
-#include "foundation/MVexaThread.h"
-#include "foundation/ui/MRuntimeProgressDlg.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/VexaThread.h"
+#include "foundation/ui/RuntimeProgressDlg.h"
 #include "launch/run/MThreadTerminators.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "divtime/MCalibrationsValidator.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
-#include "foundation/ui/MMessageDialogs.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "results/MAnalysisSummary.h"
 
 #include <QApplication>

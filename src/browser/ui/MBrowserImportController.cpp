@@ -4,8 +4,8 @@
 #include "browser/ui/MWebBrowser.h"
 #include "datamodel/MD_Sequences.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MPleaseWait.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/PleaseWait.h"
+#include "foundation/UserQuestions.h"
 
 #include <QCoreApplication>
 

@@ -5,7 +5,7 @@
 #include "browser/ui/MWebBrowser.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
-#include "foundation/MVexaWindowInfo.h"
+#include "foundation/VexaWindowInfo.h"
 #include "results/MMatrixExport.h"
 #include "results/present/ui/MResultPageWindow.h"
 

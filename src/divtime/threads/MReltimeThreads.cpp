@@ -10,7 +10,7 @@
 #include "divtime/fpnode/MFpNodeTreeDataAdapter.h"
 #include "divtime/mreltimecomputer.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MThreadProgressRelay.h"
+#include "foundation/ThreadProgressRelay.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaFormat.h"
 #include "likelihood/MLTree.h"

@@ -9,7 +9,7 @@
 #include "datamodel/mtreepack.h"
 #include "divtime/MTreeDataAdapter.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/VexaStrings.h"
 #include "launch/run/MRelTimeLaunchers.h"
 

@@ -5,7 +5,7 @@
 #include "datamodel/MOtuInfo.h"
 #include "explorers/ui/MGeneDomainPropertiesDlg.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
 #include "foundation/ResidueCodes.h"
 

@@ -15,8 +15,8 @@
 #include "explorers/ui/MGeneDomainPropertiesDlg.h"
 #include "explorers/ui/MSeqGridView.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MPleaseWait.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/PleaseWait.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/VexaVersion.h"
 

@@ -8,8 +8,8 @@
 #include "explorers/SiteHighlight.h"
 #include "explorers/ui/MSeqGridView.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MPleaseWait.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/PleaseWait.h"
+#include "foundation/UserQuestions.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "launch/run/MAnalysisRecord.h"
 
 #include "datamodel/MAnalysisInfo.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 
 void TAnalysisRecordRelease::operator()(TAnalysisInfo *AInfo) const
 {

@@ -4,7 +4,7 @@
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/VexaStrings.h"
 
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include "divtime/MSiteCoverageComputer.h"
 #include "divtime/threads/MReltimeThreads.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/ProgramFlags.h"
 #include "launch/run/MResultPresenters.h"
 #include "likelihood/EpThread.h"

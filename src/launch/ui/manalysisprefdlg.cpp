@@ -4,7 +4,7 @@
 #include "launch/MAnalysisOptionsFile.h"
 #include "datamodel/MProcessPack.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
 
 #include <QCheckBox>

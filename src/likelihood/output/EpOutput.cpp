@@ -7,7 +7,7 @@
 #include "datamodel/mtreepack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
-#include "foundation/MTextFileIO.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/VexaFormat.h"
 #include "likelihood/EpThread.h"
 #include "results/MLegendGenerator.h"

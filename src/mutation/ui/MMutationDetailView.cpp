@@ -6,7 +6,7 @@
 #include "datamodel/MVS_SeqDataExplorer.h"
 #include "explorers/ui/MV_SeqDataExplorer.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/ui/MMultiStageProgress.h"
+#include "foundation/ui/MultiStageProgressForm.h"
 #include "mutation/DrovaThreads.h"
 #include "mutation/MutationTables.h"
 #include "mutation/ui/MMutationExplorer.h"

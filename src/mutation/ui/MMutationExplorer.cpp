@@ -7,8 +7,8 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaVersion.h"
-#include "foundation/ui/MMultiStageProgress.h"
-#include "foundation/ui/mgridcolumnresizer.h"
+#include "foundation/ui/MultiStageProgressForm.h"
+#include "foundation/ui/GridColumnResizer.h"
 #include "mutation/ui/MMdWelcomeForm.h"
 #include "mutation/ui/MMutationDetailView.h"
 

@@ -2,7 +2,7 @@
 
 #include "datamodel/MAnalysisInfo.h"
 #include "divtime/MCorrelationTest.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "launch/run/MTestLaunchers.h"
 #include "likelihood/output/EpOutput.h"
 #include "results/present/MHtmlResultPages.h"

@@ -5,7 +5,7 @@
 #include "datamodel/MTreeList.h"
 #include "datamodel/mtreepack.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/VexaFormat.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"

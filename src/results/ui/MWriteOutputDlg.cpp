@@ -4,7 +4,7 @@
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"
 
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "datamodel/MTreeList.h"
 #include "datamodel/mtreepack.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/VexaStrings.h"
 #include "launch/run/MLauncherFrame.h"
 #include "launch/run/MThreadTerminators.h"

@@ -1,7 +1,7 @@
 #include "treewindows/genedup/MSpeciesMap.h"
 
 #include "foundation/ErrorMessages.h"
-#include "foundation/MStringCleaner.h"
+#include "foundation/StringCleaner.h"
 #include "foundation/ReplacingFileWrite.h"
 #include "foundation/VexaStrings.h"
 

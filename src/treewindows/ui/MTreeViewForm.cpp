@@ -7,7 +7,7 @@
 #include "datamodel/mdistpack.h"
 #include "datamodel/mtreepack.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MVexaWindowInfo.h"
+#include "foundation/VexaWindowInfo.h"
 #include "foundation/ReplacingFileWrite.h"
 #include "foundation/VexaVersion.h"
 #include "results/CaptionSource.h"
@@ -58,7 +58,7 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
-#include "foundation/ui/MMessageDialogs.h"
+#include "foundation/ui/MessageDialogs.h"
 #include <QSpinBox>
 #include <QShowEvent>
 #include <QVBoxLayout>

@@ -7,7 +7,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
-#include "foundation/MPleaseWait.h"
+#include "foundation/PleaseWait.h"
 #include "datamodel/MTreeData.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"

@@ -5,7 +5,7 @@
 #include "datamodel/MCalibrationData.h"
 #include "datamodel/MTreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MVexaWindowInfo.h"
+#include "foundation/VexaWindowInfo.h"
 #include "foundation/ProgramFlags.h"
 #include "treewindows/MTreeDatree.h"
 

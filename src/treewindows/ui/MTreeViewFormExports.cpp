@@ -6,7 +6,7 @@
 #include "datamodel/MAnalysisInfo.h"
 #include "datamodel/MCalibrationData.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MPleaseWait.h"
+#include "foundation/PleaseWait.h"
 #include "foundation/ReplacingFileWrite.h"
 #include "foundation/ResidueColors.h"
 #include "foundation/VexaFormat.h"

@@ -3,7 +3,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ImageFile.h"
 #include "foundation/VexaVersion.h"
-#include "foundation/ui/MMessageDialogs.h"
+#include "foundation/ui/MessageDialogs.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -13,7 +13,7 @@
 #include "divtime/wizard/ui/MDatreeWizardForm.h"
 #include "divtime/wizard/ui/MDatreeWizardPorts.h"
 #include "divtime/wizard/ui/MDatreeWizardWindows.h"
-#include "foundation/MVexaWindowInfo.h"
+#include "foundation/VexaWindowInfo.h"
 #include "foundation/ProgramFlags.h"
 #include "treecontrol/MTreeBoxTrees.h"
 #include "treecontrol/ui/MTreeControlView.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 
 #include <QStringList>
 #include <deque>

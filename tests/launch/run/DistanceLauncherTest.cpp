@@ -9,7 +9,7 @@
 #include "distance/MNucDist.h"
 #include "distance/MSynNonsynDist.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/VexaStatTests.h"
 
 #include <cmath>

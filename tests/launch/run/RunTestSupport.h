@@ -10,7 +10,7 @@
 #include "datamodel/MD_InputSeqData.h"
 #include "divtime/MCorrelationTest.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 #include "launch/MAnalysisPrefModel.h"
 #include "launch/run/MResultPresenters.h"
 #include "launch/run/MRunMarkers.h"
@@ -291,7 +291,7 @@ inline std::unique_ptr<TD_InputSeqData> NucleotideDataOf(const QString &AName, i
 }
 
 #include "NullProgressView.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "results/MAnalysisSummary.h"
 
 #include <set>

@@ -6,7 +6,7 @@
 #include "datamodel/MProcessPack.h"
 #include "datamodel/MTreeData.h"
 #include "datamodel/MTreeList.h"
-#include "foundation/MVexaWindowInfo.h"
+#include "foundation/VexaWindowInfo.h"
 #include "launch/run/MAnalysisLaunchers.h"
 
 #include <QFile>

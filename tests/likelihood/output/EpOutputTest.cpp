@@ -3,7 +3,7 @@
 #include "datamodel/mdistpack.h"
 #include "datamodel/mtreepack.h"
 #include "foundation/ExcelWrite.h"
-#include "foundation/MTextFileIO.h"
+#include "foundation/TextFileIO.h"
 #include "foundation/WorkbookModel.h"
 #include "likelihood/EpThread.h"
 #include "likelihood/output/EpOutput.h"

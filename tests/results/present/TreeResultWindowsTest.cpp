@@ -7,7 +7,7 @@
 #include "datamodel/MPartitionList.h"
 #include "divtime/MCorrelationTest.h"
 #include "datamodel/MTreeList.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
 #include "results/present/ui/MTreeResultWindows.h"

@@ -3,7 +3,7 @@
 
 #include "GeneDupTestSupport.h"
 #include "RecordingMessageSink.h"
-#include "foundation/ui/MMessageDialogs.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "divtime/wizard/ui/MCalibrationDlg.h"
 #include "divtime/wizard/ui/mselectoutgrouptaxadlg.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/ProgramFlags.h"
 #include "launch/run/MAnalysisLaunchers.h"
 #include "launch/run/MLauncherFrame.h"

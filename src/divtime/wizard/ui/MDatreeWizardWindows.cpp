@@ -9,7 +9,7 @@
 #include "divtime/wizard/ui/MDatreeWizardForm.h"
 #include "divtime/wizard/ui/MDatreeWizardPorts.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MVexaWindowInfo.h"
+#include "foundation/VexaWindowInfo.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
 #include <QApplication>

@@ -10,9 +10,9 @@
 #include "explorers/editors/ui/MInnerForm.h"
 #include "explorers/editors/ui/dlgReplaceText.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MUserQuestions.h"
-#include "foundation/MVexaWindowInfo.h"
-#include "foundation/MYesNoSettings.h"
+#include "foundation/UserQuestions.h"
+#include "foundation/VexaWindowInfo.h"
+#include "foundation/YesNoSettings.h"
 #include "foundation/ReplacingFileWrite.h"
 #include "foundation/VexaVersion.h"
 

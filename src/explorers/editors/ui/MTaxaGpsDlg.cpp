@@ -7,7 +7,7 @@
 #include "explorers/editors/GroupFiles.h"
 #include "explorers/editors/ui/MEditorForm.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 #include "foundation/VexaStrings.h"
 #include "foundation/VexaVersion.h"
 

@@ -8,7 +8,7 @@
 #include "divtime/MCorrelationTest.h"
 #include "divtime/MSiteCoverageComputer.h"
 #include "foundation/ErrorMessages.h"
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
 #include "likelihood/MLTreeAnalyzer.h"

@@ -1,7 +1,7 @@
 #include "treewindows/genedup/ui/MSpeciesMapDlg.h"
 
 #include "foundation/ErrorMessages.h"
-#include "foundation/ui/MMessageDialogs.h"
+#include "foundation/ui/MessageDialogs.h"
 
 #include <QAction>
 #include <QApplication>

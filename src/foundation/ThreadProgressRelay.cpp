@@ -1,7 +1,7 @@
-#include "foundation/MThreadProgressRelay.h"
+#include "foundation/ThreadProgressRelay.h"
 
-#include "foundation/MRuntimeProgress.h"
-#include "foundation/MVexaThread.h"
+#include "foundation/RuntimeProgress.h"
+#include "foundation/VexaThread.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "foundation/MStringCleaner.h"
+#include "foundation/StringCleaner.h"
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaStrings.h"

@@ -1,4 +1,4 @@
-#include "foundation/MTextFileIO.h"
+#include "foundation/TextFileIO.h"
 
 #include "foundation/ErrorMessages.h"
 

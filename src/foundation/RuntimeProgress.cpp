@@ -1,7 +1,7 @@
-#include "foundation/MRuntimeProgress.h"
+#include "foundation/RuntimeProgress.h"
 
-#include "foundation/MUserQuestions.h"
-#include "foundation/MVexaThread.h"
+#include "foundation/UserQuestions.h"
+#include "foundation/VexaThread.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "foundation/MPleaseWait.h"
+#include "foundation/PleaseWait.h"
 
 #include "foundation/ProgramFlags.h"
 

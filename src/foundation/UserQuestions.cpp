@@ -1,4 +1,4 @@
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 
 #include <atomic>
 

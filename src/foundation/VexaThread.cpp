@@ -1,4 +1,4 @@
-#include "foundation/MVexaThread.h"
+#include "foundation/VexaThread.h"
 
 #include "foundation/ErrorMessages.h"
 

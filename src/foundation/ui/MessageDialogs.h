@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/ErrorMessages.h"
-#include "foundation/MUserQuestions.h"
+#include "foundation/UserQuestions.h"
 
 #include <QMessageBox>
 #include <functional>

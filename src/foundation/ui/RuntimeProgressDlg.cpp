@@ -1,4 +1,4 @@
-#include "foundation/ui/MRuntimeProgressDlg.h"
+#include "foundation/ui/RuntimeProgressDlg.h"
 
 #include "foundation/VexaVersion.h"
 

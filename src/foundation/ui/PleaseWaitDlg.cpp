@@ -1,4 +1,4 @@
-#include "foundation/ui/MPleaseWaitDlg.h"
+#include "foundation/ui/PleaseWaitDlg.h"
 
 #include "foundation/VexaFormat.h"
 

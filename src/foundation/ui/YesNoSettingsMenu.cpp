@@ -1,6 +1,6 @@
-#include "foundation/ui/MYesNoSettingsMenu.h"
+#include "foundation/ui/YesNoSettingsMenu.h"
 
-#include "foundation/MYesNoSettings.h"
+#include "foundation/YesNoSettings.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "foundation/MVexaWindowInfo.h"
+#include "foundation/VexaWindowInfo.h"
 
 #include <gtest/gtest.h>
 #include <QObject>

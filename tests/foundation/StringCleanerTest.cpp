@@ -1,4 +1,4 @@
-#include "foundation/MStringCleaner.h"
+#include "foundation/StringCleaner.h"
 #include "RecordingMessageSink.h"
 
 #include "foundation/ErrorMessages.h"

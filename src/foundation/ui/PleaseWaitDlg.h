@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/MPleaseWait.h"
+#include "foundation/PleaseWait.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "foundation/MVexaWindowInfo.h"
+#include "foundation/VexaWindowInfo.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "foundation/ui/MPlainText.h"
+#include "foundation/ui/PlainText.h"
 
 #include <QTextDocument>
 

@@ -1,8 +1,8 @@
-#include "foundation/MUsageStatistics.h"
+#include "foundation/UsageStatistics.h"
 
 #include "foundation/ErrorMessages.h"
-#include "foundation/MTextFileIO.h"
-#include "foundation/MYesNoSettings.h"
+#include "foundation/TextFileIO.h"
+#include "foundation/YesNoSettings.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/VexaStrings.h"
 #include "foundation/VexaVersion.h"

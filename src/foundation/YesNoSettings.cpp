@@ -1,8 +1,8 @@
-#include "foundation/MYesNoSettings.h"
+#include "foundation/YesNoSettings.h"
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaStrings.h"
-#include "foundation/mcustominifile.h"
+#include "foundation/VexaCustomIniFile.h"
 
 const QString TYesNoSettings::SettingsSection = QStringLiteral("settings");
 const QString TYesNoSettings::CheckedSection = QStringLiteral("checked");

@@ -1,4 +1,4 @@
-#include "foundation/ui/MMultiStageProgress.h"
+#include "foundation/ui/MultiStageProgressForm.h"
 
 #include <QDateTime>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
-#include "foundation/ui/MMessageDialogs.h"
+#include "foundation/ui/MessageDialogs.h"
 
 #include "foundation/VexaFormat.h"
-#include "foundation/ui/MPleaseWaitDlg.h"
-#include "foundation/ui/MRuntimeProgressDlg.h"
+#include "foundation/ui/PleaseWaitDlg.h"
+#include "foundation/ui/RuntimeProgressDlg.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "foundation/ui/mgridcolumnresizer.h"
+#include "foundation/ui/GridColumnResizer.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
