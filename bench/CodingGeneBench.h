@@ -1,9 +1,9 @@
 #pragma once
 
 // The protein-coding data set that the data-set benchmarks share.
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MDomainInfo.h"
-#include "datamodel/MOtuInfo.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/DomainInfo.h"
+#include "datamodel/OtuInfo.h"
 
 #include <memory>
 #include <sys/resource.h>

@@ -6,8 +6,8 @@
 #include "alignment/MAlignGrid.h"
 #include "alignment/ui/MAlignEditMainForm.h"
 #include "alignment/ui/MAlignGridView.h"
-#include "datamodel/MColList.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/ColList.h"
+#include "datamodel/Sequences.h"
 #include "foundation/UserQuestions.h"
 
 #include "OffscreenBenchmarkMain.h"

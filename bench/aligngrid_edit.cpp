@@ -5,8 +5,8 @@
 // sequences does not enter at all, and the length of a sequence only as the
 // move of its text behind the edited place.
 #include "alignment/MAlignGrid.h"
-#include "datamodel/MColList.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/ColList.h"
+#include "datamodel/Sequences.h"
 
 #include <benchmark/benchmark.h>
 #include <map>

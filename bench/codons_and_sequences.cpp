@@ -1,8 +1,8 @@
 // The distance engines build a TCodonInfo per analysis and query it for every
 // codon pair; the alignment concatenator joins many alignments through a
 // TFastSequenceList. Both must stay cheap as data grow.
-#include "datamodel/MCodons.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Codons.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ResidueCodes.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 // Consensus of 1,000 trees of 500 taxa: adding the trees to a partition list
 // and building the consensus tree. Random trees give the most distinct
 // splits, the hardest case for split look-up and for the joins.
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/TreeData.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

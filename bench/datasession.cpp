@@ -4,10 +4,10 @@
 // counters give the peak resident memory the save added (getrusage) against
 // that reserve, which is the writer's own estimate.
 #include "CodingGeneBench.h"
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MDomainInfo.h"
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/DomainInfo.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "foundation/VexaConsts.h"
 
 #include <benchmark/benchmark.h>

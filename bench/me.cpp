@@ -5,9 +5,9 @@
 // from m<n>.phy there and the peer's tree from ape_m<n>.nwk, whose
 // least-squares length, fitted here, is reported beside the search's.
 #include "RandomDistanceMatrix.h"
-#include "datamodel/MNewickReader.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/NewickReader.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "treesearch/MOLSTree.h"
 #include "treesearch/MTreeComputer.h"
 

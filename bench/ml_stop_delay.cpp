@@ -9,7 +9,7 @@
 // Stop came, which makes that case's delay meaningless. The aligned FASTA
 // comes from VEXA_BENCH_ML_FASTA.
 #include "BenchFastaText.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"

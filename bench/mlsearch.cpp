@@ -8,8 +8,8 @@
 // the final tree of each run is written there (Newick, suffixed with the
 // thread count), so that one program can score every program's topology.
 #include "BenchFastaText.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
 

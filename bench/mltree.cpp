@@ -6,8 +6,8 @@
 // VEXA_BENCH_ML_TREE; bench/mltree_vs_iqtree.sh makes them and runs iqtree2
 // on the same files.
 #include "BenchFastaText.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "likelihood/MLBlock.h"
 #include "likelihood/MLEvaluationStretch.h"
 #include "likelihood/MLModels.h"

@@ -3,7 +3,7 @@
 // VEXA_MODELTEST_PROTEIN_FASTA, on VEXA_MODELTEST_THREADS workers (1 unless
 // set). bench/modeltest_vs_iqtree.sh runs them beside iqtree2 on the same data.
 #include "BenchFastaText.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"

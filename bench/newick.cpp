@@ -1,7 +1,7 @@
 // Writing and reading the Newick text of one large tree, for 10,000 and
 // 100,000 taxa: both must grow linearly with the number of taxa.
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 
 #include <benchmark/benchmark.h>
 #include <map>

@@ -4,8 +4,8 @@
 // named by VEXA_BOOT_FASTA (bench/nj_bootstrap_vs_ape.sh times R's ape
 // boot.phylo on the same file beside it).
 #include "BenchFasta.h"
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/TreeData.h"
 #include "distance/MNucDist.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/VexaRandom.h"

@@ -6,8 +6,8 @@
 // Counters: the tree length and the number of most-parsimonious trees.
 #include "ParsimonyBenchData.h"
 
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/TreeList.h"
 #include "foundation/VexaRandom.h"
 #include "treesearch/MPTreeThreads.h"
 #include "treesearch/ParsimSearchThreads.h"

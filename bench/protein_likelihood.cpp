@@ -6,8 +6,8 @@
 // (aln.fasta and tree.nwk, as bench/protein_likelihood_vs_iqtree.py writes
 // them for both programs) or, without it, made up here.
 #include "BenchFastaText.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/ProteinModels.h"
 

@@ -1,6 +1,6 @@
 // The RelTime computer on random trees of 1,000 and 10,000 taxa: relative
 // times with variances, and the NEXUS divergence-time tree of the result.
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "divtime/mreltimecomputer.h"
 
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 // the grid (the first shown column moved by one and the whole 1200 x 800
 // viewport painted, plain, coloured and highlighted) must stay under 16 ms on
 // one core; opening the window is compared with one pass over the data.
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MDomainInfo.h"
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/DomainInfo.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "explorers/ui/MSeqGridView.h"
 #include "explorers/ui/MV_SeqDataExplorer.h"
 

@@ -4,10 +4,10 @@
 // it. The "memory" benchmark reports the peak resident memory that the data
 // set added, against the bytes of its sequences (target: at most twice).
 #include "CodingGeneBench.h"
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MDomainInfo.h"
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/DomainInfo.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/SeqDataExplorerState.h"
 
 #include <benchmark/benchmark.h>
 

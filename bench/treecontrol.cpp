@@ -1,7 +1,7 @@
 // Loading, laying out and culling large trees in the tree control, for
 // 1,000, 10,000 and 100,000 taxa: every step must grow linearly. Random
 // trees and caterpillars (the deepest shape) are both measured.
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "treecontrol/MTreeBox.h"
 
 #include "OffscreenBenchmarkMain.h"

@@ -2,7 +2,7 @@
 // thread, with its progress reports, until the thread has finished.
 #include "RandomNewick.h"
 
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 #include "treewindows/MLoadTreeThread.h"
 
 #include <QCoreApplication>

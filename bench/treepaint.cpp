@@ -3,8 +3,8 @@
 // pixels, and the uncovered band painted), in every tree style, through the
 // paint index as the window paints. The scroll step must stay under 16 ms on
 // one core.
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "treecontrol/MTreeBox.h"
 #include "treecontrol/ui/MTreePaintIndex.h"
 #include "treecontrol/ui/MTreePainter.h"

@@ -1,6 +1,6 @@
 #include "alignment/ClustalGuideTree.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 
 #include <algorithm>
 #include <limits>

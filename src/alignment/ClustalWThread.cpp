@@ -2,7 +2,7 @@
 
 #include "alignment/ClustalGuideTree.h"
 #include "alignment/ClustalPairwise.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "treesearch/MDistTreeRoutines.h"
 

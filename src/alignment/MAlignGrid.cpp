@@ -1,8 +1,8 @@
 #include "alignment/MAlignGrid.h"
 
-#include "datamodel/MCodons.h"
-#include "datamodel/MColList.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Codons.h"
+#include "datamodel/ColList.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ResidueCodes.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // that one undo takes back.
 #include "alignment/MAlignGrid.h"
 
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 
 #include <algorithm>
 #include <new>

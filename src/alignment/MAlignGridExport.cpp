@@ -1,6 +1,6 @@
 #include "alignment/MAlignGrid.h"
 
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 
 #include <QSaveFile>

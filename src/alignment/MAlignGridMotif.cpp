@@ -1,7 +1,7 @@
 // Motif search and marked sites of the alignment grid.
 #include "alignment/MAlignGrid.h"
 
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 
 #include <algorithm>
 

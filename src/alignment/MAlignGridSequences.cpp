@@ -1,7 +1,7 @@
 // Whole sequences, names and clipboard texts of the alignment grid.
 #include "alignment/MAlignGrid.h"
 
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/VexaStrings.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "alignment/MAlignGrid.h"
 
 #include "datafiles/AlignmentSessionFile.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "alignment/MClustalW.h"
 #include "datafiles/AlignmentSessionFile.h"
 
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/ProgramFlags.h"

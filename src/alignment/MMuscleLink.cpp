@@ -1,6 +1,6 @@
 #include "alignment/MMuscleLink.h"
 
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/ThreadProgressRelay.h"

@@ -2,7 +2,7 @@
 
 #include "alignment/ClustalWThread.h"
 #include "alignment/MMuscleLink.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "launch/run/MSarvikLauncher.h"
 

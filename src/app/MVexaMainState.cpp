@@ -3,9 +3,9 @@
 #include "app/MExampleFiles.h"
 
 #include "datafiles/ActiveDataSets.h"
-#include "datamodel/MD_InputDistData.h"
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MOtuInfo.h"
+#include "datamodel/InputDistData.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/OtuInfo.h"
 #include "foundation/CodeTables.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/YesNoSettings.h"

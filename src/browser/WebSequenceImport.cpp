@@ -1,6 +1,6 @@
 #include "browser/WebSequenceImport.h"
 
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/WebText.h"
 

@@ -2,12 +2,12 @@
 
 #include "datafiles/DataOpenHooks.h"
 #include "datamodel/ActiveDataInfo.h"
-#include "datamodel/MD_InputDistData.h"
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MDomainInfo.h"
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/MVS_DistDataExplorer.h"
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/InputDistData.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/DomainInfo.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/DistDataExplorerState.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "foundation/VexaVersion.h"
 
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "datafiles/MDataFileInfo.h"
 #include "datafiles/MFastaAlignmentFileLoader.h"
 #include "datafiles/MVexaAlignmentFileLoader.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ReplacingFileWrite.h"
 

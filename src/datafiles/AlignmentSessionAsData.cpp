@@ -3,7 +3,7 @@
 #include "datafiles/AlignmentSessionFile.h"
 #include "datafiles/DataFileReading.h"
 #include "datafiles/DataSetBuilders.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/UserQuestions.h"

@@ -1,8 +1,8 @@
 #include "datafiles/MAlignmentFileLoader.h"
 
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MD_Sequences.h"
-#include "datamodel/MOtuInfo.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/Sequences.h"
+#include "datamodel/OtuInfo.h"
 #include "foundation/RuntimeProgress.h"
 
 TAlignmentFileLoader::TAlignmentFileLoader(const QString &AFileName, bool AShowProgress)

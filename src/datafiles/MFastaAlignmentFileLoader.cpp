@@ -4,8 +4,8 @@
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/MDataFileInfo.h"
 #include "datafiles/MFastaParser.h"
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 
 TFastaAlignmentLoader::TFastaAlignmentLoader(const QString &AFileName, const TDataFileInfo &AInfo, bool AShowProgress)

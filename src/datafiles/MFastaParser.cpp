@@ -1,7 +1,7 @@
 #include "datafiles/MFastaParser.h"
 
 #include "datafiles/MDataFileInfo.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaStrings.h"
 

@@ -1,6 +1,6 @@
 #include "datafiles/MLexSeq.h"
 
-#include "datamodel/MDomainInfo.h"
+#include "datamodel/DomainInfo.h"
 #include "foundation/ResidueCodes.h"
 
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "datafiles/MSeqDataExport.h"
 
-#include "datamodel/MD_InputSeqData.h"
+#include "datamodel/InputSeqData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 

@@ -1,7 +1,7 @@
 #include "datafiles/NexusSequences.h"
 
 #include "datafiles/nexusblock.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 
 std::unique_ptr<TSequenceList> NexusBlockToSequenceList(const TCharactersBlock &ABlock)
 {

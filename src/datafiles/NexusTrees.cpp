@@ -1,7 +1,7 @@
 #include "datafiles/NexusTrees.h"
 
 #include "datafiles/nexusblock.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 
 bool NexusBlockToTreeList(const TTreeBlock &ABlock, TTreeList &ATrees, const QStringList *ATaxa, QString &AError)

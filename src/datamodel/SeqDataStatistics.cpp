@@ -1,6 +1,6 @@
 #include "datamodel/SeqDataStatistics.h"
 
-#include "datamodel/MCodons.h"
+#include "datamodel/Codons.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/TextFileIO.h"

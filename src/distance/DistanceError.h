@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datamodel/mdistpack.h"
+#include "datamodel/DistPack.h"
 #include "foundation/ErrorMessages.h"
 
 // The error of a pair or a computation that a distance engine could not

@@ -1,6 +1,6 @@
 #include "distance/MSynNonsynDist.h"
 
-#include "datamodel/MCodons.h"
+#include "datamodel/Codons.h"
 #include "distance/DistanceError.h"
 #include "distance/NucDistFormulas.h"
 #include "foundation/ErrorMessages.h"

@@ -1,8 +1,8 @@
 #include "divtime/MBLenDatree.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MCalibrationData.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/CalibrationData.h"
+#include "datamodel/TreeData.h"
 #include "divtime/mreltimecomputer.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"

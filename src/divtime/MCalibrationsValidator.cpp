@@ -1,7 +1,7 @@
 #include "divtime/MCalibrationsValidator.h"
 
-#include "datamodel/MCalibrationData.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/CalibrationData.h"
+#include "datamodel/TreeData.h"
 #include "datamodel/NameLookup.h"
 #include "divtime/MTreeDataAdapter.h"
 #include "foundation/ErrorMessages.h"

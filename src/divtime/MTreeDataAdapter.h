@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datamodel/MSimpleTreeNode.h"
+#include "datamodel/SimpleTreeNode.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "divtime/MTreeLoader.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "datamodel/NameLookup.h"
 #include "divtime/MTreeDataAdapter.h"
 #include "foundation/ErrorMessages.h"

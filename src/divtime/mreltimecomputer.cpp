@@ -3,7 +3,7 @@
 #include "divtime/mreltimecomputer.h"
 
 #include "divtime/ReltimeInternals.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 

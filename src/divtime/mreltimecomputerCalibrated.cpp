@@ -2,8 +2,8 @@
 #include "divtime/mreltimecomputer.h"
 
 #include "divtime/ReltimeInternals.h"
-#include "datamodel/MCalibrationData.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/CalibrationData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaStrings.h"

@@ -2,7 +2,7 @@
 #include "divtime/MCorrelationTest.h"
 #include "divtime/mreltimecomputer.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "explorers/BirdsEyeLayout.h"
 
-#include "datamodel/MDomainInfo.h"
+#include "datamodel/DomainInfo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "explorers/DistDataExplorerModel.h"
 
-#include "datamodel/MD_InputDistData.h"
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/MVS_DistDataExplorer.h"
-#include "datamodel/mdistpack.h"
+#include "datamodel/InputDistData.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/DistDataExplorerState.h"
+#include "datamodel/DistPack.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaVersion.h"
 #include "results/DisplayMatrixExport.h"

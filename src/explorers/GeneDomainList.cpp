@@ -1,7 +1,7 @@
 #include "explorers/GeneDomainList.h"
 
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MDomainInfo.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/DomainInfo.h"
 #include "foundation/ErrorMessages.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "explorers/SeqExplorerGroups.h"
 
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MLongintList.h"
-#include "datamodel/MOtuInfo.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/LongintList.h"
+#include "datamodel/OtuInfo.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "explorers/SeqExplorerSearch.h"
 
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MLongintList.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/LongintList.h"
 #include "datamodel/SeqDataReports.h"
 #include "foundation/VexaConsts.h"
 

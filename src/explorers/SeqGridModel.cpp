@@ -1,12 +1,12 @@
 #include "explorers/SeqGridModel.h"
 
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MDomainInfo.h"
-#include "datamodel/MLongintList.h"
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/DomainInfo.h"
+#include "datamodel/LongintList.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "datamodel/SiteAttributes.h"
-#include "datamodel/MColList.h"
+#include "datamodel/ColList.h"
 #include "foundation/ErrorMessages.h"
 
 #include <algorithm>

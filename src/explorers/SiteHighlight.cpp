@@ -1,7 +1,7 @@
 #include "explorers/SiteHighlight.h"
 
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "datamodel/SiteAttributes.h"
 
 #include <iterator>

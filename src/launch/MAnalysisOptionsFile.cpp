@@ -5,7 +5,7 @@
 #include "launch/AnalysisPrefTexts.h"
 #include "launch/MAnalysisPrefModel.h"
 #include "datafiles/MGeneticCodeChoice.h"
-#include "datamodel/MProcessPack.h"
+#include "datamodel/ProcessPack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/FileKinds.h"
 #include "foundation/TextFileIO.h"

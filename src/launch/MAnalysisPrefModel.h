@@ -1,8 +1,8 @@
 #pragma once
 
-#include "datamodel/manalysissettings.h"
-#include "datamodel/mdistpack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisSettings.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/TreePack.h"
 #include "foundation/KeywordConsts.h"
 #include "foundation/ProcessTypes.h"
 #include "foundation/VexaConsts.h"

@@ -1,9 +1,9 @@
 #include "likelihood/EpThread.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ThreadProgressRelay.h"
 #include "likelihood/EvoProbabilities.h"

@@ -1,6 +1,6 @@
 #include "likelihood/EvoProbabilities.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "divtime/MTreeDataAdapter.h"
 #include "divtime/mreltimecomputer.h"
 #include "foundation/ErrorMessages.h"

@@ -1,6 +1,6 @@
 #include "likelihood/MLTreeAnalyzer.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "divtime/MNexusWriter.h"
 #include "divtime/mreltimecomputer.h"
 #include "foundation/ErrorMessages.h"

@@ -1,7 +1,7 @@
 // The analyzer's record in tree session files.
 #include "likelihood/MLTreeAnalyzer.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 #include "likelihood/MLModels.h"

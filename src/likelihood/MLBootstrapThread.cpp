@@ -1,9 +1,9 @@
 #include "likelihood/MLBootstrapThread.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreePack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaRandom.h"
 #include "likelihood/MLTree.h"

@@ -1,6 +1,6 @@
 #include "likelihood/MLClockTest.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaSpecialFunctions.h"

@@ -1,7 +1,7 @@
 // The analyzer's initial topology and starting branch lengths.
 #include "likelihood/MLTreeAnalyzer.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTree.h"

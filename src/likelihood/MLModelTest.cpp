@@ -2,7 +2,7 @@
 // over workers as the memory allows.
 #include "likelihood/MLTreeAnalyzer.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLEvaluationStretch.h"
 #include "likelihood/MLModels.h"

@@ -1,6 +1,6 @@
 #include "likelihood/MLTree.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLBranchWork.h"
 #include "likelihood/MLEvaluationStretch.h"

@@ -1,6 +1,6 @@
 #include "likelihood/MLTreeAnalyzer.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SystemServices.h"
 #include "likelihood/MLTree.h"

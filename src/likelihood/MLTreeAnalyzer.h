@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/AnalysisInfo.h"
 #include "likelihood/SubstitutionModel.h"
 
 #include <QDateTime>

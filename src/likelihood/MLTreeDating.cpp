@@ -1,6 +1,6 @@
 #include "likelihood/MLTree.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "divtime/mreltimecomputer.h"
 #include "foundation/ErrorMessages.h"
 

@@ -1,6 +1,6 @@
 #include "likelihood/MLTreeSearch.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLSearchThread.h"
 #include "likelihood/MLTree.h"

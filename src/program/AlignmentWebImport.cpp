@@ -5,7 +5,7 @@
 #include "browser/WebSequenceImport.h"
 #include "browser/ui/MBrowserImportController.h"
 #include "browser/ui/MHtmlOptionsDialog.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 
 #include <QTabWidget>
 

@@ -1,8 +1,8 @@
 #include "results/CaptionSource.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/mdistpack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/TreePack.h"
 #include "foundation/ProcessTypes.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"

@@ -6,7 +6,7 @@
 
 #include "foundation/HtmlOptionsPages.h"
 
-#include "datamodel/MD_InputDistData.h"
+#include "datamodel/InputDistData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/PleaseWait.h"

@@ -1,6 +1,6 @@
 #include "treecontrol/MNodeAttrib.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 

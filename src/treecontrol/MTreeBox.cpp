@@ -1,7 +1,7 @@
 #include "treecontrol/MTreeBox.h"
 
-#include "datamodel/MSimpleTreeNode.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/SimpleTreeNode.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaFormat.h"
 

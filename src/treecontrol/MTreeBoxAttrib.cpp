@@ -1,7 +1,7 @@
 // Subtree and group attributes of the tree box, taxon markers and the outgroup.
 #include "treecontrol/MTreeBoxTrees.h"
 
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 
 #include <algorithm>
 

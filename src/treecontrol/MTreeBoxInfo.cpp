@@ -1,7 +1,7 @@
 // Values the caption reads out of the information lines of the trees.
 #include "treecontrol/MTreeBoxTrees.h"
 
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the per-tree state, the display settings, fonts, pens and attributes.
 #include "treecontrol/MTreeBoxTrees.h"
 
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 

@@ -2,10 +2,10 @@
 // calibrated nodes, species names, gene-duplication marks and data coverage.
 #include "treecontrol/MTreeBoxTrees.h"
 
-#include "datamodel/MCalibrationData.h"
-#include "datamodel/MSimpleTreeNode.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/CalibrationData.h"
+#include "datamodel/SimpleTreeNode.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "results/MAncestralStatesExportHeader.h"
 

@@ -2,8 +2,8 @@
 // file that numbers the taxa.
 #include "treecontrol/MTreeBoxTrees.h"
 
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaFormat.h"
 

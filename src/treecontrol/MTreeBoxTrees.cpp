@@ -3,9 +3,9 @@
 // the shown tree back into its data.
 #include "treecontrol/MTreeBoxTrees.h"
 
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "treecontrol/MTreeEditBox.h"
 
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 
 #include <algorithm>
 

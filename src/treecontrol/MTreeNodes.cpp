@@ -1,6 +1,6 @@
 #include "treecontrol/MTreeNodes.h"
 
-#include "datamodel/MSimpleTreeNode.h"
+#include "datamodel/SimpleTreeNode.h"
 
 #include <algorithm>
 #include <cmath>

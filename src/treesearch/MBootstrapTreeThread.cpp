@@ -1,8 +1,8 @@
 #include "treesearch/MBootstrapTreeThread.h"
 
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "distance/MSeqDistBase.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ThreadProgressRelay.h"

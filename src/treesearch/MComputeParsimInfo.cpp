@@ -1,6 +1,6 @@
 #include "treesearch/MComputeParsimInfo.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PleaseWait.h"
 #include "foundation/UserQuestions.h"

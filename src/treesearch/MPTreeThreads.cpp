@@ -1,7 +1,7 @@
 #include "treesearch/MPTreeThreads.h"
 
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ThreadProgressRelay.h"
 #include "foundation/VexaRandom.h"

@@ -1,7 +1,7 @@
 #include "treesearch/MSequencePlacement.h"
 
-#include "datamodel/MD_Sequences.h"
-#include "datamodel/mdistpack.h"
+#include "datamodel/Sequences.h"
+#include "datamodel/DistPack.h"
 #include "distance/MAminoDist.h"
 #include "distance/MNucDist.h"
 #include "foundation/ErrorMessages.h"

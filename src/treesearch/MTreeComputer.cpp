@@ -1,7 +1,7 @@
 #include "treesearch/MTreeComputer.h"
 
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "treesearch/MDistTreeRoutines.h"
 #include "treesearch/MOLSTree.h"

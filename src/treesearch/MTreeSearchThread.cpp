@@ -1,6 +1,6 @@
 #include "treesearch/MTreeSearchThread.h"
 
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ThreadProgressRelay.h"
 #include "treesearch/MTreeComputer.h"

@@ -1,6 +1,6 @@
 #include "treewindows/MLoadTreeThread.h"
 
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 
 #include <QFileInfo>

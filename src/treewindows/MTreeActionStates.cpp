@@ -1,7 +1,7 @@
 #include "treewindows/MTreeActionStates.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/TreePack.h"
 #include "divtime/mreltimecomputer.h"
 #include "foundation/KeywordConsts.h"
 #include "foundation/VexaFormat.h"

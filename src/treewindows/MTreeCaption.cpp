@@ -1,8 +1,8 @@
 #include "treewindows/MTreeCaption.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/mdistpack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/TreePack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProcessTypes.h"
 #include "foundation/VexaFormat.h"

@@ -1,8 +1,8 @@
 #include "treewindows/MTreeExports.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/TreeList.h"
 #include "divtime/mreltimecomputer.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaFormat.h"

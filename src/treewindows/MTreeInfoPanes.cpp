@@ -1,8 +1,8 @@
 #include "treewindows/MTreeInfoPanes.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "divtime/mreltimecomputer.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"

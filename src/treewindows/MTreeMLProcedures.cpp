@@ -1,7 +1,7 @@
 #include "treewindows/MTreeViewModel.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/TreeData.h"
 #include "divtime/MBLenDatree.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PleaseWait.h"

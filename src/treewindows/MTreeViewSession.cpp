@@ -5,10 +5,10 @@
 
 #include "treewindows/MTreeViewModel.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MTreeList.h"
-#include "datamodel/mdistpack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/TreeList.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/TreePack.h"
 #include "divtime/mreltimecomputer.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionChecks.h"

@@ -9,7 +9,7 @@
 #include "alignment/ui/MAlignEditMainForm.h"
 #include "alignment/ui/MAlignGridView.h"
 #include "datafiles/MGeneticCodeChoice.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/UserQuestions.h"
 
 #include <QCoreApplication>

@@ -9,7 +9,7 @@
 #include "RecordingMessageSink.h"
 #include "TestFiles.h"
 
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaConsts.h"

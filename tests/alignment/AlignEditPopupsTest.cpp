@@ -5,8 +5,8 @@
 #include "alignment/ui/MAlignGridView.h"
 #include "alignment/ui/MTraceEditorForm.h"
 #include "app/mhelpfiles.h"
-#include "datamodel/MColList.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/ColList.h"
+#include "datamodel/Sequences.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "QtPrinters.h"
 
 #include "alignment/MAlignGrid.h"
-#include "datamodel/MColList.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/ColList.h"
+#include "datamodel/Sequences.h"
 
 #include <QStringList>
 #include <deque>

@@ -5,8 +5,8 @@
 #include "../foundation/ScopedConfigFolder.h"
 #include "TestFiles.h"
 
-#include "datamodel/MProcessPack.h"
-#include "datamodel/manalysissettings.h"
+#include "datamodel/ProcessPack.h"
+#include "datamodel/AnalysisSettings.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProcessTypes.h"
 #include "launch/MAnalysisOptionsFile.h"

@@ -3,7 +3,7 @@
 #include "alignment/ClustalPairwise.h"
 #include "alignment/ClustalProfile.h"
 #include "alignment/ClustalWThread.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "TestDataFiles.h"
 

@@ -5,7 +5,7 @@
 #include "TestDataFiles.h"
 #include "alignment/ClustalMatrices.h"
 #include "alignment/ClustalWThread.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 
 #include <QSet>
 #include <QString>

@@ -12,7 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/UserQuestions.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "ErrorMessageOf.h"
 
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "alignment/MAlignGrid.h"
 #include "alignment/ui/MAlignEditMainForm.h"
 #include "app/mhelpfiles.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 
 #include "ErrorMessageOf.h"
 #include "RecordingMessageSink.h"

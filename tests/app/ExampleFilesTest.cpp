@@ -6,7 +6,7 @@
 #include "../foundation/ScopedConfigFolder.h"
 #include "datafiles/MLexDist.h"
 #include "datafiles/MLexSeq.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFileBundle.h"
 

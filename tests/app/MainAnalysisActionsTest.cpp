@@ -6,8 +6,8 @@
 #include "datafiles/ActiveDataSets.h"
 #include "datamodel/ActiveDataInfo.h"
 #include "datafiles/MGeneticCodeChoice.h"
-#include "datamodel/MProcessPack.h"
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/ProcessPack.h"
+#include "datamodel/SeqDataExplorerState.h"
 
 #include "../datamodel/SeqDataBuilder.h"
 #include "MainStateTestSupport.h"

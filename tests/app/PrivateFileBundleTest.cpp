@@ -9,7 +9,7 @@
 #include "app/mhelpfiles.h"
 #include "app/mwebdialogfiles.h"
 
-#include "datamodel/manalysissettings.h"
+#include "datamodel/AnalysisSettings.h"
 #include "foundation/PrivateFileBundle.h"
 
 #include <QFile>

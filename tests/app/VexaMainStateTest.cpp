@@ -6,7 +6,7 @@
 
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/MDataFileInfo.h"
-#include "datamodel/MD_InputSeqData.h"
+#include "datamodel/InputSeqData.h"
 
 #include <QTemporaryDir>
 

@@ -3,7 +3,7 @@
 #include "OptionsPageTestSupport.h"
 #include "../treewindows/TreeViewTestSupport.h"
 #include "app/mwebdialogfiles.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 #include "treewindows/MTreeDisplayActions.h"
 #include "treewindows/MTreeExports.h"
 #include "treewindows/MTreeOptionPages.h"

@@ -8,7 +8,7 @@
 #include "browser/ui/MBrowserImportController.h"
 #include "browser/ui/MHtmlOptionsDialog.h"
 #include "browser/ui/MWebBrowser.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/UserQuestions.h"
 
 #include "../foundation/ScopedConfigFolder.h"

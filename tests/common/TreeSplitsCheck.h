@@ -5,7 +5,7 @@
 // edges of a rooted tree are one split.
 #include "ReferenceTable.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 
 #include <QString>
 #include <map>

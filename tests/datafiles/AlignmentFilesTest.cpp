@@ -9,7 +9,7 @@
 #include "datafiles/MFastaParser.h"
 #include "datafiles/MInputDataOptions.h"
 #include "datafiles/MVexaAlignmentFileLoader.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/RuntimeProgress.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "../datamodel/SeqDataBuilder.h"
 #include "datafiles/MOpenDataFile.h"
-#include "datamodel/MDomainInfo.h"
-#include "datamodel/MLongintList.h"
+#include "datamodel/DomainInfo.h"
+#include "datamodel/LongintList.h"
 #include "foundation/VexaConsts.h"
 
 #include <QtEndian>

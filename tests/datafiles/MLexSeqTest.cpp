@@ -4,8 +4,8 @@
 #include "NativeTestSupport.h"
 
 #include "ErrorMessageOf.h"
-#include "datamodel/MD_Sequences.h"
-#include "datamodel/MDomainInfo.h"
+#include "datamodel/Sequences.h"
+#include "datamodel/DomainInfo.h"
 
 #include <gtest/gtest.h>
 #include <random>

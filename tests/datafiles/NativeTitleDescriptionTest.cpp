@@ -2,7 +2,7 @@
 // must come back from the native reader, whatever characters they hold.
 #include "NativeTestSupport.h"
 
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 
 #include <gtest/gtest.h>
 

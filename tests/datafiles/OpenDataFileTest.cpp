@@ -3,7 +3,7 @@
 #include "datafiles/DataSetBuilders.h"
 #include "datafiles/MOpenDataFile.h"
 #include "datamodel/ActiveDataInfo.h"
-#include "datamodel/MDomainInfo.h"
+#include "datamodel/DomainInfo.h"
 #include "foundation/RuntimeProgress.h"
 
 #include "NullProgressView.h"

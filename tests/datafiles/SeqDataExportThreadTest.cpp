@@ -2,7 +2,7 @@
 // export routine.
 
 #include "datafiles/MSeqDataExport.h"
-#include "datamodel/MD_InputSeqData.h"
+#include "datamodel/InputSeqData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 

@@ -3,8 +3,8 @@
 #include "datafiles/NexusSequences.h"
 #include "datafiles/NexusTrees.h"
 #include "datafiles/nexusblock.h"
-#include "datamodel/MD_Sequences.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/Sequences.h"
+#include "datamodel/TreeList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
-#include "datamodel/mgroupinfo.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
+#include "datamodel/GroupInfo.h"
 #include "foundation/ErrorMessages.h"
 
 #include <QFile>

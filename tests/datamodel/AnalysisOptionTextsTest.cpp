@@ -1,8 +1,8 @@
 #include "datamodel/AnalysisOptionTexts.h"
 
 #include "AnalysisTestSupport.h"
-#include "datamodel/mdistpack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/TreePack.h"
 
 #include <gtest/gtest.h>
 

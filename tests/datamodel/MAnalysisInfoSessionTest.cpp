@@ -1,9 +1,9 @@
 #include "SessionBytes.h"
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MCalibrationData.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
-#include "datamodel/mgroupinfo.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/CalibrationData.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
+#include "datamodel/GroupInfo.h"
 #include "foundation/SessionStream.h"
 
 #include <QBuffer>

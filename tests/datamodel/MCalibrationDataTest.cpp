@@ -1,7 +1,7 @@
 #include "SessionBytes.h"
 #include "TreeTestSupport.h"
 #include "datamodel/CalibrationsValidator.h"
-#include "datamodel/MCalibrationData.h"
+#include "datamodel/CalibrationData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 

@@ -1,4 +1,4 @@
-#include "datamodel/MCodons.h"
+#include "datamodel/Codons.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ResidueCodes.h"
 

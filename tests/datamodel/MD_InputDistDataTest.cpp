@@ -1,10 +1,10 @@
-#include "datamodel/MD_InputDistData.h"
+#include "datamodel/InputDistData.h"
 #include <QDir>
 #include <functional>
-#include "datamodel/MLongintList.h"
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/MVS_DistDataExplorer.h"
-#include "datamodel/mdistpack.h"
+#include "datamodel/LongintList.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/DistDataExplorerState.h"
+#include "datamodel/DistPack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 

@@ -2,9 +2,9 @@
 #include "ReferenceTable.h"
 #include "SeqDataBuilder.h"
 #include "TestDataFiles.h"
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MD_InputSeqDataPrepare.h"
-#include "datamodel/MOtuInfo.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/InputSeqDataPrepare.h"
+#include "datamodel/OtuInfo.h"
 
 #include <QDir>
 #include <QFile>

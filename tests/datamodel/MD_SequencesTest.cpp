@@ -1,4 +1,4 @@
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ResidueCodes.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "datamodel/MDomainInfo.h"
+#include "datamodel/DomainInfo.h"
 #include "foundation/SessionStream.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "datamodel/MLongintList.h"
+#include "datamodel/LongintList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "datamodel/MNewickReader.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/NewickReader.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "TreeTestSupport.h"
 

@@ -1,9 +1,9 @@
-#include "datamodel/MD_InputDistData.h"
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MLongintList.h"
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/MVS_DistDataExplorer.h"
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/InputDistData.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/LongintList.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/DistDataExplorerState.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "foundation/SessionStream.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
-#include "datamodel/MPartition.h"
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/Partition.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "TreeTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "datamodel/MProcessPack.h"
+#include "datamodel/ProcessPack.h"
 
 #include "AnalysisTestSupport.h"
 #include "foundation/ProgramFlags.h"

@@ -1,5 +1,5 @@
 #include "TreeTestSupport.h"
-#include "datamodel/MCalibrationData.h"
+#include "datamodel/CalibrationData.h"
 #include "foundation/ErrorMessages.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 #include "TreeTestSupport.h"

@@ -1,5 +1,5 @@
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/SessionStream.h"

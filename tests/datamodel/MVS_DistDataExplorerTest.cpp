@@ -1,5 +1,5 @@
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/MVS_DistDataExplorer.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/DistDataExplorerState.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -3,9 +3,9 @@
 // Builds sequence data sets in memory the way a data-file reader fills them,
 // so the data-set tests need no file reader.
 
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MDomainInfo.h"
-#include "datamodel/MOtuInfo.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/DomainInfo.h"
+#include "datamodel/OtuInfo.h"
 
 #include <QByteArray>
 #include <QFile>

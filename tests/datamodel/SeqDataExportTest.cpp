@@ -1,5 +1,5 @@
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "datamodel/SeqExportOptions.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"

@@ -1,7 +1,7 @@
 #include "datamodel/SeqDataReports.h"
 
 #include "SeqDataBuilder.h"
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "datamodel/SeqDataStatistics.h"
 #include "foundation/VexaConsts.h"
 

@@ -1,7 +1,7 @@
 #include "SeqDataBuilder.h"
 
 #include "ErrorMessageOf.h"
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "foundation/FileKinds.h"
 #include "foundation/VexaConsts.h"
 

@@ -3,8 +3,8 @@
 
 #include "ErrorMessageOf.h"
 #include "SessionBytes.h"
-#include "datamodel/MLongintList.h"
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/LongintList.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "foundation/SessionStream.h"
 #include "foundation/VexaConsts.h"
 

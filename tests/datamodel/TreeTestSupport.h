@@ -8,8 +8,8 @@
 #include "AnalysisTestSupport.h"
 #include "ReferenceTable.h"
 #include "SessionBytes.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/SessionStream.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "datamodel/manalysissettings.h"
+#include "datamodel/AnalysisSettings.h"
 
 #include "datamodel/AnalysisOptionTexts.h"
 #include "foundation/ErrorMessages.h"

@@ -1,4 +1,4 @@
-#include "datamodel/mdistpack.h"
+#include "datamodel/DistPack.h"
 
 #include "AnalysisTestSupport.h"
 #include "PackTestSupport.h"

@@ -1,6 +1,6 @@
 #include "TreeTestSupport.h"
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/mgroupinfo.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/GroupInfo.h"
 #include "foundation/ErrorMessages.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
-#include "datamodel/mpatristicdist.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
+#include "datamodel/PatristicDist.h"
 #include "TreeTestSupport.h"
 
 #include <gtest/gtest.h>

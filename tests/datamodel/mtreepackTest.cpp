@@ -1,4 +1,4 @@
-#include "datamodel/mtreepack.h"
+#include "datamodel/TreePack.h"
 
 #include "PackTestSupport.h"
 #include "foundation/ErrorMessages.h"

@@ -2,8 +2,8 @@
 // message, failure kinds and indices, and the checks run by a calibration list.
 #include "ReltimeTestSupport.h"
 
-#include "datamodel/MCalibrationData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/CalibrationData.h"
+#include "datamodel/TreeList.h"
 #include "divtime/MCalibrationsValidator.h"
 
 #include <QDate>

@@ -3,7 +3,7 @@
 #include "ReferenceTable.h"
 #include "ReltimeTestSupport.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "divtime/MCorrelationTest.h"
 #include "divtime/mreltimecomputer.h"
 #include "foundation/ErrorMessages.h"

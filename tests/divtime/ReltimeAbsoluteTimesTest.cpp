@@ -2,7 +2,7 @@
 #include "ReltimeTestSupport.h"
 
 #include "ErrorMessageOf.h"
-#include "datamodel/MCalibrationData.h"
+#include "datamodel/CalibrationData.h"
 #include "divtime/mreltimecomputer.h"
 
 #include <cmath>

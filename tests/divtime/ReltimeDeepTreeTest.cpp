@@ -2,7 +2,7 @@
 // of the computer, its texts and its stored block work without recursion.
 #include "ReltimeTestSupport.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "divtime/mreltimecomputer.h"
 #include "foundation/SessionStream.h"
 

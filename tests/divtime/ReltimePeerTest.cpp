@@ -5,7 +5,7 @@
 
 #include "ReferenceTable.h"
 #include "TestDataFiles.h"
-#include "datamodel/MCalibrationData.h"
+#include "datamodel/CalibrationData.h"
 #include "divtime/mreltimecomputer.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "ReltimeTestSupport.h"
 
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 #include "divtime/ReltimeInternals.h"
 #include "divtime/mreltimecomputer.h"
 

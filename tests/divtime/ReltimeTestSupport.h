@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,9 +3,9 @@
 #include "ReltimeTestSupport.h"
 #include "TestDataFiles.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MTreeList.h"
-#include "datamodel/mdistpack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/TreeList.h"
+#include "datamodel/DistPack.h"
 #include "divtime/MSiteCoverageComputer.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"

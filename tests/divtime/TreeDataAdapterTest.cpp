@@ -5,7 +5,7 @@
 #include "ReltimeTestSupport.h"
 #include "TestDataFiles.h"
 
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 #include "divtime/MTreeDataAdapter.h"
 
 #include <QHash>

@@ -2,8 +2,8 @@
 // text kept, extra taxa pruned, and every failure told as text.
 #include "TestFiles.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/TreeList.h"
 #include "divtime/MTreeLoader.h"
 
 #include <QTemporaryDir>

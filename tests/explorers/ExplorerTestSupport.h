@@ -2,8 +2,8 @@
 
 // An explorer window over a data set built in memory, set up the way the
 // data openers set it up.
-#include "datamodel/MVS_SeqDataExplorer.h"
-#include "datamodel/MColList.h"
+#include "datamodel/SeqDataExplorerState.h"
+#include "datamodel/ColList.h"
 #include "explorers/SeqGridModel.h"
 #include "explorers/ui/MSeqGridView.h"
 #include "explorers/ui/MV_SeqDataExplorer.h"

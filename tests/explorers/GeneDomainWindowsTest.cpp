@@ -6,7 +6,7 @@
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/MGeneticCodeChoice.h"
 #include "datafiles/MOpenDataFile.h"
-#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/AnalysisInfo.h"
 #include "datamodel/SeqExportOptions.h"
 #include "explorers/GeneDomainList.h"
 #include "explorers/editors/ui/MTaxaGpsDlg.h"

@@ -1,4 +1,4 @@
-#include "datamodel/MColList.h"
+#include "datamodel/ColList.h"
 #include "foundation/ErrorMessages.h"
 
 #include <gtest/gtest.h>

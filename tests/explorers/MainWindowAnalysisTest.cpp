@@ -3,9 +3,9 @@
 // would, the real launcher and engine, and the result window that opens,
 // whose numbers are a peer's.
 #include "app/ui/vexa_main.h"
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/TreeList.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "launch/run/MAnalysisLaunchers.h"
 #include "launch/run/ui/MDistanceMatrixWindows.h"

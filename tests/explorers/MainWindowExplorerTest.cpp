@@ -4,7 +4,7 @@
 #include "app/ui/MProtoDataTypeDlg.h"
 #include "app/ui/vexa_main.h"
 #include "datafiles/ui/MInputDataOptionsDlg.h"
-#include "datamodel/MD_InputSeqData.h"
+#include "datamodel/InputSeqData.h"
 #include "explorers/SeqGridModel.h"
 #include "explorers/ui/MSeqGridView.h"
 #include "explorers/ui/MV_DistDataExplorer.h"

@@ -1,7 +1,7 @@
 // The sequence data explorer's group, species and population popups and commands.
 #include "ExplorerTestSupport.h"
 
-#include "datamodel/MColList.h"
+#include "datamodel/ColList.h"
 #include "explorers/SeqExplorerGroups.h"
 
 #include <QDir>

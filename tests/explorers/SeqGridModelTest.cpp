@@ -1,7 +1,7 @@
-#include "datamodel/MColList.h"
+#include "datamodel/ColList.h"
 #include "explorers/SeqGridModel.h"
 
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "../datamodel/SeqDataBuilder.h"
 
 #include <gtest/gtest.h>

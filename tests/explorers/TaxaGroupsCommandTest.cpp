@@ -2,7 +2,7 @@
 // editor and shows what it changed.
 #include "ExplorerTestSupport.h"
 
-#include "datamodel/MOtuInfo.h"
+#include "datamodel/OtuInfo.h"
 #include "explorers/editors/ui/MTaxaGpsDlg.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "launch/ui/manalysisprefdlg.h"
 
 #include "RecordingMessageSink.h"
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MProcessPack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/ProcessPack.h"
+#include "datamodel/TreePack.h"
 #include "foundation/ProgramFlags.h"
 #include "launch/MAnalysisOptionsFile.h"
 

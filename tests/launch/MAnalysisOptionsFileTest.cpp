@@ -2,7 +2,7 @@
 
 #include "LaunchTestSupport.h"
 #include "ErrorMessageOf.h"
-#include "datamodel/MProcessPack.h"
+#include "datamodel/ProcessPack.h"
 #include "foundation/VexaVersion.h"
 
 #include <QDir>

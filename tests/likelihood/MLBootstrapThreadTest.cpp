@@ -2,12 +2,12 @@
 
 #include "ReferenceTable.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MPartition.h"
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/mdistpack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/Partition.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/TreePack.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaRandom.h"

@@ -2,11 +2,11 @@
 
 #include "LikelihoodTestSupport.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/MTreeList.h"
-#include "datamodel/mdistpack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/TreeList.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/TreePack.h"
 #include "foundation/RuntimeProgress.h"
 #include "likelihood/MLClockTestThread.h"
 #include "likelihood/MLTreeAnalyzer.h"

@@ -2,9 +2,9 @@
 
 #include "MLTreeTestSupport.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/mdistpack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/TreePack.h"
 #include "treesearch/MTreeSearchThread.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "ReferenceTable.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "likelihood/MLSearchOnNode.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"

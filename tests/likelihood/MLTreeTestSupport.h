@@ -1,7 +1,7 @@
 #pragma once
 
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTree.h"
 

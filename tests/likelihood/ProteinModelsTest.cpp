@@ -3,9 +3,9 @@
 #include "LikelihoodTestSupport.h"
 #include "SessionBytes.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/mdistpack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/TreePack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 #include "likelihood/MatrixRoutines.h"

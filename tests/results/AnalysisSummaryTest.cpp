@@ -1,8 +1,8 @@
 #include "results/MAnalysisSummary.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ProgramFlags.h"
 #include "ResultsTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "ReferenceTable.h"
 
 #include "datafiles/MLexDist.h"
-#include "datamodel/MD_InputDistData.h"
+#include "datamodel/InputDistData.h"
 #include "foundation/ExcelWrite.h"
 #include "results/DisplayMatrixExport.h"
 

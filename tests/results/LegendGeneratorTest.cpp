@@ -2,9 +2,9 @@
 #include "results/MLegendGenerator.h"
 #include "results/MStyleSheet.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/mdistpack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/TreePack.h"
 #include "foundation/VexaVersion.h"
 #include "ErrorMessageOf.h"
 #include "ResultsTestSupport.h"

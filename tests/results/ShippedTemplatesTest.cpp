@@ -1,11 +1,11 @@
 #include "results/MLegendGenerator.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/mdistpack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/TreePack.h"
 #include "../datamodel/AnalysisTestSupport.h"
 #include "ResultsTestSupport.h"
-#include "datamodel/MD_InputSeqDataPrepare.h"
+#include "datamodel/InputSeqDataPrepare.h"
 #include "TestDataFiles.h"
 
 #include <QProcess>

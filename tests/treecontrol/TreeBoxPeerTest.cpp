@@ -4,7 +4,7 @@
 // The peers ran in tests/data/treebox/make_references.sh.
 #include "TreeControlTestSupport.h"
 
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 #include "treecontrol/MTreeBoxTrees.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 // switching trees, the session part, tree texts, attributes, search.
 #include "TreeControlTestSupport.h"
 
-#include "datamodel/MCalibrationData.h"
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/CalibrationData.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 #include "results/MAncestralStatesExportHeader.h"

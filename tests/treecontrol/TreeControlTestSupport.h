@@ -4,9 +4,9 @@
 // and the names of the taxa below a node the way the peer scripts write them.
 
 #include "ReferenceTable.h"
-#include "datamodel/MSimpleTreeNode.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/SimpleTreeNode.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "treecontrol/MTreeBox.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "treesearch/MGeneDuplicationThread.h"
 
 #include "ReferenceTable.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

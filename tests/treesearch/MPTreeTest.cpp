@@ -4,9 +4,9 @@
 // and its handling of the edge cases.
 #include "ParsimonyTestData.h"
 #include "ReferenceTable.h"
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaRandom.h"
 #include "treesearch/MPSitePatterns.h"

@@ -1,8 +1,8 @@
 #include "treesearch/MSequencePlacement.h"
 
 #include "ErrorMessageOf.h"
-#include "datamodel/MD_Sequences.h"
-#include "datamodel/mdistpack.h"
+#include "datamodel/Sequences.h"
+#include "datamodel/DistPack.h"
 #include "foundation/ResidueCodes.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "DistTreeChecks.h"
 #include "ErrorMessageOf.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "treesearch/MOLSTree.h"
 

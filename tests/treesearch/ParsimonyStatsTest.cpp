@@ -5,7 +5,7 @@
 #include "NullProgressView.h"
 #include "ParsimonyTestData.h"
 #include "ReferenceTable.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/UserQuestions.h"

@@ -2,8 +2,8 @@
 
 #include "ReferenceTable.h"
 #include "TestDataFiles.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "treesearch/MPSitePatterns.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "treesearch/MPSitePatterns.h"
 
 // The simulated alignments under tests/data/parsimony: the sequences of taxa

@@ -4,8 +4,8 @@
 
 #include "DistTreeChecks.h"
 #include "ParsimonyTestData.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/VexaRandom.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // The Newick loading thread: its outcome and messages for good, missing,
 // empty and broken files, two loaders side by side, and the user's stop.
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 #include "treewindows/MLoadTreeThread.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "ErrorMessageOf.h"
 #include "RecordingMessageSink.h"
-#include "datamodel/MCalibrationData.h"
+#include "datamodel/CalibrationData.h"
 #include "divtime/MBLenDatree.h"
 #include "divtime/MCalibrationsValidator.h"
 #include "divtime/mreltimecomputer.h"

@@ -6,8 +6,8 @@
 #include "ReferenceTable.h"
 #include "TreeViewTestSupport.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MCalibrationData.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/CalibrationData.h"
 #include "results/MAnalysisSummary.h"
 #include "treecontrol/MTreeBoxTrees.h"
 #include "treecontrol/ui/MTreeControlView.h"

@@ -4,7 +4,7 @@
 #include "FixedAnswers.h"
 #include "RecordingMessageSink.h"
 
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/ui/MessageDialogs.h"

@@ -4,8 +4,8 @@
 #include "ErrorMessageOf.h"
 #include "ReferenceTable.h"
 
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "treewindows/MTreeInputModel.h"
 
 #include <QFile>

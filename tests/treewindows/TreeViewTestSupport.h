@@ -3,12 +3,12 @@
 // Results of each kind for the tree explorer's tests, made from small trees,
 // the fixture alignments and the scripts' tree files.
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
-#include "datamodel/mdistpack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/TreePack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ResidueCodes.h"
 #include "likelihood/MLModels.h"

@@ -2,8 +2,8 @@
 
 #include "app/mhelpfiles.h"
 #include "datafiles/MGeneticCodeChoice.h"
-#include "datamodel/MProcessPack.h"
-#include "datamodel/manalysissettings.h"
+#include "datamodel/ProcessPack.h"
+#include "datamodel/AnalysisSettings.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/FileKinds.h"
 #include "foundation/ProcessTypes.h"

@@ -10,7 +10,7 @@
 #include "alignment/ui/MAlignEditMuscle.h"
 #include "alignment/ui/MAlignGridView.h"
 #include "datafiles/MGeneticCodeChoice.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
 

@@ -6,7 +6,7 @@
 #include "alignment/ui/MAlignGridView.h"
 #include "alignment/ui/applinkeroptions.h"
 #include "datafiles/MGeneticCodeChoice.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/UserQuestions.h"

@@ -9,8 +9,8 @@
 #include "alignment/ui/MTraceEditorControl.h"
 #include "alignment/ui/MTraceEditorForm.h"
 #include "app/mhelpfiles.h"
-#include "datamodel/MColList.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/ColList.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "results/ui/MatrixWindowHelpers.h"
 

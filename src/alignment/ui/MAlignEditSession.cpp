@@ -6,7 +6,7 @@
 #include "alignment/MClustalW.h"
 #include "alignment/ui/MAlignGridView.h"
 #include "datafiles/AlignmentSessionFile.h"
-#include "datamodel/MColList.h"
+#include "datamodel/ColList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/UserQuestions.h"

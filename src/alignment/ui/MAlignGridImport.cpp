@@ -2,7 +2,7 @@
 
 #include "alignment/MAlignGrid.h"
 #include "alignment/MTraceData.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "alignment/ui/MAlignGridView.h"
 
-#include "datamodel/MColList.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/ColList.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ResidueColors.h"
 
 #include <QApplication>

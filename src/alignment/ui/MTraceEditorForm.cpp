@@ -3,7 +3,7 @@
 #include "alignment/MAlignGrid.h"
 #include "alignment/ui/MAlignEditMainForm.h"
 #include "app/mhelpfiles.h"
-#include "datamodel/MD_Sequences.h"
+#include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"

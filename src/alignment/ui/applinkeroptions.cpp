@@ -1,8 +1,8 @@
 #include "alignment/ui/applinkeroptions.h"
 
 #include "alignment/ui/AppOptionsDlg.h"
-#include "datamodel/MProcessPack.h"
-#include "datamodel/manalysissettings.h"
+#include "datamodel/ProcessPack.h"
+#include "datamodel/AnalysisSettings.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProcessTypes.h"

@@ -8,8 +8,8 @@
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/MDataFileInfo.h"
 #include "datafiles/MGeneticCodeChoice.h"
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
 

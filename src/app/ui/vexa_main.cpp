@@ -26,7 +26,7 @@
 #include "datafiles/MOpenDataFile.h"
 #include "datafiles/ui/DataFileDialogs.h"
 #include "datamodel/ActiveDataInfo.h"
-#include "datamodel/MD_InputSeqData.h"
+#include "datamodel/InputSeqData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
@@ -42,7 +42,7 @@
 #include "launch/ui/manalysisprefdlg.h"
 #include "results/ui/MWriteOutputDlg.h"
 #include "treewindows/ui/SubtreeDlg.h"
-#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/AnalysisInfo.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "divtime/fpnode/MFpNodeTreeDataAdapter.h"
 
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "divtime/threads/MReltimeThreads.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MCalibrationData.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/CalibrationData.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "divtime/MBLenDatree.h"
 #include "divtime/MCorrelationTest.h"
 #include "divtime/MSiteCoverageComputer.h"

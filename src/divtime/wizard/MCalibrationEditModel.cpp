@@ -1,9 +1,9 @@
 #include "divtime/wizard/MCalibrationEditModel.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MCalibrationData.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/CalibrationData.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaStrings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datamodel/MProcessPack.h"
+#include "datamodel/ProcessPack.h"
 #include "foundation/ProcessTypes.h"
 #include "launch/run/MAnalysisRecord.h"
 

@@ -1,6 +1,6 @@
 #include "explorers/editors/GroupFiles.h"
 
-#include "datamodel/MOtuInfo.h"
+#include "datamodel/OtuInfo.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaStrings.h"
 

@@ -1,6 +1,6 @@
 #include "explorers/ui/MBirdsEyeStrip.h"
 
-#include "datamodel/MDomainInfo.h"
+#include "datamodel/DomainInfo.h"
 #include "explorers/SeqGridModel.h"
 #include "explorers/ui/MSeqGridView.h"
 #include "foundation/ErrorMessages.h"

@@ -1,8 +1,8 @@
 #include "explorers/ui/MGeneDomainDlg.h"
 
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MDomainInfo.h"
-#include "datamodel/MOtuInfo.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/DomainInfo.h"
+#include "datamodel/OtuInfo.h"
 #include "explorers/ui/MGeneDomainPropertiesDlg.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"

@@ -1,6 +1,6 @@
 #include "explorers/ui/MSeqGridView.h"
 
-#include "datamodel/MColList.h"
+#include "datamodel/ColList.h"
 #include "explorers/SeqGridModel.h"
 
 #include <QKeyEvent>

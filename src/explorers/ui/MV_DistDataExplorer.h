@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datamodel/MVS_DistDataExplorer.h"
+#include "datamodel/DistDataExplorerState.h"
 
 #include <QMainWindow>
 #include <functional>

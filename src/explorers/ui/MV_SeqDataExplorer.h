@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "explorers/SeqExplorerFiles.h"
 
 #include <QHash>

@@ -1,9 +1,9 @@
 // The sequence data explorer's group, species and population popups and commands.
 #include "explorers/ui/MV_SeqDataExplorer.h"
 
-#include "datamodel/MColList.h"
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MOtuInfo.h"
+#include "datamodel/ColList.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/OtuInfo.h"
 #include "explorers/SeqExplorerGroups.h"
 #include "explorers/SeqExplorerSearch.h"
 #include "explorers/SeqGridModel.h"

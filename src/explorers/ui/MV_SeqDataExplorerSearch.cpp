@@ -1,8 +1,8 @@
 // The sequence data explorer's search bar and its name, group and motif searches.
 #include "explorers/ui/MV_SeqDataExplorer.h"
 
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MLongintList.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/LongintList.h"
 #include "explorers/SeqExplorerSearch.h"
 #include "explorers/SeqGridModel.h"
 #include "explorers/SiteHighlight.h"

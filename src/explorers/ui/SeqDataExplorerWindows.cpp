@@ -1,8 +1,8 @@
 #include "explorers/ui/SeqDataExplorerWindows.h"
 
-#include "datamodel/MD_InputDistData.h"
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MOtuInfo.h"
+#include "datamodel/InputDistData.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/OtuInfo.h"
 #include "explorers/editors/ui/MTaxaGpsDlg.h"
 #include "explorers/ui/MV_DistDataExplorer.h"
 #include "explorers/ui/MV_SeqDataExplorer.h"

@@ -1,6 +1,6 @@
 #include "launch/run/MAnalysisLaunchers.h"
 
-#include "datamodel/MProcessPack.h"
+#include "datamodel/ProcessPack.h"
 #include "launch/run/MMLLauncher.h"
 #include "launch/run/MRelTimeLaunchers.h"
 

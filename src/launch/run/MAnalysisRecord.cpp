@@ -1,6 +1,6 @@
 #include "launch/run/MAnalysisRecord.h"
 
-#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/AnalysisInfo.h"
 #include "foundation/RuntimeProgress.h"
 
 void TAnalysisRecordRelease::operator()(TAnalysisInfo *AInfo) const

@@ -1,9 +1,9 @@
 #include "launch/run/MDistanceLauncher.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MD_InputSeqDataPrepare.h"
-#include "datamodel/MProcessPack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/InputSeqDataPrepare.h"
+#include "datamodel/ProcessPack.h"
 #include "distance/DistProgress.h"
 #include "launch/run/MAnalysisLaunchers.h"
 #include "launch/run/MLauncherFrame.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datamodel/mdistpack.h"
+#include "datamodel/DistPack.h"
 #include "foundation/ProcessTypes.h"
 #include "foundation/VexaMatrix.h"
 

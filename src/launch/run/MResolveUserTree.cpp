@@ -1,8 +1,8 @@
 #include "launch/run/MResolveUserTree.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/VexaStrings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datamodel/mtreepack.h"
+#include "datamodel/TreePack.h"
 
 #include <QString>
 #include <QStringList>

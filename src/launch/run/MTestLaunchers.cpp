@@ -354,10 +354,10 @@ TTextPairs NeutralitySummaryValues(const TNeutralityResult &AResult)
 
 // ---- The launchers ------------------------------------------------------------------
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MD_InputSeqDataPrepare.h"
-#include "datamodel/MOtuInfo.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/InputSeqDataPrepare.h"
+#include "datamodel/OtuInfo.h"
 #include "distance/MAminoDist.h"
 #include "distance/MNucDist.h"
 #include "foundation/RuntimeProgress.h"

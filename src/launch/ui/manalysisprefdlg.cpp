@@ -2,7 +2,7 @@
 
 #include "launch/AnalysisPrefTexts.h"
 #include "launch/MAnalysisOptionsFile.h"
-#include "datamodel/MProcessPack.h"
+#include "datamodel/ProcessPack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/mdistpack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/TreePack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/TextFileIO.h"

@@ -3,7 +3,7 @@
 #include "app/MMainAnalysisActions.h"
 #include "app/MVexaMainState.h"
 #include "datafiles/DataOpenHooks.h"
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "explorers/ui/MV_SeqDataExplorer.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ui/MultiStageProgressForm.h"

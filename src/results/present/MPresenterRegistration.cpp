@@ -1,6 +1,6 @@
 #include "results/present/MPresenterRegistration.h"
 
-#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/AnalysisInfo.h"
 #include "divtime/MCorrelationTest.h"
 #include "foundation/RuntimeProgress.h"
 #include "launch/run/MTestLaunchers.h"

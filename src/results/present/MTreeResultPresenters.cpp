@@ -1,8 +1,8 @@
 #include "results/present/MTreeResultPresenters.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/TreeList.h"
 #include "foundation/VexaFormat.h"
 #include "results/MAnalysisSummary.h"
 #include "foundation/ErrorMessages.h"

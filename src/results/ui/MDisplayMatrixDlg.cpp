@@ -2,7 +2,7 @@
 
 #include "datafiles/DataFileReading.h"
 #include "datafiles/DataOpenHooks.h"
-#include "datamodel/MD_InputDistData.h"
+#include "datamodel/InputDistData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"

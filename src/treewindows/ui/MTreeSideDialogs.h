@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 
 #include <QDialog>
 #include <functional>

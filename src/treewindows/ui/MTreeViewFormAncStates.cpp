@@ -8,7 +8,7 @@
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
 #include "foundation/PleaseWait.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/TreeData.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "results/MAncestralStatesExportHeader.h"

@@ -1,9 +1,9 @@
 #include "treewindows/ui/MTreeViewForm.h"
 #include "treewindows/ui/MTreeInfoForm.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MCalibrationData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/CalibrationData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/ProgramFlags.h"

@@ -3,7 +3,7 @@
 // MTreeOptionPages, MTreeEditTools and MTreeCaption.
 #include "treewindows/ui/MTreeViewForm.h"
 
-#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/AnalysisInfo.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ImageFile.h"
 #include "results/MLegendGenerator.h"

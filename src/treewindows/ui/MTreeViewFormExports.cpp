@@ -3,8 +3,8 @@
 // editor (or, without one, a save dialog) takes them.
 #include "treewindows/ui/MTreeViewForm.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MCalibrationData.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/CalibrationData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PleaseWait.h"
 #include "foundation/ReplacingFileWrite.h"

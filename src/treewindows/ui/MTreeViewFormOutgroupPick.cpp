@@ -1,7 +1,7 @@
 #include "treewindows/ui/MTreeViewForm.h"
 
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "treewindows/MTreeEditTools.h"
 
 void TTreeViewForm::SetOutgroupPickMode(bool AMode)

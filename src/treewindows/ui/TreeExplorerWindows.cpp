@@ -1,8 +1,8 @@
 #include "treewindows/ui/TreeExplorerWindows.h"
 
-#include "datamodel/MD_InputDistData.h"
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/MOtuInfo.h"
+#include "datamodel/InputDistData.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/OtuInfo.h"
 #include "treewindows/ui/MTreeInputForm.h"
 #include "treewindows/ui/MTreeViewForm.h"
 

@@ -3,8 +3,8 @@
 #include "ReferenceTable.h"
 #include "TestDataFiles.h"
 
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "divtime/fpnode/MFpNodeTreeDataAdapter.h"
 #include "foundation/ErrorMessages.h"
 

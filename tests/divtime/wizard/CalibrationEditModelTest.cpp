@@ -1,7 +1,7 @@
 #include "WizardTestSupport.h"
 
-#include "datamodel/MCalibrationData.h"
-#include "datamodel/MTreeData.h"
+#include "datamodel/CalibrationData.h"
+#include "datamodel/TreeData.h"
 #include "divtime/MCalibrationsValidator.h"
 #include "divtime/wizard/MCalibrationEditModel.h"
 #include "divtime/wizard/MSelectOutgroupTaxa.h"

@@ -3,9 +3,9 @@
 #include "RecordingMessageSink.h"
 #include "WizardTestSupport.h"
 
-#include "datamodel/MCalibrationData.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/CalibrationData.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "divtime/MCalibrationsValidator.h"
 #include "divtime/mreltimecomputer.h"
 #include "divtime/wizard/MDatreeWizard.h"

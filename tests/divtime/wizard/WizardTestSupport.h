@@ -1,8 +1,8 @@
 #pragma once
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/TreeList.h"
 #include "divtime/wizard/MDatreeWizard.h"
 #include "foundation/ErrorMessages.h"
 

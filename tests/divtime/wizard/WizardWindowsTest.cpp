@@ -2,12 +2,12 @@
 // user would, over the headless wizard and test answers for the program.
 #include "WizardTestSupport.h"
 
-#include "datamodel/MCalibrationData.h"
+#include "datamodel/CalibrationData.h"
 #include "divtime/MCalibrationsValidator.h"
 #include "divtime/wizard/ui/MCalibrationDlg.h"
 #include "divtime/wizard/ui/MDatreeWizardForm.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "divtime/wizard/ui/MDatreeWizardPorts.h"
 #include "divtime/wizard/ui/MDatreeWizardWindows.h"
 #include "divtime/wizard/ui/mselectoutgrouptaxadlg.h"

@@ -1,4 +1,4 @@
-#include "datamodel/MOtuInfo.h"
+#include "datamodel/OtuInfo.h"
 #include "explorers/editors/GroupFiles.h"
 #include "explorers/editors/ui/MTaxaGpsDlg.h"
 

@@ -5,7 +5,7 @@
 #include "LaunchTestSupport.h"
 #include "LocalHttpServer.h"
 
-#include "datamodel/MProcessPack.h"
+#include "datamodel/ProcessPack.h"
 #include "launch/run/MAnalysisLaunchers.h"
 
 #include <QCryptographicHash>

@@ -4,13 +4,13 @@
 #include "ReferenceTable.h"
 #include "TreeSplitsCheck.h"
 
-#include "datamodel/MD_InputDistData.h"
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MProcessPack.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
-#include "datamodel/MVS_DistDataExplorer.h"
+#include "datamodel/InputDistData.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/ProcessPack.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
+#include "datamodel/DistDataExplorerState.h"
 #include "launch/run/MAnalysisLaunchers.h"
 
 #include <QTemporaryDir>

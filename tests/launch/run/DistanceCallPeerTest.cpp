@@ -4,8 +4,8 @@
 #include "ErrorMessageOf.h"
 #include "LaunchTestSupport.h"
 
-#include "datamodel/MD_InputSeqDataPrepare.h"
-#include "datamodel/MOtuInfo.h"
+#include "datamodel/InputSeqDataPrepare.h"
+#include "datamodel/OtuInfo.h"
 #include "distance/MNucDist.h"
 
 #include <algorithm>
@@ -193,7 +193,7 @@ TEST(DistanceCallPeer, AStopEndsTheCallAsStopped)
 
 // ---- The launcher, from the options to the explorer ---------------------------
 
-#include "datamodel/MProcessPack.h"
+#include "datamodel/ProcessPack.h"
 #include "launch/run/MAnalysisLaunchers.h"
 #include "results/MD_DisplayMatrix.h"
 

@@ -3,7 +3,7 @@
 #include "../../datamodel/SeqDataBuilder.h"
 #include "LaunchTestSupport.h"
 
-#include "datamodel/MProcessPack.h"
+#include "datamodel/ProcessPack.h"
 #include "launch/run/MAnalysisLaunchers.h"
 #include "results/MD_DisplayMatrix.h"
 #include "results/ui/MDisplayMatrixDlg.h"

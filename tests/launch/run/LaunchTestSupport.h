@@ -21,10 +21,10 @@ inline std::vector<std::pair<QString, QByteArray>> ReadTestFastaRecords(const QS
     return records;
 }
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MD_InputSeqData.h"
-#include "datamodel/mdistpack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/InputSeqData.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/TreePack.h"
 #include "foundation/ErrorMessages.h"
 
 #include <QStringList>

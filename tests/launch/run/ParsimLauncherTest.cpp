@@ -2,7 +2,7 @@
 
 #include "ErrorMessageOf.h"
 
-#include "datamodel/mtreepack.h"
+#include "datamodel/TreePack.h"
 
 #include <gtest/gtest.h>
 
@@ -63,9 +63,9 @@ TEST(ParsimSearchChoice, FirstMatchingRowOfTheOptions)
 #include "LaunchTestSupport.h"
 #include "ReferenceTable.h"
 
-#include "datamodel/MProcessPack.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/ProcessPack.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "launch/run/MAnalysisLaunchers.h"
 #include "treesearch/MComputeParsimInfo.h"
 

@@ -1,8 +1,8 @@
 #include "RunTestSupport.h"
 
-#include "datamodel/MProcessPack.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/ProcessPack.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "divtime/MCorrelationTest.h"
 #include "divtime/fpnode/MFpNodeTreeDataAdapter.h"
 #include "divtime/mreltimecomputer.h"

@@ -6,8 +6,8 @@
 // a table of choices instead of a window, the result presenters, the
 // questions and the message boxes recorded.
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MD_InputSeqData.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/InputSeqData.h"
 #include "divtime/MCorrelationTest.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"

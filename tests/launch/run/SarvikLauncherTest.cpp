@@ -2,10 +2,10 @@
 
 #include "LaunchTestSupport.h"
 
-#include "datamodel/MD_Sequences.h"
-#include "datamodel/MProcessPack.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/Sequences.h"
+#include "datamodel/ProcessPack.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/VexaWindowInfo.h"
 #include "launch/run/MAnalysisLaunchers.h"
 

@@ -3,7 +3,7 @@
 #include "LaunchTestSupport.h"
 #include "ReferenceTable.h"
 
-#include "datamodel/MProcessPack.h"
+#include "datamodel/ProcessPack.h"
 #include "launch/run/MAnalysisLaunchers.h"
 #include "launch/run/MDistanceLauncher.h"
 #include "results/MD_DisplayMatrix.h"

@@ -4,7 +4,7 @@
 #include "ReferenceTable.h"
 #include "LaunchTestSupport.h"
 
-#include "datamodel/mdistpack.h"
+#include "datamodel/DistPack.h"
 #include "distance/MNucDist.h"
 
 #include <cmath>

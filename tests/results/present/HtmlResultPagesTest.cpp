@@ -4,8 +4,8 @@
 #include "PresentTestSupport.h"
 
 #include "ReferenceTable.h"
-#include "datamodel/MPartitionList.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/PartitionList.h"
+#include "datamodel/TreeList.h"
 #include "divtime/MCorrelationTest.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"

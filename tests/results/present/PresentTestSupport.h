@@ -9,10 +9,10 @@
 #include "../../likelihood/MLTreeTestSupport.h"
 #include "RecordingMessageSink.h"
 
-#include "datamodel/MAnalysisInfo.h"
+#include "datamodel/AnalysisInfo.h"
 #include "launch/run/MAnalysisRecord.h"
-#include "datamodel/mdistpack.h"
-#include "datamodel/mtreepack.h"
+#include "datamodel/DistPack.h"
+#include "datamodel/TreePack.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ProteinModels.h"
 #include "results/MMatrixExport.h"

@@ -6,9 +6,9 @@
 
 #include "datafiles/ActiveDataSets.h"
 #include "datamodel/ActiveDataInfo.h"
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/MProcessPack.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/ProcessPack.h"
+#include "datamodel/TreeList.h"
 #include "launch/run/MAnalysisLaunchers.h"
 #include "launch/run/MRelTimeLaunchers.h"
 #include "results/present/ui/MResultPageWindow.h"

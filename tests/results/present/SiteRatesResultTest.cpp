@@ -4,7 +4,7 @@
 
 #include "../../likelihood/LikelihoodTestSupport.h"
 #include "ReferenceTable.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/WorkbookModel.h"

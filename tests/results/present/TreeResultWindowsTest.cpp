@@ -4,9 +4,9 @@
 // session-test mode.
 #include "PresentTestSupport.h"
 
-#include "datamodel/MPartitionList.h"
+#include "datamodel/PartitionList.h"
 #include "divtime/MCorrelationTest.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/TreeList.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "TestFiles.h"
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MTreeData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
 #include "launch/run/MThreadTerminators.h"
 #include "treewindows/genedup/MGeneDuplicationsWizard.h"
 

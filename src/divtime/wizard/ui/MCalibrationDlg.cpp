@@ -1,8 +1,8 @@
 #include "divtime/wizard/ui/MCalibrationDlg.h"
 
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MCalibrationData.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/CalibrationData.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "treecontrol/MTreeBoxTrees.h"
 #include "treecontrol/ui/MTreeControlView.h"

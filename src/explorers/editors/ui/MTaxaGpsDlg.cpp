@@ -1,9 +1,9 @@
 #include "explorers/editors/ui/MTaxaGpsDlg.h"
 
 #include "app/mhelpfiles.h"
-#include "datamodel/MOtuInfo.h"
-#include "datamodel/MVS_DistDataExplorer.h"
-#include "datamodel/MVS_SeqDataExplorer.h"
+#include "datamodel/OtuInfo.h"
+#include "datamodel/DistDataExplorerState.h"
+#include "datamodel/SeqDataExplorerState.h"
 #include "explorers/editors/GroupFiles.h"
 #include "explorers/editors/ui/MEditorForm.h"
 #include "foundation/ErrorMessages.h"

@@ -1,8 +1,8 @@
 #include "treewindows/genedup/ui/MGDWizardForm.h"
 
 #include "datafiles/DataOpenHooks.h"
-#include "datamodel/MAnalysisInfo.h"
-#include "datamodel/MTreeList.h"
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "results/present/ui/MTreeResultWindows.h"
 #include "treewindows/genedup/ui/MSpeciesMapDlg.h"
