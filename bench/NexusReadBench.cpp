@@ -1,8 +1,8 @@
 // Reading large NEXUS matrices: a sequential DNA matrix written in groups of
 // ten bases (many small tokens) and an interleaved one (few long tokens).
 // Target: 100 taxa x 10000 sites in well under a second either way.
-#include "datafiles/nexusblock.h"
-#include "datafiles/nexusfile.h"
+#include "datafiles/NexusBlock.h"
+#include "datafiles/NexusFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 // by VEXA_BENCH_INPUT in the format its extension names.
 
 #include "datafiles/AlignmentConcatenator.h"
-#include "datafiles/MDataFileInfo.h"
-#include "datafiles/MFormatConvertToVexa.h"
+#include "datafiles/DataFileInfo.h"
+#include "datafiles/FormatConvertToVexa.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // every 10), against reading the same file line by line without looking at
 // the lines. Reading should cost little more than the plain line reading:
 // the rows are scanned in place and copied once.
-#include "datafiles/MLexSeq.h"
+#include "datafiles/LexSeq.h"
 
 #include <QDir>
 #include <QFile>

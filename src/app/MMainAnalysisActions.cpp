@@ -2,7 +2,7 @@
 
 #include "app/MVexaMainState.h"
 #include "datafiles/DataOpenHooks.h"
-#include "datafiles/MGeneticCodeChoice.h"
+#include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/ProcessPack.h"
 #include "datamodel/SeqDataExplorerState.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datafiles/MDataFileInfo.h"
+#include "datafiles/DataFileInfo.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "datafiles/AlignmentConcatenation.h"
 
 #include "datafiles/AlignmentConcatenator.h"
-#include "datafiles/MDataFileInfo.h"
-#include "datafiles/MOpenDataFile.h"
+#include "datafiles/DataFileInfo.h"
+#include "datafiles/OpenDataFile.h"
 #include "datafiles/ProcessInputData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"

@@ -1,9 +1,9 @@
 #include "datafiles/AlignmentConcatenator.h"
 
 #include "datafiles/DataFileReading.h"
-#include "datafiles/MDataFileInfo.h"
-#include "datafiles/MFastaAlignmentFileLoader.h"
-#include "datafiles/MVexaAlignmentFileLoader.h"
+#include "datafiles/DataFileInfo.h"
+#include "datafiles/FastaAlignmentLoader.h"
+#include "datafiles/VexaAlignmentFileLoader.h"
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ReplacingFileWrite.h"

@@ -1,6 +1,6 @@
 #include "datafiles/NexusSequences.h"
 
-#include "datafiles/nexusblock.h"
+#include "datafiles/NexusBlock.h"
 #include "datamodel/Sequences.h"
 
 std::unique_ptr<TSequenceList> NexusBlockToSequenceList(const TCharactersBlock &ABlock)

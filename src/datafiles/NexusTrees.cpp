@@ -1,6 +1,6 @@
 #include "datafiles/NexusTrees.h"
 
-#include "datafiles/nexusblock.h"
+#include "datafiles/NexusBlock.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 

@@ -1,7 +1,7 @@
 #include "datafiles/ProcessInputData.h"
 
 #include "datafiles/DataOpenHooks.h"
-#include "datafiles/MDataFileInfo.h"
+#include "datafiles/DataFileInfo.h"
 #include "foundation/KeywordConsts.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "explorers/SeqExplorerFiles.h"
 
-#include "datafiles/MSeqDataExport.h"
+#include "datafiles/ExportSeqDataThread.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/WebText.h"
 

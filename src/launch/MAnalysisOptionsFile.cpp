@@ -4,7 +4,7 @@
 
 #include "launch/AnalysisPrefTexts.h"
 #include "launch/MAnalysisPrefModel.h"
-#include "datafiles/MGeneticCodeChoice.h"
+#include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/ProcessPack.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/FileKinds.h"

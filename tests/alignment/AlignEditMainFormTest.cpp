@@ -8,7 +8,7 @@
 #include "../foundation/ScopedConfigFolder.h"
 #include "alignment/ui/MAlignEditMainForm.h"
 #include "alignment/ui/MAlignGridView.h"
-#include "datafiles/MGeneticCodeChoice.h"
+#include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/Sequences.h"
 #include "foundation/UserQuestions.h"
 

@@ -3,7 +3,7 @@
 // two calibrations, its times set against the engine's own run.
 #include "app/ui/MProtoDataTypeDlg.h"
 #include "app/ui/vexa_main.h"
-#include "datafiles/ui/MInputDataOptionsDlg.h"
+#include "datafiles/ui/InputDataOptionsDlg.h"
 #include "datamodel/ProcessPack.h"
 #include "divtime/MCalibrationsValidator.h"
 #include "datamodel/AnalysisInfo.h"

@@ -4,8 +4,8 @@
 #include "app/MExampleFiles.h"
 
 #include "../foundation/ScopedConfigFolder.h"
-#include "datafiles/MLexDist.h"
-#include "datafiles/MLexSeq.h"
+#include "datafiles/LexDist.h"
+#include "datafiles/LexSeq.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFileBundle.h"

@@ -5,7 +5,7 @@
 
 #include "datafiles/ActiveDataSets.h"
 #include "datamodel/ActiveDataInfo.h"
-#include "datafiles/MGeneticCodeChoice.h"
+#include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/ProcessPack.h"
 #include "datamodel/SeqDataExplorerState.h"
 

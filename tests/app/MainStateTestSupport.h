@@ -7,7 +7,7 @@
 // through the real opener.
 #include "app/MVexaMainState.h"
 #include "datafiles/ActiveDataSets.h"
-#include "datafiles/MOpenDataFile.h"
+#include "datafiles/OpenDataFile.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/YesNoSettings.h"
 #include "foundation/PrivateFolder.h"

@@ -13,7 +13,7 @@
 #include "app/ui/MWebToolsManager.h"
 #include "app/ui/vexa_main.h"
 #include "datafiles/DataOpenHooks.h"
-#include "datafiles/MGeneticCodeChoice.h"
+#include "datafiles/GeneticCodeChoice.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaVersion.h"
 

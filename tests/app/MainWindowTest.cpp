@@ -13,7 +13,7 @@
 #include "launch/ui/manalysisprefdlg.h"
 #include "results/MAnalysisSummary.h"
 #include "results/ui/MWriteOutputDlg.h"
-#include "datafiles/ui/MInputDataOptionsDlg.h"
+#include "datafiles/ui/InputDataOptionsDlg.h"
 #include "datamodel/InputSeqData.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/YesNoSettings.h"

@@ -5,7 +5,7 @@
 #include "TestFiles.h"
 
 #include "datafiles/DataOpenHooks.h"
-#include "datafiles/MDataFileInfo.h"
+#include "datafiles/DataFileInfo.h"
 #include "datamodel/InputSeqData.h"
 
 #include <QTemporaryDir>

@@ -5,10 +5,10 @@
 
 #include "datafiles/AlignmentConcatenation.h"
 #include "datafiles/AlignmentConcatenator.h"
-#include "datafiles/MFastaAlignmentFileLoader.h"
-#include "datafiles/MFastaParser.h"
-#include "datafiles/MInputDataOptions.h"
-#include "datafiles/MVexaAlignmentFileLoader.h"
+#include "datafiles/FastaAlignmentLoader.h"
+#include "datafiles/FastaParser.h"
+#include "datafiles/InputDataOptions.h"
+#include "datafiles/VexaAlignmentFileLoader.h"
 #include "datamodel/Sequences.h"
 #include "foundation/RuntimeProgress.h"
 

@@ -1,7 +1,7 @@
 #include "OpenDataTestSupport.h"
 
 #include "datafiles/AlignmentSessionFile.h"
-#include "datafiles/MOpenDataFile.h"
+#include "datafiles/OpenDataFile.h"
 #include "foundation/SessionStream.h"
 
 #include <QBuffer>

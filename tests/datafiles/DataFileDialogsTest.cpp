@@ -1,8 +1,8 @@
 #include "OpenDataTestSupport.h"
 
-#include "datafiles/MGeneticCodeChoice.h"
-#include "datafiles/ui/MInputDataOptionsDlg.h"
-#include "datafiles/ui/MSelectGeneticCodeDlg.h"
+#include "datafiles/GeneticCodeChoice.h"
+#include "datafiles/ui/InputDataOptionsDlg.h"
+#include "datafiles/ui/SelectGeneticCodeDlg.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

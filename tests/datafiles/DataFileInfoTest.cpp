@@ -2,8 +2,8 @@
 #include "OpenDataTestSupport.h"
 
 #include "datafiles/DataFileRoutes.h"
-#include "datafiles/MDataFileInfo.h"
-#include "datafiles/MInputDataOptions.h"
+#include "datafiles/DataFileInfo.h"
+#include "datafiles/InputDataOptions.h"
 #include "datafiles/ProcessInputData.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "OpenDataTestSupport.h"
 
 #include "../datamodel/SeqDataBuilder.h"
-#include "datafiles/MOpenDataFile.h"
+#include "datafiles/OpenDataFile.h"
 #include "datamodel/DomainInfo.h"
 #include "datamodel/LongintList.h"
 #include "foundation/VexaConsts.h"

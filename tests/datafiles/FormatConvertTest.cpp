@@ -1,7 +1,7 @@
 // Conversion of foreign alignment formats into the native format, checked
 // on one alignment written by independent programs into every format.
 
-#include "datafiles/MFormatConvertToVexa.h"
+#include "datafiles/FormatConvertToVexa.h"
 #include "foundation/ErrorMessages.h"
 
 #include "RecordingMessageSink.h"

@@ -2,8 +2,8 @@
 
 #include "QtPrinters.h"
 
-#include "datafiles/MLexDist.h"
-#include "datafiles/MLexSeq.h"
+#include "datafiles/LexDist.h"
+#include "datafiles/LexSeq.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datafiles/nexusfile.h"
+#include "datafiles/NexusFile.h"
 #include "foundation/ErrorMessages.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "OpenDataTestSupport.h"
 
 #include "datafiles/DataSetBuilders.h"
-#include "datafiles/MOpenDataFile.h"
+#include "datafiles/OpenDataFile.h"
 #include "datamodel/ActiveDataInfo.h"
 #include "datamodel/DomainInfo.h"
 #include "foundation/RuntimeProgress.h"

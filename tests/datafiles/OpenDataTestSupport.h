@@ -6,8 +6,8 @@
 
 #include "datafiles/ActiveDataSets.h"
 #include "datafiles/DataOpenHooks.h"
-#include "datafiles/MDataFileInfo.h"
-#include "datafiles/MGeneticCodeChoice.h"
+#include "datafiles/DataFileInfo.h"
+#include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/DataSessionFont.h"
 #include "datamodel/InputDistData.h"
 #include "datamodel/InputSeqData.h"

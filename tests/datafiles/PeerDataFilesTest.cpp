@@ -1,7 +1,7 @@
 #include "OpenDataTestSupport.h"
 
 #include "TestDataFiles.h"
-#include "datafiles/MOpenDataFile.h"
+#include "datafiles/OpenDataFile.h"
 
 #include <gtest/gtest.h>
 #include <utility>

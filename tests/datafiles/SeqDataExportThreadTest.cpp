@@ -1,7 +1,7 @@
 // The export options by name and the export thread over the data set's
 // export routine.
 
-#include "datafiles/MSeqDataExport.h"
+#include "datafiles/ExportSeqDataThread.h"
 #include "datamodel/InputSeqData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"

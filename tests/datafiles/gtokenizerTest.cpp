@@ -1,5 +1,5 @@
-#include "datafiles/gtokenizer.h"
-#include "datafiles/nexustokenizer.h"
+#include "datafiles/GTokenizer.h"
+#include "datafiles/NexusTokenizer.h"
 #include "foundation/ErrorMessages.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "datafiles/NexusSequences.h"
 #include "datafiles/NexusTrees.h"
-#include "datafiles/nexusblock.h"
+#include "datafiles/NexusBlock.h"
 #include "datamodel/Sequences.h"
 #include "datamodel/TreeList.h"
 

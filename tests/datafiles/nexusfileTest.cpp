@@ -1,6 +1,6 @@
 #include "NexusTestSupport.h"
 
-#include "datafiles/nexusblock.h"
+#include "datafiles/NexusBlock.h"
 
 #include <gtest/gtest.h>
 

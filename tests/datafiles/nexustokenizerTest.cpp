@@ -1,4 +1,4 @@
-#include "datafiles/nexustokenizer.h"
+#include "datafiles/NexusTokenizer.h"
 
 #include <gtest/gtest.h>
 

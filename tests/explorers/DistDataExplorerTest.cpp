@@ -2,7 +2,7 @@
 // it: group averages against R (ape's dist.dna with failed pairs), the cell
 // and name texts, the used-taxa rules, exports and the data session.
 #include "datafiles/ActiveDataSets.h"
-#include "datafiles/MOpenDataFile.h"
+#include "datafiles/OpenDataFile.h"
 #include "datamodel/InputDistData.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/DistDataExplorerState.h"

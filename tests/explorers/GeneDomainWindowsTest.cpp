@@ -4,8 +4,8 @@
 
 #include "datafiles/ActiveDataSets.h"
 #include "datafiles/DataOpenHooks.h"
-#include "datafiles/MGeneticCodeChoice.h"
-#include "datafiles/MOpenDataFile.h"
+#include "datafiles/GeneticCodeChoice.h"
+#include "datafiles/OpenDataFile.h"
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/SeqExportOptions.h"
 #include "explorers/GeneDomainList.h"

@@ -7,7 +7,7 @@
 #include "app/ui/vexa_main.h"
 #include "datafiles/ActiveDataSets.h"
 #include "datafiles/DataOpenHooks.h"
-#include "datafiles/MGeneticCodeChoice.h"
+#include "datafiles/GeneticCodeChoice.h"
 #include "explorers/editors/ui/MEditorForm.h"
 #include "explorers/editors/ui/MTaxaGpsDlg.h"
 #include "explorers/ui/MGeneDomainDlg.h"

@@ -3,7 +3,7 @@
 #include "app/mhelpfiles.h"
 #include "app/ui/MProtoDataTypeDlg.h"
 #include "app/ui/vexa_main.h"
-#include "datafiles/ui/MInputDataOptionsDlg.h"
+#include "datafiles/ui/InputDataOptionsDlg.h"
 #include "datamodel/InputSeqData.h"
 #include "explorers/SeqGridModel.h"
 #include "explorers/ui/MSeqGridView.h"

@@ -4,7 +4,7 @@
 // windows of opening a FASTA file answered and every question answered No
 // (or as CheckBoxAnswer says).
 #include "app/ui/vexa_main.h"
-#include "datafiles/ui/MInputDataOptionsDlg.h"
+#include "datafiles/ui/InputDataOptionsDlg.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/ProgramFlags.h"
 

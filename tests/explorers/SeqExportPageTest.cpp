@@ -3,7 +3,7 @@
 #include "WebPageTestSupport.h"
 #include "app/mwebdialogfiles.h"
 #include "browser/ui/MHtmlOptionsDialog.h"
-#include "datafiles/MSeqDataExport.h"
+#include "datafiles/ExportSeqDataThread.h"
 #include "explorers/SeqExplorerFiles.h"
 #include "explorers/ui/MSeqExportOptionsDlg.h"
 

@@ -7,7 +7,7 @@
 #include "ErrorMessageOf.h"
 #include "ReferenceTable.h"
 
-#include "datafiles/MLexDist.h"
+#include "datafiles/LexDist.h"
 #include "datamodel/InputDistData.h"
 #include "foundation/ExcelWrite.h"
 #include "results/DisplayMatrixExport.h"

@@ -1,7 +1,7 @@
 #include "alignment/ui/AppOptionsDlg.h"
 
 #include "app/mhelpfiles.h"
-#include "datafiles/MGeneticCodeChoice.h"
+#include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/ProcessPack.h"
 #include "datamodel/AnalysisSettings.h"
 #include "foundation/ErrorMessages.h"

@@ -1,6 +1,6 @@
 #include "alignment/ui/ClustalOptionsDlg.h"
 
-#include "datafiles/MGeneticCodeChoice.h"
+#include "datafiles/GeneticCodeChoice.h"
 
 #include <QCheckBox>
 #include <QComboBox>

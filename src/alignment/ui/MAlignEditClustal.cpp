@@ -9,7 +9,7 @@
 #include "alignment/MClustalW.h"
 #include "alignment/ui/MAlignEditMuscle.h"
 #include "alignment/ui/MAlignGridView.h"
-#include "datafiles/MGeneticCodeChoice.h"
+#include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"

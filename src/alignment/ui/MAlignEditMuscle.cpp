@@ -5,7 +5,7 @@
 #include "alignment/ui/MAlignEditMainForm.h"
 #include "alignment/ui/MAlignGridView.h"
 #include "alignment/ui/applinkeroptions.h"
-#include "datafiles/MGeneticCodeChoice.h"
+#include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"

@@ -1,9 +1,9 @@
 #include "datafiles/ui/DataFileDialogs.h"
 
-#include "datafiles/MDataFileInfo.h"
-#include "datafiles/MGeneticCodeChoice.h"
-#include "datafiles/ui/MInputDataOptionsDlg.h"
-#include "datafiles/ui/MSelectGeneticCodeDlg.h"
+#include "datafiles/DataFileInfo.h"
+#include "datafiles/GeneticCodeChoice.h"
+#include "datafiles/ui/InputDataOptionsDlg.h"
+#include "datafiles/ui/SelectGeneticCodeDlg.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #include "explorers/ui/MSeqExportOptionsDlg.h"
 
-#include "datafiles/MSeqDataExport.h"
+#include "datafiles/ExportSeqDataThread.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "app/ui/MMenuStyle.h"
 #include "datafiles/DataFileReading.h"
 #include "datafiles/DataOpenHooks.h"
-#include "datafiles/MSeqDataExport.h"
+#include "datafiles/ExportSeqDataThread.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/DomainInfo.h"
 #include "datamodel/OtuInfo.h"

@@ -4,7 +4,7 @@
 
 #include "app/MVexaMainState.h"
 #include "datafiles/DataOpenHooks.h"
-#include "datafiles/MGeneticCodeChoice.h"
+#include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/DomainInfo.h"
 #include "datamodel/LongintList.h"

@@ -4,7 +4,7 @@
 #include "app/ui/MMenuStyle.h"
 #include "datafiles/DataFileReading.h"
 #include "datafiles/DataOpenHooks.h"
-#include "datafiles/MFormatConvertToVexa.h"
+#include "datafiles/FormatConvertToVexa.h"
 #include "explorers/editors/EditorTextTools.h"
 #include "explorers/editors/ui/MFormatConvertOptDlg.h"
 #include "explorers/editors/ui/MInnerForm.h"

@@ -1,7 +1,7 @@
 #include "explorers/editors/ui/MFormatConvertOptDlg.h"
 
 #include "app/mhelpfiles.h"
-#include "datafiles/MFormatConvertToVexa.h"
+#include "datafiles/FormatConvertToVexa.h"
 #include "foundation/VexaVersion.h"
 
 #include <QComboBox>
