@@ -4,7 +4,7 @@
 #include "alignment/MMuscleLink.h"
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
-#include "launch/run/MSarvikLauncher.h"
+#include "launch/run/SarvikLauncher.h"
 
 #include <QSaveFile>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/FileKinds.h"
 #include "foundation/ProcessTypes.h"
-#include "launch/run/MRunMarkers.h"
+#include "launch/run/RunMarkers.h"
 
 #include <QString>
 

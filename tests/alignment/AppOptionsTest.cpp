@@ -9,7 +9,7 @@
 #include "datamodel/AnalysisSettings.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProcessTypes.h"
-#include "launch/MAnalysisOptionsFile.h"
+#include "launch/AnalysisOptionsFile.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>

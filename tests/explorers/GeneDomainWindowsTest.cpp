@@ -14,7 +14,7 @@
 #include "explorers/ui/MGeneDomainPropertiesDlg.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "foundation/UserQuestions.h"
-#include "launch/run/MMLLauncher.h"
+#include "launch/run/MLLauncher.h"
 
 #include <QCheckBox>
 #include <QComboBox>

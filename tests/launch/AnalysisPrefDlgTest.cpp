@@ -1,11 +1,11 @@
-#include "launch/ui/manalysisprefdlg.h"
+#include "launch/ui/AnalysisPrefDlg.h"
 
 #include "RecordingMessageSink.h"
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/ProcessPack.h"
 #include "datamodel/TreePack.h"
 #include "foundation/ProgramFlags.h"
-#include "launch/MAnalysisOptionsFile.h"
+#include "launch/AnalysisOptionsFile.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launch/MAnalysisPrefModel.h"
+#include "launch/AnalysisPrefModel.h"
 
 #include <QStringList>
 

@@ -7,7 +7,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/FileKinds.h"
 #include "foundation/ProcessTypes.h"
-#include "launch/MAnalysisOptionsFile.h"
+#include "launch/AnalysisOptionsFile.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProcessTypes.h"
-#include "launch/MAnalysisOptionsFile.h"
+#include "launch/AnalysisOptionsFile.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -3,7 +3,7 @@
 #include "foundation/RuntimeProgress.h"
 #include "foundation/VexaThread.h"
 #include "foundation/ui/RuntimeProgressDlg.h"
-#include "launch/run/MThreadTerminators.h"
+#include "launch/run/ThreadTerminators.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -11,7 +11,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/VexaStrings.h"
-#include "launch/run/MRelTimeLaunchers.h"
+#include "launch/run/RelTimeLaunchers.h"
 
 #include <QDir>
 #include <QFileInfo>

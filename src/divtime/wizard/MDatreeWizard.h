@@ -2,7 +2,7 @@
 
 #include "datamodel/ProcessPack.h"
 #include "foundation/ProcessTypes.h"
-#include "launch/run/MAnalysisRecord.h"
+#include "launch/run/AnalysisRecord.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,7 @@
 #include "explorers/editors/ui/MTaxaGpsDlg.h"
 #include "explorers/ui/MV_DistDataExplorer.h"
 #include "explorers/ui/MV_SeqDataExplorer.h"
-#include "launch/run/MMLLauncher.h"
+#include "launch/run/MLLauncher.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 #include "datamodel/AnalysisInfo.h"
 #include "divtime/MCorrelationTest.h"
 #include "foundation/RuntimeProgress.h"
-#include "launch/run/MTestLaunchers.h"
+#include "launch/run/TestLaunchers.h"
 #include "likelihood/output/EpOutput.h"
 #include "results/present/MHtmlResultPages.h"
 #include "results/MMatrixExport.h"

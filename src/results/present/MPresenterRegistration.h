@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launch/run/MResultPresenters.h"
+#include "launch/run/ResultPresenters.h"
 
 // The presenters of this library behind the terminators' interface: the
 // result pages and the position-by-position rates are shown here; the tree

@@ -8,8 +8,8 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/VexaStrings.h"
-#include "launch/run/MLauncherFrame.h"
-#include "launch/run/MThreadTerminators.h"
+#include "launch/run/LauncherFrame.h"
+#include "launch/run/ThreadTerminators.h"
 #include "treesearch/MGeneDuplicationThread.h"
 
 #include <QDir>

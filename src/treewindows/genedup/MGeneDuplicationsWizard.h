@@ -1,7 +1,7 @@
 #pragma once
 
 #include "datamodel/SimpleTreeNode.h"
-#include "launch/run/MAnalysisRecord.h"
+#include "launch/run/AnalysisRecord.h"
 
 #include <QString>
 #include <QStringList>

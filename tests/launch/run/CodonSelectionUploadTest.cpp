@@ -1,4 +1,4 @@
-#include "launch/run/MCodonSelectionUpload.h"
+#include "launch/run/CodonSelectionUpload.h"
 
 #include "../../datamodel/SeqDataBuilder.h"
 #include "ErrorMessageOf.h"
@@ -6,7 +6,7 @@
 #include "LocalHttpServer.h"
 
 #include "datamodel/ProcessPack.h"
-#include "launch/run/MAnalysisLaunchers.h"
+#include "launch/run/AnalysisLaunchers.h"
 
 #include <QCryptographicHash>
 #include <QDir>

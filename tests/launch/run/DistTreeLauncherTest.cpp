@@ -1,4 +1,4 @@
-#include "launch/run/MDistTreeLaunchers.h"
+#include "launch/run/DistTreeLaunchers.h"
 
 #include "LaunchTestSupport.h"
 #include "ReferenceTable.h"
@@ -11,7 +11,7 @@
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "datamodel/DistDataExplorerState.h"
-#include "launch/run/MAnalysisLaunchers.h"
+#include "launch/run/AnalysisLaunchers.h"
 
 #include <QTemporaryDir>
 

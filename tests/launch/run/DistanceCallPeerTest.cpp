@@ -1,4 +1,4 @@
-#include "launch/run/MDistanceLauncher.h"
+#include "launch/run/DistanceLauncher.h"
 
 #include "../../datamodel/SeqDataBuilder.h"
 #include "ErrorMessageOf.h"
@@ -194,7 +194,7 @@ TEST(DistanceCallPeer, AStopEndsTheCallAsStopped)
 // ---- The launcher, from the options to the explorer ---------------------------
 
 #include "datamodel/ProcessPack.h"
-#include "launch/run/MAnalysisLaunchers.h"
+#include "launch/run/AnalysisLaunchers.h"
 #include "results/MD_DisplayMatrix.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "launch/run/MDistanceLauncher.h"
+#include "launch/run/DistanceLauncher.h"
 
 #include "ErrorMessageOf.h"
 #include "NullProgressView.h"

@@ -1,10 +1,10 @@
-#include "launch/run/ui/MDistanceMatrixWindows.h"
+#include "launch/run/ui/DistanceMatrixWindows.h"
 
 #include "../../datamodel/SeqDataBuilder.h"
 #include "LaunchTestSupport.h"
 
 #include "datamodel/ProcessPack.h"
-#include "launch/run/MAnalysisLaunchers.h"
+#include "launch/run/AnalysisLaunchers.h"
 #include "results/MD_DisplayMatrix.h"
 #include "results/ui/MDisplayMatrixDlg.h"
 

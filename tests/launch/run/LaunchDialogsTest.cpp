@@ -1,6 +1,6 @@
-#include "launch/run/MResolveUserTree.h"
-#include "launch/run/MRelTimeLaunchers.h"
-#include "launch/run/ui/MLaunchDialogs.h"
+#include "launch/run/ResolveUserTree.h"
+#include "launch/run/RelTimeLaunchers.h"
+#include "launch/run/ui/LaunchDialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "launch/run/MParsimLauncher.h"
+#include "launch/run/ParsimLauncher.h"
 
 #include "ErrorMessageOf.h"
 
@@ -66,7 +66,7 @@ TEST(ParsimSearchChoice, FirstMatchingRowOfTheOptions)
 #include "datamodel/ProcessPack.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "launch/run/MAnalysisLaunchers.h"
+#include "launch/run/AnalysisLaunchers.h"
 #include "treesearch/MComputeParsimInfo.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "divtime/MCorrelationTest.h"
 #include "divtime/fpnode/MFpNodeTreeDataAdapter.h"
 #include "divtime/mreltimecomputer.h"
-#include "launch/run/MRelTimeLaunchers.h"
-#include "launch/run/MThreadTerminators.h"
+#include "launch/run/RelTimeLaunchers.h"
+#include "launch/run/ThreadTerminators.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

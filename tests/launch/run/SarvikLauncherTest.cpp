@@ -1,4 +1,4 @@
-#include "launch/run/MSarvikLauncher.h"
+#include "launch/run/SarvikLauncher.h"
 
 #include "LaunchTestSupport.h"
 
@@ -7,7 +7,7 @@
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/VexaWindowInfo.h"
-#include "launch/run/MAnalysisLaunchers.h"
+#include "launch/run/AnalysisLaunchers.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 #include "RunTestSupport.h"
 
 #include "datamodel/ProcessPack.h"
-#include "launch/run/MAnalysisLaunchers.h"
-#include "launch/run/MMLLauncher.h"
-#include "launch/run/MRelTimeLaunchers.h"
+#include "launch/run/AnalysisLaunchers.h"
+#include "launch/run/MLLauncher.h"
+#include "launch/run/RelTimeLaunchers.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

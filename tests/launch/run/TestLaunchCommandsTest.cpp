@@ -1,11 +1,11 @@
-#include "launch/run/MTestLaunchers.h"
+#include "launch/run/TestLaunchers.h"
 
 #include "LaunchTestSupport.h"
 #include "ReferenceTable.h"
 
 #include "datamodel/ProcessPack.h"
-#include "launch/run/MAnalysisLaunchers.h"
-#include "launch/run/MDistanceLauncher.h"
+#include "launch/run/AnalysisLaunchers.h"
+#include "launch/run/DistanceLauncher.h"
 #include "results/MD_DisplayMatrix.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "launch/run/MTestLaunchers.h"
+#include "launch/run/TestLaunchers.h"
 
 #include "ErrorMessageOf.h"
 #include "ReferenceTable.h"

@@ -10,7 +10,7 @@
 #include "RecordingMessageSink.h"
 
 #include "datamodel/AnalysisInfo.h"
-#include "launch/run/MAnalysisRecord.h"
+#include "launch/run/AnalysisRecord.h"
 #include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
 #include "likelihood/MLTreeAnalyzer.h"

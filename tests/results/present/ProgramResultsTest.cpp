@@ -9,8 +9,8 @@
 #include "datamodel/OtuInfo.h"
 #include "datamodel/ProcessPack.h"
 #include "datamodel/TreeList.h"
-#include "launch/run/MAnalysisLaunchers.h"
-#include "launch/run/MRelTimeLaunchers.h"
+#include "launch/run/AnalysisLaunchers.h"
+#include "launch/run/RelTimeLaunchers.h"
 #include "results/present/ui/MResultPageWindow.h"
 #include "treewindows/ui/MTreeViewForm.h"
 

@@ -3,7 +3,7 @@
 #include "PresentTestSupport.h"
 
 #include "foundation/ErrorMessages.h"
-#include "launch/run/MResultPresenters.h"
+#include "launch/run/ResultPresenters.h"
 #include "likelihood/output/ui/EpOutputWindows.h"
 #include "results/present/ui/MResultPageWindow.h"
 #include "results/ui/MWriteOutputDlg.h"

@@ -4,7 +4,7 @@
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "launch/run/MThreadTerminators.h"
+#include "launch/run/ThreadTerminators.h"
 #include "treewindows/genedup/MGeneDuplicationsWizard.h"
 
 #include <QCoreApplication>

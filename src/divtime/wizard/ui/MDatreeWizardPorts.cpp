@@ -13,10 +13,10 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/ProgramFlags.h"
-#include "launch/run/MAnalysisLaunchers.h"
-#include "launch/run/MLauncherFrame.h"
-#include "launch/run/MMLLauncher.h"
-#include "launch/run/MRelTimeLaunchers.h"
+#include "launch/run/AnalysisLaunchers.h"
+#include "launch/run/LauncherFrame.h"
+#include "launch/run/MLLauncher.h"
+#include "launch/run/RelTimeLaunchers.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
 #include <QInputDialog>

@@ -4,7 +4,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaFormat.h"
-#include "launch/run/MTestLaunchers.h"
+#include "launch/run/TestLaunchers.h"
 #include "likelihood/output/ui/EpOutputWindows.h"
 #include "results/MMatrixExport.h"
 #include "results/present/ui/MTreeResultWindows.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launch/run/MAnalysisRecord.h"
+#include "launch/run/AnalysisRecord.h"
 #include "results/present/MPresenterRegistration.h"
 
 class TTreeViewForm;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "foundation/HttpDownload.h"
+#include "foundation/ProcessTypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+// The codon-by-codon selection analysis is not computed here: the coding
+// alignment goes as a NEXUS file to the SLAC page of a public
+// codon-selection server, and the page its answer names is opened.
+
+// The SLAC page of the server (a setting; no public host is built in).
+QString CodonSelectionServerAddress();
+void SetCodonSelectionServerAddress(const QString &AAddress);
+
+// "HyPhyNexus.nex" in AFolder, or "HyPhyNexus<i>.nex" with the first i that
+// names no file when that one exists.
+QString CodonUploadFileName(const QString &AFolder);
+
+// The position of the genetic code AName in the upload's list of codes
+// ("Universal code" is 0); 0 for a name not in the list.
+int UploadGeneticCodeIndex(const QString &AName);
+
+// The multipart/form-data body of the post: a field without a name holding
+// AFilePath, the field "gencodeid" and the file part "files". ABoundary must
+// not occur in the content.
+QByteArray CodonUploadBody(const QString &AFilePath, const QByteArray &AContent, int AGeneticCode,
+                           const QByteArray &ABoundary);
+
+// The result page of the server's answer: the text after the marker
+// "upload_redirect_path" and its 8 characters of punctuation and "/slac", less
+// the last two characters, appended to AServer. Raises EVexaError when the
+// answer names no page or names one that is not a plain path on AServer.
+QString CodonResultAddress(const QString &AServer, const QString &AAnswer);
+
+// How long the post may take: the server answers once the file is in.
+THttpGetLimits CodonUploadLimits();
+
+// Writes ANexusLines to AFileName, posts the file to AServer and returns the
+// result page. The file is removed afterwards, whatever the outcome; every
+// failure (file, network, server, answer) raises EVexaError.
+QString UploadCodonSelectionFile(const QString &AServer, const QString &AFileName, const QStringList &ANexusLines,
+                                 int AGeneticCode, const THttpGetLimits &ALimits);
+
+// Shows the server's result page. A browser window of the program registers
+// itself; without one the page opens in the desktop's web browser.
+using TCodonResultPageOpener = std::function<void(const QString &AAddress)>;
+TCodonResultPageOpener SetCodonResultPageOpener(TCodonResultPageOpener AOpener);
+
+// The NEXUS text of the upload: taxa and characters of the prepared coding
+// sequences (the first ANoOfSites characters of each row).
+QStringList CodonUploadNexus(const QStringList &ANames, const std::vector<QByteArray> &ARows, int ANoOfSites);
+
+// ProcessHyPhySelectionCommands (AnalysisLaunchers.h) runs the codon-by-codon
+// selection analysis of the open coding data: options, the coding sites of
+// the used taxa, the upload and the result page. Every failure is reported
+// there; the upload file never outlives the call.
