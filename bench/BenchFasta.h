@@ -2,7 +2,7 @@
 
 // A FASTA alignment read for the nucleotide engine (or coded by ACoder):
 // one code sequence per record; none when the file cannot be read.
-#include "distance/MNucDist.h"
+#include "distance/NucDist.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -6,7 +6,7 @@
 #include "BenchFasta.h"
 #include "datamodel/PartitionList.h"
 #include "datamodel/TreeData.h"
-#include "distance/MNucDist.h"
+#include "distance/NucDist.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/VexaRandom.h"
 #include "treesearch/MBootstrapTreeThread.h"

@@ -3,7 +3,7 @@
 // with a fixed seed, or read from the FASTA file named by VEXA_NUCDIST_FASTA
 // (bench/nucdist_vs_ape.sh times R's ape on the same file beside it).
 #include "BenchFasta.h"
-#include "distance/MNucDist.h"
+#include "distance/NucDist.h"
 #include "foundation/VexaRandom.h"
 
 #include <benchmark/benchmark.h>

@@ -5,8 +5,8 @@
 // VEXA_CODON_FASTA (bench/protein_codon_vs_peers.py times PHYLIP protdist
 // and PAML yn00 on the same files), or made here with a fixed seed.
 #include "BenchFasta.h"
-#include "distance/MAminoDist.h"
-#include "distance/MSynNonsynDist.h"
+#include "distance/AminoDist.h"
+#include "distance/SynNonsynDist.h"
 #include "foundation/ResidueCodes.h"
 #include "foundation/VexaRandom.h"
 

@@ -3,7 +3,7 @@
 #include "datamodel/PartitionList.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "distance/MSeqDistBase.h"
+#include "distance/SeqDistBase.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ThreadProgressRelay.h"
 #include "foundation/SystemServices.h"

@@ -2,8 +2,8 @@
 
 #include "datamodel/Sequences.h"
 #include "datamodel/DistPack.h"
-#include "distance/MAminoDist.h"
-#include "distance/MNucDist.h"
+#include "distance/AminoDist.h"
+#include "distance/NucDist.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ResidueCodes.h"
 #include "treesearch/MDistTreeRoutines.h"

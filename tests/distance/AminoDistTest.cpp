@@ -2,7 +2,7 @@
 
 #include "distance/AminoModelTables.h"
 #include "distance/DistanceError.h"
-#include "distance/MAminoDist.h"
+#include "distance/AminoDist.h"
 #include "foundation/ErrorMessages.h"
 
 #include <gtest/gtest.h>

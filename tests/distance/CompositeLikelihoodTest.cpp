@@ -6,7 +6,7 @@
 
 #include "distance/CompositeLikelihood.h"
 #include "distance/DistProgress.h"
-#include "distance/MNucDist.h"
+#include "distance/NucDist.h"
 #include "foundation/ErrorMessages.h"
 
 #include <gtest/gtest.h>

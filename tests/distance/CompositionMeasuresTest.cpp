@@ -1,7 +1,7 @@
 // Composition measures and the disparity index test, through the kernel and
 // through the nucleotide engine's pair path.
 #include "distance/CompositionMeasures.h"
-#include "distance/MNucDist.h"
+#include "distance/NucDist.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaRandom.h"
 

@@ -1,6 +1,6 @@
 #include "DistanceTestData.h"
 
-#include "distance/MNucDist.h"
+#include "distance/NucDist.h"
 
 #include <QFile>
 #include <QTextStream>

@@ -5,7 +5,7 @@
 // the engine's models use.
 #include "DistanceTestData.h"
 
-#include "distance/MNucDist.h"
+#include "distance/NucDist.h"
 
 #include <gtest/gtest.h>
 

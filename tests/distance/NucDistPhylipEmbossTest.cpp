@@ -6,7 +6,7 @@
 // rounding error of up to 5e-5 and are compared within that.
 #include "DistanceTestData.h"
 
-#include "distance/MNucDist.h"
+#include "distance/NucDist.h"
 
 #include <gtest/gtest.h>
 

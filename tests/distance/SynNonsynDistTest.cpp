@@ -4,7 +4,7 @@
 // counting and degeneracy-class methods.
 #include "DistanceTestData.h"
 
-#include "distance/MSynNonsynDist.h"
+#include "distance/SynNonsynDist.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ResidueCodes.h"
 

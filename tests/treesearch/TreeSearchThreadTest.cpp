@@ -8,7 +8,7 @@
 #include "datamodel/PartitionList.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "distance/MNucDist.h"
+#include "distance/NucDist.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/UserQuestions.h"

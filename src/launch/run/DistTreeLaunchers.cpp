@@ -10,7 +10,7 @@
 #include "datamodel/TreeList.h"
 #include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
-#include "distance/MSeqDistBase.h"
+#include "distance/SeqDistBase.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/VexaWindowInfo.h"

@@ -6,7 +6,7 @@
 
 #include "datamodel/InputSeqDataPrepare.h"
 #include "datamodel/OtuInfo.h"
-#include "distance/MNucDist.h"
+#include "distance/NucDist.h"
 
 #include <algorithm>
 #include <cmath>

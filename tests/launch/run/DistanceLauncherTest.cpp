@@ -5,9 +5,9 @@
 #include "ReferenceTable.h"
 
 #include "distance/DistProgress.h"
-#include "distance/MAminoDist.h"
-#include "distance/MNucDist.h"
-#include "distance/MSynNonsynDist.h"
+#include "distance/AminoDist.h"
+#include "distance/NucDist.h"
+#include "distance/SynNonsynDist.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/VexaStatTests.h"

@@ -5,7 +5,7 @@
 #include "LaunchTestSupport.h"
 
 #include "datamodel/DistPack.h"
-#include "distance/MNucDist.h"
+#include "distance/NucDist.h"
 
 #include <cmath>
 #include <map>

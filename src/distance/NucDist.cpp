@@ -1,4 +1,4 @@
-#include "distance/MNucDist.h"
+#include "distance/NucDist.h"
 
 #include "distance/CompositeLikelihood.h"
 #include "distance/CompositionMeasures.h"

@@ -1,4 +1,4 @@
-#include "distance/MSynNonsynDist.h"
+#include "distance/SynNonsynDist.h"
 
 #include "datamodel/Codons.h"
 #include "distance/DistanceError.h"

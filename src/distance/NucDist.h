@@ -1,6 +1,6 @@
 #pragma once
 
-#include "distance/MSeqDistBase.h"
+#include "distance/SeqDistBase.h"
 #include "distance/NucPairCounts.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "distance/MSeqDistBase.h"
+#include "distance/SeqDistBase.h"
 
 #include "distance/CompositionMeasures.h"
 #include "distance/DistanceError.h"

@@ -5,7 +5,7 @@
 #include "DistanceTestData.h"
 
 #include "distance/DistProgress.h"
-#include "distance/MNucDist.h"
+#include "distance/NucDist.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaRandom.h"
 

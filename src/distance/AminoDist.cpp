@@ -1,4 +1,4 @@
-#include "distance/MAminoDist.h"
+#include "distance/AminoDist.h"
 
 #include "distance/AminoModelTables.h"
 #include "distance/DistanceError.h"
