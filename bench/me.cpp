@@ -8,8 +8,8 @@
 #include "datamodel/NewickReader.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "treesearch/MOLSTree.h"
-#include "treesearch/MTreeComputer.h"
+#include "treesearch/OLSTree.h"
+#include "treesearch/TreeComputer.h"
 
 #include <QFile>
 #include <QTextStream>

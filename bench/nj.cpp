@@ -3,7 +3,7 @@
 // bench/nj_peer_timing.py writes the same matrices as PHYLIP files, times
 // quicktree on them beside this benchmark and prints the ratio.
 #include "RandomDistanceMatrix.h"
-#include "treesearch/MDistTreeRoutines.h"
+#include "treesearch/DistTreeRoutines.h"
 
 #include <benchmark/benchmark.h>
 

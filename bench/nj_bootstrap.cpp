@@ -9,7 +9,7 @@
 #include "distance/NucDist.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/VexaRandom.h"
-#include "treesearch/MBootstrapTreeThread.h"
+#include "treesearch/BootstrapTreeThread.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 #include "alignment/ClustalPairwise.h"
 #include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
-#include "treesearch/MDistTreeRoutines.h"
+#include "treesearch/DistTreeRoutines.h"
 
 #include <algorithm>
 #include <exception>

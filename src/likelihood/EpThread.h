@@ -1,7 +1,7 @@
 #pragma once
 
 #include "likelihood/MLTree.h"
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/TreeSearchThread.h"
 
 #include <QStringList>
 

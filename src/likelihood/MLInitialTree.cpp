@@ -6,8 +6,8 @@
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/ProteinModels.h"
-#include "treesearch/MDistTreeRoutines.h"
-#include "treesearch/MOLSTree.h"
+#include "treesearch/DistTreeRoutines.h"
+#include "treesearch/OLSTree.h"
 #include "treesearch/MPTree.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "likelihood/MLWorkerTeam.h"
 #include "likelihood/ProteinModels.h"
 #include "likelihood/ModelInfo.h"
-#include "treesearch/MDistTreeRoutines.h"
+#include "treesearch/DistTreeRoutines.h"
 
 #include <algorithm>
 #include <atomic>

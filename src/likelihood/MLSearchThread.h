@@ -1,7 +1,7 @@
 #pragma once
 
 #include "likelihood/SubstitutionModel.h"
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/TreeSearchThread.h"
 
 #include <QStringList>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "foundation/ResidueCodes.h"
 #include "foundation/VexaFormat.h"
 #include "results/MAncestralStatesExportHeader.h"
-#include "treesearch/MComputeParsimInfo.h"
+#include "treesearch/ComputeParsimInfo.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/TreeSearchThread.h"
 
 #include <QByteArray>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "treesearch/FitchKernel.h"
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/TreeSearchThread.h"
 
 #include <QByteArray>
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"
 #include "likelihood/SubstitutionModel.h"
-#include "treesearch/MComputeParsimInfo.h"
+#include "treesearch/ComputeParsimInfo.h"
 #include "treewindows/MTreeAncStateExports.h"
 #include "treewindows/MTreeViewModel.h"
 

@@ -11,8 +11,8 @@
 #include "foundation/KeywordConsts.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
-#include "treesearch/MComputeParsimInfo.h"
-#include "treesearch/MOLSTree.h"
+#include "treesearch/ComputeParsimInfo.h"
+#include "treesearch/OLSTree.h"
 #include "treewindows/MTreeDatree.h"
 
 #include "foundation/PrivateFolder.h"

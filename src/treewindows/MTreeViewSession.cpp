@@ -15,7 +15,7 @@
 #include "foundation/SessionStream.h"
 #include "foundation/VexaVersion.h"
 #include "likelihood/MLTreeAnalyzer.h"
-#include "treesearch/MComputeParsimInfo.h"
+#include "treesearch/ComputeParsimInfo.h"
 
 #include <QIODevice>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/TreeSearchThread.h"
 
 #include <QCoreApplication>
 

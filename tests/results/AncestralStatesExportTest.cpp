@@ -12,7 +12,7 @@
 #include "foundation/VexaFormat.h"
 #include "foundation/WorkbookModel.h"
 #include "results/MAncestralStatesExportHeader.h"
-#include "treesearch/MComputeParsimInfo.h"
+#include "treesearch/ComputeParsimInfo.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "DistTreeChecks.h"
 
 #include "ReferenceTable.h"
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/TreeSearchThread.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/VexaMatrix.h"
-#include "treesearch/MDistTreeRoutines.h"
+#include "treesearch/DistTreeRoutines.h"
 
 #include <QString>
 #include <map>

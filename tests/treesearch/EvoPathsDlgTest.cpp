@@ -1,5 +1,5 @@
 // The evolutionary-paths dialog under the offscreen platform.
-#include "treesearch/ui/MParsimonyEvoPathsDlg.h"
+#include "treesearch/ui/EvoPathsDlg.h"
 
 #include <QCheckBox>
 #include <QLabel>

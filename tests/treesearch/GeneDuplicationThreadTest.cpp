@@ -1,4 +1,4 @@
-#include "treesearch/MGeneDuplicationThread.h"
+#include "treesearch/GeneDuplicationThread.h"
 
 #include "ReferenceTable.h"
 #include "datamodel/TreeData.h"

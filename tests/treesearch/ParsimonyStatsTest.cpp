@@ -9,8 +9,8 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/UserQuestions.h"
-#include "treesearch/MComputeParsimInfo.h"
-#include "treesearch/MParsimonyEvoPaths.h"
+#include "treesearch/ComputeParsimInfo.h"
+#include "treesearch/ParsimonyEvoPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "treesearch/MPTreeThreads.h"
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/TreeSearchThread.h"
 #include "treesearch/ParsimSearchThreads.h"
 
 #include "DistTreeChecks.h"

@@ -1,5 +1,5 @@
-#include "treesearch/MBootstrapTreeThread.h"
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/BootstrapTreeThread.h"
+#include "treesearch/TreeSearchThread.h"
 
 #include "DistTreeChecks.h"
 #include "ReferenceTable.h"
@@ -13,8 +13,8 @@
 #include "foundation/RuntimeProgress.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaRandom.h"
-#include "treesearch/MDistTreeRoutines.h"
-#include "treesearch/MTreeComputer.h"
+#include "treesearch/DistTreeRoutines.h"
+#include "treesearch/TreeComputer.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "ReferenceTable.h"
 #include "TreeViewTestSupport.h"
 
-#include "treesearch/MDistTreeRoutines.h"
+#include "treesearch/DistTreeRoutines.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
 #include <algorithm>

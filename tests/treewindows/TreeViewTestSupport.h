@@ -13,7 +13,7 @@
 #include "foundation/ResidueCodes.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
-#include "treesearch/MComputeParsimInfo.h"
+#include "treesearch/ComputeParsimInfo.h"
 #include "treewindows/MTreeViewModel.h"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 #include "divtime/MBLenDatree.h"
 #include "foundation/VexaMatrix.h"
 #include "likelihood/MLSearchThread.h"
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/TreeSearchThread.h"
 
 #include <QStringList>
 #include <atomic>

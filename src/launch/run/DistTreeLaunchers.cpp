@@ -22,8 +22,8 @@
 #include "launch/run/ResolveUserTree.h"
 #include "launch/run/RunMarkers.h"
 #include "launch/run/ThreadTerminators.h"
-#include "treesearch/MBootstrapTreeThread.h"
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/BootstrapTreeThread.h"
+#include "treesearch/TreeSearchThread.h"
 
 #include <QObject>
 

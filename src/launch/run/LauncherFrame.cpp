@@ -11,7 +11,7 @@
 #include "foundation/VexaFormat.h"
 #include "launch/run/ThreadTerminators.h"
 #include "likelihood/MLSearchThread.h"
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/TreeSearchThread.h"
 
 #include <new>
 #include <vector>

@@ -16,7 +16,7 @@
 #include "launch/run/DistTreeLaunchers.h"
 #include "launch/run/LauncherFrame.h"
 #include "launch/run/ResolveUserTree.h"
-#include "treesearch/MSequencePlacement.h"
+#include "treesearch/SequencePlacement.h"
 
 #include <new>
 

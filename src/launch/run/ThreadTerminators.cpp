@@ -17,7 +17,7 @@
 #include "likelihood/EpThread.h"
 #include "likelihood/MLClockTestThread.h"
 #include "likelihood/MLTreeAnalyzer.h"
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/TreeSearchThread.h"
 
 #include <cmath>
 #include <new>

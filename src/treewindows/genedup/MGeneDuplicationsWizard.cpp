@@ -10,7 +10,7 @@
 #include "foundation/VexaStrings.h"
 #include "launch/run/LauncherFrame.h"
 #include "launch/run/ThreadTerminators.h"
-#include "treesearch/MGeneDuplicationThread.h"
+#include "treesearch/GeneDuplicationThread.h"
 
 #include <QDir>
 #include <QFileInfo>

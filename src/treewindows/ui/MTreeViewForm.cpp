@@ -13,7 +13,7 @@
 #include "results/CaptionSource.h"
 #include "results/MLegendGenerator.h"
 #include "treecontrol/ui/MTreeControlView.h"
-#include "treesearch/MComputeParsimInfo.h"
+#include "treesearch/ComputeParsimInfo.h"
 #include "treewindows/MTreeActionStates.h"
 #include "treewindows/MTreeDisplayActions.h"
 #include "treewindows/MTreeInfoPanes.h"

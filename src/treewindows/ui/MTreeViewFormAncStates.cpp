@@ -15,7 +15,7 @@
 #include "results/MAncestralStatesExporter.h"
 #include "results/ui/MWriteOutputDlg.h"
 #include "treecontrol/MTreeBoxTrees.h"
-#include "treesearch/MComputeParsimInfo.h"
+#include "treesearch/ComputeParsimInfo.h"
 #include "treewindows/MTreeAncStateExports.h"
 #include "treewindows/ui/MTreeExportFiles.h"
 

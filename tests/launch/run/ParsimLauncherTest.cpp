@@ -67,7 +67,7 @@ TEST(ParsimSearchChoice, FirstMatchingRowOfTheOptions)
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "launch/run/AnalysisLaunchers.h"
-#include "treesearch/MComputeParsimInfo.h"
+#include "treesearch/ComputeParsimInfo.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "launch/run/RunMarkers.h"
 #include "launch/run/ThreadTerminators.h"
 #include "likelihood/EpThread.h"
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/TreeSearchThread.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -3,7 +3,7 @@
 #include "GeneDupTestSupport.h"
 #include "RecordingMessageSink.h"
 #include "ReferenceTable.h"
-#include "treesearch/MGeneDuplicationThread.h"
+#include "treesearch/GeneDuplicationThread.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "results/MAnalysisSummary.h"
 #include "results/present/MResultRecord.h"
 #include "results/present/MTreeResultPresenters.h"
-#include "treesearch/MComputeParsimInfo.h"
+#include "treesearch/ComputeParsimInfo.h"
 #include "treewindows/MTreeEditTools.h"
 #include "treewindows/ui/MTreeViewForm.h"
 

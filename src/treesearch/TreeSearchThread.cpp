@@ -1,9 +1,9 @@
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/TreeSearchThread.h"
 
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ThreadProgressRelay.h"
-#include "treesearch/MTreeComputer.h"
+#include "treesearch/TreeComputer.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "treesearch/MParsimonyEvoPaths.h"
+#include "treesearch/ParsimonyEvoPaths.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "treesearch/MBootstrapTreeThread.h"
+#include "treesearch/BootstrapTreeThread.h"
 
 #include "datamodel/PartitionList.h"
 #include "datamodel/TreeData.h"
@@ -8,7 +8,7 @@
 #include "foundation/ThreadProgressRelay.h"
 #include "foundation/SystemServices.h"
 #include "foundation/VexaStatTests.h"
-#include "treesearch/MTreeComputer.h"
+#include "treesearch/TreeComputer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "treesearch/MParsimonyEvoPaths.h"
+#include "treesearch/ParsimonyEvoPaths.h"
 
 #include <QDialog>
 

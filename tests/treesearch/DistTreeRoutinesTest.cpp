@@ -1,4 +1,4 @@
-#include "treesearch/MDistTreeRoutines.h"
+#include "treesearch/DistTreeRoutines.h"
 
 #include "DistTreeChecks.h"
 #include "ErrorMessageOf.h"

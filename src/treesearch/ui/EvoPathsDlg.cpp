@@ -1,4 +1,4 @@
-#include "treesearch/ui/MParsimonyEvoPathsDlg.h"
+#include "treesearch/ui/EvoPathsDlg.h"
 
 #include <QApplication>
 #include <QCheckBox>

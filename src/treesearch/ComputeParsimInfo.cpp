@@ -1,11 +1,11 @@
-#include "treesearch/MComputeParsimInfo.h"
+#include "treesearch/ComputeParsimInfo.h"
 
 #include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PleaseWait.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaFormat.h"
-#include "treesearch/MParsimonyEvoPaths.h"
+#include "treesearch/ParsimonyEvoPaths.h"
 
 #include <algorithm>
 #include <bit>

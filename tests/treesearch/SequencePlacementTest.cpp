@@ -1,4 +1,4 @@
-#include "treesearch/MSequencePlacement.h"
+#include "treesearch/SequencePlacement.h"
 
 #include "ErrorMessageOf.h"
 #include "datamodel/Sequences.h"

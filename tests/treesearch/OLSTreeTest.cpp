@@ -1,4 +1,4 @@
-#include "treesearch/MOLSTree.h"
+#include "treesearch/OLSTree.h"
 
 #include "DistTreeChecks.h"
 #include "ErrorMessageOf.h"

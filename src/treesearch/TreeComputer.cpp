@@ -1,10 +1,10 @@
-#include "treesearch/MTreeComputer.h"
+#include "treesearch/TreeComputer.h"
 
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "treesearch/MDistTreeRoutines.h"
-#include "treesearch/MOLSTree.h"
+#include "treesearch/DistTreeRoutines.h"
+#include "treesearch/OLSTree.h"
 
 #include <vector>
 

@@ -1,11 +1,11 @@
-#include "treesearch/MTreeComputer.h"
+#include "treesearch/TreeComputer.h"
 
 #include "DistTreeChecks.h"
 #include "ErrorMessageOf.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "treesearch/MOLSTree.h"
+#include "treesearch/OLSTree.h"
 
 #include <gtest/gtest.h>
 #include <limits>

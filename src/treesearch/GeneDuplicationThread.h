@@ -1,7 +1,7 @@
 #pragma once
 
 #include "datamodel/SimpleTreeNode.h"
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/TreeSearchThread.h"
 
 class TTreeData;
 class TTreeList;

@@ -1,4 +1,4 @@
-#include "treesearch/MGeneDuplicationThread.h"
+#include "treesearch/GeneDuplicationThread.h"
 
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"

@@ -1,4 +1,4 @@
-#include "treesearch/MSequencePlacement.h"
+#include "treesearch/SequencePlacement.h"
 
 #include "datamodel/Sequences.h"
 #include "datamodel/DistPack.h"
@@ -6,7 +6,7 @@
 #include "distance/NucDist.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ResidueCodes.h"
-#include "treesearch/MDistTreeRoutines.h"
+#include "treesearch/DistTreeRoutines.h"
 
 #include <QString>
 

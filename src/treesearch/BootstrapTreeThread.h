@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/VexaRandom.h"
-#include "treesearch/MTreeSearchThread.h"
+#include "treesearch/TreeSearchThread.h"
 
 #include <cstdint>
 #include <exception>
