@@ -1,7 +1,7 @@
 // The RelTime computer on random trees of 1,000 and 10,000 taxa: relative
 // times with variances, and the NEXUS divergence-time tree of the result.
 #include "datamodel/TreeData.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/ReltimeComputer.h"
 
 #include <benchmark/benchmark.h>
 

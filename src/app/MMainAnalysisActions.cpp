@@ -7,7 +7,7 @@
 #include "datamodel/ProcessPack.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "datamodel/SeqDataReports.h"
-#include "divtime/wizard/MDatreeWizardOpener.h"
+#include "divtime/wizard/DatreeWizardOpener.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "divtime/mreltimecomputer.h"
+#include "divtime/ReltimeComputer.h"
 
 #include <QString>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "likelihood/EvoProbabilities.h"
 
 #include "datamodel/TreeData.h"
-#include "divtime/MTreeDataAdapter.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/TreeDataAdapter.h"
+#include "divtime/ReltimeComputer.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelFactory.h"

@@ -1,8 +1,8 @@
 #include "likelihood/MLTreeAnalyzer.h"
 
 #include "datamodel/TreeData.h"
-#include "divtime/MNexusWriter.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/NexusWriter.h"
+#include "divtime/ReltimeComputer.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/ModelFactory.h"

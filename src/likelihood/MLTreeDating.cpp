@@ -1,7 +1,7 @@
 #include "likelihood/MLTree.h"
 
 #include "datamodel/TreeData.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/ReltimeComputer.h"
 #include "foundation/ErrorMessages.h"
 
 #include <algorithm>

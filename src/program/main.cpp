@@ -2,7 +2,7 @@
 #include "alignment/ui/MAlignmentWindows.h"
 #include "app/ui/MVexaProgram.h"
 #include "browser/ui/MBrowserSetup.h"
-#include "divtime/wizard/ui/MDatreeWizardWindows.h"
+#include "divtime/wizard/ui/DatreeWizardWindows.h"
 #include "explorers/editors/ui/MEditorForm.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "launch/run/AnalysisLaunchers.h"

@@ -2,7 +2,7 @@
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/TreePack.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/ReltimeComputer.h"
 #include "foundation/KeywordConsts.h"
 #include "foundation/VexaFormat.h"
 #include "treewindows/MTreeViewModel.h"

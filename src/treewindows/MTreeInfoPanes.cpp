@@ -3,7 +3,7 @@
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/ReltimeComputer.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/ResidueCodes.h"

@@ -2,7 +2,7 @@
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/TreeData.h"
-#include "divtime/MBLenDatree.h"
+#include "divtime/BLenDatree.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PleaseWait.h"
 #include "likelihood/MLTreeAnalyzer.h"

@@ -6,7 +6,7 @@
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "datamodel/TreePack.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/ReltimeComputer.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/KeywordConsts.h"
 #include "likelihood/MLTree.h"

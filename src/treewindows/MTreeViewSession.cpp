@@ -9,7 +9,7 @@
 #include "datamodel/TreeList.h"
 #include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/ReltimeComputer.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionChecks.h"
 #include "foundation/SessionStream.h"

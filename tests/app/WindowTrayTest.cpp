@@ -1,7 +1,7 @@
 // The window tray: one button per announced window, by class, kept until the
 // window announces its closing or is destroyed.
 #include "app/MWindowTray.h"
-#include "divtime/wizard/ui/MCalibrationDlg.h"
+#include "divtime/wizard/ui/CalibrationDlg.h"
 
 #include <QSignalSpy>
 

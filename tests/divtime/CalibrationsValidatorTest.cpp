@@ -4,7 +4,7 @@
 
 #include "datamodel/CalibrationData.h"
 #include "datamodel/TreeList.h"
-#include "divtime/MCalibrationsValidator.h"
+#include "divtime/CalibrationsValidator.h"
 
 #include <QDate>
 #include <gtest/gtest.h>

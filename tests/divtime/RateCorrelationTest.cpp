@@ -4,8 +4,8 @@
 #include "ReltimeTestSupport.h"
 
 #include "datamodel/TreeData.h"
-#include "divtime/MCorrelationTest.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/CorrelationTest.h"
+#include "divtime/ReltimeComputer.h"
 #include "foundation/ErrorMessages.h"
 
 #include <QMap>

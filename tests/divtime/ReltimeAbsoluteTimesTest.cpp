@@ -3,7 +3,7 @@
 
 #include "ErrorMessageOf.h"
 #include "datamodel/CalibrationData.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/ReltimeComputer.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

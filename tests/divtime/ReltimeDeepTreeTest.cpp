@@ -3,7 +3,7 @@
 #include "ReltimeTestSupport.h"
 
 #include "datamodel/TreeData.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/ReltimeComputer.h"
 #include "foundation/SessionStream.h"
 
 #include <QBuffer>

@@ -6,7 +6,7 @@
 #include "ReferenceTable.h"
 #include "TestDataFiles.h"
 #include "datamodel/CalibrationData.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/ReltimeComputer.h"
 
 #include <QFile>
 #include <cmath>

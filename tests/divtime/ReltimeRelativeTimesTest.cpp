@@ -2,7 +2,7 @@
 #include "ReltimeTestSupport.h"
 
 #include "ErrorMessageOf.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/ReltimeComputer.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 #include "ReltimeTestSupport.h"
 
 #include "ErrorMessageOf.h"
-#include "divtime/MNexusWriter.h"
+#include "divtime/NexusWriter.h"
 #include "divtime/ReltimeInternals.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/ReltimeComputer.h"
 #include "foundation/ProgramFlags.h"
 
 #include <gtest/gtest.h>

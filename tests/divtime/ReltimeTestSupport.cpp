@@ -2,7 +2,7 @@
 
 #include "datamodel/TreeList.h"
 #include "divtime/ReltimeInternals.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/ReltimeComputer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/TreeList.h"
 #include "datamodel/DistPack.h"
-#include "divtime/MSiteCoverageComputer.h"
+#include "divtime/SiteCoverageComputer.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/RuntimeProgress.h"
 

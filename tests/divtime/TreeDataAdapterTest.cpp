@@ -6,7 +6,7 @@
 #include "TestDataFiles.h"
 
 #include "datamodel/TreeList.h"
-#include "divtime/MTreeDataAdapter.h"
+#include "divtime/TreeDataAdapter.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 // The tree loader's file dialog under the offscreen platform.
-#include "divtime/ui/MTreeFileDialog.h"
+#include "divtime/ui/TreeFileDialog.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -4,7 +4,7 @@
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/TreeList.h"
-#include "divtime/MTreeLoader.h"
+#include "divtime/TreeLoader.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

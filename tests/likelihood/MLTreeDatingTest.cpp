@@ -3,7 +3,7 @@
 #include "LikelihoodTestSupport.h"
 #include "StubModels.h"
 
-#include "divtime/mreltimecomputer.h"
+#include "divtime/ReltimeComputer.h"
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLClockTest.h"
 #include "likelihood/MLTreeAnalyzer.h"

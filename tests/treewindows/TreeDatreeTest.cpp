@@ -5,9 +5,9 @@
 #include "ErrorMessageOf.h"
 #include "RecordingMessageSink.h"
 #include "datamodel/CalibrationData.h"
-#include "divtime/MBLenDatree.h"
-#include "divtime/MCalibrationsValidator.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/BLenDatree.h"
+#include "divtime/CalibrationsValidator.h"
+#include "divtime/ReltimeComputer.h"
 #include "treewindows/MTreeDatree.h"
 #include "treewindows/ui/MTreeViewForm.h"
 

@@ -1,6 +1,6 @@
 #include "TreeViewTestSupport.h"
 
-#include "divtime/mreltimecomputer.h"
+#include "divtime/ReltimeComputer.h"
 #include "foundation/PleaseWait.h"
 #include "treewindows/MTreeDisplayActions.h"
 

@@ -6,7 +6,7 @@
 #include "app/MSingleInstance.h"
 #include "app/ui/MMenuStyle.h"
 #include "app/ui/vexa_main.h"
-#include "divtime/MCalibrationsValidator.h"
+#include "divtime/CalibrationsValidator.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ui/MessageDialogs.h"

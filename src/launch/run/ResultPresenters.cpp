@@ -1,6 +1,6 @@
 #include "launch/run/ResultPresenters.h"
 
-#include "divtime/MCorrelationTest.h"
+#include "divtime/CorrelationTest.h"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 #include "datamodel/TreeList.h"
 #include "datamodel/DistPack.h"
 #include "datamodel/TreePack.h"
-#include "divtime/MCorrelationTest.h"
+#include "divtime/CorrelationTest.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaFormat.h"

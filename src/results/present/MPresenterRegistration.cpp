@@ -1,7 +1,7 @@
 #include "results/present/MPresenterRegistration.h"
 
 #include "datamodel/AnalysisInfo.h"
-#include "divtime/MCorrelationTest.h"
+#include "divtime/CorrelationTest.h"
 #include "foundation/RuntimeProgress.h"
 #include "launch/run/TestLaunchers.h"
 #include "likelihood/output/EpOutput.h"

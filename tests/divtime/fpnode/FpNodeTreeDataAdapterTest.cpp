@@ -5,7 +5,7 @@
 
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "divtime/fpnode/MFpNodeTreeDataAdapter.h"
+#include "divtime/fpnode/FpNodeTreeDataAdapter.h"
 #include "foundation/ErrorMessages.h"
 
 #include <gtest/gtest.h>

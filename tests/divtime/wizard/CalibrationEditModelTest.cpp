@@ -2,9 +2,9 @@
 
 #include "datamodel/CalibrationData.h"
 #include "datamodel/TreeData.h"
-#include "divtime/MCalibrationsValidator.h"
-#include "divtime/wizard/MCalibrationEditModel.h"
-#include "divtime/wizard/MSelectOutgroupTaxa.h"
+#include "divtime/CalibrationsValidator.h"
+#include "divtime/wizard/CalibrationEditModel.h"
+#include "divtime/wizard/SelectOutgroupTaxa.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/TreeList.h"
-#include "divtime/wizard/MDatreeWizard.h"
+#include "divtime/wizard/DatreeWizard.h"
 #include "foundation/ErrorMessages.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 #include "datamodel/ProcessPack.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "divtime/MCorrelationTest.h"
-#include "divtime/fpnode/MFpNodeTreeDataAdapter.h"
-#include "divtime/mreltimecomputer.h"
+#include "divtime/CorrelationTest.h"
+#include "divtime/fpnode/FpNodeTreeDataAdapter.h"
+#include "divtime/ReltimeComputer.h"
 #include "launch/run/RelTimeLaunchers.h"
 #include "launch/run/ThreadTerminators.h"
 

@@ -8,7 +8,7 @@
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/InputSeqData.h"
-#include "divtime/MCorrelationTest.h"
+#include "divtime/CorrelationTest.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
 #include "launch/AnalysisPrefModel.h"

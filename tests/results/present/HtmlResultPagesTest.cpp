@@ -6,7 +6,7 @@
 #include "ReferenceTable.h"
 #include "datamodel/PartitionList.h"
 #include "datamodel/TreeList.h"
-#include "divtime/MCorrelationTest.h"
+#include "divtime/CorrelationTest.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaFormat.h"

@@ -5,7 +5,7 @@
 #include "PresentTestSupport.h"
 
 #include "datamodel/PartitionList.h"
-#include "divtime/MCorrelationTest.h"
+#include "divtime/CorrelationTest.h"
 #include "datamodel/TreeList.h"
 #include "foundation/RuntimeProgress.h"
 #include "foundation/PrivateFolder.h"

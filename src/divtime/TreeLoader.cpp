@@ -1,0 +1,148 @@
+#include "divtime/TreeLoader.h"
+
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/TreeData.h"
+#include "datamodel/TreeList.h"
+#include "datamodel/NameLookup.h"
+#include "divtime/TreeDataAdapter.h"
+#include "foundation/ErrorMessages.h"
+#include "foundation/VexaStrings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+[[noreturn]] void Raise(const QString &AText)
+{
+    throw EVexaError(AText);
+}
+
+QString Cleaned(QString AName)
+{
+    StripInvalidCharsAndTrim(AName);
+    return AName;
+}
+
+bool HasNameMissingFrom(const TTreeList &ATrees, const QStringList &ANames)
+{
+    for (const QString &name : ATrees.OTUNames)
+        if (IndexOfNameAscii(ANames, name) < 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QStringList QtFileDialogFilters(const QString &AFilter)
+{
+    const QStringList parts = AFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &p : patterns)
+            if (p == QLatin1String("*.*"))
+                p = QStringLiteral("*");
+        filters.append(parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    }
+    return filters;
+}
+
+bool PruneUserTreeToUsedTaxa(TAnalysisInfo &AInfo, const QString &, const QStringList &AUsedNames)
+{
+    TTreeList *trees = AInfo.MyOriTreeList();
+    if (!trees || trees->NoOfTrees() < 1)
+        return false;
+    TSimpleTreeDataAdapter adapter;
+    adapter.SetTreeDataWithNames(*trees->Items(0), true, trees->OTUNames);
+    QStringList unused;
+    for (const QString &name : trees->OTUNames)
+        if (IndexOfNameAscii(AUsedNames, name) < 0)
+            unused.append(name);
+    if (unused.size() >= trees->OTUNames.size() - 1 || !adapter.RemoveTaxa(unused))
+        return false;
+    TTreeData pruned(adapter.NoOfOTUs(), trees->isBLen(), false, false);
+    adapter.WriteTreeData(pruned);
+    QStringList names;
+    adapter.GetNames(names);
+    TTreeList scratch;
+    AInfo.UserTreeNewick = scratch.NewickOfTree(pruned, names) ;
+    return !AInfo.UserTreeNewick.isEmpty();
+}
+
+TGuiTreeLoader::TGuiTreeLoader(ITreeFileDialog &ADialog, TUserTreeResolver AResolver)
+    : FDialog(ADialog), FResolver(AResolver ? std::move(AResolver) : TUserTreeResolver(PruneUserTreeToUsedTaxa))
+{
+}
+
+bool TGuiTreeLoader::LoadUserTree(TAnalysisInfo &AInfo)
+{
+    const QString fileName = FDialog.GetOpenFileName(
+        QStringLiteral("Please select the newick tree file to load"), QStringLiteral("NWK"),
+        QStringLiteral("Newick Files|*.nwk;*.tre|All Files|*.*"), 0, QDir::currentPath());
+    if (fileName.isEmpty()) {
+        FMessages = QStringLiteral("No tree file specified") + CRLF;
+        return false;
+    }
+    try {
+        LoadFile(AInfo, fileName);
+        return true;
+    } catch (const EVexaError &E) {
+        FMessages += QStringLiteral("Oh no! An error has occurred: ") + E.message() + CRLF;
+    } catch (const std::exception &E) {
+        FMessages += QStringLiteral("Oh no! An error has occurred: ") + QString::fromUtf8(E.what()) + CRLF;
+    }
+    return false;
+}
+
+void TGuiTreeLoader::LoadFile(TAnalysisInfo &AInfo, const QString &AFileName)
+{
+    if (!QFileInfo::exists(AFileName))
+        Raise(QStringLiteral("The specified tree file does not exist"));
+    const bool haveNames = AInfo.MyTaxaNames && !AInfo.MyTaxaNames->isEmpty();
+    QStringList names;
+    if (haveNames)
+        for (const QString &name : *AInfo.MyTaxaNames)
+            names.append(Cleaned(name));
+    if (!AInfo.MyOriTreeList())
+        AInfo.SetMyOriTreeList(std::make_unique<TTreeList>());
+    TTreeList &trees = *AInfo.MyOriTreeList();
+
+    bool loaded = trees.ImportFromNewickFile(AFileName, haveNames ? &names : nullptr, true);
+    // The reader numbers taxa by the name list, so a tree over only some of
+    // the data's taxa is read on its own and its names checked afterwards.
+    if (!loaded && haveNames)
+        loaded = trees.ImportFromNewickFile(AFileName, nullptr, true) && !HasNameMissingFrom(trees, names);
+    if (!loaded || trees.NoOfTrees() < 1) {
+        trees.Clear();
+        Raise(haveNames ? QStringLiteral("Failed to load the tree file. Please check that the file is formatted "
+                                         "correctly and taxa names match those in the sequence data")
+                        : QStringLiteral("Failed to load the tree file. Please check that the file is formatted "
+                                         "correctly"));
+    }
+    TNewickExportOptions options;
+    options.BranchLengths = trees.isBLen();
+    options.BootstrapVals = trees.isStats();
+    options.NodeLabels = true;
+    AInfo.UserTreeNewick = trees.OutputNewickTreeWithOptions(0, options, 0.0);
+
+    if (haveNames) {
+        names.clear();
+        for (const TOtuInfo &otu : AInfo.MyUsedOtuInfos)
+            names.append(Cleaned(otu.Name));
+        if (HasNameMissingFrom(trees, names)) {
+            const bool hadLabels = trees.HasInternalNodeLbls();
+            if (!FResolver(AInfo, AFileName, names))
+                Raise(QStringLiteral("failed to parse tree file"));
+            if (!trees.ImportFromNewick(AInfo.UserTreeNewick, &names, false))
+                Raise(QStringLiteral("failed to parse tree file"));
+            if (hadLabels)
+                FMessages += QStringLiteral("Note - Unused taxa were pruned from the tree. During this process, all "
+                                            "internal node labels in the tree were lost") +
+                             CRLF;
+        }
+    }
+    AInfo.UserTreeFile = AFileName;
+}

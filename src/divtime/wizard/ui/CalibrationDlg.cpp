@@ -1,0 +1,695 @@
+#include "divtime/wizard/ui/CalibrationDlg.h"
+
+#include "datamodel/AnalysisInfo.h"
+#include "datamodel/CalibrationData.h"
+#include "datamodel/TreeList.h"
+#include "foundation/ErrorMessages.h"
+#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/ui/MTreeControlView.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *Caption(const QString &AText)
+{
+    auto *label = new QLabel(AText);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
+} // namespace
+
+TCalibrationDlg::TCalibrationDlg(QWidget *AParent) : QMainWindow(AParent), FTreeBox(std::make_unique<TTreeBox>())
+{
+    FShownBox = FTreeBox.get();
+    setWindowTitle(QStringLiteral("Calibration Editor"));
+    BuildWindow();
+    ShowMessage = [this](const QString &AText) { QMessageBox::information(this, windowTitle(), AText); };
+    AskOkCancel = [this](const QString &AText) {
+        return QMessageBox::question(this, windowTitle(), AText, QMessageBox::Ok | QMessageBox::Cancel)
+               == QMessageBox::Ok;
+    };
+    AskImportFile = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Load Calibration Data"), QString(),
+                                            QStringLiteral("Text Files (*.txt);;All Files (*)"));
+    };
+    SetCalibrationType(0);
+}
+
+TCalibrationDlg::~TCalibrationDlg()
+{
+    // A lent tree control is never deleted with the editor: it goes back first.
+    if (FHostedView) {
+        const std::function<void()> lost = OnHostedTreeLost;
+        ReleaseTree();
+        if (lost)
+            lost();
+    }
+    // The view draws the box: it goes first.
+    delete FTreeView;
+    FTreeView = nullptr;
+}
+
+QAction *TCalibrationDlg::Action(const QString &AName) const
+{
+    for (QAction *a : FActions)
+        if (a->objectName() == AName)
+            return a;
+    return nullptr;
+}
+
+void TCalibrationDlg::BuildWindow()
+{
+    auto action = [this](const char *AName, const QString &ACaption, const QString &AHint, const QKeySequence &AKey,
+                         void (TCalibrationDlg::*AHandler)()) {
+        auto *a = new QAction(ACaption, this);
+        a->setObjectName(QString::fromLatin1(AName));
+        a->setToolTip(AHint);
+        a->setStatusTip(AHint);
+        if (!AKey.isEmpty())
+            a->setShortcut(AKey);
+        connect(a, &QAction::triggered, this, AHandler);
+        FActions << a;
+        return a;
+    };
+    QAction *load = action("LoadDataAction", QStringLiteral("&Load Calibration Data"),
+                           QStringLiteral("Load calibration data from a text file"), QKeySequence(QStringLiteral("Ctrl+O")),
+                           &TCalibrationDlg::LoadDataActionExecute);
+    QAction *save = action("ExportCalibrationDataAction", QStringLiteral("E&xport Calibrations"),
+                           QStringLiteral("Export all calibration data to a text file"),
+                           QKeySequence(QStringLiteral("Ctrl+Alt+S")), &TCalibrationDlg::ExportCalibrationDataActionExecute);
+    QAction *add = action("AddCalibrationAction", QStringLiteral("Calibrate &MRCA"),
+                          QStringLiteral("Add a new calibration point"), QKeySequence(QStringLiteral("Ctrl+N")),
+                          &TCalibrationDlg::NewCalibration);
+    QAction *atNode = action("CalibrateSelectedNodeAction", QStringLiteral("&Calibrate Selected Node"),
+                             QStringLiteral("Add a divergence time calibration constraint to the selected node"),
+                             QKeySequence(QStringLiteral("Ctrl+Alt+N")), &TCalibrationDlg::CalibrateSelectedNode);
+    QAction *remove = action("RemoveCalibrationAction", QStringLiteral("&Delete Calibration"),
+                             QStringLiteral("Delete the currently selected calibration point"),
+                             QKeySequence(Qt::Key_Delete), &TCalibrationDlg::RemoveCalibration);
+    QAction *finished = action("CreateDatreeAction", QStringLiteral("&Finished"),
+                               QStringLiteral("Save your changes and close this dialog"), QKeySequence(),
+                               &TCalibrationDlg::CreateDatreeActionExecute);
+    QAction *quit = action("CloseAction", QStringLiteral("&Quit"),
+                           QStringLiteral("Close this dialog, do not pass go and do not collect $200"),
+                           QKeySequence(QStringLiteral("Ctrl+Q")), &TCalibrationDlg::CloseActionExecute);
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(load);
+    file->addAction(save);
+    file->addAction(finished);
+    file->addAction(quit);
+    QMenu *calibration = menuBar()->addMenu(QStringLiteral("&Calibration"));
+    calibration->addAction(add);
+    calibration->addAction(atNode);
+    calibration->addAction(remove);
+
+    auto *tools = addToolBar(QStringLiteral("Calibrations"));
+    tools->addAction(load);
+    tools->addAction(save);
+    tools->addSeparator();
+    tools->addAction(add);
+    tools->addAction(atNode);
+    tools->addAction(remove);
+
+    // Constraints.
+    FConstraintsTab = new QWidget;
+    {
+        auto *layout = new QVBoxLayout(FConstraintsTab);
+        layout->addWidget(new QLabel(QStringLiteral("To create a new calibration:\n1. Click on a node in the tree then "
+                                                    "click the Calibrate Selected Node button or\n2. Click the Calibrate "
+                                                    "MRCA button and select Taxon A\nand Taxon B from the combo boxes "
+                                                    "above")));
+        auto *listBox = new QGroupBox(QStringLiteral("CALIBRATIONS"));
+        FConstraintList = new QListWidget;
+        FConstraintList->setObjectName(QStringLiteral("CalibrationsCheckListBox"));
+        (new QVBoxLayout(listBox))->addWidget(FConstraintList);
+        layout->addWidget(listBox, 1);
+        auto *details = new QGroupBox(QStringLiteral("DETAILS FOR SELECTED CALIBRATION"));
+        auto *form = new QFormLayout(details);
+        FTaxonA = new QComboBox;
+        FTaxonB = new QComboBox;
+        FTaxonA->setMaxVisibleItems(20);
+        FTaxonB->setMaxVisibleItems(20);
+        FName = new QLineEdit;
+        FMrca = new QLineEdit;
+        FMin = new QLineEdit;
+        FMax = new QLineEdit;
+        form->addRow(Caption(QStringLiteral("TAXON A")), FTaxonA);
+        form->addRow(Caption(QStringLiteral("TAXON B")), FTaxonB);
+        form->addRow(Caption(QStringLiteral("CALIBRATION NAME")), FName);
+        form->addRow(Caption(QStringLiteral("MRCA NODE LABEL")), FMrca);
+        form->addRow(Caption(QStringLiteral("MIN DIVERGENCE TIME")), FMin);
+        form->addRow(Caption(QStringLiteral("MAX DIVERGENCE TIME")), FMax);
+        layout->addWidget(details);
+    }
+    // Sample times.
+    FSampleTab = new QWidget;
+    {
+        auto *layout = new QVBoxLayout(FSampleTab);
+        layout->addWidget(new QLabel(QStringLiteral("To create a new calibration:\n1. Select a leaf node in the tree and "
+                                                    "then click the Calibrate Selected Node button. Or\n2. Click the "
+                                                    "Calibrate MRCA button and select a taxon\nfrom the combo box above")));
+        auto *listBox = new QGroupBox(QStringLiteral("SAMPLE TIMES CALIBRATIONS"));
+        FSampleList = new QListWidget;
+        FSampleList->setObjectName(QStringLiteral("SampleTimesCheckListBox"));
+        (new QVBoxLayout(listBox))->addWidget(FSampleList);
+        layout->addWidget(listBox, 1);
+        auto *details = new QGroupBox(QStringLiteral("DETAILS FOR SELECTED SAMPLE TIME"));
+        auto *form = new QFormLayout(details);
+        FSampleTaxon = new QComboBox;
+        FSampleName = new QLineEdit;
+        FSampleName->setReadOnly(true);
+        FSample = new QLineEdit;
+        form->addRow(Caption(QStringLiteral("TAXON")), FSampleTaxon);
+        form->addRow(Caption(QStringLiteral("CALIBRATION NAME")), FSampleName);
+        form->addRow(Caption(QStringLiteral("SAMPLE TIME")), FSample);
+        layout->addWidget(details);
+    }
+    FPages = new QTabWidget;
+    FPages->addTab(FConstraintsTab, QStringLiteral("CONSTRAINTS"));
+    FPages->addTab(FSampleTab, QStringLiteral("SAMPLE TIMES"));
+
+    auto *ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("OkBtn"));
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("CancelBtn"));
+    connect(ok, &QPushButton::clicked, this, &TCalibrationDlg::CreateDatreeActionExecute);
+    connect(cancel, &QPushButton::clicked, this, &TCalibrationDlg::CloseActionExecute);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto *editor = new QWidget;
+    auto *editorLayout = new QVBoxLayout(editor);
+    editorLayout->addWidget(FPages, 1);
+    editorLayout->addLayout(buttons);
+    editor->setMinimumWidth(358);
+
+    auto *treePanel = new QWidget;
+    treePanel->setObjectName(QStringLiteral("TreePanel"));
+    treePanel->setStyleSheet(QStringLiteral("background: white"));
+    FTreePanel = treePanel;
+    FTreeLayout = new QVBoxLayout(treePanel);
+    FTreeLayout->setContentsMargins(0, 0, 0, 0);
+    FTreeView = new TTreeControlView(*FTreeBox, treePanel);
+    FTreeLayout->addWidget(FTreeView);
+    QAction *autoSize = action("AutoSizeAction", QStringLiteral("AutoSizeAction"),
+                               QStringLiteral("Resize the tree to fit inside the window"),
+                               QKeySequence(QStringLiteral("Ctrl+A")), &TCalibrationDlg::AutoSizeActionExecute);
+    autoSize->setText(QStringLiteral("&Auto Size"));
+    FTreePopup = new QMenu(this);
+    FTreePopup->addAction(atNode);
+    FTreePopup->addAction(autoSize);
+
+    auto *split = new QSplitter;
+    split->addWidget(editor);
+    split->addWidget(treePanel);
+    split->setStretchFactor(1, 1);
+    setCentralWidget(split);
+    statusBar();
+    resize(945, 863);
+
+    connect(FConstraintList, &QListWidget::currentRowChanged, this, [this](int ARow) {
+        if (!FUpdating && ARow >= 0)
+            ShowDetails(ARow);
+    });
+    connect(FSampleList, &QListWidget::currentRowChanged, this, [this](int ARow) {
+        if (!FUpdating && ARow >= 0)
+            ShowDetails(ARow);
+    });
+    connect(FConstraintList, &QListWidget::itemChanged, this, &TCalibrationDlg::ListItemChanged);
+    connect(FSampleList, &QListWidget::itemChanged, this, &TCalibrationDlg::ListItemChanged);
+    connect(FTaxonA, &QComboBox::currentTextChanged, this,
+            [this](const QString &T) { EditChanged([&](int I) { FModel.SetTaxonA(I, T); }); });
+    connect(FTaxonB, &QComboBox::currentTextChanged, this,
+            [this](const QString &T) { EditChanged([&](int I) { FModel.SetTaxonB(I, T); }); });
+    connect(FSampleTaxon, &QComboBox::currentTextChanged, this,
+            [this](const QString &T) { EditChanged([&](int I) { FModel.SetSampleTaxon(I, T); }); });
+    connect(FName, &QLineEdit::textChanged, this,
+            [this](const QString &T) { EditChanged([&](int I) { FModel.SetName(I, T); }); });
+    connect(FMrca, &QLineEdit::textChanged, this,
+            [this](const QString &T) { EditChanged([&](int I) { FModel.SetMrcaLabel(I, T); }); });
+    connect(FMin, &QLineEdit::textChanged, this,
+            [this](const QString &T) { EditChanged([&](int I) { FModel.SetMinTime(I, T); }); });
+    connect(FMax, &QLineEdit::textChanged, this,
+            [this](const QString &T) { EditChanged([&](int I) { FModel.SetMaxTime(I, T); }); });
+    connect(FSample, &QLineEdit::textChanged, this,
+            [this](const QString &T) { EditChanged([&](int I) { FModel.SetSampleTime(I, T); }); });
+}
+
+void TCalibrationDlg::SetCalibrationType(int AKind)
+{
+    if (AKind != 0 && AKind != 1)
+        return;
+    FModel.SetCalibrationType(AKind);
+    FPages->setTabVisible(0, AKind == 0);
+    FPages->setTabVisible(1, AKind == 1);
+    FPages->setCurrentIndex(AKind);
+    Action(QStringLiteral("CalibrateSelectedNodeAction"))
+        ->setToolTip(AKind == 0 ? QStringLiteral("Add a divergence time calibration constraint to the selected node")
+                                : QStringLiteral("Add a sample time to the selected leaf node"));
+}
+
+void TCalibrationDlg::SetDialogMode(int AMode)
+{
+    FDialogMode = AMode;
+    UpdateActionStates();
+}
+
+void TCalibrationDlg::SetAnalysisInfo(TAnalysisInfo *AInfo)
+{
+    FModel.SetAnalysisInfo(AInfo);
+    // A node clicked in a hosted tree is found in that tree: its owner may
+    // have rooted or ordered it otherwise than the record's.
+    FModel.OnResolveCalibration = [this, AInfo](TCalibrationTime &C) {
+        if (FHostedView) {
+            TTreeList shown;
+            FShownBox->GetTreeList(shown);
+            return shown.NoOfTrees() > 0 && shown.ResolveCalibration(C);
+        }
+        return AInfo && AInfo->MyOriTreeList() && AInfo->MyOriTreeList()->ResolveCalibration(C);
+    };
+    FUpdating = true;
+    for (QComboBox *box : {FTaxonA, FTaxonB, FSampleTaxon}) {
+        box->clear();
+        box->addItems(FModel.TaxonNames());
+        box->setCurrentIndex(-1);
+        box->setEnabled(false);
+    }
+    FUpdating = false;
+    if (!FHostedView && AInfo && AInfo->MyOriTreeList() && AInfo->MyOriTreeList()->NoOfTrees() > 0) {
+        auto copy = std::make_unique<TTreeList>();
+        copy->Assign(*AInfo->MyOriTreeList());
+        if (FTreeBox->SetTreeList(copy, false)) {
+            FTreeBox->ShowCalibrationMarkers = true;
+            FTreeView->RefreshTree();
+        }
+    }
+    if (AInfo && !AInfo->UserTreeFile.isEmpty())
+        setWindowTitle(QStringLiteral("Calibration Editor - ") + QFileInfo(AInfo->UserTreeFile).fileName());
+    RefreshCalibrationList();
+}
+
+void TCalibrationDlg::SetCalibrations(const TCalibrations &ACalibrations)
+{
+    FModel.SetCalibrations(ACalibrations);
+    RefreshCalibrationList();
+}
+
+void TCalibrationDlg::ClearAll()
+{
+    FModel.ClearCalibrations();
+    FHandedOver = false;
+    RefreshCalibrationList();
+}
+
+QListWidget *TCalibrationDlg::CurrentList() const
+{
+    return FModel.CalibrationType() == 1 ? FSampleList : FConstraintList;
+}
+
+int TCalibrationDlg::CurrentIndex() const
+{
+    const int row = CurrentList()->currentRow();
+    return row >= 0 && row < FModel.Count() ? row : -1;
+}
+
+void TCalibrationDlg::EditChanged(const std::function<void(int)> &AApply)
+{
+    const int i = CurrentIndex();
+    if (FUpdating || i < 0)
+        return;
+    try {
+        AApply(i);
+    } catch (const EVexaError &E) {
+        statusBar()->showMessage(E.message());
+    }
+    FUpdating = true;
+    const TCalibrationFields fields = FModel.Fields(i);
+    CurrentList()->item(i)->setText(fields.Name);
+    if (FModel.CalibrationType() == 0) {
+        if (FName->text() != fields.Name && !FName->hasFocus())
+            FName->setText(fields.Name);
+        if (FMrca->text() != fields.MrcaLabel && !FMrca->hasFocus())
+            FMrca->setText(fields.MrcaLabel);
+    } else {
+        FSampleName->setText(fields.Name);
+    }
+    FUpdating = false;
+    UpdateMarks();
+}
+
+void TCalibrationDlg::ListItemChanged(QListWidgetItem *AItem)
+{
+    if (FUpdating)
+        return;
+    const int i = AItem->listWidget()->row(AItem);
+    if (i < 0 || i >= FModel.Count())
+        return;
+    FModel.SetSelected(i, AItem->checkState() == Qt::Checked);
+    FUpdating = true;
+    AItem->setCheckState(FModel.At(i).IsSelected ? Qt::Checked : Qt::Unchecked);
+    FUpdating = false;
+}
+
+void TCalibrationDlg::RefreshCalibrationList()
+{
+    FUpdating = true;
+    QListWidget *list = CurrentList();
+    list->clear();
+    for (int i = 0; i < FModel.Count(); ++i) {
+        auto *item = new QListWidgetItem(FModel.At(i).GetCalibrationName(), list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(FModel.At(i).IsSelected ? Qt::Checked : Qt::Unchecked);
+        if (!FModel.At(i).IsValid)
+            item->setForeground(QColor(0x80, 0x80, 0x80));
+    }
+    FUpdating = false;
+    if (FModel.Count() > 0)
+        ShowDetails(0);
+    else {
+        for (QLineEdit *e : {FName, FMrca, FMin, FMax, FSampleName, FSample})
+            e->clear();
+        UpdateActionStates();
+    }
+    UpdateMarks();
+}
+
+void TCalibrationDlg::ShowDetails(int AIndex)
+{
+    if (AIndex < 0 || AIndex >= FModel.Count())
+        return;
+    FUpdating = true;
+    const TCalibrationFields f = FModel.Fields(AIndex);
+    if (FModel.CalibrationType() == 0) {
+        FTaxonA->setCurrentIndex(FTaxonA->findText(f.TaxonA));
+        FTaxonB->setCurrentIndex(FTaxonB->findText(f.TaxonB));
+        FTaxonA->setEnabled(FModel.NeedsResolve(AIndex));
+        FTaxonB->setEnabled(FModel.NeedsResolve(AIndex));
+        FName->setText(f.Name);
+        FMrca->setText(f.MrcaLabel);
+        FMin->setText(f.MinTime);
+        FMax->setText(f.MaxTime);
+    } else {
+        FSampleTaxon->setCurrentIndex(FSampleTaxon->findText(f.Taxon));
+        FSampleTaxon->setEnabled(false);
+        FSampleName->setText(f.Name);
+        FSample->setText(f.SampleTime);
+    }
+    CurrentList()->setCurrentRow(AIndex);
+    FUpdating = false;
+    UpdateActionStates();
+}
+
+void TCalibrationDlg::UpdateActionStates()
+{
+    const bool any = FModel.Count() > 0;
+    const bool selected = CurrentIndex() >= 0;
+    Action(QStringLiteral("ExportCalibrationDataAction"))->setEnabled(any);
+    Action(QStringLiteral("RemoveCalibrationAction"))->setEnabled(any && selected);
+    if (FDialogMode == 0)
+        Action(QStringLiteral("CreateDatreeAction"))->setEnabled(any && selected);
+}
+
+void TCalibrationDlg::UpdateMarks()
+{
+    if (FShownBox->NoOfOTUs() == 0)
+        return;
+    std::vector<qint32> ids;
+    for (std::int32_t id : FModel.Calibrations().GetCalibratedNodeIds())
+        ids.push_back(id);
+    FShownBox->SetCalibratedNodes(ids);
+    // A lent tree comes without its markers until the first calibration.
+    if (FHostedView && !ids.empty())
+        FShownBox->ShowCalibrationMarkers = true;
+    TreeView()->InvalidateImage();
+    TreeView()->viewport()->update();
+}
+
+void TCalibrationDlg::NewCalibration()
+{
+    try {
+        const int i = FModel.NewCalibration();
+        RefreshCalibrationList();
+        ShowDetails(i);
+        if (FModel.CalibrationType() == 0) {
+            FUpdating = true;
+            FTaxonB->setCurrentIndex(-1);
+            FUpdating = false;
+            FTaxonA->setFocus();
+        } else {
+            FSampleTaxon->setEnabled(true);
+            FSample->setFocus();
+        }
+    } catch (const EVexaError &E) {
+        ShowMessage(QStringLiteral("Oh no! An error occurred when creating a new calibration: ") + E.message());
+    }
+}
+
+void TCalibrationDlg::AddCalibrationAtNode(int ADisplayNodeId)
+{
+    try {
+        const int i = FModel.AddCalibrationAtNode(ADisplayNodeId);
+        RefreshCalibrationList();
+        ShowDetails(i);
+        (FModel.CalibrationType() == 0 ? FMin : FSample)->setFocus();
+    } catch (const EVexaError &E) {
+        ShowMessage(QStringLiteral("Oh no! An error occurred when creating a new calibration: ") + E.message());
+    }
+}
+
+void TCalibrationDlg::CalibrateSelectedNode()
+{
+    const int n = FShownBox->NoOfOTUs();
+    const int node = FShownBox->FocusedIndex;
+    const bool leaf = node >= 1 && node <= n;
+    if (!(FShownBox->NodeFocused || FShownBox->BranchFocused) || node < 1) {
+        ShowMessage(QStringLiteral("Please select a node in the tree first"));
+        return;
+    }
+    if (FModel.CalibrationType() == 0 && leaf) {
+        ShowMessage(QStringLiteral("Divergence time calibrations go on internal nodes; please select an internal node"));
+        return;
+    }
+    if (FModel.CalibrationType() == 1 && !leaf) {
+        ShowMessage(QStringLiteral("Sample times go on leaf nodes; please select a leaf node"));
+        return;
+    }
+    AddCalibrationAtNode(node);
+}
+
+void TCalibrationDlg::RemoveCalibration()
+{
+    const int i = CurrentIndex();
+    if (i < 0 || !AskOkCancel(QStringLiteral("Are you sure you want to delete the selected calibration?")))
+        return;
+    FModel.Delete(i);
+    RefreshCalibrationList();
+}
+
+void TCalibrationDlg::ImportFile(const QString &AFileName)
+{
+    const bool hadAny = FModel.Count() > 0;
+    const QStringList messages = FModel.Import(AFileName);
+    RefreshCalibrationList();
+    if (hadAny)
+        CurrentList()->setCurrentRow(0);
+    for (const QString &m : messages)
+        ShowMessage(m);
+}
+
+void TCalibrationDlg::LoadDataActionExecute()
+{
+    const QString file = AskImportFile ? AskImportFile() : QString();
+    if (!file.isEmpty())
+        ImportFile(file);
+}
+
+QWidget *TCalibrationDlg::FieldFor(TCalibrationField AField) const
+{
+    switch (AField) {
+    case TCalibrationField::TaxonA: return FTaxonA;
+    case TCalibrationField::TaxonB: return FTaxonB;
+    case TCalibrationField::Name: return FModel.CalibrationType() == 1 ? FSampleName : FName;
+    case TCalibrationField::MrcaLabel: return FMrca;
+    case TCalibrationField::MinTime: return FMin;
+    case TCalibrationField::MaxTime: return FMax;
+    case TCalibrationField::Taxon: return FSampleTaxon;
+    case TCalibrationField::SampleTime: return FSample;
+    case TCalibrationField::None: break;
+    }
+    return nullptr;
+}
+
+void TCalibrationDlg::ExportCalibrationDataActionExecute()
+{
+    try {
+        const int i = CurrentIndex();
+        if (i >= 0) {
+            const TCalibrationCheck check =
+                ValidateCalibrationFields(FModel.CalibrationType(), FModel.Fields(i),
+                                          FModel.CurrentYear > 0 ? FModel.CurrentYear : QDate::currentDate().year());
+            if (!check.Ok()) {
+                ShowMessage(check.Message);
+                if (QWidget *w = FieldFor(check.Field))
+                    w->setFocus();
+                return;
+            }
+        }
+        if (OpenStringsInTextEditor)
+            OpenStringsInTextEditor(FModel.ExportLines(false), QStringLiteral("Calibrations Export"));
+    } catch (const EVexaError &E) {
+        ShowMessage(QStringLiteral("Oh no! An error occurred when saving calibration data to a file: ") + E.message());
+    }
+}
+
+void TCalibrationDlg::CreateDatreeActionExecute()
+{
+    try {
+        int index = -1;
+        TCalibrationField field = TCalibrationField::None;
+        const QString message = FModel.Finish(index, field);
+        RefreshCalibrationList();
+        if (!message.isEmpty()) {
+            if (index >= 0)
+                ShowDetails(index);
+            ShowMessage(message);
+            if (QWidget *w = FieldFor(field)) {
+                w->setEnabled(true);
+                w->setFocus();
+            }
+            return;
+        }
+        TCalibrations accepted;
+        accepted.Assign(FModel.Calibrations());
+        if (FDialogMode == 0)
+            accepted.RemoveInvalidCalibrations();
+        if (OnValidateCalibrations && !OnValidateCalibrations(accepted))
+            return;
+        FHandedOver = true;
+        FShownBox->ClearCalibratedNodes();
+        // The owner may let the callbacks go while this one runs.
+        if (const auto accept = OnCalibrationsAccepted)
+            accept(accepted);
+    } catch (const EVexaError &E) {
+        ShowMessage(QStringLiteral("Oh no! An error has occurred: ") + E.message());
+    }
+}
+
+void TCalibrationDlg::CloseActionExecute()
+{
+    FModel.ClearCalibrations();
+    RefreshCalibrationList();
+    FHandedOver = true;
+    if (const auto closed = OnEditorClosed)
+        closed();
+}
+
+void TCalibrationDlg::closeEvent(QCloseEvent *AEvent)
+{
+    // Closing the window without Finished or Quit is a quit.
+    const auto closed = FHandedOver ? std::function<void()>() : OnEditorClosed;
+    FHandedOver = true;
+    if (closed)
+        closed();
+    AEvent->accept();
+}
+
+TTreeControlView *TCalibrationDlg::TreeView() const
+{
+    return FHostedView ? FHostedView : FTreeView;
+}
+
+void TCalibrationDlg::HostTree(TTreeBox &ABox, TTreeControlView &AView, const QList<QWidget *> &ABars)
+{
+    ReleaseTree();
+    FHostedView = &AView;
+    FShownBox = &ABox;
+    FHostedBars = ABars;
+    FTreeView->hide();
+    FTreeLayout->addWidget(&AView);
+    AView.show();
+    for (int i = 0; i < ABars.size(); ++i) {
+        statusBar()->addWidget(ABars[i], i == 0 ? 1 : 0);
+        ABars[i]->show();
+    }
+    // Room for the tree beside the lists, within the screen.
+    const QSize tree = AView.sizeHint().expandedTo(AView.size());
+    int w = width() + tree.width() / 2, h = std::max(810, centralWidget()->sizeHint().height() + tree.height() / 2);
+    if (QScreen *screen = this->screen()) {
+        w = std::min(w, screen->availableGeometry().width() - 40);
+        h = std::min(h, screen->availableGeometry().height() - 60);
+    }
+    resize(w, h);
+    UpdateMarks();
+}
+
+void TCalibrationDlg::ReleaseTree()
+{
+    if (!FHostedView)
+        return;
+    TTreeControlView *view = FHostedView;
+    FHostedView = nullptr;
+    FTreeLayout->removeWidget(view);
+    view->hide();
+    view->setParent(nullptr);
+    for (QWidget *bar : std::as_const(FHostedBars)) {
+        statusBar()->removeWidget(bar);
+        bar->setParent(nullptr);
+    }
+    FHostedBars.clear();
+    FShownBox = FTreeBox.get();
+    FTreeView->show();
+}
+
+void TCalibrationDlg::TreeMouseUp(int AButton, QPoint APos)
+{
+    UpdateActionStates();
+    if (AButton == Qt::RightButton)
+        FTreePopup->popup(TreeView()->viewport()->mapToGlobal(APos));
+}
+
+void TCalibrationDlg::AutoSizeActionExecute()
+{
+    TTreeBox &box = *FShownBox;
+    TTreeControlView *view = TreeView();
+    const int n = box.NoOfOTUs();
+    if (n == 0 || box.TreeStyle() != tsTraditional)
+        return;
+    // The control always fills the panel here: the tree is fitted to it.
+    const int clientH = view->viewport()->height(), clientW = view->viewport()->width();
+    // Below the tree: the scale bar and its caption.
+    const int scaleHeight = 3 * view->fontMetrics().height();
+    box.SetPixelsPerOTU(std::max(1, (clientH - box.GetTopMargin() - scaleHeight) / n));
+    box.SetTreeWidth(std::max(50, clientW - view->verticalScrollBar()->sizeHint().width() - box.GetLeftMargin() - 15 -
+                                      box.GetMaxOTUNameWidth() - 20));
+    box.SetAttrIndex();
+    view->RefreshTree();
+}
