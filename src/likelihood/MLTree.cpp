@@ -5,7 +5,7 @@
 #include "likelihood/MLBranchWork.h"
 #include "likelihood/MLEvaluationStretch.h"
 #include "likelihood/MLLikelihoodKernels.h"
-#include "likelihood/MLWorkerTeam.h"
+#include "likelihood/WorkerTeam.h"
 #include "likelihood/MatrixRoutines.h"
 #include "likelihood/ModelInfo.h"
 

@@ -175,7 +175,7 @@ public:
     // One sorted predicted array per site (none for an empty alignment).
     void GetPredictedStateProbsAllSites(std::vector<std::vector<TAncStateRec>> &AResult, int ANode) const;
 
-    // ---- Divergence times (MLAnalyzerDating.cpp) --------------------------------
+    // ---- Divergence times (MLTreeAnalyzerDating.cpp) --------------------------------
     // The divergence-time tree of the likelihood tree rooted on its outgroup
     // into ATree (a strict clock over the ingroup when IsGlobalClock); keeps
     // the unclocked tree and model from the first call until OptimizeBLens.

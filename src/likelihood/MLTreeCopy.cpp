@@ -1,6 +1,6 @@
 #include "likelihood/MLTree.h"
 
-#include "likelihood/MLWorkerTeam.h"
+#include "likelihood/WorkerTeam.h"
 
 void TMLTree::Assign(const TMLTree &ASource)
 {

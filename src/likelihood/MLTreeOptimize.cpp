@@ -4,7 +4,7 @@
 #include "foundation/VexaNumericError.h"
 #include "likelihood/MLBranchWork.h"
 #include "likelihood/MLLikelihoodKernels.h"
-#include "likelihood/MLWorkerTeam.h"
+#include "likelihood/WorkerTeam.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include "likelihood/MLSearchThread.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
-#include "likelihood/MLWorkerTeam.h"
+#include "likelihood/WorkerTeam.h"
 
 #include <algorithm>
 #include <cmath>

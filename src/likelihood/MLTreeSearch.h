@@ -1,6 +1,6 @@
 #pragma once
 
-#include "likelihood/MLSearchOnNode.h"
+#include "likelihood/MLTreeSearchOnNodeThread.h"
 #include "likelihood/SubstitutionModel.h"
 
 #include <QElapsedTimer>

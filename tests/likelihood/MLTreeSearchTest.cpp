@@ -3,7 +3,7 @@
 #include "ReferenceTable.h"
 
 #include "datamodel/TreeData.h"
-#include "likelihood/MLSearchOnNode.h"
+#include "likelihood/MLTreeSearchOnNodeThread.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/MLTreeSearch.h"

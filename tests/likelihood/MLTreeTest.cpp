@@ -5,7 +5,7 @@
 
 #include "foundation/ErrorMessages.h"
 #include "likelihood/MLLikelihoodKernels.h"
-#include "likelihood/MLSearchOnNode.h"
+#include "likelihood/MLTreeSearchOnNodeThread.h"
 #include "likelihood/MatrixRoutines.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include "launch/run/ThreadTerminators.h"
 #include "datamodel/TreeList.h"
 #include "likelihood/EpThread.h"
-#include "likelihood/MLBootstrapThread.h"
+#include "likelihood/BootstrapMLThread.h"
 #include "likelihood/MLClockTestThread.h"
 #include "likelihood/MLSearchThread.h"
 #include "likelihood/MLTreeAnalyzer.h"

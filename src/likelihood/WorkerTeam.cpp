@@ -1,4 +1,4 @@
-#include "likelihood/MLWorkerTeam.h"
+#include "likelihood/WorkerTeam.h"
 
 #include "foundation/ErrorMessages.h"
 

@@ -7,7 +7,7 @@
 #include "likelihood/MLEvaluationStretch.h"
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTree.h"
-#include "likelihood/MLWorkerTeam.h"
+#include "likelihood/WorkerTeam.h"
 #include "likelihood/ProteinModels.h"
 #include "likelihood/ModelInfo.h"
 #include "treesearch/DistTreeRoutines.h"

@@ -1,4 +1,4 @@
-#include "likelihood/MLSearchOnNode.h"
+#include "likelihood/MLTreeSearchOnNodeThread.h"
 
 #include "likelihood/MLBranchWork.h"
 #include "likelihood/MLLikelihoodKernels.h"

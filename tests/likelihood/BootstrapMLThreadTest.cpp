@@ -11,7 +11,7 @@
 #include "foundation/RuntimeProgress.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaRandom.h"
-#include "likelihood/MLBootstrapThread.h"
+#include "likelihood/BootstrapMLThread.h"
 #include "likelihood/MLTreeAnalyzer.h"
 
 #include <QCoreApplication>

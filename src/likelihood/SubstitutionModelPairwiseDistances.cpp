@@ -1,7 +1,7 @@
 #include "likelihood/SubstitutionModel.h"
 
 #include "foundation/ErrorMessages.h"
-#include "likelihood/MLWorkerTeam.h"
+#include "likelihood/WorkerTeam.h"
 #include "likelihood/MatrixRoutines.h"
 
 #include <algorithm>

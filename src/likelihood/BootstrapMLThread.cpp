@@ -1,4 +1,4 @@
-#include "likelihood/MLBootstrapThread.h"
+#include "likelihood/BootstrapMLThread.h"
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/PartitionList.h"
