@@ -1,6 +1,6 @@
 // Caption generation for a long template: many value tags and conditional
 // chains, as the largest result captions have.
-#include "results/MLegendGenerator.h"
+#include "results/LegendGenerator.h"
 
 #include "foundation/PrivateFolder.h"
 

@@ -2,8 +2,8 @@
 // errors: opening the window up to its first painted view (under 100 ms on
 // one core) and one scroll step, the view moved by one row and one column
 // and the whole 1200 x 800 viewport painted again (under 16 ms).
-#include "results/MD_DisplayMatrix.h"
-#include "results/ui/MDisplayMatrixDlg.h"
+#include "results/DisplayMatrix.h"
+#include "results/ui/DisplayMatrixDlg.h"
 
 #include "OffscreenBenchmarkMain.h"
 

@@ -7,7 +7,7 @@
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaVersion.h"
 #include "results/DisplayMatrixExport.h"
-#include "results/MD_DisplayMatrix.h"
+#include "results/DisplayMatrix.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include "mutation/ui/MMutationWindows.h"
 #include "program/AlignmentWebImport.h"
 #include "program/TraceEditorBlast.h"
-#include "results/present/ui/MResultPageWindow.h"
+#include "results/present/ui/ResultPageWindow.h"
 #include "treewindows/genedup/ui/MGDWizardForm.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 

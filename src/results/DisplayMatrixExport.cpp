@@ -13,9 +13,9 @@
 #include "foundation/ReplacingFileWrite.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
-#include "results/MD_DisplayMatrix.h"
-#include "results/MLegendGenerator.h"
-#include "results/MMatrixExport.h"
+#include "results/DisplayMatrix.h"
+#include "results/LegendGenerator.h"
+#include "results/MatrixExport.h"
 
 #include <QRegularExpression>
 #include <cmath>

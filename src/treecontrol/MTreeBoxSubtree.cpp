@@ -7,7 +7,7 @@
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "results/MAncestralStatesExportHeader.h"
+#include "results/AncStatesExportHeader.h"
 
 #include <QSet>
 

@@ -8,7 +8,7 @@
 #include "foundation/VexaFormat.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"
-#include "results/MLegendGenerator.h"
+#include "results/LegendGenerator.h"
 #include "treewindows/MTreeActionStates.h"
 #include "treewindows/MTreeDisplayActions.h"
 #include "treewindows/MTreeViewModel.h"

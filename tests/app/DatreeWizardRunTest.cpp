@@ -23,7 +23,7 @@
 #include "launch/run/ThreadTerminators.h"
 #include "launch/AnalysisPrefModel.h"
 #include "launch/ui/AnalysisPrefDlg.h"
-#include "results/present/ui/MResultPageWindow.h"
+#include "results/present/ui/ResultPageWindow.h"
 #include "treecontrol/MTreeBoxTrees.h"
 #include "treewindows/MTreeViewModel.h"
 #include "treewindows/ui/MTreeViewForm.h"

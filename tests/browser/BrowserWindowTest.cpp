@@ -9,8 +9,8 @@
 #include "foundation/PleaseWait.h"
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/VexaStrings.h"
-#include "results/MMatrixExport.h"
-#include "results/present/MResultPageViewer.h"
+#include "results/MatrixExport.h"
+#include "results/present/ResultPageViewer.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "FixedAnswers.h"

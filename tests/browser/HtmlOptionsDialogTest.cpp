@@ -14,7 +14,7 @@
 #include "foundation/PrivateFolder.h"
 #include "foundation/WebText.h"
 #include "results/DisplayMatrixExport.h"
-#include "results/ui/MDistExportOptionsDlg.h"
+#include "results/ui/DistExportOptionsDlg.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "RecordingMessageSink.h"

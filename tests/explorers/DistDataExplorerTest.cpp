@@ -11,8 +11,8 @@
 #include "explorers/ui/MV_DistDataExplorer.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "foundation/VexaWindowInfo.h"
-#include "results/MD_DisplayMatrix.h"
-#include "results/ui/MDisplayMatrixDlg.h"
+#include "results/DisplayMatrix.h"
+#include "results/ui/DisplayMatrixDlg.h"
 
 #include "RecordingMessageSink.h"
 

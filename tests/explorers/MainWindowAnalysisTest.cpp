@@ -12,9 +12,9 @@
 #include "launch/run/ui/LaunchDialogs.h"
 #include "launch/ui/AnalysisPrefDlg.h"
 #include "likelihood/MLTreeAnalyzer.h"
-#include "results/MD_DisplayMatrix.h"
-#include "results/present/ui/MResultPageWindow.h"
-#include "results/ui/MDisplayMatrixDlg.h"
+#include "results/DisplayMatrix.h"
+#include "results/present/ui/ResultPageWindow.h"
+#include "results/ui/DisplayMatrixDlg.h"
 #include "treewindows/ui/MTreeViewForm.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 

@@ -1,6 +1,6 @@
 // The parsimony ancestral-state export: the state texts against phangorn's
 // MPR sets, the text table's layout and the workbook's blocks.
-#include "results/MAncestralStatesExporter.h"
+#include "results/ParsimonyAncestralStatesExporter.h"
 
 #include "../treesearch/ParsimonyTestData.h"
 #include "ReferenceTable.h"
@@ -11,7 +11,7 @@
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/WorkbookModel.h"
-#include "results/MAncestralStatesExportHeader.h"
+#include "results/AncStatesExportHeader.h"
 #include "treesearch/ComputeParsimInfo.h"
 
 #include <QFileInfo>

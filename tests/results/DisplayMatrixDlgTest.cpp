@@ -5,8 +5,8 @@
 
 #include "ResultsTestSupport.h"
 
-#include "results/ui/MDisplayMatrixDlg.h"
-#include "results/ui/MDistExportOptionsDlg.h"
+#include "results/ui/DisplayMatrixDlg.h"
+#include "results/ui/DistExportOptionsDlg.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 // Data objects of the matrix explorer made from small tables.
 
-#include "results/MD_DisplayMatrix.h"
+#include "results/DisplayMatrix.h"
 
 #include <QString>
 #include <QStringList>

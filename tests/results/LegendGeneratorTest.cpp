@@ -1,6 +1,6 @@
 #include "results/CaptionSource.h"
-#include "results/MLegendGenerator.h"
-#include "results/MStyleSheet.h"
+#include "results/LegendGenerator.h"
+#include "results/StyleSheet.h"
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/DistPack.h"

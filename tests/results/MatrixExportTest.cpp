@@ -1,4 +1,4 @@
-#include "results/MMatrixExport.h"
+#include "results/MatrixExport.h"
 
 #include "foundation/ExcelWrite.h"
 #include "foundation/VexaFormat.h"

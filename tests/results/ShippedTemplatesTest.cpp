@@ -1,4 +1,4 @@
-#include "results/MLegendGenerator.h"
+#include "results/LegendGenerator.h"
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/DistPack.h"

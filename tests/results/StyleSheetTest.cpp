@@ -1,4 +1,4 @@
-#include "results/MStyleSheet.h"
+#include "results/StyleSheet.h"
 
 #include "ResultsTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
-#include "results/MAncestralStatesExportHeader.h"
+#include "results/AncStatesExportHeader.h"
 #include "treecontrol/MTreeBoxTrees.h"
 
 #include <QBuffer>

@@ -7,7 +7,7 @@
 #include "TreeViewTestSupport.h"
 
 #include "foundation/DisplayStyles.h"
-#include "results/MLegendGenerator.h"
+#include "results/LegendGenerator.h"
 #include "treewindows/MTreeCaption.h"
 #include "treewindows/MTreeDisplayActions.h"
 #include "treewindows/MTreeEditTools.h"

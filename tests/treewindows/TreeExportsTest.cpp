@@ -8,7 +8,7 @@
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/CalibrationData.h"
-#include "results/MAnalysisSummary.h"
+#include "results/AnalysisSummary.h"
 #include "treecontrol/MTreeBoxTrees.h"
 #include "treecontrol/ui/MTreeControlView.h"
 #include "treecontrol/ui/MTreeImageOutput.h"

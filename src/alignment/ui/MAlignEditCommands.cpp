@@ -10,7 +10,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaFormat.h"
 #include "results/CaptionSource.h"
-#include "results/MLegendGenerator.h"
+#include "results/LegendGenerator.h"
 #include "results/ui/MatrixWindowHelpers.h"
 
 #include <QAction>

@@ -10,7 +10,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ui/MessageDialogs.h"
-#include "results/MAnalysisSummary.h"
+#include "results/AnalysisSummary.h"
 
 #include <QApplication>
 #include <QFontDatabase>

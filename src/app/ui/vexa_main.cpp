@@ -40,7 +40,7 @@
 #include "foundation/ui/YesNoSettingsMenu.h"
 #include "launch/AnalysisPrefModel.h"
 #include "launch/ui/AnalysisPrefDlg.h"
-#include "results/ui/MWriteOutputDlg.h"
+#include "results/ui/WriteOutputDlg.h"
 #include "treewindows/ui/SubtreeDlg.h"
 #include "datamodel/AnalysisInfo.h"
 

@@ -6,8 +6,8 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/VexaWindowInfo.h"
-#include "results/MMatrixExport.h"
-#include "results/present/ui/MResultPageWindow.h"
+#include "results/MatrixExport.h"
+#include "results/present/ui/ResultPageWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MEmbeddedBrowser.h"
-#include "results/present/MResultPageViewer.h"
+#include "results/present/ResultPageViewer.h"
 
 #include <QByteArray>
 #include <QPointer>

@@ -18,8 +18,8 @@
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaStrings.h"
 #include "foundation/VexaVersion.h"
-#include "results/MMatrixExport.h"
-#include "results/ui/MWriteOutputDlg.h"
+#include "results/MatrixExport.h"
+#include "results/ui/WriteOutputDlg.h"
 
 #include <QAction>
 #include <QApplication>

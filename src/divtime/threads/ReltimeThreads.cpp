@@ -17,7 +17,7 @@
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelFactory.h"
 #include "likelihood/ModelInfo.h"
-#include "results/MAnalysisSummary.h"
+#include "results/AnalysisSummary.h"
 
 #include <utility>
 

@@ -19,9 +19,9 @@
 #include "foundation/ProgramFlags.h"
 #include "foundation/VexaVersion.h"
 #include "results/DisplayMatrixExport.h"
-#include "results/MD_DisplayMatrix.h"
-#include "results/ui/MDisplayMatrixDlg.h"
-#include "results/ui/MDistExportOptionsDlg.h"
+#include "results/DisplayMatrix.h"
+#include "results/ui/DisplayMatrixDlg.h"
+#include "results/ui/DistExportOptionsDlg.h"
 #include "results/ui/MatrixWindowHelpers.h"
 
 #include <QAbstractTableModel>

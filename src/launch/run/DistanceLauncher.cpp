@@ -15,9 +15,9 @@
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/VexaStatTests.h"
 #include "foundation/VexaVersion.h"
-#include "results/MAnalysisSummary.h"
-#include "results/MD_DisplayMatrix.h"
-#include "results/MLegendGenerator.h"
+#include "results/AnalysisSummary.h"
+#include "results/DisplayMatrix.h"
+#include "results/LegendGenerator.h"
 
 #include <QFileInfo>
 

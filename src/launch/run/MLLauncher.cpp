@@ -21,7 +21,7 @@
 #include "likelihood/MLSearchThread.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"
-#include "results/MAnalysisSummary.h"
+#include "results/AnalysisSummary.h"
 
 #include <cmath>
 

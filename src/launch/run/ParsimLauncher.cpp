@@ -15,7 +15,7 @@
 #include "launch/run/ResolveUserTree.h"
 #include "launch/run/ResultPresenters.h"
 #include "launch/run/RunMarkers.h"
-#include "results/MAnalysisSummary.h"
+#include "results/AnalysisSummary.h"
 #include "treesearch/MPTreeThreads.h"
 #include "treesearch/ParsimSearchThreads.h"
 

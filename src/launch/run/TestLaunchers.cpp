@@ -366,9 +366,9 @@ TTextPairs NeutralitySummaryValues(const TNeutralityResult &AResult)
 #include "launch/run/AnalysisLaunchers.h"
 #include "launch/run/DistanceLauncher.h"
 #include "launch/run/LauncherFrame.h"
-#include "results/MAnalysisSummary.h"
-#include "results/MD_DisplayMatrix.h"
-#include "results/MLegendGenerator.h"
+#include "results/AnalysisSummary.h"
+#include "results/DisplayMatrix.h"
+#include "results/LegendGenerator.h"
 
 namespace {
 

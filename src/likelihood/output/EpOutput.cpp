@@ -10,7 +10,7 @@
 #include "foundation/TextFileIO.h"
 #include "foundation/VexaFormat.h"
 #include "likelihood/EpThread.h"
-#include "results/MLegendGenerator.h"
+#include "results/LegendGenerator.h"
 
 namespace {
 

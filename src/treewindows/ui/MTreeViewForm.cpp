@@ -11,7 +11,7 @@
 #include "foundation/ReplacingFileWrite.h"
 #include "foundation/VexaVersion.h"
 #include "results/CaptionSource.h"
-#include "results/MLegendGenerator.h"
+#include "results/LegendGenerator.h"
 #include "treecontrol/ui/MTreeControlView.h"
 #include "treesearch/ComputeParsimInfo.h"
 #include "treewindows/MTreeActionStates.h"

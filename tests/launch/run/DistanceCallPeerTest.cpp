@@ -195,7 +195,7 @@ TEST(DistanceCallPeer, AStopEndsTheCallAsStopped)
 
 #include "datamodel/ProcessPack.h"
 #include "launch/run/AnalysisLaunchers.h"
-#include "results/MD_DisplayMatrix.h"
+#include "results/DisplayMatrix.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "datamodel/ProcessPack.h"
 #include "launch/run/AnalysisLaunchers.h"
-#include "results/MD_DisplayMatrix.h"
-#include "results/ui/MDisplayMatrixDlg.h"
+#include "results/DisplayMatrix.h"
+#include "results/ui/DisplayMatrixDlg.h"
 
 #include <QApplication>
 #include <QTableView>

@@ -13,7 +13,7 @@
 #include "launch/run/AnalysisLaunchers.h"
 #include "likelihood/MLSearchThread.h"
 #include "likelihood/MLTreeAnalyzer.h"
-#include "results/MAnalysisSummary.h"
+#include "results/AnalysisSummary.h"
 
 #include <QFile>
 

@@ -292,7 +292,7 @@ inline std::unique_ptr<TD_InputSeqData> NucleotideDataOf(const QString &AName, i
 
 #include "NullProgressView.h"
 #include "foundation/RuntimeProgress.h"
-#include "results/MAnalysisSummary.h"
+#include "results/AnalysisSummary.h"
 
 #include <set>
 

@@ -6,7 +6,7 @@
 #include "datamodel/ProcessPack.h"
 #include "launch/run/AnalysisLaunchers.h"
 #include "launch/run/DistanceLauncher.h"
-#include "results/MD_DisplayMatrix.h"
+#include "results/DisplayMatrix.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -12,12 +12,12 @@
 #include "foundation/VexaFormat.h"
 #include "foundation/WorkbookModel.h"
 #include "likelihood/ModelInfo.h"
-#include "results/present/MHtmlResultPages.h"
-#include "results/MAnalysisSummary.h"
-#include "results/present/MPresenterRegistration.h"
-#include "results/present/MResultRecord.h"
-#include "results/present/MTreeResultPresenters.h"
-#include "results/present/ui/MResultPageWindow.h"
+#include "results/present/HtmlResultPages.h"
+#include "results/AnalysisSummary.h"
+#include "results/present/PresenterRegistration.h"
+#include "results/present/ResultRecord.h"
+#include "results/present/TreeResultPresenters.h"
+#include "results/present/ui/ResultPageWindow.h"
 
 #include <QApplication>
 #include <QJsonArray>

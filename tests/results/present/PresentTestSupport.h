@@ -15,9 +15,9 @@
 #include "datamodel/TreePack.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ProteinModels.h"
-#include "results/MMatrixExport.h"
-#include "results/present/MResultPageViewer.h"
-#include "results/present/MTableResultOutput.h"
+#include "results/MatrixExport.h"
+#include "results/present/ResultPageViewer.h"
+#include "results/present/TableResultOutput.h"
 
 #include <QDir>
 #include <QFile>

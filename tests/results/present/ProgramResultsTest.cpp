@@ -11,7 +11,7 @@
 #include "datamodel/TreeList.h"
 #include "launch/run/AnalysisLaunchers.h"
 #include "launch/run/RelTimeLaunchers.h"
-#include "results/present/ui/MResultPageWindow.h"
+#include "results/present/ui/ResultPageWindow.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
 #include <QApplication>

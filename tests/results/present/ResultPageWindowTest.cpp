@@ -5,8 +5,8 @@
 #include "foundation/ErrorMessages.h"
 #include "launch/run/ResultPresenters.h"
 #include "likelihood/output/ui/EpOutputWindows.h"
-#include "results/present/ui/MResultPageWindow.h"
-#include "results/ui/MWriteOutputDlg.h"
+#include "results/present/ui/ResultPageWindow.h"
+#include "results/ui/WriteOutputDlg.h"
 
 #include <QAction>
 #include <functional>

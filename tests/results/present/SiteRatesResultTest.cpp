@@ -8,7 +8,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/WorkbookModel.h"
-#include "results/present/MSiteRatesResult.h"
+#include "results/present/SiteRatesResult.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -10,7 +10,7 @@
 #include "foundation/RuntimeProgress.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
-#include "results/present/ui/MTreeResultWindows.h"
+#include "results/present/ui/TreeResultWindows.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "launch/run/ui/DistanceMatrixWindows.h"
 
-#include "results/MD_DisplayMatrix.h"
-#include "results/ui/MDisplayMatrixDlg.h"
+#include "results/DisplayMatrix.h"
+#include "results/ui/DisplayMatrixDlg.h"
 
 void TDistanceMatrixWindows::ShowDistanceMatrix(std::unique_ptr<TD_DisplayMatrix> AData, int AExportFormats,
                                                 const QString &ACaption)

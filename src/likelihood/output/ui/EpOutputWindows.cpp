@@ -2,7 +2,7 @@
 
 #include "datafiles/DataOpenHooks.h"
 #include "foundation/ErrorMessages.h"
-#include "results/ui/MWriteOutputDlg.h"
+#include "results/ui/WriteOutputDlg.h"
 
 #include <QDesktopServices>
 #include <QUrl>

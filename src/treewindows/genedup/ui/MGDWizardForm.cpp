@@ -4,7 +4,7 @@
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "results/present/ui/MTreeResultWindows.h"
+#include "results/present/ui/TreeResultWindows.h"
 #include "treewindows/genedup/ui/MSpeciesMapDlg.h"
 #include "treewindows/ui/MTreeViewForm.h"
 #include "treewindows/ui/TreeExplorerWindows.h"

@@ -1,4 +1,4 @@
-#include "results/ui/MDisplayMatrixDlg.h"
+#include "results/ui/DisplayMatrixDlg.h"
 
 #include "datafiles/DataFileReading.h"
 #include "datafiles/DataOpenHooks.h"
@@ -11,9 +11,9 @@
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaVersion.h"
 #include "results/DisplayMatrixExport.h"
-#include "results/MD_DisplayMatrix.h"
-#include "results/MLegendGenerator.h"
-#include "results/ui/MDistExportOptionsDlg.h"
+#include "results/DisplayMatrix.h"
+#include "results/LegendGenerator.h"
+#include "results/ui/DistExportOptionsDlg.h"
 #include "results/ui/MatrixWindowHelpers.h"
 
 #include <QAbstractTableModel>

@@ -1,11 +1,11 @@
-#include "results/MAncestralStatesExporter.h"
+#include "results/ParsimonyAncestralStatesExporter.h"
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/TextFileIO.h"
 #include "foundation/ResidueCodes.h"
 #include "foundation/VexaFormat.h"
-#include "results/MAncestralStatesExportHeader.h"
+#include "results/AncStatesExportHeader.h"
 #include "treesearch/ComputeParsimInfo.h"
 
 #include <QFileInfo>

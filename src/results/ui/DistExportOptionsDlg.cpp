@@ -1,7 +1,7 @@
-#include "results/ui/MDistExportOptionsDlg.h"
+#include "results/ui/DistExportOptionsDlg.h"
 
 #include "results/DisplayMatrixExport.h"
-#include "results/MD_DisplayMatrix.h"
+#include "results/DisplayMatrix.h"
 
 #include <QCheckBox>
 #include <QComboBox>

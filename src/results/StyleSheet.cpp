@@ -1,4 +1,4 @@
-#include "results/MStyleSheet.h"
+#include "results/StyleSheet.h"
 
 TStyle::TStyle(const QString &AName, std::int32_t AKind) : Name(AName), Kind(AKind) {}
 

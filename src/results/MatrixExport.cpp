@@ -1,4 +1,4 @@
-#include "results/MMatrixExport.h"
+#include "results/MatrixExport.h"
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"

@@ -1,10 +1,10 @@
-#include "results/present/MTreeResultPresenters.h"
+#include "results/present/TreeResultPresenters.h"
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/PartitionList.h"
 #include "datamodel/TreeList.h"
 #include "foundation/VexaFormat.h"
-#include "results/MAnalysisSummary.h"
+#include "results/AnalysisSummary.h"
 #include "foundation/ErrorMessages.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "results/MAncestralStatesExportHeader.h"
+#include "results/AncStatesExportHeader.h"
 
 TAncStatesExportHeaderElement::TAncStatesExportHeaderElement(std::int32_t AIndex, const QString &ADes1,
                                                              const QString &ADes2)

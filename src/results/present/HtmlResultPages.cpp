@@ -1,4 +1,4 @@
-#include "results/present/MHtmlResultPages.h"
+#include "results/present/HtmlResultPages.h"
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/TreeData.h"
@@ -11,11 +11,11 @@
 #include "foundation/VexaFormat.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"
-#include "results/MAnalysisSummary.h"
-#include "results/MLegendGenerator.h"
-#include "results/MMatrixExport.h"
-#include "results/present/MResultPageViewer.h"
-#include "results/present/MResultRecord.h"
+#include "results/AnalysisSummary.h"
+#include "results/LegendGenerator.h"
+#include "results/MatrixExport.h"
+#include "results/present/ResultPageViewer.h"
+#include "results/present/ResultRecord.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "results/present/MResultRecord.h"
+#include "results/present/ResultRecord.h"
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/TreeData.h"

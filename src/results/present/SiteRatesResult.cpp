@@ -1,4 +1,4 @@
-#include "results/present/MSiteRatesResult.h"
+#include "results/present/SiteRatesResult.h"
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/InputSeqData.h"
@@ -12,11 +12,11 @@
 #include "foundation/VexaFormat.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"
-#include "results/MAnalysisSummary.h"
-#include "results/MLegendGenerator.h"
-#include "results/MMatrixExport.h"
-#include "results/present/MResultRecord.h"
-#include "results/present/MTableResultOutput.h"
+#include "results/AnalysisSummary.h"
+#include "results/LegendGenerator.h"
+#include "results/MatrixExport.h"
+#include "results/present/ResultRecord.h"
+#include "results/present/TableResultOutput.h"
 
 namespace {
 

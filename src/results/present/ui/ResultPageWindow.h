@@ -1,7 +1,7 @@
 #pragma once
 
-#include "results/present/MResultPageViewer.h"
-#include "results/present/MTableResultOutput.h"
+#include "results/present/ResultPageViewer.h"
+#include "results/present/TableResultOutput.h"
 
 #include <QMainWindow>
 

@@ -1,4 +1,4 @@
-#include "results/present/ui/MResultPageWindow.h"
+#include "results/present/ui/ResultPageWindow.h"
 
 #include "datafiles/DataOpenHooks.h"
 #include "foundation/ErrorMessages.h"
@@ -6,9 +6,9 @@
 #include "foundation/VexaFormat.h"
 #include "launch/run/TestLaunchers.h"
 #include "likelihood/output/ui/EpOutputWindows.h"
-#include "results/MMatrixExport.h"
-#include "results/present/ui/MTreeResultWindows.h"
-#include "results/ui/MWriteOutputDlg.h"
+#include "results/MatrixExport.h"
+#include "results/present/ui/TreeResultWindows.h"
+#include "results/ui/WriteOutputDlg.h"
 
 #include <QAction>
 #include <QApplication>

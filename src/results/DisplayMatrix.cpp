@@ -1,9 +1,9 @@
-#include "results/MD_DisplayMatrix.h"
+#include "results/DisplayMatrix.h"
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
-#include "results/MLegendGenerator.h"
+#include "results/LegendGenerator.h"
 
 #include <algorithm>
 #include <cmath>

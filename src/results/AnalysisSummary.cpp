@@ -1,4 +1,4 @@
-#include "results/MAnalysisSummary.h"
+#include "results/AnalysisSummary.h"
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/TreeData.h"

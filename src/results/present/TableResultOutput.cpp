@@ -1,4 +1,4 @@
-#include "results/present/MTableResultOutput.h"
+#include "results/present/TableResultOutput.h"
 
 #include "foundation/ErrorMessages.h"
 

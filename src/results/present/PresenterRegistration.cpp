@@ -1,14 +1,14 @@
-#include "results/present/MPresenterRegistration.h"
+#include "results/present/PresenterRegistration.h"
 
 #include "datamodel/AnalysisInfo.h"
 #include "divtime/CorrelationTest.h"
 #include "foundation/RuntimeProgress.h"
 #include "launch/run/TestLaunchers.h"
 #include "likelihood/output/EpOutput.h"
-#include "results/present/MHtmlResultPages.h"
-#include "results/MMatrixExport.h"
-#include "results/present/MResultPageViewer.h"
-#include "results/present/MSiteRatesResult.h"
+#include "results/present/HtmlResultPages.h"
+#include "results/MatrixExport.h"
+#include "results/present/ResultPageViewer.h"
+#include "results/present/SiteRatesResult.h"
 
 void TResultPagePresenters::ShowDistanceTreesInExplorer(TAnalysisRecordPtr AInfo)
 {

@@ -1,4 +1,4 @@
-#include "results/ui/MWriteOutputDlg.h"
+#include "results/ui/WriteOutputDlg.h"
 
 #include "results/WriteOutputChoice.h"
 

@@ -1,7 +1,7 @@
-#include "results/MLegendGenerator.h"
+#include "results/LegendGenerator.h"
 
 #include "results/CaptionSource.h"
-#include "results/MStyleSheet.h"
+#include "results/StyleSheet.h"
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/DistPack.h"

@@ -1,4 +1,4 @@
-#include "results/present/ui/MTreeResultWindows.h"
+#include "results/present/ui/TreeResultWindows.h"
 
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/PartitionList.h"
@@ -13,9 +13,9 @@
 #include "foundation/ProgramFlags.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ModelInfo.h"
-#include "results/MAnalysisSummary.h"
-#include "results/present/MResultRecord.h"
-#include "results/present/MTreeResultPresenters.h"
+#include "results/AnalysisSummary.h"
+#include "results/present/ResultRecord.h"
+#include "results/present/TreeResultPresenters.h"
 #include "treesearch/ComputeParsimInfo.h"
 #include "treewindows/MTreeEditTools.h"
 #include "treewindows/ui/MTreeViewForm.h"

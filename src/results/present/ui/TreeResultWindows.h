@@ -1,7 +1,7 @@
 #pragma once
 
 #include "launch/run/AnalysisRecord.h"
-#include "results/present/MPresenterRegistration.h"
+#include "results/present/PresenterRegistration.h"
 
 class TTreeViewForm;
 

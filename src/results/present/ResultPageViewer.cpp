@@ -1,9 +1,9 @@
-#include "results/present/MResultPageViewer.h"
+#include "results/present/ResultPageViewer.h"
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"
 #include "foundation/ReplacingFileWrite.h"
-#include "results/MMatrixExport.h"
+#include "results/MatrixExport.h"
 
 #include <QDir>
 #include <QTemporaryFile>
