@@ -2,7 +2,7 @@
 // 1,000, 10,000 and 100,000 taxa: every step must grow linearly. Random
 // trees and caterpillars (the deepest shape) are both measured.
 #include "datamodel/TreeData.h"
-#include "treecontrol/MTreeBox.h"
+#include "treecontrol/TreeCustomControl.h"
 
 #include "OffscreenBenchmarkMain.h"
 

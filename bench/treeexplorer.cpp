@@ -5,7 +5,7 @@
 // window's backing store) in the rectangular, circle and radiation layouts.
 // Targets: first paint within 1 s for 10,000 taxa and 5 s for 100,000, a
 // scroll step within 16 ms.
-#include "treecontrol/ui/MTreeControlView.h"
+#include "treecontrol/ui/TreeControlView.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
 #include "OffscreenBenchmarkMain.h"

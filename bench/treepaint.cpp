@@ -5,9 +5,9 @@
 // one core.
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "treecontrol/MTreeBox.h"
-#include "treecontrol/ui/MTreePaintIndex.h"
-#include "treecontrol/ui/MTreePainter.h"
+#include "treecontrol/TreeCustomControl.h"
+#include "treecontrol/ui/TreePaintIndex.h"
+#include "treecontrol/ui/TreePainter.h"
 
 #include "OffscreenBenchmarkMain.h"
 #include "RandomNewick.h"

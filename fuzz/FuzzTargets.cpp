@@ -28,8 +28,8 @@
 #include "foundation/VexaCustomIniFile.h"
 #include "likelihood/MLTree.h"
 #include "likelihood/MLTreeAnalyzer.h"
-#include "treecontrol/MNodeAttrib.h"
-#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/NodeAttrib.h"
+#include "treecontrol/TreeBox.h"
 #include "treewindows/MTreeViewModel.h"
 
 #include <QBuffer>

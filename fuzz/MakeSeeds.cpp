@@ -17,8 +17,8 @@
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "likelihood/ProteinModels.h"
-#include "treecontrol/MNodeAttrib.h"
-#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/NodeAttrib.h"
+#include "treecontrol/TreeBox.h"
 #include "treewindows/MTreeViewModel.h"
 
 #include <QBuffer>

@@ -5,7 +5,7 @@
 #include "foundation/ResidueColors.h"
 #include "foundation/VexaFormat.h"
 #include "likelihood/MLTreeAnalyzer.h"
-#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/TreeBox.h"
 
 namespace {
 

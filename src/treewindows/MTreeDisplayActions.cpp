@@ -1,6 +1,6 @@
 #include "treewindows/MTreeDisplayActions.h"
 
-#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/TreeBox.h"
 #include "treewindows/MTreeViewModel.h"
 
 #include <QFont>

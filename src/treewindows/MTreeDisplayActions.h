@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/VexaConsts.h"
-#include "treecontrol/MNodeAttrib.h"
+#include "treecontrol/NodeAttrib.h"
 
 #include <QString>
 #include <functional>

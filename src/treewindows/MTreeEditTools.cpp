@@ -1,7 +1,7 @@
 #include "treewindows/MTreeEditTools.h"
 
 #include "foundation/ErrorMessages.h"
-#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/TreeBox.h"
 #include "treewindows/MTreeDisplayActions.h"
 #include "treewindows/MTreeViewModel.h"
 

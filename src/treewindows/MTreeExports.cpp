@@ -7,7 +7,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaFormat.h"
 #include "foundation/VexaStrings.h"
-#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/TreeBox.h"
 #include "treewindows/MTreeOptionPages.h"
 #include "treewindows/MTreeViewModel.h"
 

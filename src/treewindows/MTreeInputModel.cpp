@@ -4,7 +4,7 @@
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/Levenshtein.h"
-#include "treecontrol/MNodeAttrib.h"
+#include "treecontrol/NodeAttrib.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "treecontrol/MTreeEditBox.h"
+#include "treecontrol/TreeEditBox.h"
 
 #include <QPoint>
 #include <QString>

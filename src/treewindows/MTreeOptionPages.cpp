@@ -3,7 +3,7 @@
 #include "foundation/DisplayStyles.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/WebText.h"
-#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/TreeBox.h"
 #include "treewindows/MTreeDisplayActions.h"
 #include "treewindows/MTreeViewModel.h"
 

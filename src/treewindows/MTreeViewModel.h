@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/VexaMatrix.h"
-#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/TreeBox.h"
 
 #include <QByteArray>
 #include <QString>

@@ -24,7 +24,7 @@
 #include "launch/AnalysisPrefModel.h"
 #include "launch/ui/AnalysisPrefDlg.h"
 #include "results/present/ui/ResultPageWindow.h"
-#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/TreeBox.h"
 #include "treewindows/MTreeViewModel.h"
 #include "treewindows/ui/MTreeViewForm.h"
 

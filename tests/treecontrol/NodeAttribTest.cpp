@@ -1,7 +1,7 @@
 // Subtree and group attributes: their rules, copies and binary record.
 #include "ErrorMessageOf.h"
 #include "SessionBytes.h"
-#include "treecontrol/MNodeAttrib.h"
+#include "treecontrol/NodeAttrib.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 #include "TreeControlTestSupport.h"
 
 #include "datamodel/TreeList.h"
-#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/TreeBox.h"
 
 #include <QDir>
 #include <map>

@@ -9,7 +9,7 @@
 #include "foundation/ErrorMessages.h"
 #include "foundation/SessionStream.h"
 #include "results/AncStatesExportHeader.h"
-#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/TreeBox.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

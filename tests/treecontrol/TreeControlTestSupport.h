@@ -7,7 +7,7 @@
 #include "datamodel/SimpleTreeNode.h"
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "treecontrol/MTreeBox.h"
+#include "treecontrol/TreeCustomControl.h"
 
 #include <QFile>
 #include <QStringList>

@@ -4,7 +4,7 @@
 // editor's own rules.
 #include "TreeControlTestSupport.h"
 
-#include "treecontrol/MTreeEditBox.h"
+#include "treecontrol/TreeEditBox.h"
 
 #include <QFile>
 #include <functional>

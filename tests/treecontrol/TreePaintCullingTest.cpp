@@ -3,11 +3,11 @@
 // paint of the whole canvas in every style, and a window scrolled by some
 // pixels (the moved picture plus the uncovered band) equals a fresh paint.
 #include "TreeControlTestSupport.h"
-#include "treecontrol/ui/MTreeControlView.h"
-#include "treecontrol/ui/MTreeDisplayOps.h"
-#include "treecontrol/ui/MTreeImageOutput.h"
-#include "treecontrol/ui/MTreePaintIndex.h"
-#include "treecontrol/ui/MTreePainter.h"
+#include "treecontrol/ui/TreeControlView.h"
+#include "treecontrol/ui/TreeDisplayOps.h"
+#include "treecontrol/ui/TreeImageOutput.h"
+#include "treecontrol/ui/TreePaintIndex.h"
+#include "treecontrol/ui/TreePainter.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "treecontrol/MTreeRebuildProgress.h"
+#include "treecontrol/RebuildTreeProgress.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include "ImageCompare.h"
 #include "TreeControlTestSupport.h"
 #include "foundation/ErrorMessages.h"
-#include "treecontrol/ui/MTreeControlView.h"
-#include "treecontrol/ui/MTreeDisplayOps.h"
-#include "treecontrol/ui/MTreeHitTest.h"
-#include "treecontrol/ui/MTreeImageOutput.h"
-#include "treecontrol/ui/MTreePainter.h"
+#include "treecontrol/ui/TreeControlView.h"
+#include "treecontrol/ui/TreeDisplayOps.h"
+#include "treecontrol/ui/TreeHitTest.h"
+#include "treecontrol/ui/TreeImageOutput.h"
+#include "treecontrol/ui/TreePainter.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -7,7 +7,7 @@
 
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
-#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/TreeBox.h"
 #include "treewindows/MTreeAncStateExports.h"
 #include "treewindows/ui/MTreeViewForm.h"
 

@@ -5,8 +5,8 @@
 #include "ImageCompare.h"
 #include "TreeViewTestSupport.h"
 
-#include "treecontrol/ui/MTreeGeometry.h"
-#include "treecontrol/ui/MTreeImageOutput.h"
+#include "treecontrol/ui/TreeGeometry.h"
+#include "treecontrol/ui/TreeImageOutput.h"
 #include "treewindows/MTreeDisplayActions.h"
 #include "treewindows/MTreeEditTools.h"
 

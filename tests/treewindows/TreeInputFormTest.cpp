@@ -8,8 +8,8 @@
 #include "foundation/UserQuestions.h"
 #include "foundation/ProgramFlags.h"
 #include "foundation/ui/MessageDialogs.h"
-#include "treecontrol/ui/MTreeEditView.h"
-#include "treecontrol/ui/MTreeHitTest.h"
+#include "treecontrol/ui/TreeEditView.h"
+#include "treecontrol/ui/TreeHitTest.h"
 #include "treewindows/ui/MTreeInputForm.h"
 
 #include <QAction>

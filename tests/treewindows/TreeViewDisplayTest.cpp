@@ -6,8 +6,8 @@
 
 #include "foundation/HtmlOptionsPages.h"
 
-#include "treecontrol/ui/MTreeControlView.h"
-#include "treecontrol/ui/MTreeHitTest.h"
+#include "treecontrol/ui/TreeControlView.h"
+#include "treecontrol/ui/TreeHitTest.h"
 #include "treewindows/ui/MTreeOptionsDialog.h"
 #include "treewindows/ui/MTreeViewForm.h"
 

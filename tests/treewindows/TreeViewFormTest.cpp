@@ -3,7 +3,7 @@
 
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/ui/MessageDialogs.h"
-#include "treecontrol/ui/MTreeControlView.h"
+#include "treecontrol/ui/TreeControlView.h"
 #include "treewindows/ui/MTreeInfoForm.h"
 #include "treewindows/ui/MTreeSideDialogs.h"
 #include "treewindows/ui/MTreeViewForm.h"

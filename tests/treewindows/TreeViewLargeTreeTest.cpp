@@ -2,7 +2,7 @@
 // progress, and nothing of that may paint while the tree itself is painted.
 #include "TreeViewTestSupport.h"
 
-#include "treecontrol/ui/MTreeControlView.h"
+#include "treecontrol/ui/TreeControlView.h"
 #include "treewindows/ui/MTreeViewForm.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "treecontrol/MTreeNodes.h"
+#include "treecontrol/TreeNodes.h"
 
 class TTreeData;
 

@@ -7,8 +7,8 @@
 #include "foundation/ProgramFlags.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "foundation/VexaVersion.h"
-#include "treecontrol/ui/MTreeDisplayOps.h"
-#include "treecontrol/ui/MTreeEditView.h"
+#include "treecontrol/ui/TreeDisplayOps.h"
+#include "treecontrol/ui/TreeEditView.h"
 #include "treewindows/MLoadTreeThread.h"
 #include "treewindows/ui/MTreeSideDialogs.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "treecontrol/MTreeBox.h"
+#include "treecontrol/TreeCustomControl.h"
 #include "treewindows/MTreeInputModel.h"
 
 #include <QPoint>

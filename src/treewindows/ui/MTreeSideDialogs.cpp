@@ -1,7 +1,7 @@
 #include "treewindows/ui/MTreeSideDialogs.h"
 
 #include "foundation/ErrorMessages.h"
-#include "treecontrol/MTreeBox.h"
+#include "treecontrol/TreeCustomControl.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -12,7 +12,7 @@
 #include "foundation/VexaVersion.h"
 #include "results/CaptionSource.h"
 #include "results/LegendGenerator.h"
-#include "treecontrol/ui/MTreeControlView.h"
+#include "treecontrol/ui/TreeControlView.h"
 #include "treesearch/ComputeParsimInfo.h"
 #include "treewindows/MTreeActionStates.h"
 #include "treewindows/MTreeDisplayActions.h"

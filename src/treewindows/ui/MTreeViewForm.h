@@ -1,6 +1,6 @@
 #pragma once
 
-#include "treecontrol/MTreeRebuildProgress.h"
+#include "treecontrol/RebuildTreeProgress.h"
 #include "treewindows/MTreeEditTools.h"
 #include "treewindows/MTreeOptionPages.h"
 #include "treewindows/MTreeViewModel.h"

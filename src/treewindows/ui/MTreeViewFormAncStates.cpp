@@ -14,7 +14,7 @@
 #include "results/AncStatesExportHeader.h"
 #include "results/ParsimonyAncestralStatesExporter.h"
 #include "results/ui/WriteOutputDlg.h"
-#include "treecontrol/MTreeBoxTrees.h"
+#include "treecontrol/TreeBox.h"
 #include "treesearch/ComputeParsimInfo.h"
 #include "treewindows/MTreeAncStateExports.h"
 #include "treewindows/ui/MTreeExportFiles.h"

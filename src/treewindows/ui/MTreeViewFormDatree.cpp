@@ -9,7 +9,7 @@
 #include "foundation/ProgramFlags.h"
 #include "treewindows/MTreeDatree.h"
 
-#include "treecontrol/ui/MTreeControlView.h"
+#include "treecontrol/ui/TreeControlView.h"
 #include "treewindows/MTreeEditTools.h"
 
 #include <QAction>

@@ -8,7 +8,7 @@
 #include "foundation/ImageFile.h"
 #include "results/LegendGenerator.h"
 #include "results/StyleSheet.h"
-#include "treecontrol/ui/MTreeControlView.h"
+#include "treecontrol/ui/TreeControlView.h"
 #include "treewindows/MTreeCaption.h"
 #include "treewindows/MTreeDisplayActions.h"
 #include "treewindows/ui/MTreeOptionsDialog.h"

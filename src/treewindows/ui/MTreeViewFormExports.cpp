@@ -17,7 +17,7 @@
 #include "results/AnalysisSummary.h"
 #include "results/ui/WriteOutputDlg.h"
 #include "treewindows/MTreeAncStateExports.h"
-#include "treecontrol/ui/MTreeControlView.h"
+#include "treecontrol/ui/TreeControlView.h"
 #include "treewindows/MTreeExports.h"
 #include "treewindows/ui/MTreeSideDialogs.h"
 #include "treewindows/ui/MTreeExportFiles.h"

@@ -4,7 +4,7 @@
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "treecontrol/ui/MTreeControlView.h"
+#include "treecontrol/ui/TreeControlView.h"
 #include "treewindows/ui/MTreeSideDialogs.h"
 
 #include <QAction>

@@ -12,9 +12,9 @@
 #include "divtime/wizard/ui/DatreeWizardWindows.h"
 #include "divtime/wizard/ui/SelectOutgroupTaxaDlg.h"
 #include "foundation/ProgramFlags.h"
-#include "treecontrol/MTreeBoxTrees.h"
-#include "treecontrol/ui/MTreeControlView.h"
-#include "treecontrol/ui/MTreeHitTest.h"
+#include "treecontrol/TreeBox.h"
+#include "treecontrol/ui/TreeControlView.h"
+#include "treecontrol/ui/TreeHitTest.h"
 #include "treewindows/MTreeEditTools.h"
 #include "treewindows/ui/MTreeViewForm.h"
 

@@ -4,8 +4,8 @@
 #include "datamodel/CalibrationData.h"
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
-#include "treecontrol/MTreeBoxTrees.h"
-#include "treecontrol/ui/MTreeControlView.h"
+#include "treecontrol/TreeBox.h"
+#include "treecontrol/ui/TreeControlView.h"
 
 #include <QAction>
 #include <QCloseEvent>

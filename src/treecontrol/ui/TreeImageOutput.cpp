@@ -1,0 +1,246 @@
+#include "treecontrol/ui/TreeImageOutput.h"
+
+#include "foundation/ErrorMessages.h"
+#include "foundation/VexaFormat.h"
+#include "treecontrol/TreeCustomControl.h"
+#include "treecontrol/ui/TreePainter.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSvgGenerator>
+
+namespace {
+
+constexpr qint64 MaxBitmapBytes = 2147483647;
+constexpr int MaxBitmapSide = 32767;
+
+// ExportMode for the time of one output, cleared also when it fails.
+class TExportModeGuard
+{
+public:
+    explicit TExportModeGuard(TTreeCustomControl &ATree) : FTree(ATree) { FTree.ExportMode = true; }
+    ~TExportModeGuard() { FTree.ExportMode = false; }
+
+private:
+    TTreeCustomControl &FTree;
+};
+
+int Round(double AValue)
+{
+    return int(RoundHalfToEven(AValue));
+}
+
+} // namespace
+
+QString ImageTooLargeMessage()
+{
+    return QStringLiteral("The picture of this tree is too large for a bitmap (at most 32,767 pixels a side and 2 GB). "
+                          "Save it as PDF or SVG instead, which draw it without a bitmap.");
+}
+
+QImage::Format GetImagePixelFormat(int AWidth, int AHeight)
+{
+    const qint64 p = qint64(AWidth) * AHeight;
+    if (AWidth <= 0 || AHeight <= 0 || AWidth > MaxBitmapSide || AHeight > MaxBitmapSide)
+        throw EVexaError(ImageTooLargeMessage());
+    if (4 * p < MaxBitmapBytes)
+        return QImage::Format_RGB32;
+    if (3 * p < MaxBitmapBytes)
+        return QImage::Format_RGB888;
+    if (2 * p < MaxBitmapBytes)
+        return QImage::Format_RGB16;
+    if (p < MaxBitmapBytes)
+        return QImage::Format_Indexed8;
+    throw EVexaError(ImageTooLargeMessage());
+}
+
+int BitsPerPixel(QImage::Format AFormat)
+{
+    switch (AFormat) {
+    case QImage::Format_RGB32: return 32;
+    case QImage::Format_RGB888: return 24;
+    case QImage::Format_RGB16: return 16;
+    case QImage::Format_Indexed8: return 8;
+    default: return 0;
+    }
+}
+
+std::vector<QRect> TreePrintPages(QSize APicture, QSize APage)
+{
+    std::vector<QRect> pages;
+    const int stepX = APage.width() - 125, stepY = APage.height() - 125;
+    if (stepX <= 0 || stepY <= 0)
+        return pages;
+    const int columns = APicture.width() / stepX;
+    const int rows = APicture.height() / stepY;
+    for (int i = 0; i <= columns; ++i)
+        for (int j = 0; j <= rows; ++j) {
+            const int left = i == 0 ? 125 : 125 - stepX * i;
+            const int top = j == 0 ? 125 : 125 - stepY * j;
+            pages.emplace_back(left, top, APicture.width(), APicture.height());
+        }
+    return pages;
+}
+
+QRect SmallPrintRect(QSize APicture, QSize APage)
+{
+    const int w = APicture.width(), h = APicture.height();
+    const double sx = APage.width() - 300 < w ? double(APage.width() - 300) / w : 1.0;
+    const double sy = APage.height() - 300 < h ? double(APage.height() - 300) / h : 1.0;
+    const double s = std::min({sx, sy, 1.0});
+    const int rw = Round(w * s), rh = Round(h * s);
+    return QRect((APage.width() - rw) / 2, (APage.height() - rh) / 2, rw, rh);
+}
+
+TTreeImageOutput::TTreeImageOutput(TTreeCustomControl &ATree, const TTreeDrawState &AState) : T(ATree), S(AState) {}
+
+void TTreeImageOutput::DrawTreeOnCanvas(QPainter &APainter)
+{
+    if (T.SuppressPaint)
+        return;
+    TExportModeGuard guard(T);
+    TTreePainter painter(T, S, APainter);
+    painter.DrawTree(QRect(QPoint(0, 0), S.Canvas));
+}
+
+QImage TTreeImageOutput::TreeImage()
+{
+    const QImage::Format format = GetImagePixelFormat(S.Canvas.width(), S.Canvas.height());
+    // Painting needs a format QPainter draws on; 8 bits are made from it.
+    const bool indexed = format == QImage::Format_Indexed8;
+    QImage image(S.Canvas, indexed ? QImage::Format_RGB16 : format);
+    if (image.isNull())
+        throw EVexaError(ImageTooLargeMessage());
+    // 96 dots per inch, the resolution of the layout.
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    {
+        QPainter painter(&image);
+        DrawTreeOnCanvas(painter);
+    }
+    return indexed ? image.convertToFormat(QImage::Format_Indexed8) : image;
+}
+
+bool TTreeImageOutput::SaveAsImage(const QString &AFileName, const char *AFormat)
+{
+    const QImage image = TreeImage();
+    QSaveFile file(AFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EVexaError(QStringLiteral("The file \"%1\" could not be opened for writing: %2").arg(AFileName, file.errorString()));
+    if (!image.save(&file, AFormat)) {
+        file.cancelWriting();
+        throw EVexaError(QStringLiteral("The picture could not be written as %1 to \"%2\".").arg(QString::fromLatin1(AFormat), AFileName));
+    }
+    if (!file.commit())
+        throw EVexaError(QStringLiteral("The file \"%1\" could not be written: %2").arg(AFileName, file.errorString()));
+    return QFileInfo::exists(AFileName);
+}
+
+bool TTreeImageOutput::SaveAsPDF(const QString &AFileName)
+{
+    QImage image;
+    bool vector = false;
+    try {
+        image = TreeImage();
+    } catch (const EVexaError &) {
+        vector = true;
+    }
+    const QSize picture = S.Canvas;
+    QSaveFile file(AFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EVexaError(QStringLiteral("The file \"%1\" could not be opened for writing: %2").arg(AFileName, file.errorString()));
+    {
+        QPdfWriter pdf(&file);
+        pdf.setCreator(QStringLiteral("Vexa"));
+        pdf.setTitle(QGuiApplication::applicationDisplayName());
+        // One pixel of the picture is one point of the page.
+        pdf.setResolution(72);
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setPageSize(QPageSize(QSizeF(picture.width() + 20, picture.height() + 20), QPageSize::Point, QString(), QPageSize::ExactMatch));
+        QPainter painter;
+        if (!painter.begin(&pdf)) {
+            file.cancelWriting();
+            throw EVexaError(QStringLiteral("The PDF file \"%1\" could not be started.").arg(AFileName));
+        }
+        if (vector) {
+            painter.translate(10, 10);
+            DrawTreeOnCanvas(painter);
+        } else {
+            painter.drawImage(QRect(QPoint(10, 10), picture), image);
+        }
+        painter.end();
+    }
+    if (!file.commit())
+        throw EVexaError(QStringLiteral("The file \"%1\" could not be written: %2").arg(AFileName, file.errorString()));
+    return QFileInfo::exists(AFileName);
+}
+
+bool TTreeImageOutput::SaveAsSVG(const QString &AFileName)
+{
+    QSaveFile file(AFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EVexaError(QStringLiteral("The file \"%1\" could not be opened for writing: %2").arg(AFileName, file.errorString()));
+    {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(S.Canvas);
+        svg.setViewBox(QRect(QPoint(0, 0), S.Canvas));
+        svg.setResolution(96);
+        svg.setTitle(QGuiApplication::applicationDisplayName());
+        QPainter painter;
+        if (!painter.begin(&svg)) {
+            file.cancelWriting();
+            throw EVexaError(QStringLiteral("The SVG file \"%1\" could not be started.").arg(AFileName));
+        }
+        DrawTreeOnCanvas(painter);
+        painter.end();
+    }
+    if (!file.commit())
+        throw EVexaError(QStringLiteral("The file \"%1\" could not be written: %2").arg(AFileName, file.errorString()));
+    return QFileInfo::exists(AFileName);
+}
+
+QSize TTreeImageOutput::PrinterPictureSize(QPrinter &APrinter) const
+{
+    const int screenX = 96, screenY = 96;
+    return QSize(int(qint64(S.Canvas.width()) * APrinter.logicalDpiX() / screenX),
+                 int(qint64(S.Canvas.height()) * APrinter.logicalDpiY() / screenY));
+}
+
+void TTreeImageOutput::Print(QPrinter &APrinter, const std::function<std::vector<QRect>(QSize, QSize)> &APlaces)
+{
+    const QImage image = TreeImage();
+    QPainter painter;
+    if (!painter.begin(&APrinter))
+        throw EVexaError(QStringLiteral("The printer could not be opened, so the tree was not printed."));
+    const QRect page = APrinter.pageLayout().paintRectPixels(APrinter.resolution());
+    const std::vector<QRect> pages = APlaces(PrinterPictureSize(APrinter), page.size());
+    for (size_t k = 0; k < pages.size(); ++k) {
+        painter.drawImage(pages[k], image);
+        if (k + 1 < pages.size())
+            APrinter.newPage();
+    }
+    painter.end();
+}
+
+void TTreeImageOutput::PrintTree(QPrinter &APrinter)
+{
+    Print(APrinter, TreePrintPages);
+}
+
+void TTreeImageOutput::PrintTreeSmall(QPrinter &APrinter)
+{
+    Print(APrinter, [](QSize APicture, QSize APage) { return std::vector<QRect>{SmallPrintRect(APicture, APage)}; });
+}
+
+void TTreeImageOutput::CopyImageToClipboard()
+{
+    const QImage image = TreeImage();
+    QGuiApplication::clipboard()->setImage(image);
+}
