@@ -6,7 +6,7 @@
 // Targets: first paint within 1 s for 10,000 taxa and 5 s for 100,000, a
 // scroll step within 16 ms.
 #include "treecontrol/ui/TreeControlView.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include "OffscreenBenchmarkMain.h"
 #include "RandomNewick.h"

@@ -3,7 +3,7 @@
 #include "RandomNewick.h"
 
 #include "datamodel/TreeList.h"
-#include "treewindows/MLoadTreeThread.h"
+#include "treewindows/LoadTreeThread.h"
 
 #include <QCoreApplication>
 #include <QFile>

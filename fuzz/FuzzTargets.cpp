@@ -30,7 +30,7 @@
 #include "likelihood/MLTreeAnalyzer.h"
 #include "treecontrol/NodeAttrib.h"
 #include "treecontrol/TreeBox.h"
-#include "treewindows/MTreeViewModel.h"
+#include "treewindows/TreeViewModel.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

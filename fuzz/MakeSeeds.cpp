@@ -19,7 +19,7 @@
 #include "likelihood/ProteinModels.h"
 #include "treecontrol/NodeAttrib.h"
 #include "treecontrol/TreeBox.h"
-#include "treewindows/MTreeViewModel.h"
+#include "treewindows/TreeViewModel.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -12,7 +12,7 @@
 #include "program/AlignmentWebImport.h"
 #include "program/TraceEditorBlast.h"
 #include "results/present/ui/ResultPageWindow.h"
-#include "treewindows/genedup/ui/MGDWizardForm.h"
+#include "treewindows/genedup/ui/GDWizardForm.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 
 int main(int argc, char **argv)

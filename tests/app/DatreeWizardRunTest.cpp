@@ -25,8 +25,8 @@
 #include "launch/ui/AnalysisPrefDlg.h"
 #include "results/present/ui/ResultPageWindow.h"
 #include "treecontrol/TreeBox.h"
-#include "treewindows/MTreeViewModel.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/TreeViewModel.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include "MainWindowTestSupport.h"
 

@@ -25,7 +25,7 @@
 #include "foundation/ui/PlainText.h"
 #include "foundation/ui/RuntimeProgressDlg.h"
 #include "datamodel/TreeList.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "LocalHttpServer.h"

@@ -4,10 +4,10 @@
 #include "../treewindows/TreeViewTestSupport.h"
 #include "app/mwebdialogfiles.h"
 #include "datamodel/TreeList.h"
-#include "treewindows/MTreeDisplayActions.h"
-#include "treewindows/MTreeExports.h"
-#include "treewindows/MTreeOptionPages.h"
-#include "treewindows/ui/MTreeOptionsDialog.h"
+#include "treewindows/TreeDisplayActions.h"
+#include "treewindows/TreeExports.h"
+#include "treewindows/TreeOptionPages.h"
+#include "treewindows/ui/TreeOptionsDialog.h"
 #include "foundation/DisplayStyles.h"
 
 #include <QBuffer>

@@ -15,7 +15,7 @@
 #include "results/DisplayMatrix.h"
 #include "results/present/ui/ResultPageWindow.h"
 #include "results/ui/DisplayMatrixDlg.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeViewForm.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 
 #include "../foundation/ScopedConfigFolder.h"

@@ -1,7 +1,7 @@
 // The Newick loading thread: its outcome and messages for good, missing,
 // empty and broken files, two loaders side by side, and the user's stop.
 #include "datamodel/TreeList.h"
-#include "treewindows/MLoadTreeThread.h"
+#include "treewindows/LoadTreeThread.h"
 
 #include <QDir>
 #include <QFile>

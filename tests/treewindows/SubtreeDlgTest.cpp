@@ -6,9 +6,9 @@
 #include "TreeViewTestSupport.h"
 
 #include "foundation/VexaVersion.h"
-#include "treewindows/MTreeOptionPages.h"
-#include "treewindows/ui/MTreeOptionsDialog.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/TreeOptionPages.h"
+#include "treewindows/ui/TreeOptionsDialog.h"
+#include "treewindows/ui/TreeViewForm.h"
 #include "treewindows/ui/SubtreeDlg.h"
 
 #include <QApplication>

@@ -8,8 +8,8 @@
 #include "foundation/ExcelWrite.h"
 #include "foundation/FileKinds.h"
 #include "treecontrol/TreeBox.h"
-#include "treewindows/MTreeAncStateExports.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/TreeAncStateExports.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -8,8 +8,8 @@
 #include "divtime/BLenDatree.h"
 #include "divtime/CalibrationsValidator.h"
 #include "divtime/ReltimeComputer.h"
-#include "treewindows/MTreeDatree.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/TreeDatree.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QMap>
 #include <algorithm>

@@ -7,8 +7,8 @@
 
 #include "treecontrol/ui/TreeGeometry.h"
 #include "treecontrol/ui/TreeImageOutput.h"
-#include "treewindows/MTreeDisplayActions.h"
-#include "treewindows/MTreeEditTools.h"
+#include "treewindows/TreeDisplayActions.h"
+#include "treewindows/TreeEditTools.h"
 
 #include <QImage>
 #include <functional>

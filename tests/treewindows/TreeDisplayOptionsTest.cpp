@@ -8,10 +8,10 @@
 
 #include "foundation/DisplayStyles.h"
 #include "results/LegendGenerator.h"
-#include "treewindows/MTreeCaption.h"
-#include "treewindows/MTreeDisplayActions.h"
-#include "treewindows/MTreeEditTools.h"
-#include "treewindows/MTreeOptionPages.h"
+#include "treewindows/TreeCaption.h"
+#include "treewindows/TreeDisplayActions.h"
+#include "treewindows/TreeEditTools.h"
+#include "treewindows/TreeOptionPages.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

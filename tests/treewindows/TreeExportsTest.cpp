@@ -12,12 +12,12 @@
 #include "treecontrol/TreeBox.h"
 #include "treecontrol/ui/TreeControlView.h"
 #include "treecontrol/ui/TreeImageOutput.h"
-#include "treewindows/MTreeEditTools.h"
-#include "treewindows/MTreeExports.h"
-#include "treewindows/MTreeOptionPages.h"
-#include "treewindows/ui/MTreeOptionsDialog.h"
-#include "treewindows/ui/MTreeSideDialogs.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/TreeEditTools.h"
+#include "treewindows/TreeExports.h"
+#include "treewindows/TreeOptionPages.h"
+#include "treewindows/ui/TreeOptionsDialog.h"
+#include "treewindows/ui/TreeSideDialogs.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

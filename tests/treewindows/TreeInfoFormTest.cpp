@@ -3,8 +3,8 @@
 #include "TreeViewTestSupport.h"
 
 #include "foundation/VexaVersion.h"
-#include "treewindows/ui/MTreeInfoForm.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeInfoForm.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QAction>
 #include <QApplication>

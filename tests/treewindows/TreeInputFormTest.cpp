@@ -10,7 +10,7 @@
 #include "foundation/ui/MessageDialogs.h"
 #include "treecontrol/ui/TreeEditView.h"
 #include "treecontrol/ui/TreeHitTest.h"
-#include "treewindows/ui/MTreeInputForm.h"
+#include "treewindows/ui/TreeInputForm.h"
 
 #include <QAction>
 #include <QFile>

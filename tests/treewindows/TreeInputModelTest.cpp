@@ -6,7 +6,7 @@
 
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
-#include "treewindows/MTreeInputModel.h"
+#include "treewindows/TreeInputModel.h"
 
 #include <QFile>
 #include <QTime>

@@ -2,7 +2,7 @@
 
 #include "divtime/ReltimeComputer.h"
 #include "foundation/PleaseWait.h"
-#include "treewindows/MTreeDisplayActions.h"
+#include "treewindows/TreeDisplayActions.h"
 
 #include <map>
 #include <set>

@@ -2,9 +2,9 @@
 
 #include "SessionBytes.h"
 #include "foundation/SessionChecks.h"
-#include "treewindows/MTreeActionStates.h"
-#include "treewindows/MTreeDisplayActions.h"
-#include "treewindows/MTreeInfoPanes.h"
+#include "treewindows/TreeActionStates.h"
+#include "treewindows/TreeDisplayActions.h"
+#include "treewindows/TreeInfoPanes.h"
 
 #include <QtEndian>
 #include <functional>

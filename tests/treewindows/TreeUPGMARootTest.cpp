@@ -5,7 +5,7 @@
 #include "TreeViewTestSupport.h"
 
 #include "treesearch/DistTreeRoutines.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <algorithm>
 

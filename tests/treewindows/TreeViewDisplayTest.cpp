@@ -8,8 +8,8 @@
 
 #include "treecontrol/ui/TreeControlView.h"
 #include "treecontrol/ui/TreeHitTest.h"
-#include "treewindows/ui/MTreeOptionsDialog.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeOptionsDialog.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QAction>
 #include <QApplication>

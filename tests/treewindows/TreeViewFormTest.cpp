@@ -4,9 +4,9 @@
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "treecontrol/ui/TreeControlView.h"
-#include "treewindows/ui/MTreeInfoForm.h"
-#include "treewindows/ui/MTreeSideDialogs.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeInfoForm.h"
+#include "treewindows/ui/TreeSideDialogs.h"
+#include "treewindows/ui/TreeViewForm.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 
 #include <QAction>

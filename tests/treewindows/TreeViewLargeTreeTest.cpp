@@ -3,7 +3,7 @@
 #include "TreeViewTestSupport.h"
 
 #include "treecontrol/ui/TreeControlView.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QAction>
 #include <QApplication>

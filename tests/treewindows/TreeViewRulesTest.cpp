@@ -1,8 +1,8 @@
 #include "ReferenceTable.h"
 #include "TreeViewTestSupport.h"
 
-#include "treewindows/MTreeActionStates.h"
-#include "treewindows/MTreeInfoPanes.h"
+#include "treewindows/TreeActionStates.h"
+#include "treewindows/TreeInfoPanes.h"
 
 #include "foundation/VexaFormat.h"
 

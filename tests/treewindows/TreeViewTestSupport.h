@@ -14,7 +14,7 @@
 #include "likelihood/MLModels.h"
 #include "likelihood/MLTreeAnalyzer.h"
 #include "treesearch/ComputeParsimInfo.h"
-#include "treewindows/MTreeViewModel.h"
+#include "treewindows/TreeViewModel.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 #include "datamodel/InputDistData.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/OtuInfo.h"
-#include "treewindows/ui/MTreeInputForm.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeInputForm.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QApplication>
 

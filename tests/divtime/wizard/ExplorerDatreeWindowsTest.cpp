@@ -18,7 +18,7 @@
 #include "treecontrol/TreeBox.h"
 #include "treecontrol/ui/TreeControlView.h"
 #include "treecontrol/ui/TreeHitTest.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QAction>
 #include <QFile>

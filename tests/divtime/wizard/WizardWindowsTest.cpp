@@ -15,8 +15,8 @@
 #include "treecontrol/TreeBox.h"
 #include "treecontrol/ui/TreeControlView.h"
 #include "treecontrol/ui/TreeHitTest.h"
-#include "treewindows/MTreeEditTools.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/TreeEditTools.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QAction>
 #include <QComboBox>

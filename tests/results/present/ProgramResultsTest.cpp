@@ -12,7 +12,7 @@
 #include "launch/run/AnalysisLaunchers.h"
 #include "launch/run/RelTimeLaunchers.h"
 #include "results/present/ui/ResultPageWindow.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QApplication>
 #include <QTextBrowser>

@@ -11,7 +11,7 @@
 #include "foundation/PrivateFolder.h"
 #include "foundation/ProgramFlags.h"
 #include "results/present/ui/TreeResultWindows.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QApplication>
 #include <QSpinBox>

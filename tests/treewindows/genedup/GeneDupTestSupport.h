@@ -5,7 +5,7 @@
 #include "datamodel/TreeData.h"
 #include "datamodel/TreeList.h"
 #include "launch/run/ThreadTerminators.h"
-#include "treewindows/genedup/MGeneDuplicationsWizard.h"
+#include "treewindows/genedup/GeneDuplicationsWizard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

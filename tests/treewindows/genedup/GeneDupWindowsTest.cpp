@@ -1,10 +1,10 @@
-#include "treewindows/genedup/ui/MGDWizardForm.h"
-#include "treewindows/genedup/ui/MSpeciesMapDlg.h"
+#include "treewindows/genedup/ui/GDWizardForm.h"
+#include "treewindows/genedup/ui/SpeciesMapDlg.h"
 
 #include "GeneDupTestSupport.h"
 #include "RecordingMessageSink.h"
 #include "foundation/ui/MessageDialogs.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "treewindows/genedup/MGeneDuplicationsWizard.h"
+#include "treewindows/genedup/GeneDuplicationsWizard.h"
 
 #include "GeneDupTestSupport.h"
 #include "RecordingMessageSink.h"

@@ -1,4 +1,4 @@
-#include "treewindows/genedup/MSpeciesMap.h"
+#include "treewindows/genedup/SpeciesMap.h"
 
 #include "RecordingMessageSink.h"
 #include "TestFiles.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "divtime/wizard/CalibrationEditModel.h"
-#include "treewindows/ui/MCalibrationEditorHost.h"
+#include "treewindows/ui/CalibrationEditorHost.h"
 
 #include <QMainWindow>
 #include <functional>

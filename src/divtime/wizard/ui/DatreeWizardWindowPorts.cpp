@@ -17,7 +17,7 @@
 #include "launch/run/LauncherFrame.h"
 #include "launch/run/MLLauncher.h"
 #include "launch/run/RelTimeLaunchers.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QInputDialog>
 #include <QMessageBox>

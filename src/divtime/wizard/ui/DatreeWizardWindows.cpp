@@ -10,7 +10,7 @@
 #include "divtime/wizard/ui/DatreeWizardWindowPorts.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/VexaWindowInfo.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,7 +2,7 @@
 
 #include "launch/run/RelTimeLaunchers.h"
 #include "launch/run/ResolveUserTree.h"
-#include "treewindows/ui/MTreeInputForm.h"
+#include "treewindows/ui/TreeInputForm.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -17,8 +17,8 @@
 #include "results/present/ResultRecord.h"
 #include "results/present/TreeResultPresenters.h"
 #include "treesearch/ComputeParsimInfo.h"
-#include "treewindows/MTreeEditTools.h"
-#include "treewindows/ui/MTreeViewForm.h"
+#include "treewindows/TreeEditTools.h"
+#include "treewindows/ui/TreeViewForm.h"
 
 #include <QSpinBox>
 
