@@ -4,7 +4,7 @@
   resources/Private/Help/vexa_web_help.zip
       the help site: index.htm, which shows the topic named after "#t=" in
       its address, First_Time_User.htm and one page for every topic that the
-      program's help-context table names (read from src/app/mhelpfiles.cpp,
+      program's help-context table names (read from src/app/HelpFiles.cpp,
       so the site and the table cannot drift apart), in the folders that the
       topics' "%2F" stand for. A page written in helppages/ beside this
       script (its body, at the topic's path) is used as it is; every other
@@ -28,7 +28,7 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
-TABLE = os.path.join(ROOT, "src", "app", "mhelpfiles.cpp")
+TABLE = os.path.join(ROOT, "src", "app", "HelpFiles.cpp")
 HELP_ZIP = os.path.join(ROOT, "resources", "Private", "Help", "vexa_web_help.zip")
 DIALOGS_ZIP = os.path.join(ROOT, "resources", "Private", "OptionsDialogs", "vexa_web_dialogs.zip")
 DIALOG_PAGES = os.path.join(HERE, "webdialogs")

@@ -2,8 +2,8 @@
 
 #include "alignment/ui/MAlignEditMainForm.h"
 #include "alignment/ui/MTraceEditorForm.h"
-#include "app/ui/MMainDataActions.h"
-#include "app/ui/vexa_main.h"
+#include "app/ui/MainDataActions.h"
+#include "app/ui/VexaForm.h"
 
 #include <QApplication>
 

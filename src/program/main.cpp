@@ -1,6 +1,6 @@
 #include "alignment/MPlacementAlignment.h"
 #include "alignment/ui/MAlignmentWindows.h"
-#include "app/ui/MVexaProgram.h"
+#include "app/ui/VexaProgram.h"
 #include "browser/ui/MBrowserSetup.h"
 #include "divtime/wizard/ui/DatreeWizardWindows.h"
 #include "explorers/editors/ui/MEditorForm.h"

@@ -3,7 +3,7 @@
 #include "AlignWindowTestSupport.h"
 #include "OptionsPageTestSupport.h"
 #include "alignment/AlignEditWelcomePage.h"
-#include "app/mwebdialogfiles.h"
+#include "app/WebDialogFiles.h"
 
 #include <gtest/gtest.h>
 

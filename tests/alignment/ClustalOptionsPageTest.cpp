@@ -4,7 +4,7 @@
 #include "alignment/ClustalOptionsReply.h"
 #include "alignment/MClustalW.h"
 #include "alignment/ui/ClustalOptionsDlg.h"
-#include "app/mwebdialogfiles.h"
+#include "app/WebDialogFiles.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "RecordingMessageSink.h"

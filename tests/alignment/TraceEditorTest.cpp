@@ -4,7 +4,7 @@
 
 #include "alignment/MAlignGrid.h"
 #include "alignment/ui/MAlignEditMainForm.h"
-#include "app/mhelpfiles.h"
+#include "app/HelpFiles.h"
 #include "datamodel/Sequences.h"
 
 #include "ErrorMessageOf.h"

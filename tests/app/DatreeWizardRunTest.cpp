@@ -1,8 +1,8 @@
 // The divergence-time wizard from the main window's RelTime action to the
 // timetree explorer, driven as a user would on a simulated alignment with
 // two calibrations, its times set against the engine's own run.
-#include "app/ui/MProtoDataTypeDlg.h"
-#include "app/ui/vexa_main.h"
+#include "app/ui/ProtoDataTypeDlg.h"
+#include "app/ui/VexaForm.h"
 #include "datafiles/ui/InputDataOptionsDlg.h"
 #include "datamodel/ProcessPack.h"
 #include "divtime/CalibrationsValidator.h"

@@ -1,7 +1,7 @@
 // The example files: copied into the documents folder only where missing,
 // failures reported by the result; and every example in the bundle is data
 // that the program's own readers accept.
-#include "app/MExampleFiles.h"
+#include "app/ExampleFiles.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "datafiles/LexDist.h"

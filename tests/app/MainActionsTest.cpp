@@ -1,6 +1,6 @@
 // Which main-window actions are enabled for each run mode, data kind,
 // template and developer switch, and when the window takes them.
-#include "app/MMainActions.h"
+#include "app/MainActions.h"
 
 #include "MainStateTestSupport.h"
 

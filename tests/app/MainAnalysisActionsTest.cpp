@@ -1,7 +1,7 @@
 // The main window's analysis actions: for each kind of open data, the
 // request each builds and the launcher it reaches, or the words it refuses
 // with; the run guard, the gene-database variant and the error prefixes.
-#include "app/MMainAnalysisActions.h"
+#include "app/MainAnalysisActions.h"
 
 #include "datafiles/ActiveDataSets.h"
 #include "datamodel/ActiveDataInfo.h"

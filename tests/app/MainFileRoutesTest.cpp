@@ -1,6 +1,6 @@
 // Where a file goes by its extension: the lists are compared entry by entry,
 // so fragments and missing extensions reach no list.
-#include "app/MMainFileRoutes.h"
+#include "app/MainFileRoutes.h"
 
 #include <gtest/gtest.h>
 

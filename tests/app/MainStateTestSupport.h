@@ -5,7 +5,7 @@
 // A headless stand-in for the main window around TVexaMainState: it records
 // what the state shows and asks, answers as the test scripts, and opens data
 // through the real opener.
-#include "app/MVexaMainState.h"
+#include "app/VexaMainState.h"
 #include "datafiles/ActiveDataSets.h"
 #include "datafiles/OpenDataFile.h"
 #include "foundation/ErrorMessages.h"

@@ -2,7 +2,7 @@
 
 // What the tests of the main window share: scripted answers to its
 // questions, answers to its modal windows, and waiting for the event loop.
-#include "app/ui/vexa_main.h"
+#include "app/ui/VexaForm.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/ProgramFlags.h"
 

@@ -2,8 +2,8 @@
 // private folder, again only when a marker file is missing; failures become
 // the threads' messages and leave the folders as they were. The help-context
 // table and the addresses the help window opens.
-#include "app/mhelpfiles.h"
-#include "app/mwebdialogfiles.h"
+#include "app/HelpFiles.h"
+#include "app/WebDialogFiles.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 

@@ -2,12 +2,12 @@
 // bundle, names are unique under the lookup rule, and the files whose
 // content is fixed hold it: settings, the update opt-out, the web links, the
 // genetic codes (against Biopython's tables) and the aligner option sets.
-#include "app/MExampleFiles.h"
-#include "app/MPrivateFileBundleSetup.h"
-#include "app/MRecentlyUsedFiles.h"
-#include "app/MUpdateThread.h"
-#include "app/mhelpfiles.h"
-#include "app/mwebdialogfiles.h"
+#include "app/ExampleFiles.h"
+#include "app/PrivateFileBundleSetup.h"
+#include "app/RecentlyUsedFilesList.h"
+#include "app/UpdateThread.h"
+#include "app/HelpFiles.h"
+#include "app/WebDialogFiles.h"
 
 #include "datamodel/AnalysisSettings.h"
 #include "foundation/PrivateFileBundle.h"

@@ -1,7 +1,7 @@
 // The recently used files list: loading drops missing files and keeps at
 // most 20, adding never reorders, a full list drops its oldest entry with its
 // menu item, and the list file is written only when the list has entries.
-#include "app/MRecentlyUsedFiles.h"
+#include "app/RecentlyUsedFilesList.h"
 
 #include <QDir>
 #include <QFile>

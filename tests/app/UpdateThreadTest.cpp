@@ -3,7 +3,7 @@
 // urllib.parse.quote encodes it, replies with wrong types, missing members,
 // garbage, huge bodies, slow and silent servers, the opt-out file and the
 // ignore list.
-#include "app/MUpdateThread.h"
+#include "app/UpdateThread.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "foundation/WebText.h"

@@ -1,7 +1,7 @@
 // The program itself, started as real processes: a second start hands its
 // file to the first and ends; a first that does not answer leaves the second
 // running on its own; a file with "session_test" opens and ends the program.
-#include "app/MSingleInstance.h"
+#include "app/SingleInstanceGuard.h"
 
 #include "TestFiles.h"
 

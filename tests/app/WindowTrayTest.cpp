@@ -1,6 +1,6 @@
 // The window tray: one button per announced window, by class, kept until the
 // window announces its closing or is destroyed.
-#include "app/MWindowTray.h"
+#include "app/WindowTray.h"
 #include "divtime/wizard/ui/CalibrationDlg.h"
 
 #include <QSignalSpy>

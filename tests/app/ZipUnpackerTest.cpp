@@ -1,7 +1,7 @@
 // Unpacking ZIP archives made by Debian's zip (tests/data/archives): what
 // unzip -l lists arrives in place, and archives that would write outside
 // their folder, damaged archives and a full disk leave the folder as it was.
-#include "app/MZipUnpacker.h"
+#include "app/ZipUnpacker.h"
 
 #include "ErrorMessageOf.h"
 

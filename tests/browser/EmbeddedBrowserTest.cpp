@@ -1,12 +1,12 @@
 // The embedded browser: its start-up settings, the error pages, and the help
 // window that F1 and the help actions open (a real browser engine, offscreen
 // or under Xvfb).
-#include "app/MWebAddresses.h"
-#include "app/MWindowTray.h"
-#include "app/mhelpfiles.h"
-#include "app/ui/MMainDataActions.h"
-#include "app/ui/MProtoDataTypeDlg.h"
-#include "app/ui/vexa_main.h"
+#include "app/WebAddresses.h"
+#include "app/WindowTray.h"
+#include "app/HelpFiles.h"
+#include "app/ui/MainDataActions.h"
+#include "app/ui/ProtoDataTypeDlg.h"
+#include "app/ui/VexaForm.h"
 #include "browser/ui/MBrowserSetup.h"
 #include "browser/ui/MWebBrowser.h"
 #include "foundation/ErrorMessages.h"

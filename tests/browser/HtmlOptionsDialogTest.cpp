@@ -2,7 +2,7 @@
 // engine: presets in, the fields back at their positions, the error form,
 // stale and missing answers, and text that tries to leave its literal.
 #include "WebPageTestSupport.h"
-#include "app/mwebdialogfiles.h"
+#include "app/WebDialogFiles.h"
 #include "browser/FormReading.h"
 #include "browser/OptionPageFiles.h"
 #include "browser/ui/MFormReader.h"

@@ -2,7 +2,7 @@
 // explorer's own option dialog does for the same presets.
 #include "OptionsPageTestSupport.h"
 #include "../treewindows/TreeViewTestSupport.h"
-#include "app/mwebdialogfiles.h"
+#include "app/WebDialogFiles.h"
 #include "datamodel/TreeList.h"
 #include "treewindows/TreeDisplayActions.h"
 #include "treewindows/TreeExports.h"

@@ -3,7 +3,7 @@
 // what Biopython reads from the same files written by EMBOSS seqret.
 #include "WebPageTestSupport.h"
 #include "FixedAnswers.h"
-#include "app/mwebdialogfiles.h"
+#include "app/WebDialogFiles.h"
 #include "browser/WebSequenceImport.h"
 #include "browser/ui/MBrowserImportController.h"
 #include "browser/ui/MHtmlOptionsDialog.h"

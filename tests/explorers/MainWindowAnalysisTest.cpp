@@ -2,7 +2,7 @@
 // window, an action of its menus, the preferences dialog answered as a user
 // would, the real launcher and engine, and the result window that opens,
 // whose numbers are a peer's.
-#include "app/ui/vexa_main.h"
+#include "app/ui/VexaForm.h"
 #include "datamodel/AnalysisInfo.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/TreeList.h"

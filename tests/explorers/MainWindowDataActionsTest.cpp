@@ -4,7 +4,7 @@
 // the taxa/groups and text-editor actions reach their windows.
 #include "ExplorerTestSupport.h"
 
-#include "app/ui/vexa_main.h"
+#include "app/ui/VexaForm.h"
 #include "datafiles/ActiveDataSets.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/GeneticCodeChoice.h"
@@ -12,7 +12,7 @@
 #include "explorers/editors/ui/MTaxaGpsDlg.h"
 #include "explorers/ui/MGeneDomainDlg.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
-#include "app/ui/MProtoDataTypeDlg.h"
+#include "app/ui/ProtoDataTypeDlg.h"
 #include "foundation/ResidueCodes.h"
 #include "foundation/ProgramFlags.h"
 

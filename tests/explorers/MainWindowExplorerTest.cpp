@@ -1,8 +1,8 @@
 // Opening a data file in the real main window shows it in the explorer.
-#include "app/MEmbeddedBrowser.h"
-#include "app/mhelpfiles.h"
-#include "app/ui/MProtoDataTypeDlg.h"
-#include "app/ui/vexa_main.h"
+#include "app/EmbeddedBrowser.h"
+#include "app/HelpFiles.h"
+#include "app/ui/ProtoDataTypeDlg.h"
+#include "app/ui/VexaForm.h"
 #include "datafiles/ui/InputDataOptionsDlg.h"
 #include "datamodel/InputSeqData.h"
 #include "explorers/SeqGridModel.h"

@@ -3,12 +3,12 @@
 // The real main window under test: shown for analysis, with the modal
 // windows of opening a FASTA file answered and every question answered No
 // (or as CheckBoxAnswer says).
-#include "app/ui/vexa_main.h"
+#include "app/ui/VexaForm.h"
 #include "datafiles/ui/InputDataOptionsDlg.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/ProgramFlags.h"
 
-#include "app/ui/MProtoDataTypeDlg.h"
+#include "app/ui/ProtoDataTypeDlg.h"
 
 #include <QApplication>
 #include <QListWidget>

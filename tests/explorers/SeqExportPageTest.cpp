@@ -1,7 +1,7 @@
 // The sequence export page in the browser engine answers as the explorer's
 // own export dialog does for the same presets.
 #include "WebPageTestSupport.h"
-#include "app/mwebdialogfiles.h"
+#include "app/WebDialogFiles.h"
 #include "browser/ui/MHtmlOptionsDialog.h"
 #include "datafiles/ExportSeqDataThread.h"
 #include "explorers/SeqExplorerFiles.h"

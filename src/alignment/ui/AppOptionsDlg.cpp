@@ -1,6 +1,6 @@
 #include "alignment/ui/AppOptionsDlg.h"
 
-#include "app/mhelpfiles.h"
+#include "app/HelpFiles.h"
 #include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/ProcessPack.h"
 #include "datamodel/AnalysisSettings.h"

@@ -8,7 +8,7 @@
 #include "alignment/ui/MAlignGridView.h"
 #include "alignment/ui/MTraceEditorControl.h"
 #include "alignment/ui/MTraceEditorForm.h"
-#include "app/mhelpfiles.h"
+#include "app/HelpFiles.h"
 #include "datamodel/ColList.h"
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"

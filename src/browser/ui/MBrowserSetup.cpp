@@ -1,6 +1,6 @@
 #include "browser/ui/MBrowserSetup.h"
 
-#include "app/mhelpfiles.h"
+#include "app/HelpFiles.h"
 #include "browser/ui/MHtmlOptionsDialog.h"
 #include "browser/ui/MWebBrowser.h"
 #include "foundation/ErrorMessages.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MEmbeddedBrowser.h"
+#include "app/EmbeddedBrowser.h"
 #include "results/present/ResultPageViewer.h"
 
 #include <QByteArray>

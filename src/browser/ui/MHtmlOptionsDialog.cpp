@@ -1,6 +1,6 @@
 #include "browser/ui/MHtmlOptionsDialog.h"
 
-#include "app/mhelpfiles.h"
+#include "app/HelpFiles.h"
 #include "browser/OptionPageFiles.h"
 #include "browser/ui/MFormReader.h"
 #include "foundation/ErrorMessages.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MEmbeddedBrowser.h"
+#include "app/EmbeddedBrowser.h"
 #include "foundation/FileKinds.h"
 
 #include <QMainWindow>

@@ -1,8 +1,8 @@
 #include "explorers/ui/MV_DistDataExplorer.h"
 
-#include "app/MVexaMainState.h"
-#include "app/mhelpfiles.h"
-#include "app/ui/MMenuStyle.h"
+#include "app/VexaMainState.h"
+#include "app/HelpFiles.h"
+#include "app/ui/Bd3MenuStyle.h"
 #include "datafiles/DataFileReading.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datamodel/InputDistData.h"

@@ -2,7 +2,7 @@
 // organizer dialog, the genetic code and the mutation diagnosis query.
 #include "explorers/ui/MV_SeqDataExplorer.h"
 
-#include "app/MVexaMainState.h"
+#include "app/VexaMainState.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/InputSeqData.h"

@@ -1,7 +1,7 @@
 #include "mutation/ui/MMutationDetailView.h"
 
-#include "app/MMainAnalysisActions.h"
-#include "app/MVexaMainState.h"
+#include "app/MainAnalysisActions.h"
+#include "app/VexaMainState.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "explorers/ui/MV_SeqDataExplorer.h"

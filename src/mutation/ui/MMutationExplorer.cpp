@@ -1,8 +1,8 @@
 #include "mutation/ui/MMutationExplorer.h"
 
-#include "app/MVexaMainState.h"
-#include "app/mhelpfiles.h"
-#include "app/ui/MAboutBox.h"
+#include "app/VexaMainState.h"
+#include "app/HelpFiles.h"
+#include "app/ui/AboutBox.h"
 #include "datafiles/DataOpenHooks.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ExcelWrite.h"

@@ -1,7 +1,7 @@
 #include "mutation/ui/MMutationWindows.h"
 
-#include "app/MMainAnalysisActions.h"
-#include "app/ui/vexa_main.h"
+#include "app/MainAnalysisActions.h"
+#include "app/ui/VexaForm.h"
 #include "mutation/ui/MMdWelcomeForm.h"
 #include "mutation/ui/MMutationDetailView.h"
 #include "mutation/ui/MMutationExplorer.h"

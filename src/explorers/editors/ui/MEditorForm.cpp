@@ -1,7 +1,7 @@
 #include "explorers/editors/ui/MEditorForm.h"
 
-#include "app/mhelpfiles.h"
-#include "app/ui/MMenuStyle.h"
+#include "app/HelpFiles.h"
+#include "app/ui/Bd3MenuStyle.h"
 #include "datafiles/DataFileReading.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/FormatConvertToVexa.h"

@@ -1,6 +1,6 @@
 #include "explorers/editors/ui/MFormatConvertOptDlg.h"
 
-#include "app/mhelpfiles.h"
+#include "app/HelpFiles.h"
 #include "datafiles/FormatConvertToVexa.h"
 #include "foundation/VexaVersion.h"
 

@@ -1,6 +1,6 @@
 #include "explorers/editors/ui/MTaxaGpsDlg.h"
 
-#include "app/mhelpfiles.h"
+#include "app/HelpFiles.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/DistDataExplorerState.h"
 #include "datamodel/SeqDataExplorerState.h"
