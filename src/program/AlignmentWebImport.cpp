@@ -3,8 +3,8 @@
 #include "alignment/MAlignGrid.h"
 #include "alignment/ui/MAlignEditMainForm.h"
 #include "browser/WebSequenceImport.h"
-#include "browser/ui/MBrowserImportController.h"
-#include "browser/ui/MHtmlOptionsDialog.h"
+#include "browser/ui/BrowserImportController.h"
+#include "browser/ui/HtmlOptionsDialog.h"
 #include "datamodel/Sequences.h"
 
 #include <QTabWidget>

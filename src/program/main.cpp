@@ -1,7 +1,7 @@
 #include "alignment/MPlacementAlignment.h"
 #include "alignment/ui/MAlignmentWindows.h"
 #include "app/ui/VexaProgram.h"
-#include "browser/ui/MBrowserSetup.h"
+#include "browser/ui/BrowserSetup.h"
 #include "divtime/wizard/ui/DatreeWizardWindows.h"
 #include "explorers/editors/ui/MEditorForm.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"

@@ -3,9 +3,9 @@
 // window of a list import.
 #include "WebPageTestSupport.h"
 #include "browser/CaptionText.h"
-#include "browser/ui/MBrowserImportController.h"
-#include "browser/ui/MHtmlOptionsDialog.h"
-#include "browser/ui/MWebBrowser.h"
+#include "browser/ui/BrowserImportController.h"
+#include "browser/ui/HtmlOptionsDialog.h"
+#include "browser/ui/ChromiumBrowser.h"
 #include "foundation/PleaseWait.h"
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/VexaStrings.h"

@@ -5,9 +5,9 @@
 #include "FixedAnswers.h"
 #include "app/WebDialogFiles.h"
 #include "browser/WebSequenceImport.h"
-#include "browser/ui/MBrowserImportController.h"
-#include "browser/ui/MHtmlOptionsDialog.h"
-#include "browser/ui/MWebBrowser.h"
+#include "browser/ui/BrowserImportController.h"
+#include "browser/ui/HtmlOptionsDialog.h"
+#include "browser/ui/ChromiumBrowser.h"
 #include "datamodel/Sequences.h"
 #include "foundation/UserQuestions.h"
 

@@ -5,7 +5,7 @@
 // a script, OK is pressed and the reply is awaited.
 
 #include "WebPageTestSupport.h"
-#include "browser/ui/MHtmlOptionsDialog.h"
+#include "browser/ui/HtmlOptionsDialog.h"
 
 #include <QObject>
 #include <QStringList>

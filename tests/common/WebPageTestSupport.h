@@ -3,7 +3,7 @@
 // Waiting on pages of Qt WebEngine from a test: the page answers through the
 // event loop, so the test keeps it turning until the answer is there.
 
-#include "browser/ui/MBrowserSetup.h"
+#include "browser/ui/BrowserSetup.h"
 
 #include <QDeadlineTimer>
 #include <QTest>

@@ -2,7 +2,7 @@
 // own export dialog does for the same presets.
 #include "WebPageTestSupport.h"
 #include "app/WebDialogFiles.h"
-#include "browser/ui/MHtmlOptionsDialog.h"
+#include "browser/ui/HtmlOptionsDialog.h"
 #include "datafiles/ExportSeqDataThread.h"
 #include "explorers/SeqExplorerFiles.h"
 #include "explorers/ui/MSeqExportOptionsDlg.h"

@@ -1,4 +1,4 @@
-#include "browser/ui/MFormReader.h"
+#include "browser/ui/FormReaderDispatcher.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineScript>

@@ -1,7 +1,7 @@
-#include "browser/ui/MBrowserImportController.h"
+#include "browser/ui/BrowserImportController.h"
 
-#include "browser/ui/MHtmlOptionsDialog.h"
-#include "browser/ui/MWebBrowser.h"
+#include "browser/ui/HtmlOptionsDialog.h"
+#include "browser/ui/ChromiumBrowser.h"
 #include "datamodel/Sequences.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PleaseWait.h"

@@ -1,4 +1,4 @@
-#include "browser/ui/MWebBrowser.h"
+#include "browser/ui/ChromiumBrowser.h"
 
 #include "app/PrivateFileBundleSetup.h"
 #include "app/WebAddresses.h"
@@ -8,9 +8,9 @@
 #include "app/ui/VexaForm.h"
 #include "browser/CaptionText.h"
 #include "browser/WebSequenceImport.h"
-#include "browser/ui/MBrowserImportController.h"
-#include "browser/ui/MHtmlOptionsDialog.h"
-#include "browser/ui/MLocalPages.h"
+#include "browser/ui/BrowserImportController.h"
+#include "browser/ui/HtmlOptionsDialog.h"
+#include "browser/ui/LocalPageStore.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaWindowInfo.h"

@@ -1,8 +1,8 @@
-#include "browser/ui/MHtmlOptionsDialog.h"
+#include "browser/ui/HtmlOptionsDialog.h"
 
 #include "app/HelpFiles.h"
 #include "browser/OptionPageFiles.h"
-#include "browser/ui/MFormReader.h"
+#include "browser/ui/FormReaderDispatcher.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 

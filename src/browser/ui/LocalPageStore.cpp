@@ -1,4 +1,4 @@
-#include "browser/ui/MLocalPages.h"
+#include "browser/ui/LocalPageStore.h"
 
 #include <QBuffer>
 #include <QWebEngineProfile>

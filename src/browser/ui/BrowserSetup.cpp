@@ -1,8 +1,8 @@
-#include "browser/ui/MBrowserSetup.h"
+#include "browser/ui/BrowserSetup.h"
 
 #include "app/HelpFiles.h"
-#include "browser/ui/MHtmlOptionsDialog.h"
-#include "browser/ui/MWebBrowser.h"
+#include "browser/ui/HtmlOptionsDialog.h"
+#include "browser/ui/ChromiumBrowser.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PrivateFolder.h"
 #include "foundation/VexaWindowInfo.h"
