@@ -6,8 +6,8 @@
 #include "datamodel/DomainInfo.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/SeqDataExplorerState.h"
-#include "explorers/ui/MSeqGridView.h"
-#include "explorers/ui/MV_SeqDataExplorer.h"
+#include "explorers/ui/SeqGridView.h"
+#include "explorers/ui/SeqDataExplorer.h"
 
 #include "OffscreenBenchmarkMain.h"
 

@@ -2,8 +2,8 @@
 // editor, up to a usable window: the file read and checked, the text given to
 // the text control, the window shown and drawn once with the caret placed.
 // The target is under 2 s.
-#include "explorers/editors/ui/MEditorForm.h"
-#include "explorers/editors/ui/MInnerForm.h"
+#include "explorers/editors/ui/EditorForm.h"
+#include "explorers/editors/ui/InnerForm.h"
 
 #include "OffscreenBenchmarkMain.h"
 

@@ -3,7 +3,7 @@
 #include "app/ui/VexaProgram.h"
 #include "browser/ui/BrowserSetup.h"
 #include "divtime/wizard/ui/DatreeWizardWindows.h"
-#include "explorers/editors/ui/MEditorForm.h"
+#include "explorers/editors/ui/EditorForm.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "launch/run/AnalysisLaunchers.h"
 #include "launch/run/ui/DistanceMatrixWindows.h"

@@ -8,7 +8,7 @@
 #include "datamodel/DistDataExplorerState.h"
 #include "datamodel/DistPack.h"
 #include "explorers/DistDataExplorerModel.h"
-#include "explorers/ui/MV_DistDataExplorer.h"
+#include "explorers/ui/DistDataExplorer.h"
 #include "explorers/ui/SeqDataExplorerWindows.h"
 #include "foundation/VexaWindowInfo.h"
 #include "results/DisplayMatrix.h"

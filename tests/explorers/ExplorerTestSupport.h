@@ -5,8 +5,8 @@
 #include "datamodel/SeqDataExplorerState.h"
 #include "datamodel/ColList.h"
 #include "explorers/SeqGridModel.h"
-#include "explorers/ui/MSeqGridView.h"
-#include "explorers/ui/MV_SeqDataExplorer.h"
+#include "explorers/ui/SeqGridView.h"
+#include "explorers/ui/SeqDataExplorer.h"
 
 #include "../datamodel/SeqDataBuilder.h"
 #include "RecordingMessageSink.h"

@@ -3,7 +3,7 @@
 
 #include "datamodel/SiteAttributes.h"
 #include "explorers/SiteHighlight.h"
-#include "explorers/ui/MBirdsEyeStrip.h"
+#include "explorers/ui/BirdsEyeStrip.h"
 #include "foundation/VexaWindowInfo.h"
 
 #include <QApplication>

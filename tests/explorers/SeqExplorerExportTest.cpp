@@ -4,7 +4,7 @@
 
 #include "ErrorMessageOf.h"
 #include "explorers/SeqExplorerFiles.h"
-#include "explorers/ui/MSeqExportOptionsDlg.h"
+#include "explorers/ui/SeqExportOptionsDlg.h"
 #include "foundation/VexaWindowInfo.h"
 #include "foundation/ui/RuntimeProgressDlg.h"
 

@@ -5,7 +5,7 @@
 #include "browser/ui/HtmlOptionsDialog.h"
 #include "datafiles/ExportSeqDataThread.h"
 #include "explorers/SeqExplorerFiles.h"
-#include "explorers/ui/MSeqExportOptionsDlg.h"
+#include "explorers/ui/SeqExportOptionsDlg.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "RecordingMessageSink.h"

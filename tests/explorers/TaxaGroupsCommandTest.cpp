@@ -3,7 +3,7 @@
 #include "ExplorerTestSupport.h"
 
 #include "datamodel/OtuInfo.h"
-#include "explorers/editors/ui/MTaxaGpsDlg.h"
+#include "explorers/editors/ui/TaxaGpsDlg.h"
 
 #include <gtest/gtest.h>
 

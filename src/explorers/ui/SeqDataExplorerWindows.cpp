@@ -3,9 +3,9 @@
 #include "datamodel/InputDistData.h"
 #include "datamodel/InputSeqData.h"
 #include "datamodel/OtuInfo.h"
-#include "explorers/editors/ui/MTaxaGpsDlg.h"
-#include "explorers/ui/MV_DistDataExplorer.h"
-#include "explorers/ui/MV_SeqDataExplorer.h"
+#include "explorers/editors/ui/TaxaGpsDlg.h"
+#include "explorers/ui/DistDataExplorer.h"
+#include "explorers/ui/SeqDataExplorer.h"
 #include "launch/run/MLLauncher.h"
 
 #include <QCoreApplication>

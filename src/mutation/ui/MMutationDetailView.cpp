@@ -4,7 +4,7 @@
 #include "app/VexaMainState.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datamodel/SeqDataExplorerState.h"
-#include "explorers/ui/MV_SeqDataExplorer.h"
+#include "explorers/ui/SeqDataExplorer.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ui/MultiStageProgressForm.h"
 #include "mutation/DrovaThreads.h"

@@ -1,7 +1,7 @@
-#include "explorers/editors/ui/MEditorForm.h"
-#include "explorers/editors/ui/MFormatConvertOptDlg.h"
-#include "explorers/editors/ui/MInnerForm.h"
-#include "explorers/editors/ui/dlgReplaceText.h"
+#include "explorers/editors/ui/EditorForm.h"
+#include "explorers/editors/ui/FormatConvertOptDlg.h"
+#include "explorers/editors/ui/InnerForm.h"
+#include "explorers/editors/ui/TextReplaceDialog.h"
 
 #include "../../common/RecordingMessageSink.h"
 #include "../../common/TestDataFiles.h"

@@ -1,6 +1,6 @@
 #include "datamodel/OtuInfo.h"
 #include "explorers/editors/GroupFiles.h"
-#include "explorers/editors/ui/MTaxaGpsDlg.h"
+#include "explorers/editors/ui/TaxaGpsDlg.h"
 
 #include "../../common/RecordingMessageSink.h"
 #include "../../common/TestFiles.h"

@@ -1,7 +1,7 @@
 #include "datafiles/DataFileReading.h"
 #include "datafiles/DataOpenHooks.h"
-#include "explorers/editors/ui/MEditorForm.h"
-#include "explorers/editors/ui/MInnerForm.h"
+#include "explorers/editors/ui/EditorForm.h"
+#include "explorers/editors/ui/InnerForm.h"
 
 #include "../../common/RecordingMessageSink.h"
 #include "../../common/TestFiles.h"

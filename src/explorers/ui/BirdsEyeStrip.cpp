@@ -1,8 +1,8 @@
-#include "explorers/ui/MBirdsEyeStrip.h"
+#include "explorers/ui/BirdsEyeStrip.h"
 
 #include "datamodel/DomainInfo.h"
 #include "explorers/SeqGridModel.h"
-#include "explorers/ui/MSeqGridView.h"
+#include "explorers/ui/SeqGridView.h"
 #include "foundation/ErrorMessages.h"
 
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "explorers/editors/ui/MFormatConvertOptDlg.h"
+#include "explorers/editors/ui/FormatConvertOptDlg.h"
 
 #include "app/HelpFiles.h"
 #include "datafiles/FormatConvertToVexa.h"

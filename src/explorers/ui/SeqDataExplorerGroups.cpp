@@ -1,5 +1,5 @@
 // The sequence data explorer's group, species and population popups and commands.
-#include "explorers/ui/MV_SeqDataExplorer.h"
+#include "explorers/ui/SeqDataExplorer.h"
 
 #include "datamodel/ColList.h"
 #include "datamodel/InputSeqData.h"

@@ -1,12 +1,12 @@
 // The sequence data explorer's search bar and its name, group and motif searches.
-#include "explorers/ui/MV_SeqDataExplorer.h"
+#include "explorers/ui/SeqDataExplorer.h"
 
 #include "datamodel/InputSeqData.h"
 #include "datamodel/LongintList.h"
 #include "explorers/SeqExplorerSearch.h"
 #include "explorers/SeqGridModel.h"
 #include "explorers/SiteHighlight.h"
-#include "explorers/ui/MSeqGridView.h"
+#include "explorers/ui/SeqGridView.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PleaseWait.h"
 #include "foundation/UserQuestions.h"

@@ -1,4 +1,4 @@
-#include "explorers/ui/MSeqExportOptionsDlg.h"
+#include "explorers/ui/SeqExportOptionsDlg.h"
 
 #include "datafiles/ExportSeqDataThread.h"
 

@@ -1,4 +1,4 @@
-#include "explorers/ui/MGeneDomainPropertiesDlg.h"
+#include "explorers/ui/GeneDomainPropertiesDlg.h"
 
 #include "datamodel/InputSeqData.h"
 #include "datamodel/DomainInfo.h"

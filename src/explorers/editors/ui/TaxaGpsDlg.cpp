@@ -1,11 +1,11 @@
-#include "explorers/editors/ui/MTaxaGpsDlg.h"
+#include "explorers/editors/ui/TaxaGpsDlg.h"
 
 #include "app/HelpFiles.h"
 #include "datamodel/OtuInfo.h"
 #include "datamodel/DistDataExplorerState.h"
 #include "datamodel/SeqDataExplorerState.h"
 #include "explorers/editors/GroupFiles.h"
-#include "explorers/editors/ui/MEditorForm.h"
+#include "explorers/editors/ui/EditorForm.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaStrings.h"

@@ -1,4 +1,4 @@
-#include "explorers/editors/ui/dlgReplaceText.h"
+#include "explorers/editors/ui/TextReplaceDialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "explorers/editors/ui/textsearchdialog.h"
+#include "explorers/editors/ui/TextSearchDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
-#include "explorers/ui/MGeneDomainDlg.h"
+#include "explorers/ui/GeneDomainDlg.h"
 
 #include "datamodel/InputSeqData.h"
 #include "datamodel/DomainInfo.h"
 #include "datamodel/OtuInfo.h"
-#include "explorers/ui/MGeneDomainPropertiesDlg.h"
+#include "explorers/ui/GeneDomainPropertiesDlg.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaVersion.h"

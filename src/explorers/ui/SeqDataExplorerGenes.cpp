@@ -1,6 +1,6 @@
 // The sequence data explorer's genes and domains: the site popup, the
 // organizer dialog, the genetic code and the mutation diagnosis query.
-#include "explorers/ui/MV_SeqDataExplorer.h"
+#include "explorers/ui/SeqDataExplorer.h"
 
 #include "app/VexaMainState.h"
 #include "datafiles/DataOpenHooks.h"
@@ -10,10 +10,10 @@
 #include "datamodel/LongintList.h"
 #include "explorers/GeneDomainList.h"
 #include "explorers/SeqGridModel.h"
-#include "explorers/ui/MBirdsEyeStrip.h"
-#include "explorers/ui/MGeneDomainDlg.h"
-#include "explorers/ui/MGeneDomainPropertiesDlg.h"
-#include "explorers/ui/MSeqGridView.h"
+#include "explorers/ui/BirdsEyeStrip.h"
+#include "explorers/ui/GeneDomainDlg.h"
+#include "explorers/ui/GeneDomainPropertiesDlg.h"
+#include "explorers/ui/SeqGridView.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/PleaseWait.h"
 #include "foundation/UserQuestions.h"

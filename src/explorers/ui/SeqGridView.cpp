@@ -1,4 +1,4 @@
-#include "explorers/ui/MSeqGridView.h"
+#include "explorers/ui/SeqGridView.h"
 
 #include "datamodel/ColList.h"
 #include "explorers/SeqGridModel.h"

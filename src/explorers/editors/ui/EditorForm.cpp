@@ -1,4 +1,4 @@
-#include "explorers/editors/ui/MEditorForm.h"
+#include "explorers/editors/ui/EditorForm.h"
 
 #include "app/HelpFiles.h"
 #include "app/ui/Bd3MenuStyle.h"
@@ -6,9 +6,9 @@
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/FormatConvertToVexa.h"
 #include "explorers/editors/EditorTextTools.h"
-#include "explorers/editors/ui/MFormatConvertOptDlg.h"
-#include "explorers/editors/ui/MInnerForm.h"
-#include "explorers/editors/ui/dlgReplaceText.h"
+#include "explorers/editors/ui/FormatConvertOptDlg.h"
+#include "explorers/editors/ui/InnerForm.h"
+#include "explorers/editors/ui/TextReplaceDialog.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/UserQuestions.h"
 #include "foundation/VexaWindowInfo.h"

@@ -1,4 +1,4 @@
-#include "explorers/editors/ui/MInnerForm.h"
+#include "explorers/editors/ui/InnerForm.h"
 
 #include "foundation/ErrorMessages.h"
 #include "foundation/ReplacingFileWrite.h"

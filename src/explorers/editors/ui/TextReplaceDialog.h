@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorers/editors/ui/textsearchdialog.h"
+#include "explorers/editors/ui/TextSearchDialog.h"
 
 // "Replace text": the search dialog with a replacement text and its history.
 class TTextReplaceDialog : public TTextSearchDialog

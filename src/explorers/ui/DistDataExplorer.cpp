@@ -1,4 +1,4 @@
-#include "explorers/ui/MV_DistDataExplorer.h"
+#include "explorers/ui/DistDataExplorer.h"
 
 #include "app/VexaMainState.h"
 #include "app/HelpFiles.h"
