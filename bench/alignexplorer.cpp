@@ -3,9 +3,9 @@
 // draw it once) must stay under 3 s; one scroll step (the first shown column
 // moved by one and the 1600 x 1000 viewport painted) and one typed letter
 // (inserted into a row and the viewport painted) under 16 ms, on one core.
-#include "alignment/MAlignGrid.h"
-#include "alignment/ui/MAlignEditMainForm.h"
-#include "alignment/ui/MAlignGridView.h"
+#include "alignment/AlignGrid.h"
+#include "alignment/ui/AlignEditMainForm.h"
+#include "alignment/ui/AlignGridView.h"
 #include "datamodel/ColList.h"
 #include "datamodel/Sequences.h"
 #include "foundation/UserQuestions.h"

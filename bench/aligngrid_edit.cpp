@@ -4,7 +4,7 @@
 // change (a few sequences), not the alignment's size: the number of
 // sequences does not enter at all, and the length of a sequence only as the
 // move of its text behind the edited place.
-#include "alignment/MAlignGrid.h"
+#include "alignment/AlignGrid.h"
 #include "datamodel/ColList.h"
 #include "datamodel/Sequences.h"
 

@@ -3,7 +3,7 @@
 // 16 ms, a frame at 60 Hz, on one core).
 #include "OffscreenBenchmarkMain.h"
 
-#include "alignment/ui/MTraceEditorControl.h"
+#include "alignment/ui/TraceEdit.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "FuzzTargets.h"
 
-#include "alignment/MAlignGrid.h"
-#include "alignment/MTraceData.h"
+#include "alignment/AlignGrid.h"
+#include "alignment/TraceData.h"
 #include "datafiles/ActiveDataSets.h"
 #include "datafiles/DataFileInfo.h"
 #include "datafiles/FastaParser.h"

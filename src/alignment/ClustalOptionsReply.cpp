@@ -1,6 +1,6 @@
 #include "alignment/ClustalOptionsReply.h"
 
-#include "alignment/MClustalW.h"
+#include "alignment/ClustalW.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/WebText.h"
 

@@ -1,7 +1,7 @@
 #include "alignment/ClustalWThread.h"
 
 #include "alignment/ClustalGuideTree.h"
-#include "alignment/ClustalPairwise.h"
+#include "alignment/ClustalPairAligner.h"
 #include "datamodel/TreeData.h"
 #include "foundation/ErrorMessages.h"
 #include "treesearch/DistTreeRoutines.h"

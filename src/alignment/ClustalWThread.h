@@ -1,7 +1,7 @@
 #pragma once
 
 #include "alignment/ClustalMatrices.h"
-#include "alignment/ClustalProfile.h"
+#include "alignment/ClustalProfileAligner.h"
 #include "foundation/VexaThread.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "program/AlignmentWebImport.h"
 
-#include "alignment/MAlignGrid.h"
-#include "alignment/ui/MAlignEditMainForm.h"
+#include "alignment/AlignGrid.h"
+#include "alignment/ui/AlignEditMainForm.h"
 #include "browser/WebSequenceImport.h"
 #include "browser/ui/BrowserImportController.h"
 #include "browser/ui/HtmlOptionsDialog.h"

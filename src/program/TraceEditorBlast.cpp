@@ -1,7 +1,7 @@
 #include "program/TraceEditorBlast.h"
 
-#include "alignment/ui/MAlignEditMainForm.h"
-#include "alignment/ui/MTraceEditorForm.h"
+#include "alignment/ui/AlignEditMainForm.h"
+#include "alignment/ui/TraceEditForm.h"
 #include "app/ui/MainDataActions.h"
 #include "app/ui/VexaForm.h"
 

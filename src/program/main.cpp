@@ -1,5 +1,5 @@
-#include "alignment/MPlacementAlignment.h"
-#include "alignment/ui/MAlignmentWindows.h"
+#include "alignment/PlacementAlignment.h"
+#include "alignment/ui/AlignmentWindows.h"
 #include "app/ui/VexaProgram.h"
 #include "browser/ui/BrowserSetup.h"
 #include "divtime/wizard/ui/DatreeWizardWindows.h"

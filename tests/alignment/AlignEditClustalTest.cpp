@@ -4,10 +4,10 @@
 
 #include "alignment/ClustalOptionsReply.h"
 #include "alignment/ClustalWThread.h"
-#include "alignment/MClustalW.h"
+#include "alignment/ClustalW.h"
 #include "alignment/ui/ClustalOptionsDlg.h"
-#include "alignment/ui/MAlignEditMuscle.h"
-#include "alignment/ui/MAlignGridView.h"
+#include "alignment/ui/AlignEditMuscleCommand.h"
+#include "alignment/ui/AlignGridView.h"
 #include "datafiles/AlignmentSessionFile.h"
 
 #include <QCoreApplication>

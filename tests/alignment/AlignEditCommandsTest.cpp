@@ -2,9 +2,9 @@
 // state the commands take from the data.
 #include "AlignWindowTestSupport.h"
 
-#include "alignment/MClustalW.h"
-#include "alignment/ui/MAlignEditMuscle.h"
-#include "alignment/ui/MAlignGridView.h"
+#include "alignment/ClustalW.h"
+#include "alignment/ui/AlignEditMuscleCommand.h"
+#include "alignment/ui/AlignGridView.h"
 
 #include <QAction>
 #include <QLabel>

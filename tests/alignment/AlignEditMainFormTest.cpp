@@ -6,8 +6,8 @@
 
 #include "../common/RecordingMessageSink.h"
 #include "../foundation/ScopedConfigFolder.h"
-#include "alignment/ui/MAlignEditMainForm.h"
-#include "alignment/ui/MAlignGridView.h"
+#include "alignment/ui/AlignEditMainForm.h"
+#include "alignment/ui/AlignGridView.h"
 #include "datafiles/GeneticCodeChoice.h"
 #include "datamodel/Sequences.h"
 #include "foundation/UserQuestions.h"

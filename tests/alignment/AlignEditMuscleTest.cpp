@@ -1,8 +1,8 @@
-#include "alignment/MAlignGrid.h"
-#include "alignment/MMuscleLink.h"
-#include "alignment/ui/MAlignEditMainForm.h"
-#include "alignment/ui/MAlignEditMuscle.h"
-#include "alignment/ui/AppOptionsDlg.h"
+#include "alignment/AlignGrid.h"
+#include "alignment/MuscleLink.h"
+#include "alignment/ui/AlignEditMainForm.h"
+#include "alignment/ui/AlignEditMuscleCommand.h"
+#include "alignment/ui/AppOptions.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "AlignGridTestSupport.h"

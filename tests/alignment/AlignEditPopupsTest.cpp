@@ -2,8 +2,8 @@
 // do to the grid, and the name header's resizing and sorting.
 #include "AlignWindowTestSupport.h"
 
-#include "alignment/ui/MAlignGridView.h"
-#include "alignment/ui/MTraceEditorForm.h"
+#include "alignment/ui/AlignGridView.h"
+#include "alignment/ui/TraceEditForm.h"
 #include "app/HelpFiles.h"
 #include "datamodel/ColList.h"
 #include "datamodel/Sequences.h"

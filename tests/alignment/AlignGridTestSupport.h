@@ -4,7 +4,7 @@
 
 #include "QtPrinters.h"
 
-#include "alignment/MAlignGrid.h"
+#include "alignment/AlignGrid.h"
 #include "datamodel/ColList.h"
 #include "datamodel/Sequences.h"
 

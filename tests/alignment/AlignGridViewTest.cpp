@@ -2,8 +2,8 @@
 // to the input, the drawn colours, and importing files into the grid.
 #include "AlignGridTestSupport.h"
 
-#include "alignment/ui/MAlignGridImport.h"
-#include "alignment/ui/MAlignGridView.h"
+#include "alignment/ui/AlignGridImport.h"
+#include "alignment/ui/AlignGridView.h"
 #include "foundation/ErrorMessages.h"
 #include "foundation/ResidueColors.h"
 

@@ -1,9 +1,9 @@
 // The explorer's session files, text exports and hand-off to analysis.
 #include "AlignWindowTestSupport.h"
 
-#include "alignment/MClustalW.h"
-#include "alignment/ui/MAlignGridView.h"
-#include "alignment/ui/MAlignmentWindows.h"
+#include "alignment/ClustalW.h"
+#include "alignment/ui/AlignGridView.h"
+#include "alignment/ui/AlignmentWindows.h"
 #include "datafiles/DataOpenHooks.h"
 #include "datafiles/AlignmentSessionFile.h"
 #include "foundation/RuntimeProgress.h"

@@ -6,7 +6,7 @@
 
 #include "../common/RecordingMessageSink.h"
 #include "../foundation/ScopedConfigFolder.h"
-#include "alignment/ui/MAlignEditMainForm.h"
+#include "alignment/ui/AlignEditMainForm.h"
 #include "foundation/UserQuestions.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "AlignWindowTestSupport.h"
 
 #include "alignment/ui/AlignmentDataTypeDlg.h"
-#include "alignment/ui/MAlignmentWindows.h"
+#include "alignment/ui/AlignmentWindows.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "alignment/MMuscleLink.h"
-#include "alignment/ui/AppOptionsDlg.h"
-#include "alignment/ui/applinkeroptions.h"
+#include "alignment/MuscleLink.h"
+#include "alignment/ui/AppOptions.h"
+#include "alignment/ui/ApplinkOptionsManager.h"
 
 #include "../foundation/ScopedConfigFolder.h"
 #include "TestFiles.h"

@@ -2,7 +2,7 @@
 // aligner's own options dialog does for the same options.
 #include "OptionsPageTestSupport.h"
 #include "alignment/ClustalOptionsReply.h"
-#include "alignment/MClustalW.h"
+#include "alignment/ClustalW.h"
 #include "alignment/ui/ClustalOptionsDlg.h"
 #include "app/WebDialogFiles.h"
 

@@ -1,4 +1,4 @@
-#include "alignment/MMuscleLink.h"
+#include "alignment/MuscleLink.h"
 
 #include "TestFiles.h"
 

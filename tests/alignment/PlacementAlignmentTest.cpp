@@ -1,6 +1,6 @@
-#include "alignment/MPlacementAlignment.h"
+#include "alignment/PlacementAlignment.h"
 #include "alignment/ClustalWThread.h"
-#include "alignment/MMuscleLink.h"
+#include "alignment/MuscleLink.h"
 
 #include "ErrorMessageOf.h"
 

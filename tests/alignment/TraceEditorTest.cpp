@@ -1,9 +1,9 @@
 // The trace control and the trace editor window: layout, selection, finding,
 // base editing with undo, masks, files, printing and the window's commands.
-#include "alignment/ui/MTraceEditorForm.h"
+#include "alignment/ui/TraceEditForm.h"
 
-#include "alignment/MAlignGrid.h"
-#include "alignment/ui/MAlignEditMainForm.h"
+#include "alignment/AlignGrid.h"
+#include "alignment/ui/AlignEditMainForm.h"
 #include "app/HelpFiles.h"
 #include "datamodel/Sequences.h"
 

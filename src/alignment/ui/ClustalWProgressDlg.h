@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alignment/MClustalW.h"
+#include "alignment/ClustalW.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes src/alignment/ClustalMatrixData.cpp, the stored score matrices of the
+"""Writes src/alignment/ClustalMatricesData.cpp, the stored score matrices of the
 built-in aligner as lower triangles in the matrix residue order, and
 tests/data/clustalw/gonnet_probes.tsv, the measurements the Gonnet tables come
 from (read back by tests/alignment/ClustalPeerTest.cpp).
@@ -28,7 +28,7 @@ ORDER = "ABCDEFGHIKLMNPQRSTVWXYZ"
 NUC_ORDER = "ABCDGHKMNRSTUVWXY"
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
-OUT = os.path.join(TOP, "src", "alignment", "ClustalMatrixData.cpp")
+OUT = os.path.join(TOP, "src", "alignment", "ClustalMatricesData.cpp")
 PROBES = os.path.join(HERE, "gonnet_probes.tsv")
 
 # PAM distance: half of the guide tree's distance (similarity 100 - 200 x it)
