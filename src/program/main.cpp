@@ -8,7 +8,7 @@
 #include "launch/run/AnalysisLaunchers.h"
 #include "launch/run/ui/DistanceMatrixWindows.h"
 #include "launch/run/ui/LaunchDialogs.h"
-#include "mutation/ui/MMutationWindows.h"
+#include "mutation/ui/MutationWindows.h"
 #include "program/AlignmentWebImport.h"
 #include "program/TraceEditorBlast.h"
 #include "results/present/ui/ResultPageWindow.h"

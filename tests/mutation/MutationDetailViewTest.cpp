@@ -1,7 +1,7 @@
 // The detail view opens a gene's alignment from the stand-in service as the
 // main window's data, once per record, and only after the user lets the open
 // data go.
-#include "mutation/ui/MMutationDetailView.h"
+#include "mutation/ui/MutationDetailViewForm.h"
 
 #include "../app/MainStateTestSupport.h"
 #include "LocalHttpServer.h"

@@ -1,9 +1,9 @@
 // The mutation explorer against the stand-in service on 127.0.0.1
 // (tests/data/mutation/service.py): gene searches, prediction requests of
 // several chunks, the replies in the tables, and every way a request fails.
-#include "mutation/ui/MMdWelcomeForm.h"
-#include "mutation/ui/MMutationDetailView.h"
-#include "mutation/ui/MMutationExplorer.h"
+#include "mutation/ui/MdWelcomeForm.h"
+#include "mutation/ui/MutationDetailViewForm.h"
+#include "mutation/ui/MutationExplorerForm.h"
 
 #include "LocalHttpServer.h"
 #include "MutationTestSupport.h"

@@ -1,7 +1,7 @@
-#include "mutation/ui/MMdWelcomeForm.h"
+#include "mutation/ui/MdWelcomeForm.h"
 
 #include "foundation/ErrorMessages.h"
-#include "mutation/ui/MMutationExplorer.h"
+#include "mutation/ui/MutationExplorerForm.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "mutation/ui/MMutationExplorer.h"
+#include "mutation/ui/MutationExplorerForm.h"
 
 #include "app/VexaMainState.h"
 #include "app/HelpFiles.h"
@@ -9,8 +9,8 @@
 #include "foundation/VexaVersion.h"
 #include "foundation/ui/MultiStageProgressForm.h"
 #include "foundation/ui/GridColumnResizer.h"
-#include "mutation/ui/MMdWelcomeForm.h"
-#include "mutation/ui/MMutationDetailView.h"
+#include "mutation/ui/MdWelcomeForm.h"
+#include "mutation/ui/MutationDetailViewForm.h"
 
 #include <QAction>
 #include <QApplication>

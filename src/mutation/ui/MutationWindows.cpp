@@ -1,10 +1,10 @@
-#include "mutation/ui/MMutationWindows.h"
+#include "mutation/ui/MutationWindows.h"
 
 #include "app/MainAnalysisActions.h"
 #include "app/ui/VexaForm.h"
-#include "mutation/ui/MMdWelcomeForm.h"
-#include "mutation/ui/MMutationDetailView.h"
-#include "mutation/ui/MMutationExplorer.h"
+#include "mutation/ui/MdWelcomeForm.h"
+#include "mutation/ui/MutationDetailViewForm.h"
+#include "mutation/ui/MutationExplorerForm.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "mutation/ui/MMutationDetailView.h"
+#include "mutation/ui/MutationDetailViewForm.h"
 
 #include "app/MainAnalysisActions.h"
 #include "app/VexaMainState.h"
@@ -9,7 +9,7 @@
 #include "foundation/ui/MultiStageProgressForm.h"
 #include "mutation/DrovaThreads.h"
 #include "mutation/MutationTables.h"
-#include "mutation/ui/MMutationExplorer.h"
+#include "mutation/ui/MutationExplorerForm.h"
 
 #include <QAction>
 #include <QFile>
