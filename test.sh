@@ -8,5 +8,6 @@ build="${VEXA_BUILD_DIR:-$top/build}"
 export VEXA_UNITY="${VEXA_UNITY:-ON}"
 "$top/scripts/build.sh"
 "$top/scripts/check-layers.sh"
+"$top/scripts/check-file-names.py"
 cmake --build "$build" --target bench -j "${VEXA_JOBS:-$(nproc)}"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600

@@ -1,7 +1,7 @@
 // The tree explorer's ancestral-state exports beyond the most probable
 // sequences and the current site: the changes along branches, one node's
 // sequence, all sites by parsimony, a predicted living sequence and the
-// detailed text. The sheets and lines are made by MTreeAncStateExports.
+// detailed text. The sheets and lines are made by TreeAncStateExports.
 #include "treewindows/ui/TreeViewForm.h"
 
 #include "foundation/ErrorMessages.h"

@@ -1,6 +1,6 @@
 // The tree explorer's display actions, option pages, mouse tools, rooting
-// commands and caption: the window side of the rules in MTreeDisplayActions,
-// MTreeOptionPages, MTreeEditTools and MTreeCaption.
+// commands and caption: the window side of the rules in TreeDisplayActions,
+// TreeOptionPages, TreeEditTools and TreeCaption.
 #include "treewindows/ui/TreeViewForm.h"
 
 #include "datamodel/AnalysisInfo.h"

@@ -1,5 +1,5 @@
 // The tree explorer's File and Image exports, group-name import, taxon
-// pictures and the find dialog. The lines are made by MTreeExports; the text
+// pictures and the find dialog. The lines are made by TreeExports; the text
 // editor (or, without one, a save dialog) takes them.
 #include "treewindows/ui/TreeViewForm.h"
 
