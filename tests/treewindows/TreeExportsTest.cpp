@@ -16,7 +16,9 @@
 #include "treewindows/TreeExports.h"
 #include "treewindows/TreeOptionPages.h"
 #include "treewindows/ui/TreeOptionsDialog.h"
-#include "treewindows/ui/TreeSideDialogs.h"
+#include "treewindows/ui/FindDlg.h"
+#include "treewindows/ui/ImageExportForm.h"
+#include "treewindows/ui/NewickExportOptionsForm.h"
 #include "treewindows/ui/TreeViewForm.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "foundation/ui/MessageDialogs.h"
 #include "treecontrol/ui/TreeControlView.h"
 #include "treewindows/ui/TreeInfoForm.h"
-#include "treewindows/ui/TreeSideDialogs.h"
+#include "treewindows/ui/FindDlg.h"
 #include "treewindows/ui/TreeViewForm.h"
 #include "treewindows/ui/TreeExplorerWindows.h"
 

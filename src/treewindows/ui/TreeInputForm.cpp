@@ -10,7 +10,7 @@
 #include "treecontrol/ui/TreeDisplayOps.h"
 #include "treecontrol/ui/TreeEditView.h"
 #include "treewindows/LoadTreeThread.h"
-#include "treewindows/ui/TreeSideDialogs.h"
+#include "treewindows/ui/FindDlg.h"
 
 #include <QAction>
 #include <QApplication>

@@ -19,7 +19,9 @@
 #include "treewindows/TreeAncStateExports.h"
 #include "treecontrol/ui/TreeControlView.h"
 #include "treewindows/TreeExports.h"
-#include "treewindows/ui/TreeSideDialogs.h"
+#include "treewindows/ui/FindDlg.h"
+#include "treewindows/ui/ImageExportForm.h"
+#include "treewindows/ui/NewickExportOptionsForm.h"
 #include "treewindows/ui/TreeExportFiles.h"
 
 #include <QAction>

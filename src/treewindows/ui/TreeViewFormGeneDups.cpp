@@ -5,7 +5,7 @@
 #include "datamodel/TreeList.h"
 #include "foundation/ErrorMessages.h"
 #include "treecontrol/ui/TreeControlView.h"
-#include "treewindows/ui/TreeSideDialogs.h"
+#include "treewindows/ui/JumpToGeneDupForm.h"
 
 #include <QAction>
 #include <QEventLoop>

@@ -1,0 +1,156 @@
+#include "treewindows/ui/ImageExportForm.h"
+
+#include "foundation/ErrorMessages.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+TImageExportForm::TImageExportForm(QWidget *AParent) : QDialog(AParent)
+{
+    setObjectName(QStringLiteral("ImageExportForm"));
+    setWindowTitle(QStringLiteral("Image Export Options"));
+    setStyleSheet(QStringLiteral("QDialog { background: #F7F8F8; } QLabel#Heading { font-weight: bold; color: #606060; }"));
+    auto *layout = new QVBoxLayout(this);
+    auto *heading = new QLabel(QStringLiteral("    TREE IMAGE FORMAT"), this);
+    heading->setObjectName(QStringLiteral("Heading"));
+    layout->addWidget(heading);
+    FBmp = new QRadioButton(QStringLiteral("BMP (Windows Bitmap)"), this);
+    FPdf = new QRadioButton(QStringLiteral("PDF (Portable Document Format)"), this);
+    FPng = new QRadioButton(QStringLiteral("PNG (Portable Networks Graphic)"), this);
+    FTif = new QRadioButton(QStringLiteral("TIF (Tagged Image Format)"), this);
+    for (QRadioButton *b : {FBmp, FPdf, FPng, FTif}) {
+        layout->addWidget(b);
+        connect(b, &QRadioButton::toggled, this, [this](bool AOn) {
+            if (AOn)
+                FormatChanged();
+        });
+    }
+    auto *name = new QLabel(QStringLiteral("FILENAME"), this);
+    name->setObjectName(QStringLiteral("Heading"));
+    layout->addWidget(name);
+    auto *row = new QHBoxLayout;
+    FFileName = new QLineEdit(this);
+    row->addWidget(FFileName);
+    auto *browse = new QPushButton(QStringLiteral("Browse..."), this);
+    row->addWidget(browse);
+    layout->addLayout(row);
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *exportButton = buttons->addButton(QStringLiteral("Export"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    layout->addWidget(buttons);
+    connect(browse, &QPushButton::clicked, this, [this] { BrowseClick(); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { ExportClick(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Laid out to its radio buttons alone, the dialog was too narrow for its
+    // own title (which the window manager shows with the program's name and
+    // its buttons) and for a file name with a folder in it.
+    const QString shownTitle = windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    setMinimumWidth(std::max(sizeHint().width(), fontMetrics().horizontalAdvance(shownTitle) + 200));
+}
+
+QString TImageExportForm::GetFileName() const
+{
+    return FFileName->text();
+}
+
+int TImageExportForm::GetImageFormat() const
+{
+    if (FBmp->isChecked())
+        return iefBMP;
+    if (FPdf->isChecked())
+        return iefPDF;
+    if (FPng->isChecked())
+        return iefPNG;
+    if (FTif->isChecked())
+        return iefTIFF;
+    throw EVexaError(QStringLiteral("Invalid image file format"));
+}
+
+QString TImageExportForm::FormatExtension(int AFormat)
+{
+    switch (AFormat) {
+    case iefBMP: return QStringLiteral(".bmp");
+    case iefPDF: return QStringLiteral(".pdf");
+    case iefPNG: return QStringLiteral(".png");
+    case iefTIFF: return QStringLiteral(".tif");
+    default: throw EVexaError(QStringLiteral("Invalid image file format"));
+    }
+}
+
+void TImageExportForm::ChooseFormat(int AFormat)
+{
+    switch (AFormat) {
+    case iefBMP: FBmp->setChecked(true); break;
+    case iefPDF: FPdf->setChecked(true); break;
+    case iefPNG: FPng->setChecked(true); break;
+    case iefTIFF: FTif->setChecked(true); break;
+    default: throw EVexaError(QStringLiteral("Invalid image file format"));
+    }
+}
+
+void TImageExportForm::SetFileName(const QString &AName)
+{
+    FFileName->setText(AName);
+}
+
+namespace {
+
+QString WithExtension(const QString &AName, const QString &AExtension)
+{
+    const QFileInfo info(AName);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? AName : AName.left(AName.size() - suffix.size() - 1);
+    return base + AExtension;
+}
+
+} // namespace
+
+void TImageExportForm::FormatChanged()
+{
+    if (!FFileName->text().trimmed().isEmpty())
+        FFileName->setText(WithExtension(FFileName->text(), FormatExtension(GetImageFormat())));
+}
+
+void TImageExportForm::BrowseClick()
+{
+    const char *filters[] = {"Portable Network Graphics(.png) (*.png);;All files (*)", "Windows Bitmap(.bmp) (*.bmp);;All files (*)",
+                             "Tagged Image Format(.tif) (*.tif);;All files (*)", "", "Portable Document Format(.pdf) (*.pdf);;All files (*)"};
+    int format = iefPNG;
+    try {
+        format = GetImageFormat();
+    } catch (const EVexaError &) {
+    }
+    const QString name = QFileDialog::getSaveFileName(this, QString(), QDir::currentPath(), QLatin1String(filters[format]));
+    if (!name.isEmpty())
+        FFileName->setText(name);
+}
+
+void TImageExportForm::ExportClick()
+{
+    int format = 0;
+    try {
+        format = GetImageFormat();
+    } catch (const EVexaError &e) {
+        MessageSink().ShowError(e.message(), 0);
+        return;
+    }
+    const QString name = FFileName->text().trimmed();
+    const QFileInfo info(name);
+    // A blank name, or one without a folder, has no place to be saved in.
+    if (name.isEmpty() || !QDir::isAbsolutePath(name) || !info.absoluteDir().exists()) {
+        MessageSink().ShowError(QStringLiteral("The specified save location does not exist"), 0);
+        return;
+    }
+    FFileName->setText(WithExtension(name, FormatExtension(format)));
+    accept();
+}

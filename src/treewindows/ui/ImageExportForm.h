@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QRadioButton;
+
+// Format codes of the tree control's image exports.
+enum TImageExportFormat { iefPNG = 0, iefBMP = 1, iefTIFF = 2, iefJPEG = 3, iefPDF = 4, iefOther = 5 };
+
+class TImageExportForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TImageExportForm(QWidget *AParent = nullptr);
+    QString GetFileName() const;
+    // Raises EVexaError "Invalid image file format" without a choice.
+    int GetImageFormat() const;
+    // Picks a format (BMP, PDF, PNG, TIF) as the radio buttons do.
+    void ChooseFormat(int AFormat);
+    void SetFileName(const QString &AName);
+    // OK when the file's folder exists (the name then has the format's
+    // extension); otherwise the message and the window stays.
+    void ExportClick();
+    // The extension of a format code, with its dot.
+    static QString FormatExtension(int AFormat);
+
+private:
+    void FormatChanged();
+    void BrowseClick();
+    QRadioButton *FBmp, *FPdf, *FPng, *FTif;
+    QLineEdit *FFileName;
+};
