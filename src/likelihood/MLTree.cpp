@@ -601,10 +601,7 @@ void TMLTree::ComputeSide(TMLTreeNode &AChild, TWorkerTeam *ATeam)
     const bool first = &AChild == anc.Des1;
     double *out = (first ? anc.L1 : anc.L2).data();
     int *scale = (first ? anc.Scale1 : anc.Scale2).data();
-    // One range a worker: the claims of a round cost more than a short
-    // block's share of it.
-    OnPatterns(
-        ATeam, [&](int AFirst, int ACount) { ComputeSideRange(AChild, out, scale, AFirst, ACount); }, 1);
+    OnPatterns(ATeam, [&](int AFirst, int ACount) { ComputeSideRange(AChild, out, scale, AFirst, ACount); });
 }
 
 void TMLTree::DeferSide(TMLTreeNode &AChild)
@@ -639,8 +636,7 @@ void TMLTree::FlushDeferred()
 {
     if (FDeferred.empty())
         return;
-    OnPatterns(
-        PatternTeam(), [&](int AFirst, int ACount) { RunDeferred(AFirst, ACount); }, 1);
+    OnPatterns(PatternTeam(), [&](int AFirst, int ACount) { RunDeferred(AFirst, ACount); });
     FDeferred.clear();
 }
 
@@ -716,8 +712,7 @@ void TMLTree::ComputeL0(TMLTreeNode &ANode, TWorkerTeam *ATeam)
     if (ANode.IsOTU() || !ANode.Anc)
         return;
     AcquireUpper(ANode);
-    OnPatterns(
-        ATeam, [&](int AFirst, int ACount) { ComputeL0Range(ANode, AFirst, ACount); }, 1);
+    OnPatterns(ATeam, [&](int AFirst, int ACount) { ComputeL0Range(ANode, AFirst, ACount); });
 }
 
 void TMLTree::ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const
@@ -832,14 +827,10 @@ double TMLTree::SumOverTeam(TWorkerTeam &ATeam, const std::function<void(int AWo
 {
     FChunkSums.resize(std::size_t(NoOfPatternChunks()));
     // Few long ranges: node after node, the kernels stream through them.
-    OnWorkerPatterns(
-        &ATeam,
-        [&](int AWorker, int AFirst, int ACount) {
-            ARange(AWorker, AFirst, ACount);
-            SumPatternChunks(FSum.data(), nullptr, nullptr, FSumScale.data(), *Model, AFirst, ACount,
-                             FChunkSums.data());
-        },
-        2);
+    OnWorkerPatterns(&ATeam, [&](int AWorker, int AFirst, int ACount) {
+        ARange(AWorker, AFirst, ACount);
+        SumPatternChunks(FSum.data(), nullptr, nullptr, FSumScale.data(), *Model, AFirst, ACount, FChunkSums.data());
+    });
     double d1 = 0.0, d2 = 0.0;
     return AddPatternChunks(FChunkSums.data(), d1, d2);
 }
@@ -1166,23 +1157,26 @@ void TMLTree::OnNodes(TWorkerTeam *ATeam, int ACount, const std::function<void(i
     });
 }
 
-void TMLTree::OnPatterns(TWorkerTeam *ATeam, const std::function<void(int AFirst, int ACount)> &AWork,
-                         int AItemsPerWorker) const
+void TMLTree::OnPatterns(TWorkerTeam *ATeam, const std::function<void(int AFirst, int ACount)> &AWork) const
 {
-    OnWorkerPatterns(
-        ATeam, [&](int, int AFirst, int ACount) { AWork(AFirst, ACount); }, AItemsPerWorker);
+    OnWorkerPatterns(ATeam, [&](int, int AFirst, int ACount) { AWork(AFirst, ACount); });
 }
 
 void TMLTree::OnWorkerPatterns(TWorkerTeam *ATeam,
-                               const std::function<void(int AWorker, int AFirst, int ACount)> &AWork,
-                               int AItemsPerWorker) const
+                               const std::function<void(int AWorker, int AFirst, int ACount)> &AWork) const
 {
     const int chunks = NoOfPatternChunks();
     if (!ATeam || ATeam->NoOfWorkers() < 2 || chunks < 2) {
         AWork(0, 0, FNoOfPatterns);
         return;
     }
-    const int items = std::min(chunks, ATeam->NoOfWorkers() * std::max(1, AItemsPerWorker));
+    // The same ranges in every round, range i to worker i unless it is
+    // late: a worker finds the blocks of its patterns in its own cache,
+    // where the rounds before left them. Rounds that split the patterns
+    // otherwise would pass blocks from core to core, and between the
+    // processors of a virtual machine that costs more than the share of a
+    // branch step on a small tree.
+    const int items = std::min(chunks, ATeam->NoOfWorkers());
     ATeam->ShareItems(items, [&](int AWorker, int AItem) {
         const auto range = TWorkerTeam::RangeOf(AItem, items, chunks);
         const int first = range.first * MLPatternChunk;
