@@ -23,8 +23,11 @@ namespace {
 constexpr double ZeroSiteLogLikelihood = -11399.0;
 // Branches shorter than this are taken as zero: no matrix product.
 constexpr double ZeroBranch = 1e-12;
-// The branches whose matrices one worker computes at a time.
+// The nodes one worker takes at a time (their matrices or tables): this
+// many, or on a small tree as many as give each worker an item, but no
+// fewer than MinNodesPerItem.
 constexpr int MatrixNodesPerItem = 32;
+constexpr int MinNodesPerItem = 8;
 // A cherry's pair index is one byte per pattern.
 constexpr std::size_t MaxCherryPairs = 255;
 // The size of one scratch side of the in-cache pass: the live ones, about
@@ -560,20 +563,28 @@ void TMLTree::ComputeProbMatrices()
 {
     const int nodes = 2 * NoOfOTUs - 1;
     TWorkerTeam *team = NodeTeam(nodes);
-    if (team) {
-        // The models keep scratch space of their own: every worker but the
-        // coordinator computes with a copy of the current one.
-        const int workers = team->NoOfWorkers();
-        FMatrixModels.resize(std::size_t(workers));
-        for (int w = 1; w < workers; ++w)
-            FMatrixModels[std::size_t(w)] = Model->Clone();
-    }
+    // The models keep scratch space of their own: on a team every worker
+    // computes with a copy of the current model, which it makes itself
+    // with its first node, all workers at once. Made one after the other
+    // by the coordinator, the copies took longer than a small tree's
+    // matrices. Nobody computes with the model itself meanwhile, so every
+    // copy reads it unchanged.
+    std::vector<char> copied(team ? std::size_t(team->NoOfWorkers()) : 0, 0);
+    FMatrixModels.resize(copied.size());
     OnNodes(team, nodes, [&](int AWorker, int ANode) {
         TMLTreeNode &v = *Node[ANode];
         if (!v.Anc)
             return;
-        TGammaRateVariationModel &model = AWorker == 0 ? *Model : *FMatrixModels[std::size_t(AWorker)];
-        model.ComputeProbMatrices(v.Prob, v.BLen);
+        TGammaRateVariationModel *model = Model;
+        if (team) {
+            std::unique_ptr<TGammaRateVariationModel> &copy = FMatrixModels[std::size_t(AWorker)];
+            if (!copied[std::size_t(AWorker)]) {
+                copy = Model->Clone();
+                copied[std::size_t(AWorker)] = 1;
+            }
+            model = copy.get();
+        }
+        model->ComputeProbMatrices(v.Prob, v.BLen);
         v.FlattenProb();
     });
 }
@@ -1151,8 +1162,10 @@ void TMLTree::OnNodes(TWorkerTeam *ATeam, int ACount, const std::function<void(i
             AWork(0, i);
         return;
     }
-    ATeam->ShareItems((ACount + MatrixNodesPerItem - 1) / MatrixNodesPerItem, [&](int AWorker, int AItem) {
-        for (int i = AItem * MatrixNodesPerItem, end = std::min(ACount, i + MatrixNodesPerItem); i < end; ++i)
+    const int workers = ATeam->NoOfWorkers();
+    const int perItem = std::clamp((ACount + workers - 1) / workers, MinNodesPerItem, MatrixNodesPerItem);
+    ATeam->ShareItems((ACount + perItem - 1) / perItem, [&](int AWorker, int AItem) {
+        for (int i = AItem * perItem, end = std::min(ACount, i + perItem); i < end; ++i)
             AWork(AWorker, i);
     });
 }

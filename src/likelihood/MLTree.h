@@ -511,7 +511,7 @@ private:
     std::vector<int> FSumScale;
     std::vector<TMLChunkSums> FChunkSums;
     std::vector<TDeferredRange> FDeferred;
-    // The workers' model copies of ComputeProbMatrices (the first unused).
+    // The workers' model copies of ComputeProbMatrices.
     std::vector<std::unique_ptr<TGammaRateVariationModel>> FMatrixModels;
     std::unique_ptr<TWorkerTeam> FTeam;
     // Steady-clock milliseconds of the last StopAskedInPass question.
