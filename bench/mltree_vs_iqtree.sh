@@ -3,7 +3,7 @@
 # optimised on the true tree of simulated alignments (bench/ml_sim_alignment.R,
 # GTR on an ape rtree), `iqtree2 -te TREE -m GTR+G4 -nt N` against
 # bench_mltree's MLOptimize on the same files, both timed as whole processes
-# (/usr/bin/time: wall time and maximum resident set size), on one thread and
+# (wall time by the clock, maximum resident set size by /usr/bin/time), on one thread and
 # on THREADS (8 unless given). The cases:
 #   500 taxa x 3,000 sites, gamma shape 0.6;  200 x 10,000, shape 0.6;
 #   1,000 x 1,000 without rate variation;      40 x 2,000, shape 0.6.
@@ -35,13 +35,19 @@ verdict() { # value target
   awk -v a="$1" -v t="$2" 'BEGIN { printf "%s (target >= %s)", (a >= t ? "met" : "NOT met"), t }'
 }
 # Runs a command under /usr/bin/time; keeps the fastest wall time in
-# WORK/NAME.s and the largest peak (kB) in WORK/NAME.kb.
+# WORK/NAME.s and the largest peak (kB) in WORK/NAME.kb. The wall time is
+# read from the shell's clock (microseconds, no process started) around
+# it: time's own, in hundredths of a second, turns a tenth-of-a-second
+# case's ratio into 1.00, 1.11 or 1.25.
 timed() { # work name command...
   local work=$1 name=$2
   shift 2
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/$name.out" 2>"$work/$name.err"
+  local start=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$work/time" "$@" >"$work/$name.out" 2>"$work/$name.err"
+  local end=$EPOCHREALTIME
   local s kb
-  read -r s kb <"$work/time"
+  s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
+  read -r kb <"$work/time"
   if [ ! -e "$work/$name.s" ] || awk -v a="$s" -v b="$(cat "$work/$name.s")" 'BEGIN { exit !(a < b) }'; then
     echo "$s" >"$work/$name.s"
     cp "$work/$name.out" "$work/$name.best"
@@ -73,9 +79,9 @@ run_case() { # taxa sites alpha
   local iq_lnl
   iq_lnl=$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/iq1.iqtree")
   for t in 1 "$threads"; do
-    printf 'iqtree2 %2s thread(s) %8.2f s  peak %5d MB  lnL %s\n' "$t" "$(cat "$work/iq$t.s")" \
+    printf 'iqtree2 %2s thread(s) %8.3f s  peak %5d MB  lnL %s\n' "$t" "$(cat "$work/iq$t.s")" \
       $(($(cat "$work/iq$t.kb") / 1024)) "$(sed -n 's/^Log-likelihood of the tree: *\(-[0-9.]*\).*/\1/p' "$work/iq$t.iqtree")"
-    printf 'VEXA    %2s thread(s) %8.2f s  peak %5d MB  lnL %s  length sum %s  blocks %.1f MB\n' "$t" \
+    printf 'VEXA    %2s thread(s) %8.3f s  peak %5d MB  lnL %s  length sum %s  blocks %.1f MB\n' "$t" \
       "$(cat "$work/vx$t.s")" $(($(cat "$work/vx$t.kb") / 1024)) "$(json "$work/vx$t.best" LogL)" \
       "$(json "$work/vx$t.best" LengthSum)" "$(json "$work/vx$t.best" BlockPeakMB)"
   done

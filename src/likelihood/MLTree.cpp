@@ -23,8 +23,11 @@ namespace {
 constexpr double ZeroSiteLogLikelihood = -11399.0;
 // Branches shorter than this are taken as zero: no matrix product.
 constexpr double ZeroBranch = 1e-12;
-// The branches whose matrices one worker computes at a time.
+// The nodes one worker takes at a time (their matrices or tables): this
+// many, or on a small tree as many as give each worker an item, but no
+// fewer than MinNodesPerItem.
 constexpr int MatrixNodesPerItem = 32;
+constexpr int MinNodesPerItem = 8;
 // A cherry's pair index is one byte per pattern.
 constexpr std::size_t MaxCherryPairs = 255;
 // The size of one scratch side of the in-cache pass: the live ones, about
@@ -560,20 +563,28 @@ void TMLTree::ComputeProbMatrices()
 {
     const int nodes = 2 * NoOfOTUs - 1;
     TWorkerTeam *team = NodeTeam(nodes);
-    if (team) {
-        // The models keep scratch space of their own: every worker but the
-        // coordinator computes with a copy of the current one.
-        const int workers = team->NoOfWorkers();
-        FMatrixModels.resize(std::size_t(workers));
-        for (int w = 1; w < workers; ++w)
-            FMatrixModels[std::size_t(w)] = Model->Clone();
-    }
+    // The models keep scratch space of their own: on a team every worker
+    // computes with a copy of the current model, which it makes itself
+    // with its first node, all workers at once. Made one after the other
+    // by the coordinator, the copies took longer than a small tree's
+    // matrices. Nobody computes with the model itself meanwhile, so every
+    // copy reads it unchanged.
+    std::vector<char> copied(team ? std::size_t(team->NoOfWorkers()) : 0, 0);
+    FMatrixModels.resize(copied.size());
     OnNodes(team, nodes, [&](int AWorker, int ANode) {
         TMLTreeNode &v = *Node[ANode];
         if (!v.Anc)
             return;
-        TGammaRateVariationModel &model = AWorker == 0 ? *Model : *FMatrixModels[std::size_t(AWorker)];
-        model.ComputeProbMatrices(v.Prob, v.BLen);
+        TGammaRateVariationModel *model = Model;
+        if (team) {
+            std::unique_ptr<TGammaRateVariationModel> &copy = FMatrixModels[std::size_t(AWorker)];
+            if (!copied[std::size_t(AWorker)]) {
+                copy = Model->Clone();
+                copied[std::size_t(AWorker)] = 1;
+            }
+            model = copy.get();
+        }
+        model->ComputeProbMatrices(v.Prob, v.BLen);
         v.FlattenProb();
     });
 }
@@ -601,10 +612,7 @@ void TMLTree::ComputeSide(TMLTreeNode &AChild, TWorkerTeam *ATeam)
     const bool first = &AChild == anc.Des1;
     double *out = (first ? anc.L1 : anc.L2).data();
     int *scale = (first ? anc.Scale1 : anc.Scale2).data();
-    // One range a worker: the claims of a round cost more than a short
-    // block's share of it.
-    OnPatterns(
-        ATeam, [&](int AFirst, int ACount) { ComputeSideRange(AChild, out, scale, AFirst, ACount); }, 1);
+    OnPatterns(ATeam, [&](int AFirst, int ACount) { ComputeSideRange(AChild, out, scale, AFirst, ACount); });
 }
 
 void TMLTree::DeferSide(TMLTreeNode &AChild)
@@ -639,8 +647,7 @@ void TMLTree::FlushDeferred()
 {
     if (FDeferred.empty())
         return;
-    OnPatterns(
-        PatternTeam(), [&](int AFirst, int ACount) { RunDeferred(AFirst, ACount); }, 1);
+    OnPatterns(PatternTeam(), [&](int AFirst, int ACount) { RunDeferred(AFirst, ACount); });
     FDeferred.clear();
 }
 
@@ -716,8 +723,7 @@ void TMLTree::ComputeL0(TMLTreeNode &ANode, TWorkerTeam *ATeam)
     if (ANode.IsOTU() || !ANode.Anc)
         return;
     AcquireUpper(ANode);
-    OnPatterns(
-        ATeam, [&](int AFirst, int ACount) { ComputeL0Range(ANode, AFirst, ACount); }, 1);
+    OnPatterns(ATeam, [&](int AFirst, int ACount) { ComputeL0Range(ANode, AFirst, ACount); });
 }
 
 void TMLTree::ComputeL0Range(TMLTreeNode &ANode, int AFirst, int ACount) const
@@ -832,14 +838,10 @@ double TMLTree::SumOverTeam(TWorkerTeam &ATeam, const std::function<void(int AWo
 {
     FChunkSums.resize(std::size_t(NoOfPatternChunks()));
     // Few long ranges: node after node, the kernels stream through them.
-    OnWorkerPatterns(
-        &ATeam,
-        [&](int AWorker, int AFirst, int ACount) {
-            ARange(AWorker, AFirst, ACount);
-            SumPatternChunks(FSum.data(), nullptr, nullptr, FSumScale.data(), *Model, AFirst, ACount,
-                             FChunkSums.data());
-        },
-        2);
+    OnWorkerPatterns(&ATeam, [&](int AWorker, int AFirst, int ACount) {
+        ARange(AWorker, AFirst, ACount);
+        SumPatternChunks(FSum.data(), nullptr, nullptr, FSumScale.data(), *Model, AFirst, ACount, FChunkSums.data());
+    });
     double d1 = 0.0, d2 = 0.0;
     return AddPatternChunks(FChunkSums.data(), d1, d2);
 }
@@ -1160,29 +1162,34 @@ void TMLTree::OnNodes(TWorkerTeam *ATeam, int ACount, const std::function<void(i
             AWork(0, i);
         return;
     }
-    ATeam->ShareItems((ACount + MatrixNodesPerItem - 1) / MatrixNodesPerItem, [&](int AWorker, int AItem) {
-        for (int i = AItem * MatrixNodesPerItem, end = std::min(ACount, i + MatrixNodesPerItem); i < end; ++i)
+    const int workers = ATeam->NoOfWorkers();
+    const int perItem = std::clamp((ACount + workers - 1) / workers, MinNodesPerItem, MatrixNodesPerItem);
+    ATeam->ShareItems((ACount + perItem - 1) / perItem, [&](int AWorker, int AItem) {
+        for (int i = AItem * perItem, end = std::min(ACount, i + perItem); i < end; ++i)
             AWork(AWorker, i);
     });
 }
 
-void TMLTree::OnPatterns(TWorkerTeam *ATeam, const std::function<void(int AFirst, int ACount)> &AWork,
-                         int AItemsPerWorker) const
+void TMLTree::OnPatterns(TWorkerTeam *ATeam, const std::function<void(int AFirst, int ACount)> &AWork) const
 {
-    OnWorkerPatterns(
-        ATeam, [&](int, int AFirst, int ACount) { AWork(AFirst, ACount); }, AItemsPerWorker);
+    OnWorkerPatterns(ATeam, [&](int, int AFirst, int ACount) { AWork(AFirst, ACount); });
 }
 
 void TMLTree::OnWorkerPatterns(TWorkerTeam *ATeam,
-                               const std::function<void(int AWorker, int AFirst, int ACount)> &AWork,
-                               int AItemsPerWorker) const
+                               const std::function<void(int AWorker, int AFirst, int ACount)> &AWork) const
 {
     const int chunks = NoOfPatternChunks();
     if (!ATeam || ATeam->NoOfWorkers() < 2 || chunks < 2) {
         AWork(0, 0, FNoOfPatterns);
         return;
     }
-    const int items = std::min(chunks, ATeam->NoOfWorkers() * std::max(1, AItemsPerWorker));
+    // The same ranges in every round, range i to worker i unless it is
+    // late: a worker finds the blocks of its patterns in its own cache,
+    // where the rounds before left them. Rounds that split the patterns
+    // otherwise would pass blocks from core to core, and between the
+    // processors of a virtual machine that costs more than the share of a
+    // branch step on a small tree.
+    const int items = std::min(chunks, ATeam->NoOfWorkers());
     ATeam->ShareItems(items, [&](int AWorker, int AItem) {
         const auto range = TWorkerTeam::RangeOf(AItem, items, chunks);
         const int first = range.first * MLPatternChunk;

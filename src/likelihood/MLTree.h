@@ -374,14 +374,13 @@ private:
     // AWork(worker, i) for i in 0..ACount-1, in items of a few dozen shared
     // among ATeam's workers (all on this thread without a team).
     void OnNodes(TWorkerTeam *ATeam, int ACount, const std::function<void(int AWorker, int ANode)> &AWork);
-    // AWork on ranges of whole chunks of the patterns, about AItemsPerWorker
-    // for each of ATeam's workers, shared among whoever is free (on all
-    // patterns at once without a team).
-    void OnPatterns(TWorkerTeam *ATeam, const std::function<void(int AFirst, int ACount)> &AWork,
-                    int AItemsPerWorker = 2) const;
+    // AWork on ranges of whole chunks of the patterns, one for each of
+    // ATeam's workers, the same in every round (on all patterns at once
+    // without a team).
+    void OnPatterns(TWorkerTeam *ATeam, const std::function<void(int AFirst, int ACount)> &AWork) const;
     // The same with the worker that takes each range (0 without a team).
-    void OnWorkerPatterns(TWorkerTeam *ATeam, const std::function<void(int AWorker, int AFirst, int ACount)> &AWork,
-                          int AItemsPerWorker) const;
+    void OnWorkerPatterns(TWorkerTeam *ATeam,
+                          const std::function<void(int AWorker, int AFirst, int ACount)> &AWork) const;
     // Whether node ANode has data at pattern-site ASite by the gap codes of
     // its three sides.
     bool HasDataAt(const TMLTreeNode &ANode, int ASite) const;
@@ -512,7 +511,7 @@ private:
     std::vector<int> FSumScale;
     std::vector<TMLChunkSums> FChunkSums;
     std::vector<TDeferredRange> FDeferred;
-    // The workers' model copies of ComputeProbMatrices (the first unused).
+    // The workers' model copies of ComputeProbMatrices.
     std::vector<std::unique_ptr<TGammaRateVariationModel>> FMatrixModels;
     std::unique_ptr<TWorkerTeam> FTeam;
     // Steady-clock milliseconds of the last StopAskedInPass question.

@@ -164,7 +164,7 @@ double TMLTree::EvaluateSpectral(double t, TBranchBuffers &B, double &AD1, doubl
                                 w.Weights.data(), B.Sum.data() + AFirst, sum1 ? sum1 + AFirst : nullptr,
                                 sum2 ? sum2 + AFirst : nullptr);
         SumPatternChunks(B.Sum.data(), sum1, sum2, B.BelowScale.data(), B.Model, AFirst, ACount, B.Chunks.data());
-    }, 1);
+    });
     return AddPatternChunks(B.Chunks.data(), AD1, AD2);
 }
 
@@ -275,8 +275,7 @@ double TMLTree::StepBranch(const TMLTreeNode &ANode, double AL, double ADelta, T
     // Without a spectral form no table round takes the held-back
     // refreshes: they get a round of their own, still over the team.
     if (B.Deferred)
-        OnPatterns(
-            B.Team, [&](int AFirst, int ACount) { RunDeferred(AFirst, ACount); }, 1);
+        OnPatterns(B.Team, [&](int AFirst, int ACount) { RunDeferred(AFirst, ACount); });
     PrepareBranch(ANode, B);
     const double b0 = ANode.BLen;
     const double w0 = ANode.BLenVar;
@@ -429,8 +428,7 @@ void TMLTree::WalkDepthFirst(TMLTreeNode &AStart, std::vector<TVisit> &AStack, T
         bool ownsUpper = false;
         if (!v.IsOTU()) {
             ownsUpper = AcquireUpper(v, APool);
-            OnPatterns(
-                ATeam, [&](int AFirst, int ACount) { ComputeL0Range(v, AFirst, ACount); }, 1);
+            OnPatterns(ATeam, [&](int AFirst, int ACount) { ComputeL0Range(v, AFirst, ACount); });
         }
         // Nothing below reads the ancestor's block any more.
         if (visit.ReleasesAncestor)

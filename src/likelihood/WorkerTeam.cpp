@@ -30,30 +30,38 @@ struct TWorkerTeam::TShared {
     // Workers blocked at the start gate (counted under the mutex): the
     // coordinator wakes them only when there are any.
     std::atomic<int> Sleeping{0};
+    // Set before the round's number, read after it.
+    std::atomic<const TWork *> Work{nullptr};
+    // The coordinator's own state, on a line that no waiting worker reads:
+    // a line that many cores read passes to every one of them again after
+    // each write, and between processors of a virtual machine one such
+    // pass takes a good part of a microsecond, as long as a short item.
     // Only the coordinator starts and ends rounds: no lock for them.
-    std::atomic<bool> InRound{false};
+    alignas(64) std::atomic<bool> InRound{false};
     // A failure was recorded (under the mutex): the round's end takes the
     // mutex only then, so a round of short items takes no lock a worker on
     // its way to the start gate may hold.
     std::atomic<bool> Failed{false};
-    // Set before the round's number, read after it.
-    std::atomic<const TWork *> Work{nullptr};
     // The job of ShareItems: its number, item count and next free item in
     // one word, so that an item is claimed with one exchange and a worker
     // late for a job finds it ended instead of claiming an item of the
-    // next. The work is set before the word, the item count done after.
-    // Each on a cache line of its own: the claims, the count done and the
-    // round's state would otherwise pass one line from core to core.
+    // next. The work is set before the word. Each on a cache line of its
+    // own: the claims, the count done and the round's state would
+    // otherwise pass one line from core to core.
     alignas(64) std::atomic<std::uint64_t> Job{0};
-    alignas(64) std::atomic<int> JobDone{0};
-    alignas(64) std::atomic<const TItemWork *> JobWork{nullptr};
+    // Items done since the team began; a job waits for its own count above
+    // the figure at its start, so the coordinator never writes the line
+    // the workers count on.
+    alignas(64) std::atomic<std::uint64_t> JobDone{0};
     // A job of no more items than workers hands item i first to worker i:
     // rounds over the same pattern ranges then find each range's blocks in
     // the cache of the worker that wrote them last. The job's number (never
     // reused) and item count in one word; each item's claim holds the number
     // of the last job that took it, on a line of its own, so a worker late
-    // for a job takes no item of a later one.
-    alignas(64) std::atomic<std::uint64_t> OwnedJob{0};
+    // for a job takes no item of a later one. The work beside it: a worker
+    // that finds the job finds its work on the same line.
+    alignas(64) std::atomic<const TItemWork *> JobWork{nullptr};
+    std::atomic<std::uint64_t> OwnedJob{0};
     struct alignas(64) TClaim {
         std::atomic<std::uint64_t> Job{0};
     };
@@ -286,8 +294,13 @@ void TWorkerTeam::TakeOwnedItems(int AWorker, std::uint64_t AJob)
     TShared &shared = *FShared;
     const std::uint64_t number = OwnedNumber(AJob);
     const int items = OwnedItems(AJob);
-    // Its own item first, then any that no other worker has come for.
-    for (int k = 0; k < items; ++k) {
+    // A worker takes its own item only; the coordinator its own first, then
+    // any that no worker has come for. A worker that went on to look at
+    // the others' claims, each on a line another core wrote, would still
+    // be looking when the next job is out, its item taken by the
+    // coordinator and its patterns' blocks left in another core's cache.
+    const int tries = AWorker == 0 ? items : (AWorker < items ? 1 : 0);
+    for (int k = 0; k < tries; ++k) {
         const int item = (AWorker + k) % items;
         std::atomic<std::uint64_t> &claim = shared.Claims[std::size_t(item)].Job;
         std::uint64_t last = claim.load(std::memory_order_relaxed);
@@ -330,8 +343,8 @@ void TWorkerTeam::ShareItems(int ANoOfItems, const TItemWork &AWork)
         throw EVexaError(QStringLiteral("A worker team was given more items than it can count."));
     TShared &shared = *FShared;
     BeginRound();
-    shared.JobWork.store(&AWork);
-    shared.JobDone.store(0);
+    shared.JobWork.store(&AWork, std::memory_order_release);
+    const std::uint64_t done = shared.JobDone.load(std::memory_order_relaxed) + std::uint64_t(ANoOfItems);
     const bool owned = ANoOfItems <= FNoOfWorkers;
     std::uint64_t ownedJob = 0;
     if (owned) {
@@ -351,7 +364,7 @@ void TWorkerTeam::ShareItems(int ANoOfItems, const TItemWork &AWork)
         TakeJobItems(0);
     // Only the items others took are waited for: a worker that came too
     // late holds nothing up.
-    const auto finished = [&] { return shared.JobDone.load(std::memory_order_acquire) == ANoOfItems; };
+    const auto finished = [&] { return shared.JobDone.load(std::memory_order_acquire) == done; };
     while (!SpinUntil(finished, shared.Crowded))
         std::this_thread::yield();
     EndRound();
@@ -361,7 +374,9 @@ void TWorkerTeam::BeginRound()
 {
     if (FShared->InRound.exchange(true))
         throw EVexaError(QStringLiteral("A worker team was asked to start a round while one was running."));
-    FStopRequested.store(false);
+    // Written only when set: the workers read this line in every item.
+    if (FStopRequested.load(std::memory_order_relaxed))
+        FStopRequested.store(false);
 }
 
 void TWorkerTeam::EndRound()
@@ -374,8 +389,7 @@ void TWorkerTeam::EndRound()
         failures.swap(FShared->Failures);
         FShared->Failed.store(false);
     }
-    FShared->Work.store(nullptr);
-    FShared->InRound.store(false);
+    FShared->InRound.store(false, std::memory_order_release);
     for (const std::exception_ptr &failure : failures)
         if (!IsStop(failure))
             std::rethrow_exception(failure);

@@ -56,8 +56,8 @@ public:
     // workers come for them, and it returns once every item is done,
     // without waiting for workers that took none (one held up elsewhere
     // holds up nobody). Failures and stops end it as they end Run. With no
-    // more items than workers, item i goes to worker i unless another
-    // comes for it first.
+    // more items than workers, item i goes to worker i unless the caller,
+    // done with its own, comes for it first.
     void ShareItems(int ANoOfItems, const TItemWork &AWork);
 
     // The contiguous share of AWorker when ANoOfItems are split over

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -234,6 +235,26 @@ TEST(MLWorkerTeamTest, EachWorkerFinishesOnceAfterItsLastItem)
                 EXPECT_EQ(told[w], last[w]) << "worker " << w;
             }
         }
+}
+
+// With no more items than workers, a worker does its own item or none: the
+// rounds over pattern ranges rely on a range's blocks staying with one
+// core. Only the coordinator, done with its own, takes an item whose worker
+// is late; workers without an item of their own take none.
+TEST(MLWorkerTeamTest, SharedItemsStayWithTheirWorkerOrTheCoordinator)
+{
+    TWorkerTeam team(6);
+    for (int count : {2, 6}) {
+        SCOPED_TRACE(testing::Message() << count << " items on 6 workers");
+        std::vector<std::atomic<int>> strays(count);
+        for (int round = 0; round < 3000; ++round)
+            team.ShareItems(count, [&](int AWorker, int AItem) {
+                if (AWorker != AItem && AWorker != 0)
+                    ++strays[AItem];
+            });
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(strays[i].load(), 0) << "item " << i << " done by another worker";
+    }
 }
 
 TEST(MLWorkerTeamTest, ShortRoundsOfBothKindsFollowEachOther)
